@@ -1,0 +1,109 @@
+#pragma once
+// The task runtime: a fixed set of task workers for command tasks and a blocking pool that
+// grows on demand for steps that wait on the machine or the network. A task that throws does
+// not take the process down; its awaiter gets the failure text instead:
+//   "task {id} panicked with message {msg}", "task {id} panicked", "task {id} was cancelled".
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "base/result.hpp"
+
+namespace zorvan::base {
+
+template <class T>
+using TaskResult = Result<T, std::string>;
+
+// The failure text for a task that threw the current exception (call inside a catch block).
+std::string panic_text(std::uint64_t task_id);
+// The message carried by the current exception, if it carries a text (call inside catch).
+std::optional<std::string> current_panic_message();
+
+std::string cancelled_text(std::uint64_t task_id);
+
+// Handle of a spawned task: wait() blocks until it finished and gives its result or failure.
+template <class T>
+class Task {
+public:
+    Task(std::uint64_t id, std::future<TaskResult<T>> future) : id_(id), future_(std::move(future)) {}
+    std::uint64_t id() const { return id_; }
+    TaskResult<T> wait() {
+        try {
+            return future_.get();
+        } catch (const std::future_error&) {
+            return make_err(cancelled_text(id_));
+        }
+    }
+
+private:
+    std::uint64_t id_;
+    std::future<TaskResult<T>> future_;
+};
+
+class ThreadPool {
+public:
+    // min_threads start at once; up to max_threads are added while every thread is busy.
+    ThreadPool(std::size_t min_threads, std::size_t max_threads);
+    ThreadPool(const ThreadPool&) = delete;
+    void submit(std::function<void()> job);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+class Runtime {
+public:
+    // The process-wide runtime. Leaked on purpose: worker threads must never be joined by
+    // static destruction at exit.
+    static Runtime& global();
+
+    Runtime(std::size_t workers, std::size_t max_blocking);
+
+    template <class F>
+    auto spawn(F f) {
+        return start(task_pool_, std::move(f));
+    }
+    template <class F>
+    auto spawn_blocking(F f) {
+        return start(blocking_pool_, std::move(f));
+    }
+
+private:
+    template <class F>
+    auto start(ThreadPool& pool, F f) {
+        using R = std::invoke_result_t<F>;
+        using T = std::conditional_t<std::is_void_v<R>, Unit, R>;
+        const std::uint64_t id = next_id_++;
+        auto promise = std::make_shared<std::promise<TaskResult<T>>>();
+        Task<T> task(id, promise->get_future());
+        pool.submit([id, promise, f = std::move(f)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    f();
+                    promise->set_value(TaskResult<T>(Unit{}));
+                } else {
+                    promise->set_value(TaskResult<T>(f()));
+                }
+            } catch (...) {
+                promise->set_value(TaskResult<T>(make_err(panic_text(id))));
+            }
+        });
+        return task;
+    }
+
+    std::atomic<std::uint64_t> next_id_{1};
+    ThreadPool task_pool_;
+    ThreadPool blocking_pool_;
+};
+
+}  // namespace zorvan::base

@@ -1,0 +1,259 @@
+#include "base/text.hpp"
+
+#include <array>
+
+namespace zorvan::base {
+
+bool is_unicode_white_space(char32_t c) {
+    switch (c) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+        case 0x85: case 0xA0: case 0x1680:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence at bytes[i]. On success returns its length and sets cp; on an
+// invalid sequence returns 0 and sets bad_len to the maximal subpart to replace.
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp, std::size_t& bad_len) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    bad_len = 1;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    char32_t value = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2; value = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3; value = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4; value = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return 0;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        const unsigned char l = k == 1 ? lo : 0x80;
+        const unsigned char h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) return 0;
+        value = (value << 6) | (b & 0x3F);
+        bad_len = k + 1;
+    }
+    cp = value;
+    return len;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp;
+        std::size_t bad;
+        const std::size_t n = decode_one(bytes, i, cp, bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp;
+        std::size_t bad;
+        const std::size_t n = decode_one(bytes, i, cp, bad);
+        if (n == 0) {
+            append_utf8(out, kReplacementChar);
+            i += bad;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t n = 0;
+    for (const char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == n) return std::string(text.substr(0, i));
+            ++chars;
+        }
+    }
+    return std::string(text);
+}
+
+namespace {
+
+// The scalar value that starts at s[i] and the index after it (input is valid UTF-8).
+char32_t scalar_at(std::string_view s, std::size_t i, std::size_t& next) {
+    char32_t cp;
+    std::size_t bad;
+    std::size_t n = decode_one(s, i, cp, bad);
+    if (n == 0) {
+        next = i + bad;
+        return kReplacementChar;
+    }
+    next = i + n;
+    return cp;
+}
+
+std::optional<std::string> clean_valid(std::string text, std::size_t n) {
+    std::erase(text, '\0');
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next;
+        if (!is_unicode_white_space(scalar_at(text, begin, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t next;
+        if (!is_unicode_white_space(scalar_at(text, start, next))) break;
+        end = start;
+    }
+    if (begin == end) return std::nullopt;
+    return truncate_chars(std::string_view(text).substr(begin, end - begin), n);
+}
+
+}  // namespace
+
+std::optional<std::string> clean_text(std::string text, std::size_t n) {
+    if (!is_valid_utf8(text)) text = decode_utf8_lossy(text);
+    return clean_valid(std::move(text), n);
+}
+
+std::optional<std::string> clean_text_lossy(std::string_view text, std::size_t n) {
+    return clean_text(std::string(text), n);
+}
+
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.push_back(kAlphabet[(v >> 6) & 63]);
+        out.push_back(kAlphabet[v & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t v = std::uint32_t{bytes[i]} << 16;
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.append("==");
+    } else if (rest == 2) {
+        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.push_back(kAlphabet[(v >> 6) & 63]);
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes, std::size_t cap) {
+    if (bytes.empty()) return std::nullopt;
+    const std::uint64_t encoded = (std::uint64_t{bytes.size()} + 2) / 3 * 4;
+    if (encoded > cap) return std::nullopt;
+    return encode_base64(bytes);
+}
+
+std::u16string encode_wide(std::string_view text) {
+    const std::string valid = is_valid_utf8(text) ? std::string(text) : decode_utf8_lossy(text);
+    std::u16string out;
+    out.reserve(valid.size() + 1);
+    std::size_t i = 0;
+    while (i < valid.size()) {
+        std::size_t next;
+        const char32_t cp = scalar_at(valid, i, next);
+        i = next;
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    out.push_back(u'\0');
+    return out;
+}
+
+std::string wide_to_string(std::span<const char16_t> units, std::size_t max) {
+    std::size_t n = std::min(max, units.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (units[i] == 0) {
+            n = i;
+            break;
+        }
+    }
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+                ++i;
+            } else {
+                append_utf8(out, kReplacementChar);
+            }
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            append_utf8(out, kReplacementChar);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
+}  // namespace zorvan::base

@@ -1,0 +1,77 @@
+#include "base/json_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json_writer.hpp"
+
+namespace zb = zorvan::base;
+
+TEST(JsonReader, RefusesMalformedDocumentsWithPositions) {
+    struct Case {
+        std::string in;
+        std::string message;  // JsonError::describe()
+    };
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"   ", "EOF while parsing a value at line 1 column 3"},
+        {"{} x", "trailing characters at line 1 column 4"},
+        {"{}\n\n  1", "trailing characters at line 3 column 3"},
+        {"\xEF\xBB\xBF{}", "byte-order mark is not allowed at line 1 column 0"},
+        {"{\"a\":}", "expected value at line 1 column 6"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {"[01]", "invalid number at line 1 column 3"},
+        {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 7"},
+        {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"1e999", "number out of range at line 1 column 5"},
+    };
+    for (const auto& c : cases) {
+        const auto r = zb::parse_json(c.in);
+        ASSERT_FALSE(r.ok()) << c.in;
+        EXPECT_EQ(r.error().describe(), c.message) << c.in;
+    }
+}
+
+TEST(JsonReader, NestingLimitIsAnOrdinaryFailure) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(zb::parse_json(nested(128)).ok());
+    const auto deep = zb::parse_json(nested(129));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+    // Far deeper input must not exhaust the stack either.
+    EXPECT_FALSE(zb::parse_json(std::string(1'000'000, '{')).ok());
+}
+
+TEST(JsonReader, KeepsRepeatedKeysForRecordReadersAndLastValueForGenericValues) {
+    const auto r = zb::parse_json(R"({"a":1,"b":2,"a":3})");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->keys.size(), 3u);
+    EXPECT_EQ(r->duplicate_key(), std::optional<std::string>("a"));
+    EXPECT_EQ(r->find("a")->text, "1");
+    EXPECT_EQ(zb::write_value(zb::to_value(*r)), R"({"a":3,"b":2})");
+}
+
+TEST(JsonReader, NumbersKeepTheirExactReadings) {
+    const auto r = zb::parse_json(R"([18446744073709551615,-9223372036854775808,1.5,2e3,18446744073709551616,-0])");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->items[0].as_u64(), 18446744073709551615ULL);
+    EXPECT_EQ(r->items[1].as_i64(), INT64_MIN);
+    EXPECT_FALSE(r->items[1].as_u64());
+    EXPECT_FALSE(r->items[2].as_u64());
+    EXPECT_EQ(r->items[2].as_f64(), 1.5);
+    EXPECT_FALSE(r->items[3].as_u64());
+    EXPECT_FALSE(r->items[4].as_u64());
+    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,18446744073709551616.0,0]");
+}
+
+TEST(JsonReader, DecodesEscapesAndRecordsEndPositions) {
+    const auto r = zb::parse_json("{\n  \"k\": \"a\\u00e9\\ud83d\\ude00\\n\\/\"\n}");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->find("k")->text, "a\xC3\xA9\xF0\x9F\x98\x80\n/");
+    EXPECT_EQ(r->find("k")->line, 2u);
+    EXPECT_EQ(r->line, 3u);
+    EXPECT_EQ(r->column, 1u);
+}

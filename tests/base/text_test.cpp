@@ -1,0 +1,85 @@
+#include "base/text.hpp"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zb = zorvan::base;
+using std::string_literals::operator""s;
+
+TEST(Text, CleanTextRemovesNulsTrimsWhiteSpaceAndCuts) {
+    struct Case {
+        std::string in;
+        std::size_t n;
+        std::optional<std::string> out;
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    std::string long_text(255, 'x');
+    long_text += emoji;
+    long_text += std::string(44, 'y');
+    const Case cases[] = {
+        {"\0\0 \t\0"s, 64, std::nullopt},
+        {"\0\0\0 ABC \0"s, 64, "ABC"},
+        {"", 64, std::nullopt},
+        {"\u00A0\u3000 x y \u2028\u205F", 64, "x y"},
+        {"\u200Bx", 64, "\u200Bx"},  // zero-width space is not White_Space
+        {long_text, 256, std::string(255, 'x') + emoji},
+        {"ab  cd", 3, "ab "},  // no second trim after the cut
+        {"a\0b"s, 64, "ab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zb::clean_text(c.in, c.n), c.out) << c.in;
+    EXPECT_EQ(zb::clean_text_lossy(" \xEF\xBF\xBD ok ", 64), std::optional<std::string>("\xEF\xBF\xBD ok"));
+}
+
+TEST(Text, TruncateCharsCountsScalarValues) {
+    EXPECT_EQ(zb::count_chars(zb::truncate_chars(std::string(600, 'r'), 500)), 500u);
+    const std::string exact(500, 'r');
+    EXPECT_EQ(zb::truncate_chars(exact, 500), exact);
+    EXPECT_EQ(zb::truncate_chars("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(zb::truncate_chars("abc", 0), "");
+}
+
+TEST(Text, RawBase64IsAbsentWhenEmptyOrOverItsCap) {
+    EXPECT_EQ(zb::encode_raw_base64({}, 100), std::nullopt);
+    const std::vector<std::uint8_t> fits(196'608, 0xAB);
+    const auto encoded = zb::encode_raw_base64(fits, 262'144);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->size(), 262'144u);
+    const std::vector<std::uint8_t> over(196'609, 0xAB);
+    EXPECT_EQ(zb::encode_raw_base64(over, 262'144), std::nullopt);
+
+    const std::pair<std::string, std::string> rfc[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    for (const auto& [in, out] : rfc) {
+        const std::vector<std::uint8_t> bytes(in.begin(), in.end());
+        EXPECT_EQ(zb::encode_base64(bytes), out);
+    }
+}
+
+TEST(Text, WideConversionsHandleSurrogatesAndLimits) {
+    EXPECT_EQ(zb::encode_wide("A\xF0\x9F\x98\x80"), (std::u16string{u'A', 0xD83D, 0xDE00, 0}));
+    EXPECT_EQ(zb::encode_wide("a\0b"s), (std::u16string{u'a', 0, u'b', 0}));
+    EXPECT_EQ(zb::encode_wide(""), std::u16string(1, u'\0'));
+
+    const std::u16string lone{0xD800, u'A'};
+    EXPECT_EQ(zb::wide_to_string(lone, 2), "\xEF\xBF\xBD" "A");
+    const std::u16string full(1022, u'x');
+    EXPECT_EQ(zb::wide_to_string(full, 1022), std::string(1022, 'x'));
+    EXPECT_EQ(zb::wide_to_string(u"abc\0def", 7), "abc");
+    EXPECT_EQ(zb::wide_to_string(u"abcdef", 3), "abc");
+    EXPECT_EQ(zb::wide_to_string(u"abc", 0), "");
+}
+
+TEST(Text, WhiteSpaceSetIsUnicodes) {
+    for (char32_t c : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
+        EXPECT_TRUE(zb::is_unicode_white_space(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {0x08, 0x0E, 0x1F, 0x200B, 0x180E, 0xFEFF, 0x41})
+        EXPECT_FALSE(zb::is_unicode_white_space(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Text, Utf8Validation) {
+    EXPECT_TRUE(zb::is_valid_utf8("plain \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"));
+    for (const char* bad : {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
+        EXPECT_FALSE(zb::is_valid_utf8(bad)) << bad;
+    EXPECT_EQ(zb::decode_utf8_lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");
+}
