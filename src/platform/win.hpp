@@ -165,6 +165,42 @@ public:
     virtual void sleep_ms(std::uint32_t ms) = 0;
 };
 
+// ---- the user's proxy setting ---------------------------------------------------------------
+// WINHTTP_CURRENT_USER_IE_PROXY_CONFIG, texts decoded (none for a null pointer).
+struct IeProxyConfig {
+    bool auto_detect = false;
+    std::optional<std::u16string> auto_config_url;
+    std::optional<std::u16string> proxy;
+    std::optional<std::u16string> proxy_bypass;
+};
+
+class UserProxySettings {
+public:
+    virtual ~UserProxySettings() = default;
+    // WinHttpGetIEProxyConfigForCurrentUser; false (last error set) when the call fails.
+    virtual bool get_ie_proxy_config_for_current_user(IeProxyConfig* config) = 0;
+};
+
+// ---- processes and folders -------------------------------------------------------------------
+class Processes {
+public:
+    virtual ~Processes() = default;
+    // CreateProcessW of program with exactly one argument, without a shell and without waiting
+    // for it; false (last error set) when it could not be started.
+    virtual bool create_process(const std::u16string& program, const std::u16string& argument) = 0;
+    // GetCurrentProcessId.
+    virtual std::uint32_t current_process_id() = 0;
+    // GetModuleFileNameW(NULL): the program's own executable path.
+    virtual std::optional<std::u16string> module_file_name() = 0;
+};
+
+class KnownFolders {
+public:
+    virtual ~KnownFolders() = default;
+    // SHGetKnownFolderPath(FOLDERID_LocalAppData); none when it cannot be resolved.
+    virtual std::optional<std::u16string> local_app_data() = 0;
+};
+
 // The services one running program uses, passed down explicitly (no globals). Further groups
 // (firmware table, files and device control, display configuration, processor, memory, power,
 // performance counters, threads, pipes and elevated start, the user's proxy setting, ...) are
@@ -175,6 +211,9 @@ struct Platform {
     ProcessToken& token;
     Environment& environment;
     Clock& clock;
+    UserProxySettings& user_proxy;
+    Processes& processes;
+    KnownFolders& folders;
 };
 
 }  // namespace zorvan::win
