@@ -11,6 +11,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/history/history_file.hpp"
+#include "app/history/history_items.hpp"
 #include "app/state/app_state.hpp"
 #include "app/test_platform.hpp"
 
@@ -301,6 +302,21 @@ TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {
             EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](auto& e) { return e.session_id == id; }), 1) << id;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HistoryItems, DropServerAndTokenAndWriteCompactly) {
+    za::Entry e = entry("s-1", 5);
+    e.grade_score = 81.0;
+    e.public_id = "P";
+    EXPECT_EQ(za::write_history_items(za::to_history_items({e})),
+              R"([{"sessionId":"s-1","sentAt":5,"manufacturer":null,"model":null,"gradeLetter":null,"gradeScore":81.0,)"
+              R"("claimCode":"ABCD","claimUrl":"https://z.test/c/ABCD","claimExpiresAt":"2030-01-01T00:00:00Z",)"
+              R"("certificateUrl":null,"publicId":"P","expired":false}])");
+    EXPECT_EQ(za::write_history_items({}), "[]");
 }
 
 }  // namespace
