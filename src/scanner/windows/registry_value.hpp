@@ -32,7 +32,10 @@ struct RegistryValue {
 
     bool operator==(const RegistryValue&) const = default;
     // The text of a REG_SZ / REG_EXPAND_SZ value, none for any other kind.
-    const std::string* text() const { return std::get_if<Text>(&value) ? &std::get<Text>(value).text : nullptr; }
+    const std::string* text() const {
+        const auto* t = std::get_if<Text>(&value);
+        return t ? &t->text : nullptr;
+    }
 };
 
 // Reads root\subkey\name (an empty subkey reads directly under root). Every failure, a missing
