@@ -1,4 +1,5 @@
 #include "app/state/app_state.hpp"
+#include "app/state/cooling_run.hpp"
 
 #include <stdexcept>
 
@@ -68,6 +69,45 @@ TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
         ASSERT_FALSE(text.ok());
         EXPECT_EQ(text.error(), "poisoned lock: another task failed inside");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriveRecords, CopiedWholeAndEmptyWhenPoisoned) {
+    zt::TestClock clock;
+    za::AppState state(clock);
+    zorvan::scanner::DriveSmart d;
+    d.drive = 1;
+    d.serial = "S1";
+    d.raw = {1, 2, 3};
+    *state.drives.lock() = {d};
+    const auto copy = za::lock_and_clone(state);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].serial, "S1");
+    EXPECT_EQ(copy[0].raw, (std::vector<std::uint8_t>{1, 2, 3}));
+    try {
+        auto guard = state.drives.lock();
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_TRUE(za::lock_and_clone(state).empty());
+}
+
+TEST(CoolingRun, StartsRunningWithFixedPhases) {
+    za::CoolingRun run(8);
+    const auto progress = *run.progress.lock();
+    EXPECT_EQ(progress.state, za::CoolingState::Running);
+    EXPECT_EQ(progress.elapsed_ms, 0u);
+    EXPECT_EQ(progress.idle_ms, 3000u);
+    EXPECT_EQ(progress.total_ms, 33000u);
+    EXPECT_EQ(progress.threads, 8u);
+    EXPECT_FALSE(progress.base_mhz || progress.on_ac || progress.saver);
+    EXPECT_TRUE(progress.samples.empty());
+    EXPECT_FALSE(run.stop.load());
+    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Cancelled), "cancelled");
+    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Error), "error");
 }
 
 }  // namespace

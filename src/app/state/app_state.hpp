@@ -11,9 +11,12 @@
 // so a record replaced in the state lives on until its last user lets it go.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/state/cooling_run.hpp"
 #include "base/poison_mutex.hpp"
 #include "platform/win.hpp"
+#include "scanner/model/report.hpp"
 
 namespace zorvan::app {
 
@@ -23,10 +26,21 @@ struct AppState {
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
+    // Drive-health records the elevated helper delivered; empty until a non-empty list is
+    // stored, then only replaced by another non-empty list. Read as a whole copy.
+    base::PoisonMutex<std::vector<scanner::DriveSmart>> drives;
     // The application log: only appended to (append_log), never trimmed or written to a file.
     base::PoisonMutex<std::string> log;
+    // The last uploaded session (`session`) and the paired pickup check (`pickup`) join here
+    // with the server client's records.
+    // The current cooling run, replaced by the next one.
+    base::PoisonMutex<std::shared_ptr<CoolingRun>> cooling_test;
 
     win::Clock& clock;
 };
+
+// A copy of the drive-health records; an empty list when the lock is poisoned (the scan then
+// runs without them). Never fails.
+std::vector<scanner::DriveSmart> lock_and_clone(AppState& state);
 
 }  // namespace zorvan::app
