@@ -6,7 +6,8 @@
 // Within the process one history lock serialises the store: each save, and each whole
 // load-change-save sequence that takes lock_history() around it, so two writers never lose
 // each other's change. The lock is never held across a network wait: callers fetch first,
-// then lock, load, change and save.
+// then lock, load, change and save. It is taken before any state lock (the store may append
+// to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
 // 0600. A file that does not read as a history is never destroyed silently: before a save
