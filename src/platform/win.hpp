@@ -13,42 +13,13 @@
 #include <span>
 #include <string>
 
+#include "platform/win_core.hpp"
+#include "platform/win_devices.hpp"
+#include "platform/win_pipes.hpp"
+#include "platform/win_system.hpp"
+#include "platform/win_threads.hpp"
+
 namespace zorvan::win {
-
-// ---- error codes the program looks at -------------------------------------------------------
-inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorInvalidFunction = 1;
-inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorAccessDenied = 5;
-inline constexpr std::uint32_t kErrorInvalidHandle = 6;
-inline constexpr std::uint32_t kErrorNotReady = 21;
-inline constexpr std::uint32_t kErrorGenFailure = 31;
-inline constexpr std::uint32_t kErrorNotSupported = 50;
-inline constexpr std::uint32_t kErrorInvalidParameter = 87;
-inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
-inline constexpr std::uint32_t kErrorMoreData = 234;
-inline constexpr std::uint32_t kErrorNoMoreItems = 259;
-inline constexpr std::uint32_t kErrorIoDevice = 1117;
-inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
-
-// The calling thread's last error (GetLastError / SetLastError).
-std::uint32_t get_last_error();
-void set_last_error(std::uint32_t code);
-
-// Maps an errno value to the Windows code with the same meaning, so error texts keep their form.
-std::uint32_t errno_to_win32(int err);
-
-// An opaque handle; 0 is never a valid one. kInvalidHandle mirrors INVALID_HANDLE_VALUE.
-using Handle = std::uint64_t;
-inline constexpr Handle kInvalidHandle = ~Handle{0};
-
-struct Guid {
-    std::uint32_t data1 = 0;
-    std::uint16_t data2 = 0;
-    std::uint16_t data3 = 0;
-    std::array<std::uint8_t, 8> data4{};
-    bool operator==(const Guid&) const = default;
-};
 
 // ---- registry --------------------------------------------------------------------------------
 using RegKey = std::uint64_t;
@@ -62,7 +33,16 @@ inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegDwordBigEndian = 5;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 inline constexpr std::uint32_t kRegQword = 11;
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRrfRtRegNone = 0x00000001;
+inline constexpr std::uint32_t kRrfRtRegSz = 0x00000002;
+inline constexpr std::uint32_t kRrfRtRegExpandSz = 0x00000004;
+inline constexpr std::uint32_t kRrfRtRegBinary = 0x00000008;
+inline constexpr std::uint32_t kRrfRtRegDword = 0x00000010;
+inline constexpr std::uint32_t kRrfRtRegMultiSz = 0x00000020;
+inline constexpr std::uint32_t kRrfRtRegQword = 0x00000040;
 inline constexpr std::uint32_t kRrfRtAny = 0x0000ffff;
+inline constexpr std::uint32_t kRrfNoExpand = 0x10000000;
 inline constexpr std::uint32_t kKeyRead = 0x20019;
 
 class Registry {
@@ -86,6 +66,17 @@ public:
 using DevInfoSet = std::uint64_t;  // HDEVINFO; kInvalidHandle on failure
 inline constexpr std::uint32_t kDigcfPresent = 0x2;
 inline constexpr std::uint32_t kDigcfDeviceInterface = 0x10;
+inline constexpr std::uint32_t kDeviceInterfaceDataSize = 32;  // SP_DEVICE_INTERFACE_DATA.cbSize
+inline constexpr std::uint32_t kDevInfoDataSize = 32;          // SP_DEVINFO_DATA.cbSize
+inline constexpr std::uint32_t kDeviceInterfaceDetailSize = 8;  // its cbSize in a 64-bit process
+inline constexpr std::uint32_t kSpdrpDeviceDesc = 0x0;
+inline constexpr std::uint32_t kSpdrpHardwareId = 0x1;
+inline constexpr std::uint32_t kDicsFlagGlobal = 0x1;
+inline constexpr std::uint32_t kDiregDev = 0x1;
+inline constexpr std::uint32_t kDiregDrv = 0x2;
+// Setup classes and interface classes the scanner lists.
+inline constexpr Guid kGuidDevclassDisplay{0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+inline constexpr Guid kGuidDevclassBattery{0x72631e54, 0x78a4, 0x11d0, {0xbc, 0xf7, 0x00, 0xaa, 0x00, 0xb7, 0xb3, 0x2a}};
 
 // SP_DEVICE_INTERFACE_DATA (32 bytes in a 64-bit process).
 struct DeviceInterfaceData {
@@ -201,10 +192,8 @@ public:
     virtual std::optional<std::u16string> local_app_data() = 0;
 };
 
-// The services one running program uses, passed down explicitly (no globals). Further groups
-// (firmware table, files and device control, display configuration, processor, memory, power,
-// performance counters, threads, pipes and elevated start, the user's proxy setting, ...) are
-// added beside these.
+// The services one running program uses, passed down explicitly (no globals). A backend owns
+// one object per group and hands out this bundle of references.
 struct Platform {
     Registry& registry;
     DeviceSetup& setup;
@@ -214,6 +203,16 @@ struct Platform {
     UserProxySettings& user_proxy;
     Processes& processes;
     KnownFolders& folders;
+    Firmware& firmware;
+    Memory& memory;
+    Processor& processor;
+    Power& power;
+    RandomSource& random;
+    Files& files;
+    DisplayConfig& display;
+    PerfCounters& perf;
+    Threads& threads;
+    Pipes& pipes;
 };
 
 }  // namespace zorvan::win

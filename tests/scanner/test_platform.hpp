@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/fake/fake_platform.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::scanner::fakes {
@@ -224,12 +225,16 @@ struct TestMachine {
     TestUserProxy user_proxy;
     TestProcesses processes;
     TestFolders folders;
+    // Groups the scanner's own doubles do not cover come from the shared scripted backend.
+    win::fake::FakePlatform rest;
 };
 
 // The only place a win::Platform is assembled for scanner tests.
 inline win::Platform make_platform(TestMachine& m) {
-    return win::Platform{m.registry, m.setup,      m.token,     m.environment,
-                         m.clock,    m.user_proxy, m.processes, m.folders};
+    return win::Platform{m.registry,        m.setup,          m.token,         m.environment,    m.clock,
+                         m.user_proxy,      m.processes,      m.folders,       m.rest.firmware,  m.rest.memory,
+                         m.rest.processor,  m.rest.power,     m.rest.random,   m.rest.files,     m.rest.display,
+                         m.rest.perf,       m.rest.threads,   m.rest.pipes};
 }
 
 }  // namespace zorvan::scanner::fakes

@@ -1,0 +1,77 @@
+#include "platform/fake/fake_display.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/wide.hpp"
+
+namespace zorvan::win::fake {
+
+namespace {
+std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+void set_u32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+}  // namespace
+
+void FakeDisplayConfig::set_topology(std::uint32_t flags, FakeTopology topology) {
+    std::lock_guard lock(mutex_);
+    topologies_[flags] = std::move(topology);
+}
+
+void FakeDisplayConfig::set_target_name(Luid adapter, std::uint32_t target_id, std::string_view device_path,
+                                        std::uint32_t output_technology, std::int32_t error) {
+    std::lock_guard lock(mutex_);
+    names_[{adapter.low_part, adapter.high_part, target_id}] = Name{to_wide(device_path), output_technology, error};
+}
+
+std::int32_t FakeDisplayConfig::get_display_config_buffer_sizes(std::uint32_t flags, std::uint32_t* num_path_elements,
+                                                                std::uint32_t* num_mode_elements) {
+    std::lock_guard lock(mutex_);
+    if (num_path_elements == nullptr || num_mode_elements == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    const FakeTopology& t = topologies_[flags];
+    if (t.sizes_error != 0) return t.sizes_error;
+    *num_path_elements = static_cast<std::uint32_t>(t.paths.size());
+    *num_mode_elements = static_cast<std::uint32_t>(t.modes.size());
+    return 0;
+}
+
+std::int32_t FakeDisplayConfig::query_display_config(std::uint32_t flags, std::uint32_t* num_path_elements,
+                                                     DisplayConfigPathInfo* paths, std::uint32_t* num_mode_elements,
+                                                     DisplayConfigModeInfo* modes) {
+    std::lock_guard lock(mutex_);
+    if (num_path_elements == nullptr || num_mode_elements == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    const FakeTopology& t = topologies_[flags];
+    if (t.query_error != 0) return t.query_error;
+    if (*num_path_elements < t.paths.size() || *num_mode_elements < t.modes.size()) {
+        return static_cast<std::int32_t>(kErrorInsufficientBuffer);
+    }
+    std::copy(t.paths.begin(), t.paths.end(), paths);
+    std::copy(t.modes.begin(), t.modes.end(), modes);
+    *num_path_elements = static_cast<std::uint32_t>(t.paths.size());
+    *num_mode_elements = static_cast<std::uint32_t>(t.modes.size());
+    return 0;
+}
+
+std::int32_t FakeDisplayConfig::display_config_get_device_info(std::span<std::uint8_t> packet) {
+    std::lock_guard lock(mutex_);
+    if (packet.size() < 20) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    const std::uint32_t type = get_u32(packet, 0);
+    const std::uint32_t size = get_u32(packet, 4);
+    if (type != kDeviceInfoGetTargetName) return static_cast<std::int32_t>(kErrorNotSupported);
+    if (size != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
+        return static_cast<std::int32_t>(kErrorInvalidParameter);
+    }
+    const auto key = std::make_tuple(get_u32(packet, 8), static_cast<std::int32_t>(get_u32(packet, 12)), get_u32(packet, 16));
+    auto it = names_.find(key);
+    if (it == names_.end()) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    if (it->second.error != 0) return it->second.error;
+    std::fill(packet.begin() + 20, packet.begin() + kTargetDeviceNameSize, 0);
+    set_u32(packet, 24, it->second.technology);
+    put_wide_z(packet.data() + kTargetDeviceNamePathOffset, it->second.path, 128);
+    return 0;
+}
+
+}  // namespace zorvan::win::fake

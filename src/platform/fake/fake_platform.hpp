@@ -1,0 +1,43 @@
+#pragma once
+// One fake of every group, wired together (device driver keys open in the fake registry), for a
+// test to script and hand down as a Platform.
+#include <string>
+
+#include "platform/fake/fake_display.hpp"
+#include "platform/fake/fake_files.hpp"
+#include "platform/fake/fake_perf.hpp"
+#include "platform/fake/fake_pipes.hpp"
+#include "platform/fake/fake_registry.hpp"
+#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_setup.hpp"
+#include "platform/win.hpp"
+
+namespace zorvan::win::fake {
+
+class FakePlatform {
+public:
+    FakeRegistry registry;
+    FakeDeviceSetup setup{registry};
+    FakeProcessToken token;
+    FakeEnvironment environment;
+    FakeClock clock;
+    FakeUserProxySettings user_proxy;
+    FakeProcesses processes;
+    FakeKnownFolders folders;
+    FakeFirmware firmware;
+    FakeMemory memory;
+    FakeProcessor processor;
+    FakePower power;
+    FakeRandom random;
+    FakeFiles files;
+    FakeDisplayConfig display;
+    FakePerfCounters perf;
+    FakeThreads threads;
+    FakePipes pipes;
+
+    Platform platform();
+    // Handles still open, group by group ("files: 1, registry keys: 2"); empty when all closed.
+    std::string open_handles() const;
+};
+
+}  // namespace zorvan::win::fake

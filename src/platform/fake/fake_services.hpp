@@ -1,0 +1,200 @@
+#pragma once
+// Scripted stand-ins for the small services: process token, environment, clock, the user's
+// proxy setting, processes, known folders, firmware table, memory, processor, power status,
+// random source and threads. Each has a working default and fields a test changes.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/win.hpp"
+
+namespace zorvan::win::fake {
+
+class FakeProcessToken final : public ProcessToken {
+public:
+    std::uint32_t elevation = 0;      // the TokenElevation value answered
+    std::uint32_t open_error = 0;     // OpenProcessToken fails with this
+    std::uint32_t query_error = 0;    // GetTokenInformation fails with this
+    std::size_t open_count() const;
+
+    bool open_process_token(std::uint32_t access, Handle* token) override;
+    bool get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
+                               std::uint32_t* return_length) override;
+    bool close_token(Handle token) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<Handle, bool> open_;
+    Handle next_ = 0x5000;
+};
+
+class FakeEnvironment final : public Environment {
+public:
+    // Names are matched without regard to ASCII case, as on Windows.
+    void set(std::string_view name, std::string_view value);
+    void unset(std::string_view name);
+    std::optional<std::u16string> get_variable(const std::u16string& name) override;
+
+private:
+    std::mutex mutex_;
+    std::map<std::u16string, std::u16string> vars_;
+};
+
+class FakeClock final : public Clock {
+public:
+    void set_unix_time_ms(std::int64_t ms);
+    void advance_ms(std::uint64_t ms);  // moves both clocks
+    std::uint64_t total_slept_ms() const;
+
+    std::int64_t unix_time_ms() override;
+    std::uint64_t monotonic_ns() override;
+    void sleep_ms(std::uint32_t ms) override;  // returns at once, advancing both clocks
+
+private:
+    mutable std::mutex mutex_;
+    std::int64_t unix_ms_ = 1'700'000'000'000;
+    std::uint64_t mono_ns_ = 1'000'000'000;
+    std::uint64_t slept_ = 0;
+};
+
+class FakeUserProxySettings final : public UserProxySettings {
+public:
+    IeProxyConfig config;        // answered while fail_error is 0
+    std::uint32_t fail_error = 0;
+    bool get_ie_proxy_config_for_current_user(IeProxyConfig* out) override;
+};
+
+struct ProcessStart {
+    std::u16string program;
+    std::u16string argument;
+};
+
+class FakeProcesses final : public Processes {
+public:
+    std::uint32_t start_error = 0;  // create_process fails with this
+    std::uint32_t pid = 1234;
+    std::optional<std::u16string> exe_path = u"C:\\Program Files\\Zorvan\\zorvan.exe";
+    std::vector<ProcessStart> starts() const;
+
+    bool create_process(const std::u16string& program, const std::u16string& argument) override;
+    std::uint32_t current_process_id() override;
+    std::optional<std::u16string> module_file_name() override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ProcessStart> starts_;
+};
+
+class FakeKnownFolders final : public KnownFolders {
+public:
+    std::optional<std::u16string> local_app_data_path = u"C:\\Users\\user\\AppData\\Local";
+    std::optional<std::u16string> local_app_data() override;
+};
+
+class FakeFirmware final : public Firmware {
+public:
+    // Stores the table for (provider, id); set_smbios wraps a structure table in the 8-byte header.
+    void set_table(std::uint32_t provider, std::uint32_t id, std::vector<std::uint8_t> bytes);
+    void set_smbios(std::uint8_t major, std::uint8_t minor, std::span<const std::uint8_t> structures);
+    std::uint32_t fail_error = 0;  // every call fails with this when not 0
+    std::size_t calls() const;
+
+    std::uint32_t get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
+                                            std::span<std::uint8_t> buffer) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
+    std::size_t calls_ = 0;
+};
+
+class FakeMemory final : public Memory {
+public:
+    FakeMemory();
+    MemoryStatusEx status;             // length is checked against the caller's, then copied
+    std::uint32_t status_error = 0;
+    std::optional<std::uint64_t> installed_kib = 16ull * 1024 * 1024;
+    std::uint32_t installed_error = kErrorInvalidData;  // when installed_kib is none
+
+    bool global_memory_status_ex(MemoryStatusEx* out) override;
+    bool get_physically_installed_system_memory(std::uint64_t* total_kib) override;
+};
+
+class FakeProcessor final : public Processor {
+public:
+    FakeProcessor();  // a 4-core, 8-thread processor that knows leaves up to 0x16
+    void set_cpuid(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegs regs);
+    void set_vendor(std::string_view twelve_bytes);
+    void set_brand(std::string_view up_to_48_bytes);
+    // cores of threads_per_core logical processors each, numbered in order.
+    void set_layout(std::uint32_t cores, std::uint32_t threads_per_core);
+    std::uint32_t topology_error = 0;  // get_logical_processor_information_ex fails with this
+    std::uint32_t active_count = 8;    // answered for kAllProcessorGroups and group 0
+    SystemInfo info;
+
+    CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) override;
+    bool get_logical_processor_information_ex(std::uint32_t relation, std::span<std::uint8_t> buffer,
+                                              std::uint32_t* length) override;
+    std::uint32_t get_active_processor_count(std::uint16_t group) override;
+    void get_system_info(SystemInfo* out) override;
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, CpuidRegs> leaves_;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> records_;  // relation -> records
+};
+
+class FakePower final : public Power {
+public:
+    SystemPowerStatus status{kAcLineOnline, kBatteryFlagNoSystemBattery, kBatteryPercentUnknown, 0,
+                             kBatteryLifeUnknown, kBatteryLifeUnknown};
+    std::uint32_t fail_error = 0;
+    bool get_system_power_status(SystemPowerStatus* out) override;
+};
+
+class FakeRandom final : public RandomSource {
+public:
+    std::uint32_t fail_error = 0;
+    // Deterministic bytes: a counter that runs on across calls.
+    bool process_prng(std::span<std::uint8_t> buffer) override;
+
+private:
+    std::mutex mutex_;
+    std::uint8_t next_ = 1;
+};
+
+struct ThreadCall {
+    std::uint32_t thread_id = 0;
+    std::int32_t priority = 0;
+    std::uint32_t info_class = 0;
+    std::vector<std::uint8_t> information;
+};
+
+class FakeThreads final : public Threads {
+public:
+    std::uint32_t priority_error = 0;
+    std::uint32_t information_error = 0;
+    std::vector<ThreadCall> priority_calls() const;
+    std::vector<ThreadCall> information_calls() const;
+
+    Handle current_thread() override;
+    std::uint32_t current_thread_id() override;
+    bool set_thread_priority(Handle thread, std::int32_t priority) override;
+    bool set_thread_information(Handle thread, std::uint32_t info_class,
+                                std::span<const std::uint8_t> information) override;
+    std::int32_t set_thread_description(Handle thread, const char16_t* description) override;
+    std::int32_t get_thread_description(Handle thread, std::u16string* description) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ThreadCall> priorities_;
+    std::vector<ThreadCall> informations_;
+    std::map<std::thread::id, std::u16string> names_;
+};
+
+}  // namespace zorvan::win::fake

@@ -1,0 +1,211 @@
+#include "platform/fake/fake_setup.hpp"
+
+#include "platform/wide.hpp"
+
+namespace zorvan::win::fake {
+
+FakeDevNode& FakeDevNode::text(std::uint32_t property, std::string_view value) {
+    properties[property] = {kRegSz, wide_bytes_z(to_wide(value))};
+    return *this;
+}
+
+FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<std::string>& values) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& v : values) {
+        auto one = wide_bytes_z(to_wide(v));
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    properties[property] = {kRegMultiSz, std::move(bytes)};
+    return *this;
+}
+
+void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path) {
+    std::lock_guard lock(mutex_);
+    interfaces_.push_back({interface_class, to_wide(path)});
+}
+
+void FakeDeviceSetup::add_device(const Guid& setup_class, FakeDevNode device) {
+    std::lock_guard lock(mutex_);
+    devices_.emplace_back(setup_class, std::move(device));
+}
+
+void FakeDeviceSetup::fail_class(const Guid& guid, std::uint32_t error) {
+    std::lock_guard lock(mutex_);
+    failures_.emplace_back(guid, error);
+}
+
+std::size_t FakeDeviceSetup::open_set_count() const {
+    std::lock_guard lock(mutex_);
+    return sets_.size();
+}
+
+const FakeDeviceSetup::Set* FakeDeviceSetup::find_set(DevInfoSet set) const {
+    auto it = sets_.find(set);
+    if (it == sets_.end()) {
+        set_last_error(kErrorInvalidHandle);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+DevInfoSet FakeDeviceSetup::get_class_devs(const Guid* class_guid, const char16_t*, std::uint32_t flags) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [guid, error] : failures_) {
+        if (class_guid != nullptr && guid == *class_guid) {
+            set_last_error(error);
+            return kInvalidHandle;
+        }
+    }
+    Set s;
+    if (flags & kDigcfDeviceInterface) {
+        for (const auto& i : interfaces_) {
+            if (class_guid == nullptr || i.guid == *class_guid) s.interfaces.push_back(i);
+        }
+    } else {
+        for (const auto& d : devices_) {
+            if (class_guid == nullptr || d.first == *class_guid) s.devices.push_back(d);
+        }
+    }
+    DevInfoSet handle = next_set_++;
+    sets_[handle] = std::move(s);
+    return handle;
+}
+
+bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
+                                             DeviceInterfaceData* data) {
+    std::lock_guard lock(mutex_);
+    const Set* s = find_set(set);
+    if (s == nullptr) return false;
+    if (data == nullptr || data->cb_size != kDeviceInterfaceDataSize) {
+        set_last_error(kErrorInvalidUserBuffer);
+        return false;
+    }
+    std::uint32_t seen = 0;
+    for (std::size_t i = 0; i < s->interfaces.size(); ++i) {
+        if (!(s->interfaces[i].guid == interface_guid)) continue;
+        if (seen++ == index) {
+            data->interface_class_guid = interface_guid;
+            data->flags = 1;  // SPINT_ACTIVE
+            data->reserved = i + 1;
+            return true;
+        }
+    }
+    set_last_error(kErrorNoMoreItems);
+    return false;
+}
+
+bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceInterfaceData& data,
+                                                  std::span<std::uint8_t> detail, std::uint32_t* required_size,
+                                                  DevInfoData* device) {
+    std::lock_guard lock(mutex_);
+    const Set* s = find_set(set);
+    if (s == nullptr) return false;
+    if (data.reserved == 0 || data.reserved > s->interfaces.size()) {
+        set_last_error(kErrorInvalidParameter);
+        return false;
+    }
+    const std::u16string& path = s->interfaces[data.reserved - 1].path;
+    const std::uint64_t needed = 4 + (std::uint64_t{path.size()} + 1) * 2;  // cbSize, then the path
+    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(needed);
+    if (!detail.empty()) {
+        std::uint32_t cb = 0;
+        if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
+        if (cb != kDeviceInterfaceDetailSize) {
+            set_last_error(kErrorInvalidUserBuffer);
+            return false;
+        }
+    }
+    if (detail.size() < needed) {
+        set_last_error(kErrorInsufficientBuffer);
+        return false;
+    }
+    put_wide_z(detail.data() + 4, path, path.size() + 1);
+    if (device != nullptr) {
+        device->class_guid = s->interfaces[data.reserved - 1].guid;
+        device->dev_inst = static_cast<std::uint32_t>(data.reserved);
+    }
+    return true;
+}
+
+bool FakeDeviceSetup::enum_device_info(DevInfoSet set, std::uint32_t index, DevInfoData* device) {
+    std::lock_guard lock(mutex_);
+    const Set* s = find_set(set);
+    if (s == nullptr) return false;
+    if (device == nullptr || device->cb_size != kDevInfoDataSize) {
+        set_last_error(kErrorInvalidUserBuffer);
+        return false;
+    }
+    if (index >= s->devices.size()) {
+        set_last_error(kErrorNoMoreItems);
+        return false;
+    }
+    device->class_guid = s->devices[index].first;
+    device->dev_inst = index + 1;
+    return true;
+}
+
+bool FakeDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfoData& device,
+                                                   std::uint32_t property, std::uint32_t* type,
+                                                   std::span<std::uint8_t> buffer, std::uint32_t* required_size) {
+    std::lock_guard lock(mutex_);
+    const Set* s = find_set(set);
+    if (s == nullptr) return false;
+    if (device.dev_inst == 0 || device.dev_inst > s->devices.size()) {
+        set_last_error(kErrorInvalidParameter);
+        return false;
+    }
+    const auto& props = s->devices[device.dev_inst - 1].second.properties;
+    auto it = props.find(property);
+    if (it == props.end()) {
+        set_last_error(kErrorInvalidData);  // what SetupAPI answers for a property the device lacks
+        return false;
+    }
+    const auto& [t, bytes] = it->second;
+    if (type != nullptr) *type = t;
+    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(bytes.size());
+    if (buffer.size() < bytes.size()) {
+        set_last_error(kErrorInsufficientBuffer);
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+    return true;
+}
+
+RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& device, std::uint32_t, std::uint32_t,
+                                         std::uint32_t key_type, std::uint32_t sam) {
+    std::optional<std::string> path;
+    {
+        std::lock_guard lock(mutex_);
+        const Set* s = find_set(set);
+        if (s == nullptr) return kInvalidHandle;
+        if (device.dev_inst == 0 || device.dev_inst > s->devices.size()) {
+            set_last_error(kErrorInvalidParameter);
+            return kInvalidHandle;
+        }
+        if (key_type == kDiregDrv) path = s->devices[device.dev_inst - 1].second.driver_key;
+    }
+    if (!path) {
+        set_last_error(kErrorKeyDoesNotExist);
+        return kInvalidHandle;
+    }
+    RegKey key = 0;
+    const std::u16string wide = to_wide(*path);
+    if (auto status = registry_.open_key(kHkeyLocalMachine, wide.c_str(), 0, sam, &key); status != 0) {
+        set_last_error(static_cast<std::uint32_t>(status));
+        return kInvalidHandle;
+    }
+    return key;
+}
+
+bool FakeDeviceSetup::destroy_device_info_list(DevInfoSet set) {
+    std::lock_guard lock(mutex_);
+    if (sets_.erase(set) == 0) {
+        set_last_error(kErrorInvalidHandle);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zorvan::win::fake

@@ -1,0 +1,286 @@
+// Smoke tests of the Linux backend on this machine, plus its byte builders on scripted sysfs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/linux_platform.hpp"
+#include "platform/wide.hpp"
+
+namespace zorvan::win::linux_backend {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+fs::path temp_dir(const char* name) {
+    fs::path dir = fs::temp_directory_path() / (std::string("zorvan-") + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(LinuxBackend, CpuidVendorIsTwelvePrintableBytes) {
+    LinuxPlatform lp;
+    const CpuidRegs r = lp.platform().processor.cpuid(0, 0);
+    char vendor[12];
+    std::memcpy(vendor, &r.ebx, 4);
+    std::memcpy(vendor + 4, &r.edx, 4);
+    std::memcpy(vendor + 8, &r.ecx, 4);
+    for (char c : vendor) EXPECT_TRUE(std::isprint(static_cast<unsigned char>(c))) << int(c);
+    EXPECT_GE(r.eax, 1u);
+}
+
+TEST(LinuxBackend, ProcessorCountsAndCoreRecords) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    const std::uint32_t threads = p.processor.get_active_processor_count(kAllProcessorGroups);
+    EXPECT_GE(threads, 1u);
+    EXPECT_EQ(threads, std::thread::hardware_concurrency());
+    SystemInfo info;
+    p.processor.get_system_info(&info);
+    EXPECT_EQ(info.number_of_processors, std::min<std::uint32_t>(threads, 64));
+
+    // Probe, then read; count the records and the logical processors they cover.
+    std::uint32_t length = 0;
+    EXPECT_FALSE(p.processor.get_logical_processor_information_ex(kRelationProcessorCore, {}, &length));
+    EXPECT_EQ(get_last_error(), kErrorInsufficientBuffer);
+    ASSERT_GT(length, 0u);
+    std::vector<std::uint8_t> buf(length);
+    ASSERT_TRUE(p.processor.get_logical_processor_information_ex(kRelationProcessorCore, buf, &length));
+    std::uint32_t cores = 0, covered = 0;
+    for (std::size_t at = 0; at + 8 <= length;) {
+        EXPECT_EQ(u32(buf, at), kRelationProcessorCore);
+        const std::uint32_t size = u32(buf, at + 4);
+        ASSERT_GE(size, 48u);
+        std::uint64_t mask;
+        std::memcpy(&mask, buf.data() + at + 32, 8);
+        covered += static_cast<std::uint32_t>(__builtin_popcountll(mask));
+        ++cores;
+        at += size;
+    }
+    EXPECT_GE(cores, 1u);
+    EXPECT_LE(cores, threads);
+    EXPECT_EQ(covered, threads);
+}
+
+TEST(LinuxBackend, CoreRecordsFromScriptedSysfs) {
+    const fs::path dir = temp_dir("cpu");
+    std::ofstream(dir / "online") << "0-3\n";
+    const char* siblings[] = {"0,2", "1,3", "0,2", "1,3"};
+    for (int i = 0; i < 4; ++i) {
+        fs::create_directories(dir / ("cpu" + std::to_string(i)) / "topology");
+        std::ofstream(dir / ("cpu" + std::to_string(i)) / "topology" / "core_cpus_list") << siblings[i] << "\n";
+    }
+    LinuxProcessor cpu(dir.string());
+    std::uint32_t length = 0;
+    cpu.get_logical_processor_information_ex(kRelationProcessorCore, {}, &length);
+    ASSERT_EQ(length, 96u);  // two cores, one group each
+    std::vector<std::uint8_t> buf(length);
+    ASSERT_TRUE(cpu.get_logical_processor_information_ex(kRelationProcessorCore, buf, &length));
+    EXPECT_EQ(buf[8], kLtpPcSmt);
+    EXPECT_EQ(buf[32], 0b0101);
+    EXPECT_EQ(buf[48 + 32], 0b1010);
+    EXPECT_EQ(cpu.get_active_processor_count(kAllProcessorGroups), 4u);
+    fs::remove_all(dir);
+}
+
+TEST(LinuxBackend, MemoryAndElevation) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    MemoryStatusEx status;
+    EXPECT_FALSE(p.memory.global_memory_status_ex(&status));  // length not set
+    EXPECT_EQ(get_last_error(), kErrorInvalidParameter);
+    status.length = kMemoryStatusExSize;
+    ASSERT_TRUE(p.memory.global_memory_status_ex(&status));
+    EXPECT_GT(status.total_phys, 0u);
+    EXPECT_LE(status.avail_phys, status.total_phys);
+
+    Handle token = 0;
+    ASSERT_TRUE(p.token.open_process_token(kTokenQuery, &token));
+    std::uint8_t value[4] = {9, 9, 9, 9};
+    std::uint32_t len = 0;
+    ASSERT_TRUE(p.token.get_token_information(token, kTokenElevationClass, value, &len));
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(value[0] != 0, geteuid() == 0);
+    EXPECT_TRUE(p.token.close_token(token));
+}
+
+TEST(LinuxBackend, SmbiosFromThisMachineWhenReadable) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    const std::uint32_t size = p.firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
+    if (size == 0) {
+        EXPECT_NE(get_last_error(), kErrorSuccess);
+        GTEST_SKIP() << "no readable DMI table here (error " << get_last_error() << ")";
+    }
+    std::vector<std::uint8_t> raw(size);
+    ASSERT_EQ(p.firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size);
+    ASSERT_GE(raw.size(), kRawSmbiosHeaderSize);
+    EXPECT_EQ(std::uint64_t{u32(raw, 4)} + kRawSmbiosHeaderSize, raw.size());
+}
+
+TEST(LinuxBackend, SmbiosFromScriptedSysfs) {
+    const fs::path dir = temp_dir("dmi");
+    // One 4 GiB memory device (type 17, length 21) and the end-of-table structure.
+    std::vector<std::uint8_t> table(21, 0);
+    table[0] = 17;
+    table[1] = 21;
+    table[12] = 0x00;
+    table[13] = 0x10;  // 4096 MiB
+    table.insert(table.end(), {0, 0, 127, 4, 0, 0, 0, 0});
+    write(dir / "DMI", table);
+    std::vector<std::uint8_t> ep(24, 0);
+    std::memcpy(ep.data(), "_SM3_", 5);
+    ep[7] = 3;
+    ep[8] = 5;
+    write(dir / "smbios_entry_point", ep);
+
+    LinuxFirmware firmware(dir.string());
+    const std::uint32_t size = firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
+    ASSERT_EQ(size, table.size() + 8);
+    std::vector<std::uint8_t> small(4);
+    EXPECT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, small), size);  // too small: size only
+    std::vector<std::uint8_t> raw(size);
+    ASSERT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size);
+    EXPECT_EQ(raw[1], 3);
+    EXPECT_EQ(raw[2], 5);
+    EXPECT_EQ(u32(raw, 4), table.size());
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), raw.begin() + 8));
+
+    LinuxMemory memory(firmware);
+    std::uint64_t kib = 0;
+    ASSERT_TRUE(memory.get_physically_installed_system_memory(&kib));
+    EXPECT_EQ(kib, 4096u * 1024u);
+
+    EXPECT_EQ(firmware.get_system_firmware_table(0x41435049, 0, raw), 0u);  // 'ACPI' is not answered
+    fs::remove_all(dir);
+    LinuxFirmware missing((dir / "none").string());
+    EXPECT_EQ(missing.get_system_firmware_table(kFirmwareProviderRsmb, 0, {}), 0u);
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+}
+
+TEST(LinuxBackend, ThreadNameIsCutToFifteenBytes) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    std::u16string seen;
+    std::thread([&] {
+        EXPECT_EQ(p.threads.set_thread_description(p.threads.current_thread(), u"cooling-load-123456"), kSOk);
+        EXPECT_EQ(p.threads.get_thread_description(p.threads.current_thread(), &seen), kSOk);
+        const std::uint8_t throttling[12] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_TRUE(p.threads.set_thread_information(p.threads.current_thread(), kThreadPowerThrottling, throttling));
+        EXPECT_TRUE(p.threads.set_thread_priority(p.threads.current_thread(), kThreadPriorityLowest));
+    }).join();
+    EXPECT_EQ(seen, u"cooling-load-12");
+}
+
+TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
+    const fs::path dir = temp_dir("osr");
+    std::ofstream(dir / "os-release") << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                                         "VERSION_ID=\"12\"\n# comment\n";
+    LinuxRegistry reg({(dir / "missing").string(), (dir / "os-release").string()});
+    const char16_t* key = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    std::uint32_t type = 0, size = 0;
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, nullptr, &size), 0);
+    EXPECT_EQ(type, kRegSz);
+    std::vector<std::uint8_t> data(size);
+    std::uint32_t small = 2;
+    EXPECT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, data.data(), &small),
+              static_cast<std::int32_t>(kErrorMoreData));
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, data.data(), &size), 0);
+    std::u16string text(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1);
+    EXPECT_EQ(from_wide(text), "Debian GNU/Linux 12 (bookworm)");
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\microsoft\\windows nt\\currentversion", u"displayversion",
+                            kRrfRtAny, &type, nullptr, &size), 0);
+    EXPECT_EQ(size, 6u);
+
+    for (auto [root, sub, name] : {std::tuple{kHkeyLocalMachine, key, u"CurrentBuildNumber"},
+                                   std::tuple{kHkeyCurrentUser, key, u"ProductName"},
+                                   std::tuple{kHkeyLocalMachine, u"SOFTWARE\\Other", u"ProductName"}}) {
+        EXPECT_EQ(reg.get_value(root, sub, name, kRrfRtAny, &type, nullptr, &size), 2);
+    }
+    RegKey opened = 0;
+    ASSERT_EQ(reg.open_key(kHkeyLocalMachine, key, 0, kKeyRead, &opened), 0);
+    EXPECT_EQ(reg.get_value(opened, nullptr, u"ProductName", kRrfRtAny, &type, nullptr, &size), 0);
+    EXPECT_EQ(reg.close_key(opened), 0);
+    fs::remove_all(dir);
+}
+
+TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive0", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+    DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
+    ASSERT_NE(set, kInvalidHandle);
+    DeviceInterfaceData data;
+    data.cb_size = kDeviceInterfaceDataSize;
+    EXPECT_FALSE(p.setup.enum_device_interfaces(set, kGuidDevclassBattery, 0, &data));
+    EXPECT_EQ(get_last_error(), kErrorNoMoreItems);
+    EXPECT_TRUE(p.setup.destroy_device_info_list(set));
+    std::uint32_t paths = 9, modes = 9;
+    EXPECT_EQ(p.display.get_display_config_buffer_sizes(kQdcOnlyActivePaths, &paths, &modes), 0);
+    EXPECT_EQ(paths + modes, 0u);
+    SystemPowerStatus power;
+    ASSERT_TRUE(p.power.get_system_power_status(&power));
+    EXPECT_EQ(power.battery_flag, kBatteryFlagNoSystemBattery);
+    IeProxyConfig proxy;
+    EXPECT_FALSE(p.user_proxy.get_ie_proxy_config_for_current_user(&proxy));
+}
+
+TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    EXPECT_EQ(p.processes.current_process_id(), static_cast<std::uint32_t>(getpid()));
+    auto exe = p.processes.module_file_name();
+    ASSERT_TRUE(exe.has_value());
+    EXPECT_NE(from_wide(*exe).find("platform_tests"), std::string::npos);
+
+    setenv("ZORVAN_PLATFORM_TEST", "caf\xC3\xA9", 1);
+    EXPECT_EQ(p.environment.get_variable(u"ZORVAN_PLATFORM_TEST"), u"caf\u00e9");
+    unsetenv("ZORVAN_PLATFORM_TEST");
+    EXPECT_EQ(p.environment.get_variable(u"ZORVAN_PLATFORM_TEST"), std::nullopt);
+
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(p.folders.local_app_data(), u"/data/home");
+    unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    setenv("HOME", "/home/tester", 1);
+    EXPECT_EQ(p.folders.local_app_data(), u"/home/tester/.local/share");
+    if (home) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+
+    std::vector<std::uint8_t> a(64), b(64);
+    ASSERT_TRUE(p.random.process_prng(a));
+    ASSERT_TRUE(p.random.process_prng(b));
+    EXPECT_NE(a, b);
+
+    // Only the explorer is known; it starts the URL opener with the address as one argument.
+    EXPECT_FALSE(p.processes.create_process(u"C:\\Windows\\notepad.exe", u"x"));
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+    LinuxProcesses opener("true");
+    EXPECT_TRUE(opener.create_process(u"C:\\Windows\\explorer.exe", u"https://example.invalid/a b;c"));
+    LinuxProcesses missing("zorvan-no-such-opener");
+    EXPECT_FALSE(missing.create_process(u"C:\\Windows\\EXPLORER.EXE", u"https://example.invalid"));
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+}
+
+}  // namespace
+}  // namespace zorvan::win::linux_backend
