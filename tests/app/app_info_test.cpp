@@ -10,7 +10,7 @@ namespace zt = zorvan::testing;
 
 TEST(AppInfo, AnswersAndLogsWithoutARuntimeVersionOrCredentials) {
     zt::TestPlatform tp;
-    za::AppState state(tp.clock);
+    za::AppState state(tp.fake.clock);
     const auto info = za::app_info(state, tp.platform, "https://ops:hunter2@zorvan.test");
     EXPECT_EQ(za::write_app_info(info),
               R"({"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":false,"server":"https://ops:hunter2@zorvan.test"})");

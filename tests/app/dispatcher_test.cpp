@@ -20,7 +20,7 @@ namespace {
 class DispatcherFixture : public ::testing::Test {
 protected:
     zt::TestPlatform tp;
-    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.clock);
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
     std::shared_ptr<za::AppHandle> app = std::make_shared<za::AppHandle>(tp.platform, state);
 
     // Hands one call in the way the host does; answers collected in the recorder.
@@ -43,7 +43,7 @@ TEST_F(DispatcherFixture, UnknownAndMiscasedNamesAreNotFound) {
         EXPECT_FALSE(replies[0].ok);
         EXPECT_EQ(replies[0].json, "\"Command " + std::string(name) + " not found\"");
     }
-    EXPECT_TRUE(tp.processes.started.empty());
+    EXPECT_TRUE(tp.fake.processes.starts().empty());
 }
 
 struct ArgCase {
@@ -75,7 +75,7 @@ TEST_F(DispatcherFixture, MissingAndWrongTypedArgumentsGetTheHostText) {
         EXPECT_FALSE(replies[0].ok);
         EXPECT_EQ(replies[0].json, c.rejection) << c.args;
     }
-    EXPECT_TRUE(tp.processes.started.empty());
+    EXPECT_TRUE(tp.fake.processes.starts().empty());
 }
 
 TEST_F(DispatcherFixture, InlineAnswersBeforeReturningTaskAnswersFromAWorker) {

@@ -55,12 +55,12 @@ class HistoryFixture : public ::testing::Test {
 protected:
     zt::TempDir dir;
     zt::TestPlatform tp;
-    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.clock);
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
     za::AppHandle app{tp.platform, state};
     fs::path path = dir.path() / "app.zorvan.desktop" / "history.json";
 
-    void SetUp() override { tp.folders.local = zt::to_u16(dir.path().string()); }
-    std::vector<za::Entry> load() { return za::load_history(path, tp.clock); }
+    void SetUp() override { tp.fake.folders.local_app_data_path = zt::to_u16(dir.path().string()); }
+    std::vector<za::Entry> load() { return za::load_history(path, tp.fake.clock); }
     std::string log() { return *state->log.lock(); }
 };
 
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Files, InvalidHistory, ::testing::ValuesIn(kInvalidFile
 
 TEST_F(HistoryFixture, PathFollowsTheDataFolder) {
     EXPECT_EQ(za::history_path(app), path);
-    tp.folders.local.reset();
+    tp.fake.folders.local_app_data_path.reset();
     EXPECT_EQ(za::history_path(app), std::nullopt);
     EXPECT_TRUE(za::record_sent_report(app, entry("x")).ok());  // dropped, succeeds
     EXPECT_FALSE(fs::exists(dir.path() / "app.zorvan.desktop"));
@@ -202,13 +202,13 @@ TEST_F(HistoryFixture, ExpiryOnLoadRewritesOnlyWhenSomethingChanged) {
         R"({"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimCode":"C","claimUrl":"U",)"
         R"("claimExpiresAt":"2024-05-01T10:00:00Z","unknown":1})";
     write_file(path, "[" + record + "]");
-    tp.clock.now_ms = 1714557600000 - 1;
+    tp.fake.clock.set_unix_time_ms(1714557600000 - 1);
     auto before = load();
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].claim_code, "C");
     EXPECT_EQ(read_file(path), "[" + record + "]");
 
-    tp.clock.now_ms = 1714557600000;  // the instant itself counts as expired
+    tp.fake.clock.set_unix_time_ms(1714557600000);  // the instant itself counts as expired
     auto after = load();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FALSE(after[0].claim_code);
@@ -228,7 +228,7 @@ TEST_F(HistoryFixture, SaveCreatesPrivateFolderAndFileAndLeavesNoTemporary) {
     EXPECT_EQ(mode_of(nested.parent_path().parent_path()), 0700u);
     EXPECT_EQ(mode_of(nested), 0600u);
     EXPECT_FALSE(fs::exists(nested.parent_path() / "history.json.tmp"));
-    EXPECT_EQ(za::load_history(nested, tp.clock), std::vector<za::Entry>{entry("a")});
+    EXPECT_EQ(za::load_history(nested, tp.fake.clock), std::vector<za::Entry>{entry("a")});
 }
 
 TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {

@@ -46,24 +46,32 @@ TEST(WebUrl, Table) {
 TEST(OpenLink, StartsExplorerWithTheAddressAsOneArgument) {
     zt::TestPlatform tp;
     EXPECT_TRUE(za::open_link(tp.platform, "http://"));
-    tp.environment.vars[u"WINDIR"] = u"D:\\Win";
+    tp.fake.environment.set("WINDIR", "D:\\Win");
     EXPECT_TRUE(za::open_link(tp.platform, "https://zorvan.test/کد"));
-    tp.environment.vars[u"WINDIR"] = std::u16string(u"D:\\") + char16_t(0xD800);  // not valid Unicode
-    EXPECT_TRUE(za::open_link(tp.platform, "https://zorvan.test"));
-    ASSERT_EQ(tp.processes.started.size(), 3u);
-    EXPECT_EQ(tp.processes.started[0], std::make_pair(std::u16string(u"C:\\Windows\\explorer.exe"), std::u16string(u"http://")));
-    EXPECT_EQ(tp.processes.started[1].first, u"D:\\Win\\explorer.exe");
-    EXPECT_EQ(tp.processes.started[1].second, u"https://zorvan.test/کد");
-    EXPECT_EQ(tp.processes.started[2].first, u"C:\\Windows\\explorer.exe");
+    const auto starts = tp.fake.processes.starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].program, u"C:\\Windows\\explorer.exe");
+    EXPECT_EQ(starts[0].argument, u"http://");
+    EXPECT_EQ(starts[1].program, u"D:\\Win\\explorer.exe");
+    EXPECT_EQ(starts[1].argument, u"https://zorvan.test/کد");
+}
+
+TEST(OpenLink, WindirThatIsNotValidUnicodeFallsBack) {
+    struct BrokenWindir : zorvan::win::Environment {
+        std::optional<std::u16string> get_variable(const std::u16string&) override {
+            return std::u16string(u"D:\\") + char16_t(0xD800);
+        }
+    } env;
+    EXPECT_EQ(za::explorer_path(env), u"C:\\Windows\\explorer.exe");
 }
 
 TEST(OpenLink, RefusedOrFailedStartAnswersFalse) {
     zt::TestPlatform tp;
     EXPECT_FALSE(za::open_link(tp.platform, "ftp://zorvan.test"));
-    EXPECT_TRUE(tp.processes.started.empty());
-    tp.processes.succeed = false;
+    EXPECT_TRUE(tp.fake.processes.starts().empty());
+    tp.fake.processes.start_error = zorvan::win::kErrorFileNotFound;
     EXPECT_FALSE(za::open_link(tp.platform, "https://zorvan.test"));
-    EXPECT_EQ(tp.processes.started.size(), 1u);
+    EXPECT_EQ(tp.fake.processes.starts().size(), 1u);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@ namespace zt = zorvan::testing;
 namespace {
 
 TEST(Log, LinesCarryWholeSecondsAndTheMessageUnchanged) {
-    zt::TestClock clock;
+    zorvan::win::fake::FakeClock clock;
     za::AppState state(clock);
-    clock.now_ms = 1714557600999;
+    clock.set_unix_time_ms(1714557600999);
     za::append_log(state, "connecting to https://zorvan.test");
     za::append_log_str(state, std::string_view("two\nlines"));
-    clock.now_ms = -5000;  // before 1970
+    clock.set_unix_time_ms(-5000);  // before 1970
     za::append_log(state, "");
     EXPECT_EQ(*state.log.lock(),
               "[1714557600] connecting to https://zorvan.test\n"
@@ -49,7 +49,7 @@ TEST(CommandFailure, WrittenWithSortedKeysAndNullReport) {
 }
 
 TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
-    zt::TestClock clock;
+    zorvan::win::fake::FakeClock clock;
     za::AppState state(clock);
     {
         auto held = za::lock_state(state.log);
@@ -76,7 +76,7 @@ TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
 namespace {
 
 TEST(DriveRecords, CopiedWholeAndEmptyWhenPoisoned) {
-    zt::TestClock clock;
+    zorvan::win::fake::FakeClock clock;
     za::AppState state(clock);
     zorvan::scanner::DriveSmart d;
     d.drive = 1;
