@@ -11,6 +11,7 @@
 #include "server_api/api_client.hpp"
 #include "server_api/error_body.hpp"
 #include "support/processes.hpp"
+#include "support/print.hpp"
 #include "support/reference_server.hpp"
 
 namespace zorvan::api {
