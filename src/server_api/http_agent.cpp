@@ -218,6 +218,9 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     }
     if (connect_to) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connect_to.get());
 
+    // libcurl reads the body during the transfer without copying it: keep it alive until then.
+    static const std::string kNoBody;
+    const std::string& body = request.body ? *request.body : kNoBody;
     if (request.method == "GET" && !request.body) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
@@ -226,7 +229,6 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
         } else {
             curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        const std::string& body = request.body ? *request.body : std::string();
         if (request.body || request.method == "POST") {
             curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
