@@ -76,11 +76,11 @@ export function set_theme_choice(choice: ThemeChoice): void {
   for (const subscriber of [...subscribers]) subscriber();
 }
 
-function subscribe(callback: () => void): () => void {
+export function subscribe_theme_choice(callback: () => void): () => void {
   subscribers.add(callback);
   return () => subscribers.delete(callback);
 }
 
 export function use_theme_choice(): ThemeChoice {
-  return useSyncExternalStore(subscribe, theme_choice, theme_choice);
+  return useSyncExternalStore(subscribe_theme_choice, theme_choice, theme_choice);
 }
