@@ -35,12 +35,12 @@ function StartDial({ onStart }: { onStart: () => void }) {
     <div className="relative grid aspect-square w-[min(19rem,42vh)] animate-seal place-items-center" style={stagger_style(2)}>
       <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25" />
       <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25 [animation-delay:1.2s]" />
-      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-spin-slow" aria-hidden="true">
+      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-spin-slow" aria-hidden="true" direction="ltr">
         <defs>
-          <path id="dial-ring" d="M12 100a88 88 0 1 0 176 0a88 88 0 1 0 -176 0" />
+          <path id="dial-ring" d="M12 100a88 88 0 1 1 176 0a88 88 0 1 1 -176 0" />
         </defs>
         <circle cx="100" cy="100" r="98" fill="none" stroke="var(--gold)" strokeOpacity="0.45" strokeWidth="0.6" />
-        <text fill="var(--gold)" fontFamily="var(--font-brand)" fontSize="8.6" letterSpacing="1.6" fontWeight="500">
+        <text fill="var(--gold)" fontSize="8.6" letterSpacing="1.6" fontWeight="500" style={{ fontFamily: "var(--font-brand)" }}>
           <textPath href="#dial-ring" textLength="552.9" lengthAdjust="spacingAndGlyphs">
             {RING_TEXT}
           </textPath>

@@ -1,7 +1,7 @@
 // Browser tests of the built page: headless Debian chromium through playwright-core, the page
 // served with its real security policy and a scripted host injected before the page runs.
 // Prints "playwright: N passed, N failed"; exits non-zero when a test failed.
-import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -67,6 +67,29 @@ async function with_page(options, body) {
     await rm(profile, { recursive: true, force: true });
   }
 }
+
+test("the build holds exactly the six files the program embeds", async () => {
+  const files = (await readdir(dist, { recursive: true, withFileTypes: true }))
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(dist.length + 1))
+    .sort();
+  equal(
+    files,
+    [
+      "assets/SpaceGrotesk-Variable.woff2",
+      "assets/Vazirmatn-Variable.woff2",
+      "assets/index.css",
+      "assets/index.js",
+      "assets/logo.svg",
+      "index.html",
+    ],
+    "built files",
+  );
+  const html = await readFile(join(dist, "index.html"), "utf8");
+  assert(!/<script(?![^>]*\bsrc=)/.test(html) && !/<style/.test(html), "index.html holds an inline script or style");
+  const bundle = await readFile(join(dist, "assets/index.js"), "utf8");
+  assert(bundle.startsWith("/*! Solar icons by 480 Design, licensed under CC BY 4.0"), "icon attribution missing");
+}, { noBrowser: true });
 
 const calls = (page) => page.evaluate(() => window.__calls);
 const ops = async (page) => (await calls(page)).filter((c) => c.kind === "op").map((c) => c.name);
@@ -229,7 +252,8 @@ let passed = 0;
 let failed = 0;
 for (const { name, body, options } of tests) {
   try {
-    await with_page(options, body);
+    if (options.noBrowser) await body();
+    else await with_page(options, body);
     passed++;
     console.log(`ok - ${name}`);
   } catch (error) {
