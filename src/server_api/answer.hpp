@@ -1,0 +1,43 @@
+#pragma once
+// The answer rule every server operation ends with: the send's outcome, the answer's content
+// type, status and body decide between the operation's record and an ApiError.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json_reader.hpp"
+#include "base/result.hpp"
+#include "server_api/api_error.hpp"
+#include "server_api/http_agent.hpp"
+
+namespace zorvan::api {
+
+inline constexpr std::size_t kNotJsonExcerptChars = 120;
+inline constexpr std::size_t kBadEnvelopeExcerptChars = 200;
+
+// A 2xx answer declared as JSON, ready to be decoded as the operation's record.
+struct JsonAnswer {
+    std::uint16_t status = 0;
+    std::string body;
+};
+
+// True when the content-type value is printable ASCII (and TAB) and names application/json.
+bool declares_json(const std::string* content_type);
+
+// Every step of the rule except decoding the record: a send failure, an unreadable or
+// non-UTF-8 body, an answer not declared as JSON, and an error status (with or without a
+// readable envelope) each become their ApiError; a 2xx JSON answer is handed on.
+base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::string> sent);
+
+// The whole rule: decode is (text) -> Result<T, base::JsonError>.
+template <class T, class Decode>
+base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, std::string> sent, Decode&& decode) {
+    auto screened = screen_answer(std::move(sent));
+    if (!screened) return base::make_err(std::move(screened).error());
+    const JsonAnswer& answer = screened.value();
+    base::Result<T, base::JsonError> record = decode(std::string_view(answer.body));
+    if (!record) return base::make_err(unexpected_answer(answer.status, record.error().describe()));
+    return std::move(record).value();
+}
+
+}  // namespace zorvan::api

@@ -1,0 +1,59 @@
+#include "server_api/fallback.hpp"
+
+#include "server_api/proxy_sources.hpp"
+
+namespace zorvan::api {
+
+bool is_retriable(const ApiError& error) {
+    if (error.is<ApiError::Network>()) return true;
+    if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) return e->status <= 499;
+    return false;
+}
+
+bool is_loopback_server(std::string_view base) {
+    std::string_view rest = base;
+    if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
+        rest = rest.substr(scheme_end + 3);
+    }
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    std::string_view host;
+    if (authority.starts_with('[')) {
+        const std::string_view inner = authority.substr(1);
+        host = inner.substr(0, inner.find(']'));
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    if (host == "::1" || host.starts_with("127.")) return true;
+    if (host.size() != 9) return false;
+    for (std::size_t i = 0; i < 9; ++i) {
+        char c = host[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != "localhost"[i]) return false;
+    }
+    return true;
+}
+
+base::Result<ApiClient, ApiError> run_with_fallback(win::Environment& env, std::string_view base,
+                                                    std::string_view version,
+                                                    const std::vector<std::string>& system_proxies,
+                                                    const Attempt& attempt, const ClientBuilder& build) {
+    ApiClient direct = build(base, version, std::nullopt);
+    auto first_error = attempt(direct);
+    if (!first_error) return direct;
+    if (!is_retriable(*first_error) || is_loopback_server(base)) return base::make_err(std::move(*first_error));
+
+    std::vector<Proxy> routes;
+    if (auto from_env = environment_proxy(env)) routes.push_back(std::move(*from_env));
+    for (const auto& entry : system_proxies) {
+        if (auto address = parse_proxy_address(entry)) routes.push_back(Proxy{std::move(*address), {}});
+    }
+    for (auto& route : routes) {
+        ApiClient client = build(base, version, std::move(route));
+        auto error = attempt(client);
+        if (!error) return client;
+        if (!is_retriable(*error)) return base::make_err(std::move(*error));
+    }
+    return base::make_err(std::move(*first_error));
+}
+
+}  // namespace zorvan::api

@@ -1,0 +1,81 @@
+#pragma once
+// The HTTPS client under every server request: libcurl with fixed settings. One easy handle per
+// request; the connection pool lives in a share handle owned by the agent, so every request of
+// one client reuses its open connections, whatever thread sends it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "server_api/proxy.hpp"
+
+namespace zorvan::api {
+
+inline constexpr long kRequestTimeoutMs = 30'000;
+inline constexpr long kConnectTimeoutMs = 8'000;
+inline constexpr long kMaxRedirects = 10;
+inline constexpr std::size_t kMaxAnswerBody = 10 * 1024 * 1024;
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+    bool operator==(const HttpHeader&) const = default;
+};
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", "PUT", ...
+    std::string url;
+    std::vector<HttpHeader> headers;  // sent as given; nothing else beyond what HTTP needs
+    std::optional<std::string> body;
+};
+
+struct HttpAnswer {
+    std::uint16_t status = 0;
+    std::vector<HttpHeader> headers;  // of the final answer, after redirects
+    std::string body;                 // raw bytes, at most kMaxAnswerBody
+
+    // Value of the first header with that name (names compared without ASCII case).
+    const std::string* header(std::string_view name) const;
+};
+
+struct AgentSettings {
+    std::string user_agent;
+    std::optional<Proxy> proxy;  // none: direct, the proxy environment variables ignored
+};
+
+// Test-only routing: never set by the program itself. connect_to entries follow libcurl's
+// "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" form (also the target of a proxy tunnel);
+// trusted_roots_pem replaces the built-in roots.
+struct AgentTestRouting {
+    std::vector<std::string> connect_to;
+    std::optional<std::string> trusted_roots_pem;
+};
+
+// True when every byte may stand in a header value: 0x20 to 0x7E, TAB, and 0x80 upward.
+bool is_valid_header_value(std::string_view value);
+
+class HttpAgent {
+public:
+    explicit HttpAgent(AgentSettings settings, AgentTestRouting routing = {});
+    ~HttpAgent();
+    HttpAgent(const HttpAgent&) = delete;
+    HttpAgent& operator=(const HttpAgent&) = delete;
+
+    const AgentSettings& settings() const { return settings_; }
+
+    // Sends one request. Any answer, whatever its status, is an answer; the error is the
+    // client's description of why no answer could be had (not sent, cut off, too large).
+    base::Result<HttpAnswer, std::string> send(const HttpRequest& request) const;
+
+private:
+    struct Pool;
+    AgentSettings settings_;
+    AgentTestRouting routing_;
+    std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace zorvan::api

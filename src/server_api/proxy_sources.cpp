@@ -1,0 +1,126 @@
+#include "server_api/proxy_sources.hpp"
+
+#include <array>
+
+#include "base/text.hpp"
+#include "server_api/environment.hpp"
+
+namespace zorvan::api {
+
+namespace {
+
+// Decodes one scalar value of valid UTF-8 starting at i; returns its byte length.
+std::size_t decode_at(std::string_view s, std::size_t i, char32_t& c) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + len > s.size()) len = s.size() - i;
+    c = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return len;
+}
+
+std::string_view trim_unicode_white_space(std::string_view s) {
+    // Leading.
+    while (!s.empty()) {
+        char32_t c;
+        const std::size_t len = decode_at(s, 0, c);
+        if (!base::is_unicode_white_space(c)) break;
+        s.remove_prefix(len);
+    }
+    // Trailing: step back to the start of the last scalar value.
+    while (!s.empty()) {
+        std::size_t start = s.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        char32_t c;
+        decode_at(s, start, c);
+        if (!base::is_unicode_white_space(c)) break;
+        s.remove_suffix(s.size() - start);
+    }
+    return s;
+}
+
+std::vector<std::string_view> split_any(std::string_view s, std::string_view separators) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || separators.find(s[i]) != std::string_view::npos) {
+            out.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> environment_proxy_exclusions(win::Environment& env) {
+    auto raw = env.get_variable(u"NO_PROXY");
+    if (!raw) raw = env.get_variable(u"no_proxy");
+    std::vector<std::string> out;
+    if (!raw) return out;
+    const std::string text = base::wide_to_string(*raw, raw->size());
+    for (const auto piece : split_any(text, ",")) {
+        const auto trimmed = trim_unicode_white_space(piece);
+        if (!trimmed.empty()) out.emplace_back(trimmed);
+    }
+    return out;
+}
+
+std::optional<Proxy> environment_proxy(win::Environment& env) {
+    static constexpr std::array<std::u16string_view, 6> kVariables = {
+        u"ALL_PROXY", u"all_proxy", u"HTTPS_PROXY", u"https_proxy", u"HTTP_PROXY", u"http_proxy"};
+    for (const auto name : kVariables) {
+        const auto value = unicode_variable(env, name);
+        if (!value) continue;
+        if (auto address = parse_proxy_address(*value)) {
+            return Proxy{std::move(*address), environment_proxy_exclusions(env)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> proxy_url_from_manual_text(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    for (const auto piece : split_any(text, "; ")) {
+        const auto trimmed = trim_unicode_white_space(piece);
+        if (!trimmed.empty()) pieces.push_back(trimmed);
+    }
+    if (pieces.empty()) return std::nullopt;
+
+    std::string_view value;
+    std::string_view scheme = "http";
+    bool any_assignment = false;
+    for (const auto piece : pieces) any_assignment = any_assignment || piece.find('=') != std::string_view::npos;
+    if (any_assignment) {
+        // Per-protocol entries: the HTTPS entry serves our HTTPS server best, then plain HTTP,
+        // then SOCKS; an ftp entry and the like are of no use.
+        static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kPreference = {{
+            {"https=", "http"}, {"http=", "http"}, {"socks=", "socks5"}}};
+        bool found = false;
+        for (const auto& [prefix, entry_scheme] : kPreference) {
+            for (const auto piece : pieces) {
+                if (piece.starts_with(prefix)) {
+                    value = piece.substr(prefix.size());
+                    scheme = entry_scheme;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
+        }
+        if (!found) return std::nullopt;
+    } else {
+        value = pieces.front();
+    }
+    if (value.find("://") != std::string_view::npos) return std::string(value);
+    return std::string(scheme) + "://" + std::string(value);
+}
+
+std::optional<std::string> system_proxy_url(win::UserProxySettings& settings) {
+    win::IeProxyConfig config;
+    if (!settings.get_ie_proxy_config_for_current_user(&config)) return std::nullopt;
+    if (!config.proxy) return std::nullopt;
+    return proxy_url_from_manual_text(base::wide_to_string(*config.proxy, config.proxy->size()));
+}
+
+}  // namespace zorvan::api

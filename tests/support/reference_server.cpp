@@ -1,0 +1,136 @@
+#include "support/reference_server.hpp"
+
+#include <chrono>
+#include <stdexcept>
+
+#include <httplib.h>
+
+namespace zorvan::testing {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Entries the server library adds to a request's headers itself; they never were on the wire.
+bool is_library_entry(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    const std::string wanted = lower(name);
+    for (const auto& [n, v] : headers) {
+        if (lower(n) == wanted) return v;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> RecordedRequest::header_names() const {
+    std::vector<std::string> out;
+    for (const auto& h : headers) out.push_back(lower(h.first));
+    return out;
+}
+
+ScriptedAnswer json_answer(int status, std::string body) { return ScriptedAnswer{status, "application/json", std::move(body), {}}; }
+
+ScriptedAnswer html_answer(int status, std::string body) {
+    return ScriptedAnswer{status, "text/html; charset=utf-8", std::move(body), {}};
+}
+
+ScriptedAnswer redirect_answer(int status, std::string location) {
+    return ScriptedAnswer{status, std::nullopt, "", {{"Location", std::move(location)}}};
+}
+
+struct ReferenceServer::Impl {
+    std::unique_ptr<httplib::Server> server;
+};
+
+ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls) : impl_(std::make_unique<Impl>()), tls_(tls.has_value()) {
+    if (tls) {
+        impl_->server = std::make_unique<httplib::SSLServer>(tls->cert_path.c_str(), tls->key_path.c_str());
+    } else {
+        impl_->server = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& server = *impl_->server;
+    if (!server.is_valid()) throw std::runtime_error("reference server: cannot set up (certificate?)");
+    const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest recorded;
+        recorded.method = req.method;
+        recorded.target = req.target;
+        for (const auto& [name, value] : req.headers) {
+            if (!is_library_entry(name)) recorded.headers.emplace_back(name, value);
+        }
+        recorded.body = req.body;
+        const ScriptedAnswer answer = take_answer(recorded);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(recorded));
+        }
+        res.status = answer.status;
+        for (const auto& [name, value] : answer.headers) res.set_header(name.c_str(), value);
+        if (answer.content_type) res.set_header("Content-Type", *answer.content_type);
+        res.body = answer.body;
+    };
+    const std::string any = ".*";
+    server.Get(any, handle);
+    server.Post(any, handle);
+    server.Put(any, handle);
+    server.Delete(any, handle);
+    server.Patch(any, handle);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("reference server: cannot bind 127.0.0.1");
+    port_ = static_cast<std::uint16_t>(port);
+    listener_ = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ReferenceServer::~ReferenceServer() {
+    impl_->server->stop();
+    if (listener_.joinable()) listener_.join();
+}
+
+std::string ReferenceServer::url() const {
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void ReferenceServer::answer_next(ScriptedAnswer answer) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back(std::move(answer));
+}
+
+void ReferenceServer::answer_always(ScriptedAnswer answer) {
+    std::lock_guard lock(mutex_);
+    default_answer_ = std::move(answer);
+}
+
+void ReferenceServer::answer_with(std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+}
+
+ScriptedAnswer ReferenceServer::take_answer(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    if (script_) {
+        if (auto answer = script_(request)) return std::move(*answer);
+    }
+    if (!queued_.empty()) {
+        ScriptedAnswer answer = std::move(queued_.front());
+        queued_.pop_front();
+        return answer;
+    }
+    return default_answer_;
+}
+
+std::vector<RecordedRequest> ReferenceServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+}  // namespace zorvan::testing

@@ -1,0 +1,131 @@
+import { Icon } from "../kit/Icon";
+import type { IconName } from "../kit/icon_names";
+import { stagger_style } from "../kit/stagger";
+import { UiText } from "../texts";
+
+export interface WelcomeProps {
+  onStart: () => void;
+  onCheck: () => void;
+  onCare: () => void;
+  onCooling: () => void;
+  onHistory?: () => void;
+}
+
+const RING_TEXT = "ZORVAN · HARDWARE HEALTH CHECK · ZORVAN · HARDWARE HEALTH CHECK ·";
+
+function StartDial({ onStart }: { onStart: () => void }) {
+  const ticks = Array.from({ length: 72 }, (_, i) => {
+    const a = (i / 72) * 2 * Math.PI;
+    const long = i % 6 === 0;
+    const outer = long ? 79.5 : 77;
+    return (
+      <line
+        key={i}
+        x1={100 + 74 * Math.cos(a)}
+        y1={100 + 74 * Math.sin(a)}
+        x2={100 + outer * Math.cos(a)}
+        y2={100 + outer * Math.sin(a)}
+        stroke="var(--gold)"
+        strokeOpacity={long ? 0.75 : 0.4}
+        strokeWidth={long ? 1 : 0.6}
+      />
+    );
+  });
+  return (
+    <div className="relative grid aspect-square w-[min(19rem,42vh)] animate-seal place-items-center" style={stagger_style(2)}>
+      <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25" />
+      <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25 [animation-delay:1.2s]" />
+      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-spin-slow" aria-hidden="true" direction="ltr">
+        <defs>
+          <path id="dial-ring" d="M12 100a88 88 0 1 1 176 0a88 88 0 1 1 -176 0" />
+        </defs>
+        <circle cx="100" cy="100" r="98" fill="none" stroke="var(--gold)" strokeOpacity="0.45" strokeWidth="0.6" />
+        <text fill="var(--gold)" fontSize="8.6" letterSpacing="1.6" fontWeight="500" style={{ fontFamily: "var(--font-brand)" }}>
+          <textPath href="#dial-ring" textLength="552.9" lengthAdjust="spacingAndGlyphs">
+            {RING_TEXT}
+          </textPath>
+        </text>
+      </svg>
+      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-[spin-slow_60s_linear_infinite_reverse]" aria-hidden="true">
+        <circle cx="100" cy="100" r="80" fill="none" stroke="var(--gold)" strokeOpacity="0.3" strokeWidth="0.5" />
+        {ticks}
+      </svg>
+      <button
+        type="button"
+        onClick={onStart}
+        className={[
+          "group relative grid size-[60%] place-items-center rounded-full text-white transition-transform duration-300",
+          "hover:scale-[1.045] active:scale-[0.97] focus-visible:outline-none focus-visible:ring-4 focus-visible:ring-gold",
+          "bg-[radial-gradient(circle_at_50%_0%,color-mix(in_srgb,var(--primary),white_14%),var(--primary)_52%,var(--frame-deep))]",
+        ].join(" ")}
+      >
+        <span className="absolute inset-[5%] rounded-full border border-gold/55 transition-colors group-hover:border-gold" />
+        <span className="flex flex-col items-center gap-1">
+          <svg viewBox="7 10 18 12" className="w-[44%]" aria-hidden="true">
+            <path
+              d="M8.5 16.5h3.2l1.8-4.2 2.6 8 2.2-5.6 1.3 1.8h3.9"
+              fill="none"
+              stroke="white"
+              strokeWidth="1.5"
+              strokeLinecap="round"
+              strokeLinejoin="round"
+              style={{ strokeDasharray: 29, animation: "pulse-draw 2.8s ease-out infinite" }}
+            />
+          </svg>
+          <span className="text-lg font-semibold">{UiText.welcome.start}</span>
+          <span className="text-[0.7rem] opacity-65">{UiText.welcome.duration}</span>
+        </span>
+      </button>
+    </div>
+  );
+}
+
+function ToolKnob(props: { icon: IconName; tone: string; label: string; tag?: string; stagger: number; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={props.onClick}
+      className="group flex animate-rise flex-col items-center gap-2"
+      style={stagger_style(props.stagger)}
+    >
+      <span className="size-1.5 rounded-full opacity-35 group-hover:opacity-100" style={{ background: props.tone }} />
+      <span
+        className="relative grid size-[clamp(3.375rem,calc(100vh-42rem),6rem)] place-items-center rounded-full border border-gold/60 bg-card transition-transform group-active:translate-y-0.5"
+      >
+        <span
+          className="grid size-[70%] place-items-center rounded-full ring-1 ring-gold/60"
+          style={{ background: `radial-gradient(circle at 50% 20%, ${props.tone}, var(--frame-deep))` }}
+        >
+          <Icon name={props.icon} size={22} className="text-white" />
+        </span>
+      </span>
+      <span className="text-sm font-medium text-muted-foreground group-hover:text-foreground">{props.label}</span>
+      {props.tag && <span className="rounded-full bg-gold/15 px-2 text-[0.65rem] text-gold-ink">{props.tag}</span>}
+    </button>
+  );
+}
+
+export function WelcomeScreen({ onStart, onCheck, onCare, onCooling, onHistory }: WelcomeProps) {
+  return (
+    <div className="flex flex-col items-center gap-4 px-12 pb-[clamp(0.375rem,calc(100vh-44rem),1.5rem)] pt-4">
+      <h1 className="animate-rise text-[2rem] font-normal tracking-tight">{UiText.welcome.title}</h1>
+      <StartDial onStart={onStart} />
+      <div role="group" aria-label={UiText.welcome.tools} className="relative grid w-full max-w-[38rem] grid-cols-3">
+        <ToolKnob icon="magnifier-linear" tone="var(--gold)" label={UiText.welcome.toolNames.check} tag={UiText.welcome.forBuyer} stagger={5} onClick={onCheck} />
+        <ToolKnob icon="battery-charge-linear" tone="var(--success)" label={UiText.welcome.toolNames.care} stagger={6} onClick={onCare} />
+        <ToolKnob icon="wind-linear" tone="var(--copper)" label={UiText.welcome.toolNames.cooling} stagger={7} onClick={onCooling} />
+      </div>
+      {onHistory && (
+        <button
+          type="button"
+          onClick={onHistory}
+          className="flex h-8 animate-rise items-center gap-2 rounded-full border border-gold/30 bg-card px-4 text-sm"
+          style={stagger_style(8)}
+        >
+          <Icon name="history-linear" size={16} />
+          {UiText.history.open}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,93 @@
+// Answers of the application commands, as far as the page reads them.
+
+export interface AppInfo {
+  version: string;
+  server: string;
+  [key: string]: unknown;
+}
+
+export interface SubmitResult {
+  claimCode: string;
+  claimUrl: string;
+  claimExpiresAt: string;
+  gradeLetter: string | null;
+  gradeScore: number | null;
+  gradePartial: boolean;
+  viaProxy: boolean;
+}
+
+export type PublicationState = "waiting" | "published" | "expired" | "unknown";
+
+export interface PollResult {
+  state: PublicationState;
+  certificateUrl: string | null;
+  publicId: string | null;
+}
+
+export interface PairedTarget {
+  publicId: string;
+  model?: string | null;
+  testedAt: string;
+}
+
+export interface CheckPart {
+  kind: string;
+  status: string;
+  before: unknown;
+  after: unknown;
+}
+
+export interface CheckHealth {
+  kind: string;
+  beforePct: number | null;
+  afterPct: number | null;
+  samePart: boolean;
+}
+
+export interface CheckResult {
+  verdict: "match" | "changed" | "different_device" | "uncertain";
+  parts: CheckPart[];
+  health: CheckHealth[];
+}
+
+export interface HistoryItem {
+  sessionId: string;
+  sentAt: number;
+  manufacturer: string | null;
+  model: string | null;
+  gradeLetter: string | null;
+  gradeScore: number | null;
+  claimCode: string;
+  claimUrl: string;
+  claimExpiresAt: string;
+  certificateUrl: string | null;
+  publicId: string | null;
+  expired: boolean;
+}
+
+export type StorageAccess = "open" | "locked";
+export type UnlockAnswer = "granted" | "unreadable" | "declined" | "failed";
+
+export interface CoolingSample {
+  tMs: number;
+  load: boolean;
+  performancePct: number | null;
+  mhz: number | null;
+  busyPct: number | null;
+  tempC: number | null;
+  powerW: number | null;
+}
+
+export interface CoolingProgress {
+  state: "running" | "done" | "cancelled" | "error";
+  elapsedMs: number;
+  idleMs: number;
+  totalMs: number;
+  baseMhz: number | null;
+  onAc: boolean | null;
+  saver: boolean | null;
+  threads?: number;
+  samples: CoolingSample[];
+}
+
+export type ScreenTestRecord = Record<string, unknown>;

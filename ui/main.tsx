@@ -1,0 +1,20 @@
+// Start of the page: theme first, then the guards against browser behaviour that has no place
+// in the app window, then the interface.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { install_drag_regions } from "./bridge/drag_region";
+import { init_theme } from "./theme/theme";
+import { install_key_guards } from "./app/key_guards";
+import { AppShell } from "./app/AppShell";
+import "./style/index.css";
+
+init_theme();
+document.addEventListener("contextmenu", (event) => event.preventDefault());
+install_key_guards(window);
+install_drag_regions(document);
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <AppShell />
+  </StrictMode>,
+);

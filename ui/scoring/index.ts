@@ -1,0 +1,12 @@
+export * from "./config";
+export * from "./serial";
+export * from "./text";
+export * from "./battery";
+export * from "./drives";
+export * from "./grade";
+export * from "./specs";
+export * from "./authenticity";
+export * from "./identity";
+export * from "./report";
+export * from "./format";
+export type * from "./scan_report";

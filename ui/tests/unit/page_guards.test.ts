@@ -1,0 +1,62 @@
+import { describe, expect, it } from "vitest";
+import { is_swallowed_key } from "../../app/key_guards";
+import { build_icon_subset, ICON_SUBSTITUTES } from "../../build/solar_icons";
+import { ICON_NAMES } from "../../kit/icon_names";
+import { band_tone, ring_offset } from "../../kit/RingGauge";
+import { site_base } from "../../app/site";
+import solar from "@iconify-json/solar/icons.json";
+
+describe("swallowed keys", () => {
+  it.each([
+    [{ key: "F5", ctrlKey: false }, true],
+    [{ key: "F5", ctrlKey: true }, true],
+    [{ key: "r", ctrlKey: true }, true],
+    [{ key: "R", ctrlKey: true }, true],
+    [{ key: "p", ctrlKey: true }, true],
+    [{ key: "P", ctrlKey: true }, true],
+    [{ key: "r", ctrlKey: false }, false],
+    [{ key: "c", ctrlKey: true }, false],
+    [{ key: "F4", ctrlKey: false }, false],
+  ])("%j → %j", (event, swallowed) => {
+    expect(is_swallowed_key(event)).toBe(swallowed);
+  });
+});
+
+describe("icon subset", () => {
+  it("holds every page icon, the missing three drawn by their substitutes", () => {
+    const subset = build_icon_subset(solar, ICON_NAMES);
+    expect(Object.keys(subset.icons).sort()).toEqual([...ICON_NAMES].sort());
+    for (const [name, substitute] of Object.entries(ICON_SUBSTITUTES)) {
+      expect(subset.icons[name]).toEqual(solar.icons[substitute as keyof typeof solar.icons]);
+    }
+  });
+
+  it("stops the build on a name the set does not hold", () => {
+    expect(() => build_icon_subset(solar, ["home-2-linear", "no-such-icon-linear"])).toThrow(/no-such-icon-linear/);
+  });
+});
+
+describe("gauge and site helpers", () => {
+  it.each([
+    [null, "none"],
+    ["excellent", "good"],
+    ["good", "good"],
+    ["fair", "fair"],
+    ["weak", "bad"],
+    ["poor", "bad"],
+  ])("band %j has tone %s", (band, tone) => {
+    expect(band_tone(band)).toBe(tone);
+  });
+
+  it("draws null and values below 0 as empty, above 100 as full", () => {
+    expect(ring_offset(null, 100)).toBe(100);
+    expect(ring_offset(-5, 100)).toBe(100);
+    expect(ring_offset(150, 100)).toBe(0);
+    expect(ring_offset(25, 100)).toBe(75);
+  });
+
+  it("takes the site base from app_info, else the built-in address", () => {
+    expect(site_base({ version: "0.3.4", server: "http://127.0.0.1:9/" })).toBe("http://127.0.0.1:9");
+    expect(site_base(null)).toBe("https://zorvan.app");
+  });
+});

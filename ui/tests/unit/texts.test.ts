@@ -1,0 +1,141 @@
+import { describe, expect, it } from "vitest";
+import { SiteText, UiText, failure_text } from "../../texts";
+
+const LRI = "\u2066";
+const PDI = "\u2069";
+
+// Every key path the screens read, grouped as the screens use them.
+const UI_KEYS: Record<string, string> = {
+  "": "brandLatin tagline home steps",
+  window: "minimize maximize restore close",
+  theme: "label system light dark",
+  welcome: "title start duration tools toolNames.check toolNames.care toolNames.cooling forBuyer",
+  cooling:
+    "eyebrow title body privateNote before prep fanNote start duration starting idlePhase loadPhase remaining clock ofBase stop " +
+    "chartBase chartIdle chartLoad chartCaption verdicts.good.title verdicts.good.body verdicts.fair.title verdicts.fair.body " +
+    "verdicts.throttling.title verdicts.throttling.body verdicts.limited.title verdicts.limited.body verdicts.unknown.title " +
+    "verdicts.unknown.body notes.battery notes.saver notes.short notes.notSaturated notes.hot stats.sustained stats.peak " +
+    "stats.base stats.drop stats.temp stats.tempHint stats.power stats.powerIdle tipsTitle tips failed again back",
+  care:
+    "eyebrow title privateNote scanContext health cycles capacity noBattery best where tipsTitle tips.chargeLimit.title " +
+    "tips.chargeLimit.body tips.chargeLimit.generic tips.range.title tips.range.body tips.heat.title tips.heat.body " +
+    "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
+    "tips.replace.title tips.replace.body again back",
+  check:
+    "eyebrow title body steps codeLabel submit pairing badCode privacy back target driveTitle driveBody tested comparing " +
+    "comparingSteps differences allSame unknownParts done again",
+  parts: "identity cpu memory gpu display battery storage",
+  scanning: "title subtitle reading waiting done failed",
+  summary:
+    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable issuesTitle issuesBody noIdentity send whatIsSent rescan",
+  driveAccess:
+    "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
+    "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission",
+  payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
+  sending: "title steps",
+  done:
+    "eyebrow title steps openNote codeLabel codeHelp copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "view copyLink linkCopied expired unknown openFailed closeApp backToResult newCheck viaProxy",
+  screenTest:
+    "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
+    "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
+    "colors.gray reviewTitle clean found honest save redo skip failed closed",
+  failure:
+    "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
+    "rejected.body scan.title scan.body server.title server.body badCode.title badCode.body reported reference retry back home rescan download",
+  history:
+    "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "copied remove clear clearConfirm clearYes cancel sellerTip",
+  footer: "privacy version privacyLink termsLink",
+};
+
+const SITE_KEYS =
+  "bands.excellent bands.good bands.fair bands.weak bands.poor grade.label grade.letters.A+ grade.letters.A grade.letters.B " +
+  "grade.letters.C grade.letters.D grade.none grade.partial grade.outOf check.verdict.match check.verdict.changed " +
+  "check.verdict.different_device check.verdict.uncertain check.changedCount check.verdictBody.match check.verdictBody.changed " +
+  "check.verdictBody.different_device check.verdictBody.uncertain check.verdictBodyCalm check.advice.different_device " +
+  "check.adviceTitle check.resultEyebrow check.kinds.device check.kinds.storage check.kinds.battery check.kinds.memory " +
+  "check.kinds.display check.kinds.cpu check.kinds.gpu check.status.same check.status.replaced check.status.removed " +
+  "check.status.added check.status.unknown check.deviceStatus.replaced check.certifiedDevice check.thisDevice check.model " +
+  "check.biosSerial check.before check.after check.none check.healthTitle check.healthSubtitle check.healthNew check.healthDrop " +
+  "check.healthReplaced specs.cpu specs.ram specs.gpu specs.display specs.os storage.flags.critical_warning " +
+  "storage.flags.media_errors storage.flags.reallocated_sectors storage.flags.pending_sectors storage.flags.many_unsafe_shutdowns";
+
+const FUNCTIONS = new Set([
+  "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
+  "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "footer.version",
+]);
+const LISTS: Record<string, number> = {
+  steps: 3, "cooling.prep": 3, "check.steps": 3, "check.comparingSteps": 3, "payload.sent": 5, "payload.notSent": 3,
+  "sending.steps": 3, "done.steps": 3, "screenTest.rules": 3, "cooling.tips": 3, "screenTest.keys": 6,
+};
+
+function leaves(value: unknown, prefix = ""): string[] {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return [prefix];
+  return Object.entries(value).flatMap(([k, v]) => leaves(v, prefix ? `${prefix}.${k}` : k));
+}
+
+const at = (root: unknown, path: string) =>
+  path.split(".").reduce<unknown>((node, key) => (node as Record<string, unknown>)[key], root);
+
+describe("UiText", () => {
+  const expected = Object.entries(UI_KEYS).flatMap(([group, keys]) => keys.split(" ").map((k) => (group ? `${group}.${k}` : k)));
+
+  it("has exactly the keys the screens read, in 21 groups", () => {
+    expect(Object.keys(UiText)).toHaveLength(21);
+    expect(leaves(UiText).sort()).toEqual([...expected].sort());
+  });
+
+  it("holds functions, lists and texts where the screens expect them", () => {
+    for (const key of expected) {
+      const value = at(UiText, key);
+      if (FUNCTIONS.has(key)) expect(typeof value, key).toBe("function");
+      else if (key in LISTS) expect((value as unknown[]).length, key).toBe(LISTS[key]);
+      else expect(typeof value === "string" && value.length > 0, key).toBe(true);
+    }
+    expect(UiText.cooling.tips.every((t) => t.title && t.body)).toBe(true);
+    expect(UiText.screenTest.keys.map(([k]) => k)).toEqual(["click", "rightClick", "next", "previous", "backspace", "esc"]);
+  });
+
+  it("composes its function texts, isolating Latin runs", () => {
+    expect(UiText.footer.version("0.3.4")).toBe(`نسخه‌ی ${LRI}0.3.4${PDI}`);
+    expect(UiText.history.sent("۲۴ آبان ۱۴۰۲")).toBe("ارسال ۲۴ آبان ۱۴۰۲");
+    expect(UiText.cooling.remaining("۱۲")).toBe("۱۲ ثانیه مانده");
+    expect(UiText.check.tested("۱ فروردین ۱۴۰۴")).toBe("تست‌شده در ۱ فروردین ۱۴۰۴");
+    expect(UiText.screenTest.ready(0)).toBe("تست صفحه انجام شد: پیکسل معیوبی ندیدید");
+    expect(UiText.screenTest.ready(12)).toBe("تست صفحه انجام شد: ۱۲ نقطه علامت زدید");
+    expect(UiText.screenTest.marks(0)).toBe("بدون علامت");
+    expect(UiText.screenTest.marks(3)).toBe("۳ علامت");
+    expect(UiText.screenTest.step(2, 6)).toBe("رنگ ۲ از ۶");
+    expect(UiText.screenTest.found(101)).toBe("۱۰۱ نقطه علامت زدید.");
+  });
+
+  it("keeps the zero-width non-joiners of Persian spelling", () => {
+    const all = JSON.stringify(UiText) + JSON.stringify(SiteText);
+    for (const broken of ["سختافزار", "لپتاپ", "میشود", "نمیشود", "صفحهی", "نسخهی", "شمارهی", "تستها", "بیتأیید"]) {
+      expect(all.includes(broken), broken).toBe(false);
+    }
+    expect(UiText.tagline).toBe("گواهی سلامت سخت‌افزار لپ‌تاپ");
+    expect(UiText.parts.storage).toBe("SSD / هارد");
+  });
+
+  it("shows the server's texts for a failure kind without its own", () => {
+    expect(failure_text("network").title).toBe("اتصال به سرور برقرار نشد");
+    expect(failure_text("weird")).toBe(UiText.failure.server);
+    expect(failure_text("retry")).toBe(UiText.failure.server);
+    expect(failure_text("toString")).toBe(UiText.failure.server);
+  });
+});
+
+describe("SiteText", () => {
+  it("holds exactly the keys the interface reads", () => {
+    expect(leaves(SiteText).sort()).toEqual(SITE_KEYS.split(" ").sort());
+  });
+
+  it("writes its numbers in Persian digits, the score rounded half up", () => {
+    expect(SiteText.grade.outOf(84.5)).toBe("۸۵ از ۱۰۰");
+    expect(SiteText.check.changedCount(2)).toBe("۲ قطعه با گواهی فرق دارد");
+    expect(SiteText.check.healthDrop(7)).toBe("۷ واحد افت از زمان گواهی");
+    expect(SiteText.check.healthReplaced("۹۲٪")).toBe("قطعه‌ی جدید · قطعه‌ی قبلی در گواهی ۹۲٪");
+  });
+});
