@@ -164,9 +164,21 @@ TEST(Responder, AnswersExactlyOnce) {
 TEST(CommandTable, RegistersAppCommandsOnly) {
     // Commands of later groups answer as unknown until their group registers itself.
     const auto table = za::build_command_table();
-    EXPECT_NE(table->find("open_link"), nullptr);
+    EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "open_link"}));
+    EXPECT_EQ(table->find("app_info")->mode, za::CommandMode::Inline);
     EXPECT_EQ(table->find("open_link")->mode, za::CommandMode::Inline);
     EXPECT_EQ(table->find("scan"), nullptr);
+}
+
+TEST_F(DispatcherFixture, AppInfoAnswersInlineWithTheServerAddress) {
+    tp.fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:8080");
+    zt::ReplyRecorder rec;
+    EXPECT_TRUE(deliver(real(), "app_info", "{}", rec));
+    ASSERT_EQ(rec.now().size(), 1u);
+    EXPECT_TRUE(rec.now()[0].ok);
+    EXPECT_EQ(rec.now()[0].json,
+              R"({"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":false,"server":"http://127.0.0.1:8080"})");
+    EXPECT_NE(state->log.lock()->find("| server http://127.0.0.1:8080\n"), std::string::npos);
 }
 
 }  // namespace
