@@ -268,6 +268,29 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     gtk_main_quit();
 }
 
+// ---- start-up measurement ------------------------------------------------------------------
+// With ZORVAN_TRACE_STARTUP set, the wall-clock time of the page's first painted frame goes to
+// standard error, for the start-up benchmark (scripts/bench-startup).
+
+void on_paint_reported(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error) {
+        g_error_free(error);
+        return;
+    }
+    std::fprintf(stderr, "zorvan: first-paint-unix-ms %.0f\n", jsc_value_to_double(value));
+    g_object_unref(value);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    static const char* kScript =
+        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
+    webkit_web_view_call_async_javascript_function(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
+                                                   nullptr);
+}
+
 // ---- test automation ------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -352,6 +375,7 @@ int WebHost::run() {
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+    if (g_getenv("ZORVAN_TRACE_STARTUP")) g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
     state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(state.window);
