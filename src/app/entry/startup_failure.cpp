@@ -1,0 +1,33 @@
+#include "app/entry/startup_failure.hpp"
+
+#include <algorithm>
+
+namespace zorvan::app {
+
+namespace {
+
+// Only ASCII letters lower-case into the letters of "webview", so an ASCII fold finds every
+// spelling that a full Unicode lower-casing would.
+bool mentions_webview(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+    return lower.find("webview") != std::string::npos;
+}
+
+}  // namespace
+
+FailureBox startup_failure_box(std::string_view error_text, const std::optional<std::string>& runtime_version) {
+    if (!runtime_version || mentions_webview(error_text)) {
+        return {FailureBox::Kind::WebViewMissing,
+                "برای اجرای زوروان، «Microsoft Edge WebView2» روی این ویندوز لازم است، اما نصب نیست.\n\n"
+                "آیا صفحه\u200Cی دریافت رسمی مایکروسافت باز شود؟ پس از نصب (چند دقیقه)، زوروان را دوباره اجرا کنید.",
+                std::string(kBoxCaption), kWebViewBoxStyle};
+    }
+    return {FailureBox::Kind::General,
+            "زوروان نتوانست اجرا شود. لطفاً این پیام را برای پشتیبانی زوروان بفرستید:\n\n" + std::string(error_text),
+            std::string(kBoxCaption), kGeneralBoxStyle};
+}
+
+}  // namespace zorvan::app

@@ -1,0 +1,28 @@
+#pragma once
+// What start-up tells the user when the host cannot be built: a Persian, right-to-left box.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorvan::app {
+
+inline constexpr std::string_view kBoxCaption = "زوروان";
+// Microsoft's download page for the web view runtime the Windows build needs.
+inline constexpr std::string_view kWebViewDownloadLink = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+
+struct FailureBox {
+    enum class Kind { WebViewMissing, General };
+    Kind kind;
+    std::string text;
+    std::string caption;
+    std::uint32_t style;  // the Windows MessageBoxW style
+};
+
+inline constexpr std::uint32_t kWebViewBoxStyle = 0x180034;  // yes/no, warning, right-aligned RTL
+inline constexpr std::uint32_t kGeneralBoxStyle = 0x180010;  // ok, error, right-aligned RTL
+
+// The runtime case applies when no runtime version is known, or the error mentions "webview".
+FailureBox startup_failure_box(std::string_view error_text, const std::optional<std::string>& runtime_version);
+
+}  // namespace zorvan::app

@@ -1,0 +1,28 @@
+#pragma once
+// The page's calls as they cross the channel: one JSON text per call from the injected script,
+// one envelope per answer back to it. Pure functions, so the rules are tested without a window.
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace zorvan::host {
+
+struct PageCall {
+    enum class Kind { Invoke, Op };
+    Kind kind;
+    std::string name;
+    std::string args_json;  // always a JSON object text
+};
+
+// Reads {"kind":"invoke"|"op","name":text,"args":object}. A malformed message is refused
+// with a text the page sees as the rejection value.
+base::Result<PageCall, std::string> parse_page_call(std::string_view message);
+
+// {"ok":true,"value":<raw JSON>} or {"ok":false,"error":<raw JSON>}; raw must be JSON text.
+std::string answer_envelope(bool ok, std::string_view raw_json);
+
+// A failure that is only a text, as the page's rejection value.
+std::string error_value(std::string_view text);
+
+}  // namespace zorvan::host

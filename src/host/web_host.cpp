@@ -1,0 +1,422 @@
+#include "host/web_host.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <set>
+
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
+#include "host/call_channel.hpp"
+#include "host/injected_script.hpp"
+#include "host/window_ops.hpp"
+
+namespace zorvan::host {
+
+struct WebHost::State {
+    HostOptions options;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    std::set<std::string> listened;  // events the page subscribed to
+    int exit_code = 0;
+    std::string origin_prefix;  // "zorvan://app/"
+};
+
+namespace {
+
+// ---- answering a call exactly once, from any thread -----------------------------------------
+
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    std::atomic<bool> answered{false};
+};
+
+struct ReplyJob {
+    WebKitScriptMessageReply* reply;
+    std::string envelope;
+};
+
+gboolean deliver_reply(gpointer data) {
+    auto* job = static_cast<ReplyJob*>(data);
+    JSCContext* ctx = jsc_context_new();
+    JSCValue* value = jsc_value_new_string(ctx, job->envelope.c_str());
+    webkit_script_message_reply_return_value(job->reply, value);
+    g_object_unref(value);
+    g_object_unref(ctx);
+    webkit_script_message_reply_unref(job->reply);
+    delete job;
+    return G_SOURCE_REMOVE;
+}
+
+// The reply handed to the command layer. Answering twice is ignored; a reply that is dropped
+// unanswered still answers, so the page's promise never hangs.
+Reply make_reply(WebKitScriptMessageReply* reply) {
+    auto pending = std::shared_ptr<PendingReply>(new PendingReply{webkit_script_message_reply_ref(reply)},
+                                                 [](PendingReply* p) {
+                                                     if (!p->answered.exchange(true)) {
+                                                         g_main_context_invoke(
+                                                             nullptr, deliver_reply,
+                                                             new ReplyJob{p->reply, answer_envelope(false, error_value("the command ended without an answer"))});
+                                                     }
+                                                     delete p;
+                                                 });
+    return [pending](bool ok, std::string raw_json) {
+        if (pending->answered.exchange(true)) return;
+        g_main_context_invoke(nullptr, deliver_reply, new ReplyJob{pending->reply, answer_envelope(ok, raw_json)});
+    };
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void emit_event(WebHost::State& state, std::string_view event, std::string_view payload_json) {
+    if (!state.view || !state.listened.count(std::string(event))) return;
+    std::string script = "window.__ZORVAN_EMIT__ && window.__ZORVAN_EMIT__(";
+    base::append_json_string(script, event);
+    script += ",";
+    script += payload_json;
+    script += ");";
+    webkit_web_view_evaluate_javascript(state.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string current_theme(GtkWidget* widget) {
+    GtkSettings* settings = gtk_widget_get_settings(widget);
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
+    bool dark = prefer_dark;
+    if (theme_name) {
+        const std::string name = g_ascii_strdown(theme_name, -1);
+        dark = dark || name.find("dark") != std::string::npos;
+        g_free(theme_name);
+    }
+    return dark ? "dark" : "light";
+}
+
+void on_theme_notify(GObject*, GParamSpec*, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    emit_event(state, "theme-changed", "\"" + current_theme(state.window) + "\"");
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    static int last_w = -1, last_h = -1;
+    if (event->width != last_w || event->height != last_h) {
+        last_w = event->width;
+        last_h = event->height;
+        emit_event(state, "resized", "{\"width\":" + std::to_string(event->width) + ",\"height\":" + std::to_string(event->height) + "}");
+    }
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) {
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(state.window), &w, &h);
+        emit_event(state, "resized", "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}");
+    }
+    return FALSE;
+}
+
+// ---- the page's calls -----------------------------------------------------------------------
+
+std::string window_ops_error(std::string_view text) { return error_value(text); }
+
+void run_operation(WebHost::State& state, const PageCall& call, const Reply& reply) {
+    if (!state.options.context.grants.allows(call.name, state.options.context.window.label)) {
+        reply(false, error_value("operation " + call.name + " is not allowed"));
+        return;
+    }
+    auto args = base::parse_json_value(call.args_json);
+    const nlohmann::json arguments = args ? *args : nlohmann::json::object();
+    if (call.name == app::op::kListen || call.name == app::op::kUnlisten) {
+        const auto event = arguments.find("event");
+        if (event == arguments.end() || !event->is_string() || !is_window_event(event->get<std::string>())) {
+            reply(false, window_ops_error("unknown event"));
+            return;
+        }
+        if (call.name == app::op::kListen) state.listened.insert(event->get<std::string>());
+        reply(true, "null");
+        return;
+    }
+    WindowActions actions{
+        .close = [&] { gtk_window_close(GTK_WINDOW(state.window)); },
+        .minimize = [&] { gtk_window_iconify(GTK_WINDOW(state.window)); },
+        .is_maximized = [&] { return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(state.window))); },
+        .set_maximized =
+            [&](bool on) { on ? gtk_window_maximize(GTK_WINDOW(state.window)) : gtk_window_unmaximize(GTK_WINDOW(state.window)); },
+        .set_always_on_top = [&](bool on) { gtk_window_set_keep_above(GTK_WINDOW(state.window), on); },
+        .set_fullscreen =
+            [&](bool on) { on ? gtk_window_fullscreen(GTK_WINDOW(state.window)) : gtk_window_unfullscreen(GTK_WINDOW(state.window)); },
+        .start_dragging =
+            [&] {
+                GdkDisplay* display = gtk_widget_get_display(state.window);
+                GdkSeat* seat = gdk_display_get_default_seat(display);
+                GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+                if (!pointer) return;
+                int x = 0, y = 0;
+                gdk_device_get_position(pointer, nullptr, &x, &y);
+                gtk_window_begin_move_drag(GTK_WINDOW(state.window), 1, x, y, GDK_CURRENT_TIME);
+            },
+        .theme = [&] { return current_theme(state.window); },
+    };
+    const auto outcome = run_window_op(call.name, arguments, actions);
+    reply(outcome.ok, outcome.raw_json);
+}
+
+void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    Reply reply = make_reply(raw_reply);
+    // Calls are accepted only while the view shows the app's own page.
+    const char* uri = state.view ? webkit_web_view_get_uri(state.view) : nullptr;
+    if (!uri || !std::string_view(uri).starts_with(state.origin_prefix)) {
+        reply(false, error_value("calls are accepted only from the app's own page"));
+        return;
+    }
+    if (!jsc_value_is_string(value)) {
+        reply(false, error_value("malformed call: not a text"));
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    auto call = parse_page_call(text ? text : "");
+    g_free(text);
+    if (!call) {
+        reply(false, error_value(call.error()));
+        return;
+    }
+    if (call->kind == PageCall::Kind::Op) {
+        run_operation(state, *call, reply);
+        return;
+    }
+    state.options.commands(std::move(call->name), std::move(call->args_json), std::move(reply));
+}
+
+gboolean on_script_message_with_reply(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer data) {
+    on_script_message(manager, value, reply, data);
+    return TRUE;
+}
+
+// ---- serving the embedded page --------------------------------------------------------------
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    const auto& assets = *state.options.context.assets;
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    const std::string_view path = app::normalize_asset_path(raw_path ? raw_path : "");
+    auto body = assets.get(path);
+    const auto type = app::content_type_for(path);
+    if (!body || !type) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const gsize size = body->size();
+    GBytes* bytes = g_bytes_new(body->data(), size);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // Setting headers drops the content type given separately, so it goes into the headers.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", std::string(*type).c_str());
+    if (path.ends_with(".html")) {
+        const auto policy = app::served_policy(state.options.context.policy, assets.csp_hashes(path));
+        soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    }
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// ---- locking the view to the app ------------------------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(req);
+        if (!uri || !std::string_view(uri).starts_with(state.origin_prefix)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+WebKitWebView* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    std::fputs("zorvan: the web view's process ended\n", stderr);
+    state.exit_code = 101;
+    gtk_main_quit();
+}
+
+// ---- start-up measurement ------------------------------------------------------------------
+// With ZORVAN_TRACE_STARTUP set, the wall-clock time of the page's first painted frame goes to
+// standard error, for the start-up benchmark (scripts/bench-startup).
+
+void on_paint_reported(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error) {
+        g_error_free(error);
+        return;
+    }
+    std::fprintf(stderr, "zorvan: first-paint-unix-ms %.0f\n", jsc_value_to_double(value));
+    g_object_unref(value);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    static const char* kScript =
+        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
+    webkit_web_view_call_async_javascript_function(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
+                                                   nullptr);
+}
+
+// ---- test automation ------------------------------------------------------------------------
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<WebHost::State*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "zorvan");
+    webkit_application_info_set_version(info, 0, 3, 4);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    state.window = nullptr;
+    state.view = nullptr;
+    gtk_main_quit();
+}
+
+gboolean on_view_close(WebKitWebView*, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (state.window) gtk_widget_destroy(state.window);
+    return TRUE;
+}
+
+}  // namespace
+
+WebHost::WebHost(std::unique_ptr<State> state) : state_(std::move(state)) {}
+WebHost::~WebHost() = default;
+
+base::Result<std::unique_ptr<WebHost>, std::string> WebHost::build(HostOptions options) {
+    if (!gtk_init_check(nullptr, nullptr)) return base::make_err(std::string("cannot open the display"));
+    if (!options.context.assets) return base::make_err(std::string("no embedded page files"));
+    auto state = std::make_unique<State>();
+    state->options = std::move(options);
+    state->origin_prefix = std::string(app::kAppOrigin) + "/";
+    return std::unique_ptr<WebHost>(new WebHost(std::move(state)));
+}
+
+int WebHost::run() {
+    State& state = *state_;
+    const auto& settings = state.options.context.window;
+
+    state.web_context = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(state.web_context, std::string(app::kAppScheme).c_str(), on_scheme_request, &state,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app::kAppScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app::kAppScheme).c_str());
+    if (state.options.automation) {
+        webkit_web_context_set_automation_allowed(state.web_context, TRUE);
+        g_signal_connect(state.web_context, "automation-started", G_CALLBACK(on_automation_started), &state);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string allow = std::string(app::kAppOrigin) + "/*";
+    const gchar* allow_list[] = {allow.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(std::string(kInjectedScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, "script-message-with-reply-received::zorvan", G_CALLBACK(on_script_message_with_reply), &state);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "zorvan", nullptr);
+
+    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context, "user-content-manager",
+                                              content, "is-controlled-by-automation", state.options.automation ? TRUE : FALSE,
+                                              nullptr));
+    g_object_unref(content);
+    WebKitSettings* view_settings = webkit_web_view_get_settings(state.view);
+    webkit_settings_set_enable_developer_extras(view_settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(view_settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(view_settings, FALSE);
+    const GdkRGBA background{settings.background_color.red / 255.0, settings.background_color.green / 255.0,
+                             settings.background_color.blue / 255.0, settings.background_color.alpha / 255.0};
+    webkit_web_view_set_background_color(state.view, &background);
+    g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    g_signal_connect(state.view, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
+    g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+    if (g_getenv("ZORVAN_TRACE_STARTUP")) g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+
+    state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(state.window);
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_decorated(window, settings.decorations);
+    gtk_window_set_resizable(window, settings.resizable);
+    gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(settings.min_width);
+    hints.min_height = static_cast<int>(settings.min_height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_icon_name(window, "app.zorvan.desktop");
+    // Until the page paints, the window shows the frame colour rather than white.
+    GtkCssProvider* css = gtk_css_provider_new();
+    char css_text[96];
+    std::snprintf(css_text, sizeof css_text, "window { background-color: #%02X%02X%02X; }", settings.background_color.red,
+                  settings.background_color.green, settings.background_color.blue);
+    gtk_css_provider_load_from_data(css, css_text, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(state.window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+    g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), &state);
+    g_signal_connect(state.window, "configure-event", G_CALLBACK(on_configure), &state);
+    g_signal_connect(state.window, "window-state-event", G_CALLBACK(on_window_state), &state);
+    GtkSettings* gtk_settings = gtk_widget_get_settings(state.window);
+    g_signal_connect(gtk_settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_notify), &state);
+    g_signal_connect(gtk_settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_notify), &state);
+
+    const std::string start = state.origin_prefix + settings.url;
+    webkit_web_view_load_uri(state.view, start.c_str());
+    gtk_widget_show_all(state.window);
+    if (settings.focus) gtk_window_present(window);
+
+    if (state.options.setup && !state.options.setup()) {
+        std::fputs("zorvan: the setup stage failed\n", stderr);
+        return 101;
+    }
+    gtk_main();
+    return state.exit_code;
+}
+
+}  // namespace zorvan::host

@@ -1,0 +1,45 @@
+#pragma once
+// The web view host on Linux: one frameless GTK window with a WebKitGTK view that shows the
+// embedded page from the app's own scheme, the call channel between the page and the program,
+// the window operations the page is granted, and the window events it listens to.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/config/app_context.hpp"
+#include "base/result.hpp"
+
+namespace zorvan::host {
+
+// Answers one call; callable from any thread, exactly once. raw_json is the answer's JSON text.
+using Reply = std::function<void(bool ok, std::string raw_json)>;
+
+// Runs one application command; the host hands every call that is not a host operation here.
+using CommandHandler = std::function<void(std::string name, std::string args_json, Reply reply)>;
+
+struct HostOptions {
+    app::AppContext context;
+    CommandHandler commands;
+    // Called once on the main thread after the window and its view exist; false is fatal.
+    std::function<bool()> setup;
+    // Test-only: lets WebKitWebDriver drive the window (ZORVAN_AUTOMATION=1).
+    bool automation = false;
+};
+
+class WebHost {
+public:
+    // Opens the display and prepares the host; the error text says why it could not.
+    static base::Result<std::unique_ptr<WebHost>, std::string> build(HostOptions options);
+    ~WebHost();
+
+    // Creates the window "main", calls the setup hook and runs the event loop; the exit code.
+    int run();
+
+    struct State;
+
+private:
+    explicit WebHost(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zorvan::host

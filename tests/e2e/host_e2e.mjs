@@ -1,0 +1,140 @@
+// End-to-end tests of the real program window: the zorvan binary under Xvfb + openbox, driven
+// by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan>
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { Driver, wait_for } from "./webdriver.mjs";
+
+const binary = path.resolve(process.argv[2]);
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+// JSON text with object keys sorted, so that key order does not matter.
+function canonical(value) {
+  return JSON.stringify(value, (_, v) =>
+    v && typeof v === "object" && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v);
+}
+
+function assert_equal(actual, expected, what) {
+  const a = canonical(actual);
+  const e = canonical(expected);
+  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
+}
+
+// The window manager's state of the program's visible top-level window (the toolkit also keeps
+// an unmapped leader window with the program's name).
+function wm_state() {
+  const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Zorvan$"]).toString().trim().split("\n");
+  for (const id of ids) {
+    const text = execFileSync("xprop", ["-id", id, "WM_NAME", "_NET_WM_STATE"]).toString();
+    if (text.includes('WM_NAME(STRING) = "Zorvan"')) return text;
+  }
+  throw new Error("no program window");
+}
+
+// One program run per test file keeps the suite quick; each test leaves the window as it found it.
+async function with_program(extra_env, body) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
+  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: path.join(home, "data"), ...extra_env };
+  const driver = await Driver.start(env);
+  try {
+    await driver.open(binary);
+    await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
+    await body(driver, home);
+  } finally {
+    await driver.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+test("the page loads from the app's own origin with its style sheet, fonts and bridge", async (d) => {
+  assert_equal(await d.url(), "zorvan://app/index.html", "url");
+  const facts = await d.run(`return {
+    dir: document.documentElement.dir, lang: document.documentElement.lang,
+    bridge: typeof window.__ZORVAN__, sheets: document.styleSheets.length,
+    rendered: document.getElementById("root") ? document.getElementById("root").children.length > 0 : false }`);
+  assert_equal(facts, { dir: "rtl", lang: "fa", bridge: "object", sheets: 1, rendered: true }, "page");
+  const fonts = await d.run_async(`const done = arguments[0];
+    document.fonts.ready.then(() => done([...document.fonts].filter((f) => f.status === "error").length))`);
+  assert_equal(fonts, 0, "fonts that failed to load");
+});
+
+test("an unknown command rejects with the dispatcher's text", async (d) => {
+  assert_equal(await d.call("invoke", "no_such_command", {}), { err: "Command no_such_command not found" }, "answer");
+});
+
+test("a host operation outside the grant is refused and names itself", async (d) => {
+  for (const name of ["window.set_title", "window.set_size", "window.set_content_protected"]) {
+    assert_equal(await d.call("op", name, {}), { err: `operation ${name} is not allowed` }, name);
+  }
+});
+
+test("granted window operations take effect", async (d) => {
+  await d.call("op", "window.set_always_on_top", { value: true });
+  await wait_for(() => wm_state().includes("_NET_WM_STATE_ABOVE"));
+  await d.call("op", "window.set_always_on_top", { value: false });
+  await wait_for(() => !wm_state().includes("_NET_WM_STATE_ABOVE"));
+
+  await d.call("op", "window.toggle_maximize", {});
+  await wait_for(async () => (await d.call("op", "window.is_maximized", {})).ok === true);
+  await d.call("op", "window.toggle_maximize", {});
+  await wait_for(async () => (await d.call("op", "window.is_maximized", {})).ok === false);
+
+  await d.call("op", "window.set_fullscreen", { value: true });
+  await wait_for(() => wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+  await d.call("op", "window.set_fullscreen", { value: false });
+  await wait_for(() => !wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+
+  const theme = await d.call("op", "window.theme", {});
+  if (theme.ok !== "light" && theme.ok !== "dark") throw new Error(`theme: ${JSON.stringify(theme)}`);
+});
+
+test("the resized event reaches a listener and unlisten stops it", async (d) => {
+  const seen = await d.run_async(`const done = arguments[0];
+    let count = 0;
+    window.__ZORVAN__.listen("resized", () => { count += 1; }).then(async (stop) => {
+      await window.__ZORVAN__.op("window.toggle_maximize");
+      setTimeout(async () => {
+        const first = count;
+        stop();
+        await window.__ZORVAN__.op("window.toggle_maximize");
+        setTimeout(() => done({ first, after: count }), 700);
+      }, 700);
+    });`);
+  if (!(seen.first >= 1) || seen.after !== seen.first) throw new Error(`events: ${JSON.stringify(seen)}`);
+});
+
+test("an inline script is refused by the page's policy", async (d) => {
+  const ran = await d.run_async(`const done = arguments[0];
+    const s = document.createElement("script");
+    s.textContent = "window.__inline_ran = true";
+    document.body.appendChild(s);
+    setTimeout(() => done(window.__inline_ran === true), 300);`);
+  assert_equal(ran, false, "inline script ran");
+});
+
+test("navigation to another origin is refused and the page stays", async (d) => {
+  await d.run(`setTimeout(() => { location.href = "https://example.invalid/"; }, 0); return null;`);
+  await new Promise((r) => setTimeout(r, 800));
+  assert_equal(await d.url(), "zorvan://app/index.html", "url after navigation");
+  const opened = await d.run(`return window.open("https://example.invalid/") === null`);
+  assert_equal(opened, true, "window.open refused");
+});
+
+let passed = 0;
+let failed = 0;
+await with_program({}, async (driver) => {
+  for (const t of tests) {
+    try {
+      await t.fn(driver);
+      passed += 1;
+      console.log(`ok - ${t.name}`);
+    } catch (e) {
+      failed += 1;
+      console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+    }
+  }
+});
+console.log(`host-e2e: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,96 @@
+// A small WebDriver client for WebKitWebDriver, enough to drive the real program window.
+import { spawn } from "node:child_process";
+import net from "node:net";
+
+export async function free_port() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+export async function wait_for(check, timeout_ms = 10000, step_ms = 100) {
+  const end = Date.now() + timeout_ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting");
+    await new Promise((r) => setTimeout(r, step_ms));
+  }
+}
+
+export class Driver {
+  static async start(env) {
+    const port = await free_port();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env });
+    const driver = new Driver(proc, `http://127.0.0.1:${port}`);
+    await wait_for(async () => {
+      try {
+        return (await fetch(`${driver.base}/status`)).ok;
+      } catch {
+        return false;
+      }
+    });
+    return driver;
+  }
+
+  constructor(proc, base) {
+    this.proc = proc;
+    this.base = base;
+    this.session = null;
+  }
+
+  async request(method, path, body) {
+    const res = await fetch(this.base + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    return json.value;
+  }
+
+  async open(binary, args = []) {
+    const value = await this.request("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
+    });
+    this.session = value.sessionId;
+    return value;
+  }
+
+  url() {
+    return this.request("GET", `/session/${this.session}/url`);
+  }
+
+  run(script, args = []) {
+    return this.request("POST", `/session/${this.session}/execute/sync`, { script, args });
+  }
+
+  // Runs an async function body; it gets `done` as its last argument.
+  run_async(script, args = []) {
+    return this.request("POST", `/session/${this.session}/execute/async`, { script, args });
+  }
+
+  // Calls window.__ZORVAN__[method](name, args) and reports {ok} or {err}.
+  call(method, name, args) {
+    return this.run_async(
+      `const done = arguments[arguments.length - 1];
+       window.__ZORVAN__[arguments[0]](arguments[1], arguments[2]).then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: e }));`,
+      [method, name, args],
+    );
+  }
+
+  async close() {
+    try {
+      if (this.session) await this.request("DELETE", `/session/${this.session}`);
+    } catch {
+      // the window may already be gone
+    }
+    this.proc.kill();
+  }
+}

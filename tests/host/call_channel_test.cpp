@@ -1,0 +1,54 @@
+#include "host/call_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "host/window_ops.hpp"
+
+namespace zh = zorvan::host;
+
+TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
+    const auto call = zh::parse_page_call(R"({"kind":"invoke","name":"open_link","args":{"url":"https://x","b":1}})");
+    ASSERT_TRUE(call.ok());
+    EXPECT_EQ(call->kind, zh::PageCall::Kind::Invoke);
+    EXPECT_EQ(call->name, "open_link");
+    EXPECT_EQ(call->args_json, R"({"b":1,"url":"https://x"})");
+    const auto no_args = zh::parse_page_call(R"({"kind":"op","name":"window.close"})");
+    ASSERT_TRUE(no_args.ok());
+    EXPECT_EQ(no_args->args_json, "{}");
+    for (const char* bad : {"", "[]", R"({"kind":"other","name":"x"})", R"({"kind":"invoke"})",
+                            R"({"kind":"invoke","name":"x","args":[1]})"})
+        EXPECT_FALSE(zh::parse_page_call(bad).ok()) << bad;
+    EXPECT_EQ(zh::answer_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
+    EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
+}
+
+TEST(WindowOps, RunTheGrantedActionsWithTheirArguments) {
+    std::vector<std::string> log;
+    bool maximized = false;
+    zh::WindowActions actions{
+        .close = [&] { log.push_back("close"); },
+        .minimize = [&] { log.push_back("minimize"); },
+        .is_maximized = [&] { return maximized; },
+        .set_maximized = [&](bool on) { maximized = on; log.push_back(on ? "max" : "unmax"); },
+        .set_always_on_top = [&](bool on) { log.push_back(on ? "top" : "untop"); },
+        .set_fullscreen = [&](bool on) { log.push_back(on ? "full" : "unfull"); },
+        .start_dragging = [&] { log.push_back("drag"); },
+        .theme = [] { return std::string("dark"); },
+    };
+    const auto obj = nlohmann::json::object();
+    EXPECT_EQ(zh::run_window_op("window.toggle_maximize", obj, actions).raw_json, "null");
+    EXPECT_EQ(zh::run_window_op("window.is_maximized", obj, actions).raw_json, "true");
+    EXPECT_EQ(zh::run_window_op("window.toggle_maximize", obj, actions).ok, true);
+    EXPECT_EQ(zh::run_window_op("window.theme", obj, actions).raw_json, "\"dark\"");
+    EXPECT_TRUE(zh::run_window_op("window.set_always_on_top", {{"value", true}}, actions).ok);
+    EXPECT_TRUE(zh::run_window_op("window.set_fullscreen", {{"value", false}}, actions).ok);
+    const auto bad = zh::run_window_op("window.set_fullscreen", {{"value", "yes"}}, actions);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.raw_json, R"("invalid args `value` for operation window.set_fullscreen: expected a boolean")");
+    EXPECT_TRUE(zh::run_window_op("window.start_dragging", obj, actions).ok);
+    EXPECT_TRUE(zh::run_window_op("window.close", obj, actions).ok);
+    EXPECT_EQ(log, (std::vector<std::string>{"max", "unmax", "top", "unfull", "drag", "close"}));
+    EXPECT_TRUE(zh::is_window_event("resized"));
+    EXPECT_TRUE(zh::is_window_event("theme-changed"));
+    EXPECT_FALSE(zh::is_window_event("closed"));
+}
