@@ -1,0 +1,32 @@
+#include "app/commands/app_info.hpp"
+
+#include "app/state/log.hpp"
+#include "base/json_writer.hpp"
+#include "scanner/collector.hpp"
+#include "scanner/windows/elevation.hpp"
+#include "scanner/windows/webview2.hpp"
+
+namespace zorvan::app {
+
+AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
+    AppInfo info{std::string(scanner::kAppVersion), std::string(scanner::kBuildHash),
+                 scanner::is_process_elevated(platform.token), std::move(server)};
+    const std::string webview = scanner::read_webview2_version(platform.registry).value_or("?");
+    append_log(state, "zorvan " + info.version + " build " + info.build_hash + " | admin " +
+                          (info.elevated ? "true" : "false") + " | webview2 " + webview + " | server " +
+                          redact_url_credentials(info.server));
+    return info;
+}
+
+std::string write_app_info(const AppInfo& info) {
+    base::JsonWriter w;
+    w.begin_object();
+    w.key("version"), w.string(info.version);
+    w.key("buildHash"), w.string(info.build_hash);
+    w.key("elevated"), w.boolean(info.elevated);
+    w.key("server"), w.string(info.server);
+    w.end_object();
+    return w.take();
+}
+
+}  // namespace zorvan::app

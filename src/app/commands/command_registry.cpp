@@ -1,0 +1,11 @@
+#include "app/commands/command_registry.hpp"
+
+namespace zorvan::app {
+
+std::shared_ptr<const CommandTable> build_command_table() {
+    auto table = std::make_shared<CommandTable>();
+    register_app_commands(*table);
+    return table;
+}
+
+}  // namespace zorvan::app

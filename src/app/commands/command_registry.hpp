@@ -1,0 +1,15 @@
+#pragma once
+// The full command table of the program. Each group of commands registers itself here with
+// one line; a command not yet registered answers as an unknown name.
+#include <memory>
+
+#include "app/dispatch/command_table.hpp"
+
+namespace zorvan::app {
+
+// app_info and open_link.
+void register_app_commands(CommandTable& table);
+
+std::shared_ptr<const CommandTable> build_command_table();
+
+}  // namespace zorvan::app

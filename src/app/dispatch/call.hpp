@@ -1,0 +1,31 @@
+#pragma once
+// One call of the page as the host delivers it: the command name, the named arguments (one
+// JSON object, as text), the calling window and the one-shot responder. The host builds a
+// Call per message of its call channel and hands it to deliver_call.
+#include <functional>
+#include <string>
+
+#include "app/dispatch/responder.hpp"
+#include "platform/win.hpp"
+
+namespace zorvan::app {
+
+struct Call {
+    std::string command;
+    std::string arguments;  // JSON object of named arguments; anything else counts as no arguments
+    win::Handle window = 0; // native handle of the calling window; 0 when the host has none
+    Responder responder;
+};
+
+// The command handler the host calls: true when it took the call (and will answer it), false
+// when the name is unknown (the call is left as it was).
+using CallHandler = std::function<bool(Call&&)>;
+
+// "Command " + name + " not found".
+std::string not_found_text(std::string_view command);
+
+// The host's side of one page call: hands it to the handler, and rejects it with the
+// not-found text when the handler does not know the name.
+void deliver_call(const CallHandler& handler, Call call);
+
+}  // namespace zorvan::app

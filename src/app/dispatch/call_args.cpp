@@ -1,0 +1,48 @@
+#include "app/dispatch/call_args.hpp"
+
+namespace zorvan::app {
+
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
+    std::string text = "invalid args `";
+    text.append(key);
+    text.append("` for command `");
+    text.append(command);
+    text.append("`: ");
+    text.append(reason);
+    return text;
+}
+
+CallArgs::CallArgs(std::string command, std::string_view arguments_json) : command_(std::move(command)) {
+    auto parsed = base::parse_json(arguments_json);
+    if (parsed.ok() && parsed.value().kind == base::JsonNode::Kind::Object) object_ = std::move(parsed.value());
+}
+
+const base::JsonNode* CallArgs::find(std::string_view key) const {
+    if (!object_) return nullptr;
+    for (std::size_t i = object_->keys.size(); i-- > 0;) {
+        if (object_->keys[i] == key) return &object_->items[i];
+    }
+    return nullptr;
+}
+
+std::string CallArgs::missing(std::string_view key) const {
+    std::string reason = "command " + command_ + " missing required key ";
+    reason.append(key);
+    return invalid_args_text(command_, key, reason);
+}
+
+base::Result<std::string, std::string> CallArgs::text(std::string_view key) const {
+    const base::JsonNode* node = find(key);
+    if (!node) return base::make_err(missing(key));
+    if (node->kind != base::JsonNode::Kind::String)
+        return base::make_err(invalid_args_text(command_, key, "invalid type: " + node->kind_name() + ", expected a string"));
+    return node->text;
+}
+
+base::Result<nlohmann::json, std::string> CallArgs::value(std::string_view key) const {
+    const base::JsonNode* node = find(key);
+    if (!node) return base::make_err(missing(key));
+    return base::to_value(*node);
+}
+
+}  // namespace zorvan::app

@@ -1,0 +1,30 @@
+#pragma once
+// The structured failure that submit, submit_screen_test, check_pair and check_submit answer
+// to the page instead of their result.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace zorvan::app {
+
+inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
+
+struct CommandFailure {
+    std::string kind;                   // "network", "server", "expired", "rateLimited", "badCode",
+                                        // "rejected" or "upgrade"
+    std::string detail;                 // the text shown to the user
+    std::optional<std::string> report;  // reference of a problem report, if one was sent
+
+    bool operator==(const CommandFailure&) const = default;
+};
+
+// The failure for a state lock left poisoned by a failed task.
+CommandFailure poisoned_lock_failure();
+
+// A generic JSON object with the keys kind, detail and report (null when absent); written as
+// text its keys come out sorted: detail, kind, report.
+nlohmann::json failure_to_value(CommandFailure failure);
+
+}  // namespace zorvan::app

@@ -1,0 +1,184 @@
+#include "app/dispatch/dispatcher.hpp"
+
+#include <stdexcept>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/command_registry.hpp"
+#include "app/state/app_state.hpp"
+#include "app/state/log.hpp"
+#include "app/test_platform.hpp"
+#include "app/reply_recorder.hpp"
+
+namespace za = zorvan::app;
+namespace zt = zorvan::testing;
+
+namespace {
+
+class DispatcherFixture : public ::testing::Test {
+protected:
+    zt::TestPlatform tp;
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
+    std::shared_ptr<za::AppHandle> app = std::make_shared<za::AppHandle>(tp.platform, state);
+
+    // Hands one call in the way the host does; answers collected in the recorder.
+    bool deliver(const za::Dispatcher& d, std::string name, std::string args, zt::ReplyRecorder& rec) {
+        bool taken = false;
+        za::CallHandler handler = [&](za::Call&& c) { return taken = d.invoke_handler(std::move(c)); };
+        za::deliver_call(handler, za::Call{std::move(name), std::move(args), 0, rec.responder()});
+        return taken;
+    }
+    za::Dispatcher real() { return za::Dispatcher(za::build_command_table(), app); }
+};
+
+TEST_F(DispatcherFixture, UnknownAndMiscasedNamesAreNotFound) {
+    const auto d = real();
+    for (const char* name : {"Open_link", "OPEN_LINK", " open_link", "open_link ", "", "openlink", "no_such"}) {
+        zt::ReplyRecorder rec;
+        EXPECT_FALSE(deliver(d, name, R"({"url":"https://x"})", rec)) << name;
+        const auto replies = rec.now();
+        ASSERT_EQ(replies.size(), 1u) << name;
+        EXPECT_FALSE(replies[0].ok);
+        EXPECT_EQ(replies[0].json, "\"Command " + std::string(name) + " not found\"");
+    }
+    EXPECT_TRUE(tp.fake.processes.starts().empty());
+}
+
+struct ArgCase {
+    const char* args;
+    const char* rejection;
+};
+
+TEST_F(DispatcherFixture, MissingAndWrongTypedArgumentsGetTheHostText) {
+    const std::string missing =
+        "\"invalid args `url` for command `open_link`: command open_link missing required key url\"";
+    const ArgCase cases[] = {
+        {"{}", missing.c_str()},
+        {R"({"URL":"https://x"})", missing.c_str()},
+        {"[]", missing.c_str()},
+        {"null", missing.c_str()},
+        {"", missing.c_str()},
+        {"{not json", missing.c_str()},
+        {R"({"url":5})", "\"invalid args `url` for command `open_link`: invalid type: number 5, expected a string\""},
+        {R"({"url":null})", "\"invalid args `url` for command `open_link`: invalid type: null, expected a string\""},
+        {R"({"url":["https://x"]})",
+         "\"invalid args `url` for command `open_link`: invalid type: sequence, expected a string\""},
+    };
+    const auto d = real();
+    for (const auto& c : cases) {
+        zt::ReplyRecorder rec;
+        EXPECT_TRUE(deliver(d, "open_link", c.args, rec));
+        const auto replies = rec.now();
+        ASSERT_EQ(replies.size(), 1u) << c.args;
+        EXPECT_FALSE(replies[0].ok);
+        EXPECT_EQ(replies[0].json, c.rejection) << c.args;
+    }
+    EXPECT_TRUE(tp.fake.processes.starts().empty());
+}
+
+TEST_F(DispatcherFixture, InlineAnswersBeforeReturningTaskAnswersFromAWorker) {
+    auto table = std::make_shared<za::CommandTable>();
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    table->add("inline_cmd", za::CommandMode::Inline, [](za::Invocation&) -> za::Answer { return std::string("1"); });
+    table->add("task_cmd", za::CommandMode::Task, [gate](za::Invocation& call) -> za::Answer {
+        gate.wait();
+        auto code = call.text_arg("code");
+        if (!code.ok()) return zorvan::base::make_err(code.error());
+        return "\"" + code.value() + "\"";
+    });
+    EXPECT_FALSE(table->add("inline_cmd", za::CommandMode::Task, nullptr));  // a name is taken once
+    za::Dispatcher d(table, app);
+
+    zt::ReplyRecorder inline_rec, task_rec, task_bad;
+    EXPECT_TRUE(deliver(d, "inline_cmd", "{}", inline_rec));
+    ASSERT_EQ(inline_rec.now().size(), 1u);
+    EXPECT_EQ(inline_rec.now()[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(inline_rec.now()[0].json, "1");
+
+    EXPECT_TRUE(deliver(d, "task_cmd", R"({"code":"123456"})", task_rec));
+    EXPECT_TRUE(deliver(d, "task_cmd", R"({"code":123456})", task_bad));
+    EXPECT_TRUE(task_rec.now().empty());  // still waiting at the gate
+    release.set_value();
+    const auto good = task_rec.wait_for(1);
+    ASSERT_EQ(good.size(), 1u);
+    EXPECT_TRUE(good[0].ok);
+    EXPECT_EQ(good[0].json, "\"123456\"");
+    EXPECT_NE(good[0].thread, std::this_thread::get_id());
+    const auto bad = task_bad.wait_for(1);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].json, "\"invalid args `code` for command `task_cmd`: invalid type: number 123456, expected a string\"");
+}
+
+TEST_F(DispatcherFixture, ThrowingBodiesAnswerOnceAndPoisonWhatTheyHeld) {
+    auto table = std::make_shared<za::CommandTable>();
+    auto body = [state = state](za::Invocation&) -> za::Answer {
+        auto log = state->log.lock();
+        throw std::runtime_error("disk gone");
+    };
+    table->add("boom_inline", za::CommandMode::Inline, body);
+    table->add("boom_task", za::CommandMode::Task, body);
+    za::Dispatcher d(table, app);
+
+    zt::ReplyRecorder a, b;
+    EXPECT_TRUE(deliver(d, "boom_inline", "{}", a));
+    EXPECT_TRUE(deliver(d, "boom_task", "{}", b));
+    ASSERT_EQ(a.now().size(), 1u);
+    EXPECT_EQ(a.now()[0].json, "\"command boom_inline panicked with message disk gone\"");
+    const auto task = b.wait_for(1);
+    ASSERT_EQ(task.size(), 1u);
+    EXPECT_EQ(task[0].json, "\"command boom_task panicked with message disk gone\"");
+    EXPECT_TRUE(state->log.is_poisoned());
+
+    // Later log lines disappear without a word; commands still answer.
+    za::append_log(*state, "dropped");
+    EXPECT_EQ(*state->log.lock(), "");
+    zt::ReplyRecorder c;
+    EXPECT_TRUE(deliver(real(), "open_link", R"({"url":"https://zorvan.test"})", c));
+    EXPECT_EQ(c.now()[0].json, "true");
+}
+
+TEST(Responder, AnswersExactlyOnce) {
+    zt::ReplyRecorder rec;
+    {
+        za::Responder r = rec.responder();
+        r.resolve("1");
+        r.reject("\"late\"");
+        r.resolve("2");
+        EXPECT_TRUE(r.answered());
+    }
+    EXPECT_EQ(rec.now().size(), 1u);
+
+    zt::ReplyRecorder dropped;
+    {
+        za::Responder r = dropped.responder();
+        za::Responder moved = std::move(r);  // the moved-from one says nothing
+    }
+    ASSERT_EQ(dropped.now().size(), 1u);
+    EXPECT_FALSE(dropped.now()[0].ok);
+    EXPECT_EQ(dropped.now()[0].json, "\"command ended without an answer\"");
+}
+
+TEST(CommandTable, RegistersAppCommandsOnly) {
+    // Commands of later groups answer as unknown until their group registers itself.
+    const auto table = za::build_command_table();
+    EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "open_link"}));
+    EXPECT_EQ(table->find("app_info")->mode, za::CommandMode::Inline);
+    EXPECT_EQ(table->find("open_link")->mode, za::CommandMode::Inline);
+    EXPECT_EQ(table->find("scan"), nullptr);
+}
+
+TEST_F(DispatcherFixture, AppInfoAnswersInlineWithTheServerAddress) {
+    tp.fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:8080");
+    zt::ReplyRecorder rec;
+    EXPECT_TRUE(deliver(real(), "app_info", "{}", rec));
+    ASSERT_EQ(rec.now().size(), 1u);
+    EXPECT_TRUE(rec.now()[0].ok);
+    EXPECT_EQ(rec.now()[0].json,
+              R"({"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":false,"server":"http://127.0.0.1:8080"})");
+    EXPECT_NE(state->log.lock()->find("| server http://127.0.0.1:8080\n"), std::string::npos);
+}
+
+}  // namespace

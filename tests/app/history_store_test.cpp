@@ -1,0 +1,322 @@
+#include "app/history/history_store.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/app_handle.hpp"
+#include "app/history/history_file.hpp"
+#include "app/history/history_items.hpp"
+#include "app/state/app_state.hpp"
+#include "app/test_platform.hpp"
+
+namespace za = zorvan::app;
+namespace zt = zorvan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+za::Entry entry(std::string id, std::uint64_t sent_at = 1714550000000) {
+    za::Entry e;
+    e.session_id = std::move(id);
+    e.server = "https://api.zorvan.test";
+    e.upload_token = "tok";
+    e.sent_at = sent_at;
+    e.claim_code = "ABCD";
+    e.claim_url = "https://z.test/c/ABCD";
+    e.claim_expires_at = "2030-01-01T00:00:00Z";
+    return e;
+}
+
+class HistoryFixture : public ::testing::Test {
+protected:
+    zt::TempDir dir;
+    zt::TestPlatform tp;
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
+    za::AppHandle app{tp.platform, state};
+    fs::path path = dir.path() / "app.zorvan.desktop" / "history.json";
+
+    void SetUp() override { tp.fake.folders.local_app_data_path = zt::to_u16(dir.path().string()); }
+    std::vector<za::Entry> load() { return za::load_history(path, tp.fake.clock); }
+    std::string log() { return *state->log.lock(); }
+};
+
+TEST(HistoryFile, ExactBytesOfASavedFile) {
+    za::Entry full = entry("s-1", 1714557600123);
+    full.manufacturer = "LENOVO";
+    full.model = "ThinkPad \"T14\"\\\n\x01";
+    full.grade_letter = "A";
+    full.grade_score = 81.0;
+    full.certificate_url = "https://z.test/v/کد";
+    full.public_id = "P1";
+    full.expired = true;
+    za::Entry bare = entry("s-2", 0);
+    bare.claim_code.reset();
+    bare.claim_url.reset();
+    bare.grade_score = 72.25;
+
+    const std::string expected =
+        "[\n"
+        "  {\n"
+        "    \"sessionId\": \"s-1\",\n"
+        "    \"server\": \"https://api.zorvan.test\",\n"
+        "    \"uploadToken\": \"tok\",\n"
+        "    \"sentAt\": 1714557600123,\n"
+        "    \"manufacturer\": \"LENOVO\",\n"
+        "    \"model\": \"ThinkPad \\\"T14\\\"\\\\\\n\\u0001\",\n"
+        "    \"gradeLetter\": \"A\",\n"
+        "    \"gradeScore\": 81.0,\n"
+        "    \"claimCode\": \"ABCD\",\n"
+        "    \"claimUrl\": \"https://z.test/c/ABCD\",\n"
+        "    \"claimExpiresAt\": \"2030-01-01T00:00:00Z\",\n"
+        "    \"certificateUrl\": \"https://z.test/v/کد\",\n"
+        "    \"publicId\": \"P1\",\n"
+        "    \"expired\": true\n"
+        "  },\n"
+        "  {\n"
+        "    \"sessionId\": \"s-2\",\n"
+        "    \"server\": \"https://api.zorvan.test\",\n"
+        "    \"uploadToken\": \"tok\",\n"
+        "    \"sentAt\": 0,\n"
+        "    \"manufacturer\": null,\n"
+        "    \"model\": null,\n"
+        "    \"gradeLetter\": null,\n"
+        "    \"gradeScore\": 72.25,\n"
+        "    \"claimCode\": null,\n"
+        "    \"claimUrl\": null,\n"
+        "    \"claimExpiresAt\": \"2030-01-01T00:00:00Z\",\n"
+        "    \"certificateUrl\": null,\n"
+        "    \"publicId\": null,\n"
+        "    \"expired\": false\n"
+        "  }\n"
+        "]";
+    EXPECT_EQ(za::write_history_text({full, bare}), expected);
+    EXPECT_EQ(za::write_history_text({}), "[]");
+
+    auto back = za::read_history_text(expected);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), (std::vector<za::Entry>{full, bare}));
+}
+
+TEST(HistoryFile, ReadsObjectAndArrayRecordForms) {
+    const std::string text = R"([
+      {"uploadToken":"t","sessionId":"a","server":"https://s","sentAt":5,"claimExpiresAt":"x","extra":{"k":[1]}},
+      ["b","https://s","t",6,"M","N","B",65,"C","U","2030-01-01T00:00:00Z",null,null],
+      ["c","https://s","t",7,null,null,null,null,null,null,"x",null,null,true]
+    ])";
+    auto read = za::read_history_text(text);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const auto& list = read.value();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].session_id, "a");
+    EXPECT_EQ(list[0].sent_at, 5u);
+    EXPECT_FALSE(list[0].expired);  // absent reads as false
+    EXPECT_FALSE(list[0].manufacturer);
+    EXPECT_EQ(list[1].manufacturer, "M");
+    EXPECT_EQ(list[1].grade_score, 65.0);
+    EXPECT_EQ(list[1].claim_url, "U");
+    EXPECT_FALSE(list[1].expired);
+    EXPECT_TRUE(list[2].expired);
+}
+
+const char* const kInvalidFiles[] = {
+    "",
+    "null",
+    "{}",
+    "[] x",
+    "[][]",
+    "\xEF\xBB\xBF[]",
+    "[1]",
+    R"([{"sessionId":"a","server":"s","sentAt":5,"claimExpiresAt":"x"}])",                      // no uploadToken
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1.5,"claimExpiresAt":"x"}])",   // fraction
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":-1,"claimExpiresAt":"x"}])",    // negative
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":18446744073709551616,"claimExpiresAt":"x"}])",
+    R"([{"sessionId":"a","sessionId":"b","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"}])",
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","expired":null}])",
+    R"([{"sessionId":1,"server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"}])",
+    R"([{"sessionId":"a","server":"s","uploadToken":null,"sentAt":1,"claimExpiresAt":"x"}])",
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","gradeScore":"81"}])",
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","model":5}])",
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null]])",                   // 12 values
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,false,1]])",      // 15 values
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,null]])",         // expired null
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"},)",
+};
+
+class InvalidHistory : public HistoryFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(InvalidHistory, ReadsAsEmptyAndLeavesTheFileAlone) {
+    const std::string bytes = GetParam();
+    write_file(path, bytes);
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(read_file(path), bytes);
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(path.string() + ".invalid"));
+    EXPECT_EQ(log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InvalidHistory, ::testing::ValuesIn(kInvalidFiles));
+
+TEST_F(HistoryFixture, PathFollowsTheDataFolder) {
+    EXPECT_EQ(za::history_path(app), path);
+    tp.fake.folders.local_app_data_path.reset();
+    EXPECT_EQ(za::history_path(app), std::nullopt);
+    EXPECT_TRUE(za::record_sent_report(app, entry("x")).ok());  // dropped, succeeds
+    EXPECT_FALSE(fs::exists(dir.path() / "app.zorvan.desktop"));
+}
+
+TEST_F(HistoryFixture, MissingFileAndBlankArrayAreEmptyWithoutWriting) {
+    EXPECT_TRUE(load().empty());
+    EXPECT_FALSE(fs::exists(path.parent_path()));
+    write_file(path, " \n\t[ ] \r\n");
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(read_file(path), " \n\t[ ] \r\n");
+}
+
+TEST_F(HistoryFixture, ExpiryOnLoadRewritesOnlyWhenSomethingChanged) {
+    // The unknown key shows whether the file was written again.
+    const std::string record =
+        R"({"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimCode":"C","claimUrl":"U",)"
+        R"("claimExpiresAt":"2024-05-01T10:00:00Z","unknown":1})";
+    write_file(path, "[" + record + "]");
+    tp.fake.clock.set_unix_time_ms(1714557600000 - 1);
+    auto before = load();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].claim_code, "C");
+    EXPECT_EQ(read_file(path), "[" + record + "]");
+
+    tp.fake.clock.set_unix_time_ms(1714557600000);  // the instant itself counts as expired
+    auto after = load();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_FALSE(after[0].claim_code);
+    EXPECT_FALSE(after[0].claim_url);
+    const std::string rewritten = read_file(path);
+    EXPECT_EQ(rewritten.find("unknown"), std::string::npos);
+    EXPECT_NE(rewritten.find("\"claimCode\": null"), std::string::npos);
+
+    EXPECT_EQ(load(), after);  // nothing left to clear: no rewrite
+    EXPECT_EQ(read_file(path), rewritten);
+}
+
+TEST_F(HistoryFixture, SaveCreatesPrivateFolderAndFileAndLeavesNoTemporary) {
+    auto nested = dir.path() / "new" / "deeper" / "history.json";
+    ASSERT_TRUE(za::save_history(nested, {entry("a")}).ok());
+    EXPECT_EQ(mode_of(nested.parent_path()), 0700u);
+    EXPECT_EQ(mode_of(nested.parent_path().parent_path()), 0700u);
+    EXPECT_EQ(mode_of(nested), 0600u);
+    EXPECT_FALSE(fs::exists(nested.parent_path() / "history.json.tmp"));
+    EXPECT_EQ(za::load_history(nested, tp.fake.clock), std::vector<za::Entry>{entry("a")});
+}
+
+TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {
+    write_file(dir.path() / "blocker", "a file, not a folder");
+    auto result = za::save_history(dir.path() / "blocker" / "history.json", {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind_text(), "entity already exists");
+    EXPECT_EQ(result.error().describe(), "File exists (os error 17)");
+}
+
+TEST_F(HistoryFixture, NonFiniteScoreIsWrittenAsNullAndReadsBackAsNone) {
+    auto e = entry("a");
+    e.grade_score = std::nan("");
+    ASSERT_TRUE(za::save_history(path, {e}).ok());
+    EXPECT_NE(read_file(path).find("\"gradeScore\": null"), std::string::npos);
+    auto back = load();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_FALSE(back[0].grade_score);
+}
+
+TEST_F(HistoryFixture, RecordingPutsNewFirstAndKeepsFifty) {
+    std::vector<za::Entry> fifty;
+    for (int i = 0; i < 50; ++i) fifty.push_back(entry("old-" + std::to_string(i)));
+    ASSERT_TRUE(za::save_history(path, fifty).ok());
+
+    ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
+    auto list = load();
+    ASSERT_EQ(list.size(), 50u);
+    EXPECT_EQ(list.front().session_id, "new");
+    EXPECT_EQ(list[1].session_id, "old-0");
+    EXPECT_EQ(list.back().session_id, "old-48");
+
+    // A newer report of a session already listed replaces it; nothing else goes.
+    auto again = entry("old-10", 99);
+    ASSERT_TRUE(za::record_sent_report(app, again).ok());
+    list = load();
+    ASSERT_EQ(list.size(), 50u);
+    EXPECT_EQ(list.front(), again);
+    EXPECT_EQ(list[1].session_id, "new");
+    EXPECT_EQ(list.back().session_id, "old-48");
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.session_id == "old-10"; }), 1);
+}
+
+TEST_F(HistoryFixture, RecordingOverAnInvalidFileKeepsItAside) {
+    write_file(path, "[{\"sessionId\": broken");
+    ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
+    EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
+    EXPECT_EQ(read_file(path.string() + ".invalid"), "[{\"sessionId\": broken");
+    EXPECT_NE(log().find("] history file was not valid; kept it as history.json.invalid\n"), std::string::npos);
+
+    // A later invalid file replaces the older one kept aside.
+    write_file(path, "null");
+    ASSERT_TRUE(za::record_sent_report(app, entry("newer")).ok());
+    EXPECT_EQ(read_file(path.string() + ".invalid"), "null");
+    EXPECT_EQ(load(), std::vector<za::Entry>{entry("newer")});
+}
+
+TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {
+    constexpr int kEach = 20;
+    auto record = [&](const char* prefix) {
+        for (int i = 0; i < kEach; ++i) ASSERT_TRUE(za::record_sent_report(app, entry(prefix + std::to_string(i))).ok());
+    };
+    std::thread a(record, "a-"), b(record, "b-");
+    a.join();
+    b.join();
+    auto list = load();
+    EXPECT_EQ(list.size(), 2u * kEach);
+    for (const char* prefix : {"a-", "b-"}) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string id = prefix + std::to_string(i);
+            EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](auto& e) { return e.session_id == id; }), 1) << id;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HistoryItems, DropServerAndTokenAndWriteCompactly) {
+    za::Entry e = entry("s-1", 5);
+    e.grade_score = 81.0;
+    e.public_id = "P";
+    EXPECT_EQ(za::write_history_items(za::to_history_items({e})),
+              R"([{"sessionId":"s-1","sentAt":5,"manufacturer":null,"model":null,"gradeLetter":null,"gradeScore":81.0,)"
+              R"("claimCode":"ABCD","claimUrl":"https://z.test/c/ABCD","claimExpiresAt":"2030-01-01T00:00:00Z",)"
+              R"("certificateUrl":null,"publicId":"P","expired":false}])");
+    EXPECT_EQ(za::write_history_items({}), "[]");
+}
+
+}  // namespace

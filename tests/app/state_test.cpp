@@ -1,0 +1,113 @@
+#include "app/state/app_state.hpp"
+#include "app/state/cooling_run.hpp"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "app/dispatch/answer.hpp"
+#include "app/state/lock_state.hpp"
+#include "app/state/log.hpp"
+#include "app/test_platform.hpp"
+#include "base/json_writer.hpp"
+
+namespace za = zorvan::app;
+namespace zt = zorvan::testing;
+
+namespace {
+
+TEST(Log, LinesCarryWholeSecondsAndTheMessageUnchanged) {
+    zorvan::win::fake::FakeClock clock;
+    za::AppState state(clock);
+    clock.set_unix_time_ms(1714557600999);
+    za::append_log(state, "connecting to https://zorvan.test");
+    za::append_log_str(state, std::string_view("two\nlines"));
+    clock.set_unix_time_ms(-5000);  // before 1970
+    za::append_log(state, "");
+    EXPECT_EQ(*state.log.lock(),
+              "[1714557600] connecting to https://zorvan.test\n"
+              "[1714557600] two\nlines\n"
+              "[0] \n");
+}
+
+TEST(Log, RedactsCredentialsInAddresses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:secret@zorvan.test/api", "https://zorvan.test/api"},
+        {"https://user@zorvan.test", "https://zorvan.test"},
+        {"http://a:b@c@zorvan.test:8443?x=@y", "http://zorvan.test:8443?x=@y"},
+        {"https://zorvan.test/path@here", "https://zorvan.test/path@here"},
+        {"https://zorvan.test", "https://zorvan.test"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(za::redact_url_credentials(in), out) << in;
+}
+
+TEST(CommandFailure, WrittenWithSortedKeysAndNullReport) {
+    EXPECT_EQ(zorvan::base::write_value(za::failure_to_value({"network", "no route", std::nullopt})),
+              R"({"detail":"no route","kind":"network","report":null})");
+    EXPECT_EQ(za::reject_failure({"server", "boom", "R-17"}).json, R"({"detail":"boom","kind":"server","report":"R-17"})");
+}
+
+TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
+    zorvan::win::fake::FakeClock clock;
+    za::AppState state(clock);
+    {
+        auto held = za::lock_state(state.log);
+        ASSERT_TRUE(held.ok());
+        held.value()->append("x");
+    }
+    try {
+        auto guard = state.log.lock();
+        throw std::runtime_error("task failed");
+    } catch (const std::runtime_error&) {
+    }
+    for (int i = 0; i < 2; ++i) {  // released each time: a second locker does not wait
+        auto failed = za::lock_state(state.log);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error(), (za::CommandFailure{"server", "poisoned lock: another task failed inside", std::nullopt}));
+        auto text = za::lock_state_text(state.log);
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error(), "poisoned lock: another task failed inside");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriveRecords, CopiedWholeAndEmptyWhenPoisoned) {
+    zorvan::win::fake::FakeClock clock;
+    za::AppState state(clock);
+    zorvan::scanner::DriveSmart d;
+    d.drive = 1;
+    d.serial = "S1";
+    d.raw = {1, 2, 3};
+    *state.drives.lock() = {d};
+    const auto copy = za::lock_and_clone(state);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].serial, "S1");
+    EXPECT_EQ(copy[0].raw, (std::vector<std::uint8_t>{1, 2, 3}));
+    try {
+        auto guard = state.drives.lock();
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_TRUE(za::lock_and_clone(state).empty());
+}
+
+TEST(CoolingRun, StartsRunningWithFixedPhases) {
+    za::CoolingRun run(8);
+    const auto progress = *run.progress.lock();
+    EXPECT_EQ(progress.state, za::CoolingState::Running);
+    EXPECT_EQ(progress.elapsed_ms, 0u);
+    EXPECT_EQ(progress.idle_ms, 3000u);
+    EXPECT_EQ(progress.total_ms, 33000u);
+    EXPECT_EQ(progress.threads, 8u);
+    EXPECT_FALSE(progress.base_mhz || progress.on_ac || progress.saver);
+    EXPECT_TRUE(progress.samples.empty());
+    EXPECT_FALSE(run.stop.load());
+    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Cancelled), "cancelled");
+    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Error), "error");
+}
+
+}  // namespace
