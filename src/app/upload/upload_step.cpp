@@ -1,7 +1,9 @@
 #include "app/upload/upload_step.hpp"
 
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/history/history_store.hpp"
 #include "app/state/app_state.hpp"
@@ -47,27 +49,24 @@ std::string debug_quoted(std::string_view text) {
     return out;
 }
 
-// Shortest round-trip digits; exponent form from 1e16 up and below 1e-4, else a plain decimal
-// that always shows a fraction.
+// Shortest digits that read back as the same value; exponent form from 1e16 up and below
+// 1e-4, else a plain decimal that always shows a fraction.
 std::string score_text(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     const double magnitude = std::fabs(v);
     const bool exponent = magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4);
     char buffer[64];
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                    exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    std::string text(buffer, done.ptr);
     if (exponent) {
-        // Shortest digits in scientific form, then rewritten as 1.5e16 / 1e-5.
-        for (int precision = 0; precision < 17; ++precision) {
-            std::snprintf(buffer, sizeof buffer, "%.*e", precision, v);
-            if (std::strtod(buffer, nullptr) == v) break;
-        }
-        std::string s = buffer;
-        const auto e = s.find('e');
-        std::string mantissa = s.substr(0, e);
-        int power = std::atoi(s.c_str() + e + 1);
-        return mantissa + "e" + std::to_string(power);
+        // "1.5e+20" / "1e-05" become "1.5e20" / "1e-5".
+        const auto e = text.find('e');
+        return text.substr(0, e) + "e" + std::to_string(std::atoi(text.c_str() + e + 1));
     }
-    return base::format_double(v);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
 }
 
 Entry history_entry(const std::string& base_text, const api::CreatedSession& created, const SubmitResult& result,
