@@ -1,22 +1,20 @@
 // Program entry.
-#include <cstdlib>
+#include <webkit2/webkit2.h>
+
 #include <string>
 #include <vector>
 
-#include "app/config/app_context.hpp"
-#include "app/entry/helper_mode.hpp"
-#include "host/call_channel.hpp"
-#include "host/web_host.hpp"
+#include "app/entry/run_app.hpp"
+#include "platform/linux/linux_platform.hpp"
 
 int main(int argc, char** argv) {
-    using namespace zorvan;
+    // The platform stays alive until the process ends: detached threads (the first-run report)
+    // may still use it while the program exits.
+    auto* machine = new zorvan::win::linux_backend::LinuxPlatform();
+    machine->registry.set_web_view_runtime_version(std::to_string(webkit_get_major_version()) + "." +
+                                                   std::to_string(webkit_get_minor_version()) + "." +
+                                                   std::to_string(webkit_get_micro_version()));
+    auto* platform = new zorvan::win::Platform(machine->platform());
     const std::vector<std::string> args(argv, argv + argc);
-    host::HostOptions options{app::build_app_context(app::embedded_assets()),
-                              [](std::string name, std::string, host::Reply reply) {
-                                  reply(false, host::error_value("Command " + name + " not found"));
-                              },
-                              [] { return true; }, std::getenv("ZORVAN_AUTOMATION") && std::string(std::getenv("ZORVAN_AUTOMATION")) == "1"};
-    auto built = host::WebHost::build(std::move(options));
-    if (!built) return 0;
-    return (*built)->run();
+    return zorvan::app::run_app(args, *platform, zorvan::app::embedded_assets());
 }

@@ -64,6 +64,19 @@ test("an unknown command rejects with the dispatcher's text", async (d) => {
   assert_equal(await d.call("invoke", "no_such_command", {}), { err: "Command no_such_command not found" }, "answer");
 });
 
+test("app_info answers the program's facts", async (d) => {
+  const elevated = process.getuid() === 0;
+  assert_equal(await d.call("invoke", "app_info", {}),
+    { ok: { version: "0.3.4", buildHash: "d6ca4aa3d3cc", elevated, server: "http://127.0.0.1:1" } }, "app_info");
+});
+
+test("a bad or missing argument rejects with the host's argument text", async (d) => {
+  assert_equal(await d.call("invoke", "open_link", { url: 5 }),
+    { err: "invalid args `url` for command `open_link`: invalid type: number 5, expected a string" }, "wrong type");
+  assert_equal(await d.call("invoke", "open_link", {}),
+    { err: "invalid args `url` for command `open_link`: command open_link missing required key url" }, "missing");
+});
+
 test("a host operation outside the grant is refused and names itself", async (d) => {
   for (const name of ["window.set_title", "window.set_size", "window.set_content_protected"]) {
     assert_equal(await d.call("op", name, {}), { err: `operation ${name} is not allowed` }, name);
@@ -124,7 +137,7 @@ test("navigation to another origin is refused and the page stays", async (d) => 
 
 let passed = 0;
 let failed = 0;
-await with_program({}, async (driver) => {
+await with_program({ ZORVAN_SERVER: "http://127.0.0.1:1" }, async (driver) => {
   for (const t of tests) {
     try {
       await t.fn(driver);

@@ -223,6 +223,19 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     fs::remove_all(dir);
 }
 
+TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
+    LinuxRegistry reg(std::vector<std::string>{});
+    const char16_t* key = u"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    std::uint32_t type = 0, size = 0;
+    EXPECT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
+    reg.set_web_view_runtime_version("2.50.6");
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 0);
+    std::vector<std::uint8_t> data(size);
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, data.data(), &size), 0);
+    EXPECT_EQ(from_wide(std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1)), "2.50.6");
+    EXPECT_EQ(reg.get_value(kHkeyCurrentUser, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
+}
+
 TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     LinuxPlatform lp;
     Platform p = lp.platform();

@@ -8,15 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_handle.hpp"
 #include "app/assets/asset_table.hpp"
+#include "scanner/collector.hpp"
 
 namespace zorvan::app {
 
 inline constexpr std::string_view kProductName = "Zorvan";
 inline constexpr std::string_view kExecutableName = "zorvan";
-inline constexpr std::string_view kIdentifier = "app.zorvan.desktop";
-inline constexpr std::string_view kVersion = "0.3.4";
-inline constexpr std::string_view kBuildHash = "d6ca4aa3d3cc";
 inline constexpr std::string_view kDescription = "Zorvan laptop health check";
 
 // The custom scheme the page is served from, and its origin.
@@ -26,8 +25,8 @@ inline constexpr std::string_view kAppOrigin = "zorvan://app";
 struct Identity {
     std::string product_name{kProductName};
     std::string executable_name{kExecutableName};
-    std::string identifier{kIdentifier};
-    std::string version{kVersion};
+    std::string identifier{kAppIdentifier};
+    std::string version{scanner::kAppVersion};
     std::string description{kDescription};
     std::string authors;
     std::string internal_name{kExecutableName};

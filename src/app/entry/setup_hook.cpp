@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/json_writer.hpp"
+#include "scanner/collector.hpp"
 
 namespace zorvan::app {
 
@@ -70,10 +71,10 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!data_folder) return SetupAction::Nothing;
     if (path_exists(*data_folder / kFirstRunFile)) return SetupAction::Nothing;
     if (path_exists(*data_folder / kHistoryFile)) {
-        (void)write_first_run_marker(*data_folder, "0.3.4");
+        (void)write_first_run_marker(*data_folder, scanner::kAppVersion);
         return SetupAction::WroteMarker;
     }
-    if (!start_report(FirstRunJob{server, *data_folder, "0.3.4"}))
+    if (!start_report(FirstRunJob{server, *data_folder, std::string(scanner::kAppVersion)}))
         return base::make_err(std::string("cannot start the first-run report thread"));
     return SetupAction::StartedReport;
 }

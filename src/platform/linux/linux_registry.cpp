@@ -9,6 +9,8 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 const std::u16string kOsKey = u"software\\microsoft\\windows nt\\currentversion";
+const std::u16string kWebViewKey =
+    u"software\\wow6432node\\microsoft\\edgeupdate\\clients\\{f3017226-fe2a-4295-8bdf-00c3a9a7e4c5}";
 
 std::u16string tidy(std::u16string_view path) {
     std::u16string out;
@@ -53,31 +55,36 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
         ss << in.rdbuf();
         auto fields = parse_os_release(ss.str());
         if (auto it = fields.find("PRETTY_NAME"); it != fields.end()) {
-            values_[u"productname"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"productname"] = wide_bytes_z(to_wide(it->second));
         }
         if (auto it = fields.find("VERSION_ID"); it != fields.end()) {
-            values_[u"displayversion"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"displayversion"] = wide_bytes_z(to_wide(it->second));
         }
         break;
     }
 }
 
-std::int32_t LinuxRegistry::is_os_key(RegKey key, const char16_t* subkey, bool* yes) const {
+void LinuxRegistry::set_web_view_runtime_version(const std::string& version) {
+    std::lock_guard lock(mutex_);
+    keys_[kWebViewKey][u"pv"] = wide_bytes_z(to_wide(version));
+}
+
+std::int32_t LinuxRegistry::resolve_key(RegKey key, const char16_t* subkey, std::u16string* path) const {
     const std::u16string sub = tidy(subkey ? std::u16string_view(subkey) : u"");
+    const bool root = key >= 0x80000000 && key <= 0x80000006;
     if (key == kHkeyLocalMachine) {
-        *yes = sub == kOsKey;
-    } else if (key >= 0x80000000 && key <= 0x80000006) {
-        *yes = false;
+        *path = sub;
+    } else if (root) {
+        *path = u"";
+        if (!sub.empty()) return static_cast<std::int32_t>(kErrorFileNotFound);
     } else {
         auto it = handles_.find(key);
         if (it == handles_.end()) return static_cast<std::int32_t>(kErrorInvalidHandle);
-        *yes = it->second && sub.empty();
+        *path = sub.empty() ? it->second : it->second + u"\\" + sub;
     }
-    // The root keys themselves exist; nothing below them but the operating-system key does.
-    if (!*yes && !(sub.empty() && (key >= 0x80000000 && key <= 0x80000006))) {
-        return static_cast<std::int32_t>(kErrorFileNotFound);
-    }
-    return 0;
+    // The root keys themselves exist; below them only the answered keys do.
+    if (path->empty() || keys_.count(*path)) return 0;
+    return static_cast<std::int32_t>(kErrorFileNotFound);
 }
 
 std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
@@ -86,11 +93,12 @@ std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const 
     if ((flags & kRrfRtAny) == 0 || (data != nullptr && data_size == nullptr)) {
         return static_cast<std::int32_t>(kErrorInvalidParameter);
     }
-    bool os = false;
-    if (auto status = is_os_key(key, subkey, &os); status != 0) return status;
-    if (!os) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto it = values_.find(ascii_lower(value ? std::u16string_view(value) : u""));
-    if (it == values_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
+    std::u16string path;
+    if (auto status = resolve_key(key, subkey, &path); status != 0) return status;
+    const auto values = keys_.find(path);
+    if (values == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
+    auto it = values->second.find(ascii_lower(value ? std::u16string_view(value) : u""));
+    if (it == values->second.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
     if ((flags & kRrfRtAny) != kRrfRtAny && (flags & kRrfRtRegSz) == 0) {
         return static_cast<std::int32_t>(kErrorUnsupportedType);
     }
@@ -114,17 +122,17 @@ std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::ui
                                      RegKey* result) {
     std::lock_guard lock(mutex_);
     if (result == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
-    bool os = false;
-    if (auto status = is_os_key(key, subkey, &os); status != 0) return status;
+    std::u16string path;
+    if (auto status = resolve_key(key, subkey, &path); status != 0) return status;
     *result = next_++;
-    handles_[*result] = os;
+    handles_[*result] = path;
     return 0;
 }
 
 std::int32_t LinuxRegistry::enum_key(RegKey key, std::uint32_t, char16_t*, std::uint32_t*) {
     std::lock_guard lock(mutex_);
-    bool os = false;
-    if (auto status = is_os_key(key, nullptr, &os); status != 0) return status;
+    std::u16string path;
+    if (auto status = resolve_key(key, nullptr, &path); status != 0) return status;
     return static_cast<std::int32_t>(kErrorNoMoreItems);  // no subkeys are answered
 }
 

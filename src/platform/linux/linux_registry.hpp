@@ -26,13 +26,20 @@ public:
     std::int32_t enum_key(RegKey key, std::uint32_t index, char16_t* name, std::uint32_t* name_len) override;
     std::int32_t close_key(RegKey key) override;
 
-private:
-    // Whether key + subkey names the operating-system key; a status when it cannot be resolved.
-    std::int32_t is_os_key(RegKey key, const char16_t* subkey, bool* yes) const;
+    // Answers the web view runtime's version where Windows keeps the installed runtime's
+    // version (the runtime's update client key, value "pv"): here the runtime is the linked
+    // WebKitGTK, whose version the program passes in.
+    void set_web_view_runtime_version(const std::string& version);
 
-    std::map<std::u16string, std::vector<std::uint8_t>> values_;  // lower-case name -> REG_SZ bytes
+private:
+    // The lower-case path (under HKEY_LOCAL_MACHINE) that key + subkey names, when it is one of
+    // the answered keys; a status when it cannot be resolved.
+    std::int32_t resolve_key(RegKey key, const char16_t* subkey, std::u16string* path) const;
+
+    // lower-case key path -> lower-case value name -> REG_SZ bytes
+    std::map<std::u16string, std::map<std::u16string, std::vector<std::uint8_t>>> keys_;
     mutable std::mutex mutex_;
-    std::map<RegKey, bool> handles_;  // handle -> names the operating-system key
+    std::map<RegKey, std::u16string> handles_;  // handle -> the key path it names
     RegKey next_ = 0x1000;
 };
 
