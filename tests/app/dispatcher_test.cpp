@@ -161,12 +161,16 @@ TEST(Responder, AnswersExactlyOnce) {
     EXPECT_EQ(dropped.now()[0].json, "\"command ended without an answer\"");
 }
 
-TEST(CommandTable, RegistersAppCommandsOnly) {
+TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Commands of later groups answer as unknown until their group registers itself.
     const auto table = za::build_command_table();
-    EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "open_link"}));
+    EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit",
+                                                        "open_link", "submit"}));
     EXPECT_EQ(table->find("app_info")->mode, za::CommandMode::Inline);
     EXPECT_EQ(table->find("open_link")->mode, za::CommandMode::Inline);
+    for (const char* task : {"submit", "check_pair", "check_scan", "check_submit"}) {
+        EXPECT_EQ(table->find(task)->mode, za::CommandMode::Task) << task;
+    }
     EXPECT_EQ(table->find("scan"), nullptr);
 }
 

@@ -1,12 +1,13 @@
 // End-to-end tests of the real program window: the zorvan binary under Xvfb + openbox, driven
 // by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan>
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Driver, wait_for } from "./webdriver.mjs";
+import { Driver, free_port, wait_for } from "./webdriver.mjs";
 
 const binary = path.resolve(process.argv[2]);
+const reference_server = path.resolve(process.argv[3]);
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
@@ -33,17 +34,37 @@ function wm_state() {
   throw new Error("no program window");
 }
 
-// One program run per test file keeps the suite quick; each test leaves the window as it found it.
-async function with_program(extra_env, body) {
+// The loopback stand-in for the Zorvan server; it prints each request it receives.
+async function start_server() {
+  const port = await free_port();
+  const proc = spawn(reference_server, ["--port", String(port)], { stdio: ["ignore", "pipe", "inherit"] });
+  const server = { proc, url: `http://127.0.0.1:${port}`, lines: [] };
+  let pending = "";
+  proc.stdout.on("data", (chunk) => {
+    pending += chunk.toString();
+    const parts = pending.split("\n");
+    pending = parts.pop();
+    server.lines.push(...parts);
+  });
+  await wait_for(() => server.lines.some((l) => l.startsWith("Zorvan reference server on")));
+  return server;
+}
+
+// One program run for the suite keeps it quick; each test leaves the window as it found it.
+// The program starts with an empty data folder, as on a first start.
+async function with_program(body) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
-  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: path.join(home, "data"), ...extra_env };
+  const server = await start_server();
+  const data = path.join(home, "data");
+  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url };
   const driver = await Driver.start(env);
   try {
     await driver.open(binary);
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
-    await body(driver, home);
+    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop") });
   } finally {
     await driver.close();
+    server.proc.kill();
     fs.rmSync(home, { recursive: true, force: true });
   }
 }
@@ -64,10 +85,18 @@ test("an unknown command rejects with the dispatcher's text", async (d) => {
   assert_equal(await d.call("invoke", "no_such_command", {}), { err: "Command no_such_command not found" }, "answer");
 });
 
-test("app_info answers the program's facts", async (d) => {
+test("the first start sends the first-run report and writes the marker after it", async (d, run) => {
+  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"));
+  const marker = path.join(run.data_folder, "first-run.json");
+  await wait_for(() => fs.existsSync(marker));
+  assert_equal(fs.readFileSync(marker, "utf8"), '{"version":"0.3.4"}', "first-run.json");
+  assert_equal(fs.statSync(run.data_folder).mode & 0o777, 0o700, "data folder mode");
+});
+
+test("app_info answers the program's facts", async (d, run) => {
   const elevated = process.getuid() === 0;
   assert_equal(await d.call("invoke", "app_info", {}),
-    { ok: { version: "0.3.4", buildHash: "d6ca4aa3d3cc", elevated, server: "http://127.0.0.1:1" } }, "app_info");
+    { ok: { version: "0.3.4", buildHash: "d6ca4aa3d3cc", elevated, server: run.server.url } }, "app_info");
 });
 
 test("a bad or missing argument rejects with the host's argument text", async (d) => {
@@ -137,10 +166,10 @@ test("navigation to another origin is refused and the page stays", async (d) => 
 
 let passed = 0;
 let failed = 0;
-await with_program({ ZORVAN_SERVER: "http://127.0.0.1:1" }, async (driver) => {
+await with_program(async (run) => {
   for (const t of tests) {
     try {
-      await t.fn(driver);
+      await t.fn(run.driver, run);
       passed += 1;
       console.log(`ok - ${t.name}`);
     } catch (e) {

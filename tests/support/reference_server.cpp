@@ -52,7 +52,7 @@ struct ReferenceServer::Impl {
     std::unique_ptr<httplib::Server> server;
 };
 
-ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls) : impl_(std::make_unique<Impl>()), tls_(tls.has_value()) {
+ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls, std::uint16_t fixed_port) : impl_(std::make_unique<Impl>()), tls_(tls.has_value()) {
     if (tls) {
         impl_->server = std::make_unique<httplib::SSLServer>(tls->cert_path.c_str(), tls->key_path.c_str());
     } else {
@@ -84,7 +84,12 @@ ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls) : impl_(std::make_
     server.Put(any, handle);
     server.Delete(any, handle);
     server.Patch(any, handle);
-    const int port = server.bind_to_any_port("127.0.0.1");
+    int port = fixed_port;
+    if (fixed_port == 0) {
+        port = server.bind_to_any_port("127.0.0.1");
+    } else if (!server.bind_to_port("127.0.0.1", fixed_port)) {
+        port = -1;
+    }
     if (port <= 0) throw std::runtime_error("reference server: cannot bind 127.0.0.1");
     port_ = static_cast<std::uint16_t>(port);
     listener_ = std::thread([&server] { server.listen_after_bind(); });

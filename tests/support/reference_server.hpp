@@ -47,8 +47,8 @@ struct TlsFiles {
 
 class ReferenceServer {
 public:
-    // Starts listening at once; plain HTTP without tls.
-    explicit ReferenceServer(std::optional<TlsFiles> tls = std::nullopt);
+    // Starts listening at once on 127.0.0.1; plain HTTP without tls. Port 0 takes a free port.
+    explicit ReferenceServer(std::optional<TlsFiles> tls = std::nullopt, std::uint16_t port = 0);
     ~ReferenceServer();  // stops and joins the listener
     ReferenceServer(const ReferenceServer&) = delete;
     ReferenceServer& operator=(const ReferenceServer&) = delete;

@@ -5,6 +5,8 @@ namespace zorvan::app {
 std::shared_ptr<const CommandTable> build_command_table() {
     auto table = std::make_shared<CommandTable>();
     register_app_commands(*table);
+    register_submit_command(*table);
+    register_pickup_commands(*table);
     return table;
 }
 

@@ -10,6 +10,12 @@ namespace zorvan::app {
 // app_info and open_link.
 void register_app_commands(CommandTable& table);
 
+// submit: the upload road.
+void register_submit_command(CommandTable& table);
+
+// check_pair, check_scan and check_submit (pickup_commands.hpp).
+void register_pickup_commands(CommandTable& table);
+
 std::shared_ptr<const CommandTable> build_command_table();
 
 }  // namespace zorvan::app

@@ -21,6 +21,7 @@
 #include "host/web_host.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/webview2.hpp"
+#include "server_api/first_run.hpp"
 #include "server_api/server_address.hpp"
 
 namespace zorvan::app {
@@ -75,9 +76,14 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
         (void)open_link(platform, std::string(kWebViewDownloadLink));
 }
 
-// The first-run report's thread body. The server operation joins with the upload road; until
-// then the thread ends without sending, so no marker is written and the next start tries again.
-void report_first_run_job(const FirstRunJob&) {}
+// The first-run report's thread body: the marker is written only after the server accepted
+// the report, and a failed marker write is dropped (the next start reports again).
+void report_first_run_job(win::Platform& platform, const FirstRunJob& job) {
+    api::report_first_run(platform.environment, platform.user_proxy, job.server, job.data_folder, job.version,
+                          [](const std::filesystem::path& folder, const std::string& version) {
+                              (void)write_first_run_marker(folder, version);
+                          });
+}
 
 bool automation_requested(win::Platform& platform) {
     const auto value = platform.environment.get_variable(u"ZORVAN_AUTOMATION");
@@ -107,8 +113,10 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     };
     options.setup = [handle] {
         const auto server = api::server_base_url(handle->platform().environment);
-        const auto decided = setup_hook(handle->local_data_dir(), server, [](FirstRunJob job) {
-            return start_detached_thread([job = std::move(job)] { report_first_run_job(job); }, kFirstRunStack);
+        win::Platform* platform = &handle->platform();
+        const auto decided = setup_hook(handle->local_data_dir(), server, [platform](FirstRunJob job) {
+            return start_detached_thread([platform, job = std::move(job)] { report_first_run_job(*platform, job); },
+                                         kFirstRunStack);
         });
         return decided.ok();
     };

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/state/cooling_run.hpp"
+#include "app/state/pickup_check.hpp"
 #include "base/poison_mutex.hpp"
 #include "platform/win.hpp"
 #include "scanner/model/report.hpp"
+#include "server_api/sessions.hpp"
 
 namespace zorvan::app {
 
@@ -31,8 +33,11 @@ struct AppState {
     base::PoisonMutex<std::vector<scanner::DriveSmart>> drives;
     // The application log: only appended to (append_log), never trimmed or written to a file.
     base::PoisonMutex<std::string> log;
-    // The last uploaded session (`session`) and the paired pickup check (`pickup`) join here
-    // with the server client's records.
+    // The current upload session: replaced by the upload step after a successful upload, read
+    // by the status poll, the screen-test upload and the problem report.
+    base::PoisonMutex<std::shared_ptr<const api::UploadSession>> session;
+    // The paired pickup check: replaced only by a successful pairing.
+    base::PoisonMutex<std::shared_ptr<PickupCheck>> pickup;
     // The current cooling run, replaced by the next one.
     base::PoisonMutex<std::shared_ptr<CoolingRun>> cooling_test;
 

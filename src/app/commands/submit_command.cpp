@@ -1,0 +1,14 @@
+#include "app/commands/command_registry.hpp"
+#include "app/upload/upload_step.hpp"
+
+namespace zorvan::app {
+
+void register_submit_command(CommandTable& table) {
+    table.add("submit", CommandMode::Task, [](Invocation& call) -> Answer {
+        auto result = upload_report(call.app(), call.state());
+        if (!result) return base::make_err(reject_failure(std::move(result).error()));
+        return write_submit_result(result.value());
+    });
+}
+
+}  // namespace zorvan::app

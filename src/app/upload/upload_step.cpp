@@ -1,0 +1,222 @@
+#include "app/upload/upload_step.hpp"
+
+#include <cmath>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/history/history_store.hpp"
+#include "app/state/app_state.hpp"
+#include "app/state/lock_state.hpp"
+#include "app/state/log.hpp"
+#include "app/state/now.hpp"
+#include "app/upload/failures.hpp"
+#include "app/upload/problem_report.hpp"
+#include "base/json_writer.hpp"
+#include "base/runtime.hpp"
+#include "scanner/collector.hpp"
+#include "server_api/proxy_sources.hpp"
+#include "server_api/server_address.hpp"
+#include "server_api/sessions.hpp"
+
+namespace zorvan::app {
+
+namespace {
+
+// A debug-style quoted text: backslash before a quote or a backslash, short escapes for tab,
+// line feed and carriage return, \u{..} for the other control characters.
+std::string debug_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (b < 0x20 || b == 0x7F) {
+                    char hex[12];
+                    std::snprintf(hex, sizeof hex, "\\u{%x}", b);
+                    out += hex;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+// Shortest digits that read back as the same value; exponent form from 1e16 up and below
+// 1e-4, else a plain decimal that always shows a fraction.
+std::string score_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    const double magnitude = std::fabs(v);
+    const bool exponent = magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4);
+    char buffer[64];
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                    exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    std::string text(buffer, done.ptr);
+    if (exponent) {
+        // "1.5e+20" / "1e-05" become "1.5e20" / "1e-5".
+        const auto e = text.find('e');
+        return text.substr(0, e) + "e" + std::to_string(std::atoi(text.c_str() + e + 1));
+    }
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+Entry history_entry(const std::string& base_text, const api::CreatedSession& created, const SubmitResult& result,
+                    const scanner::ScanReport& report, std::uint64_t sent_at) {
+    Entry e;
+    e.session_id = created.session_id;
+    e.server = base_text;
+    e.upload_token = created.upload_token;
+    e.sent_at = sent_at;
+    e.manufacturer = report.identity.manufacturer;
+    e.model = report.identity.model;
+    e.grade_letter = result.grade_letter;
+    e.grade_score = result.grade_score;
+    e.claim_code = result.claim_code;
+    e.claim_url = result.claim_url;
+    e.claim_expires_at = result.claim_expires_at;
+    e.certificate_url = std::nullopt;
+    e.public_id = std::nullopt;
+    e.expired = false;
+    return e;
+}
+
+}  // namespace
+
+std::string write_submit_result(const SubmitResult& r) {
+    base::JsonWriter w;
+    w.begin_object();
+    w.key("claimCode");
+    w.string(r.claim_code);
+    w.key("claimUrl");
+    w.string(r.claim_url);
+    w.key("claimExpiresAt");
+    w.string(r.claim_expires_at);
+    w.key("gradeLetter");
+    w.opt_string(r.grade_letter);
+    w.key("gradeScore");
+    w.opt_f64(r.grade_score);
+    w.key("gradePartial");
+    w.boolean(r.grade_partial);
+    w.key("viaProxy");
+    w.boolean(r.via_proxy);
+    w.end_object();
+    return w.take();
+}
+
+std::string optional_letter_text(const std::optional<std::string>& letter) {
+    return letter ? "Some(" + debug_quoted(*letter) + ")" : "None";
+}
+
+std::string optional_score_text(const std::optional<double>& score) {
+    return score ? "Some(" + score_text(*score) + ")" : "None";
+}
+
+base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state) {
+    using base::make_err;
+    win::Platform& platform = app.platform();
+    base::Runtime& runtime = base::Runtime::global();
+
+    // 1-2. Where to, and the user's proxy. The address may carry credentials: never logged.
+    const std::string base_text = api::server_base_url(platform.environment);
+    append_log(state, "connecting to " + redact_url_credentials(base_text));
+    std::vector<std::string> proxies;
+    if (auto proxy = api::system_proxy_url(platform.user_proxy)) proxies.push_back(std::move(*proxy));
+
+    // 3. The session, direct first, then through the proxies.
+    auto created_task = runtime
+                            .spawn_blocking([&platform, base = base_text, proxies = std::move(proxies)]() mutable {
+                                return api::run_session_create(platform.environment, std::move(base),
+                                                               std::move(proxies));
+                            })
+                            .wait();
+    if (!created_task) return make_err(task_failure(std::move(created_task).error()));
+    auto created = std::move(created_task).value();
+    if (!created) {
+        const api::ApiError error = std::move(created).error();
+        append_log(state, "connect failed: " + api::summarize_api_error(error));
+        CommandFailure failure = failure_of(error);
+        if (calls_for_problem_report(failure)) {
+            failure.report = send_problem_report(app, "connect", error, nullptr, std::nullopt);
+        }
+        return make_err(std::move(failure));
+    }
+    api::Routed<api::CreatedSession> routed = std::move(created).value();
+
+    // 4.
+    const bool via_proxy = routed.client.has_proxy();
+    append_log(state, std::string("connected (") + (via_proxy ? "proxy" : "direct") + "); session " +
+                          routed.answer.session_id);
+
+    // 5-6. The scan for this session, raw data included.
+    std::vector<scanner::DriveSmart> drives = lock_and_clone(state);
+    auto scanned = runtime
+                       .spawn_blocking([&platform, id = routed.answer.session_id, nonce = routed.answer.nonce,
+                                        drives = std::move(drives)]() mutable {
+                           return scanner::run_scan_blocking(platform, std::move(id), std::move(nonce),
+                                                             std::move(drives));
+                       })
+                       .wait();
+    if (!scanned) return make_err(task_failure(std::move(scanned).error()));
+    const scanner::ScanReport report = std::move(scanned).value();
+
+    // 7-8. The session record, and the upload through its client.
+    auto session = std::make_shared<const api::UploadSession>(
+        api::UploadSession{std::move(routed.client), std::move(routed.answer)});
+    auto uploaded_task = runtime
+                             .spawn_blocking([report_copy = report, share = session]() mutable {
+                                 return api::run_scan_upload(std::move(report_copy), std::move(share));
+                             })
+                             .wait();
+    if (!uploaded_task) return make_err(task_failure(std::move(uploaded_task).error()));
+    auto uploaded = std::move(uploaded_task).value();
+    if (!uploaded) {
+        const api::ApiError error = std::move(uploaded).error();
+        append_log(state, "upload failed: " + api::summarize_api_error(error));
+        CommandFailure failure = failure_of(error);
+        if (calls_for_problem_report(failure)) {
+            std::optional<scanner::ScanReport> payload;
+            if (report_goes_with_problem_report(error)) payload = report;
+            failure.report = send_problem_report(app, "upload", error, session, payload);
+        }
+        return make_err(std::move(failure));
+    }
+    const api::UploadResult& answer = uploaded.value();
+
+    // 9-10.
+    append_log(state, "uploaded; grade " + optional_letter_text(answer.grade.letter) + " (" +
+                          optional_score_text(answer.grade.score) + ")");
+    const api::CreatedSession& c = session->created;
+    SubmitResult result{answer.claim_code ? *answer.claim_code : c.claim_code,
+                        c.claim_url,
+                        answer.claim_expires_at,
+                        answer.grade.letter,
+                        answer.grade.score,
+                        answer.grade.partial,
+                        via_proxy};
+
+    // 11. The history: same session replaced, newest first, at most 50; a failed save is only
+    // logged.
+    Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
+    if (auto saved = record_sent_report(app, std::move(entry)); !saved) {
+        append_log(state, "history not saved: " + saved.error().kind_text());
+    }
+
+    // 12. The session becomes the current one.
+    {
+        auto current = lock_state(state.session);
+        if (!current) return make_err(std::move(current).error());
+        *current.value() = session;
+    }
+    return result;
+}
+
+}  // namespace zorvan::app

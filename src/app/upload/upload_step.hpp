@@ -1,0 +1,40 @@
+#pragma once
+// The whole road of the page's submit: connect by creating an upload session (directly or
+// through a proxy), scan the machine for that session with the raw data, upload the report,
+// record the upload in the history, make the session the current one, and hand back the claim
+// and grade. A failing server request may first go to the server as a problem report.
+#include <optional>
+#include <string>
+
+#include "app/app_handle.hpp"
+#include "app/state/command_failure.hpp"
+#include "base/result.hpp"
+#include "server_api/scan_upload.hpp"
+
+namespace zorvan::app {
+
+struct AppState;
+
+struct SubmitResult {
+    std::string claim_code;        // the upload answer's code when it has one, else the session's
+    std::string claim_url;         // the session's
+    std::string claim_expires_at;  // the upload answer's
+    std::optional<std::string> grade_letter;
+    std::optional<double> grade_score;
+    bool grade_partial = false;
+    bool via_proxy = false;  // the session's client was built with a proxy
+    bool operator==(const SubmitResult&) const = default;
+};
+
+// {"claimCode","claimUrl","claimExpiresAt","gradeLetter","gradeScore","gradePartial","viaProxy"}
+std::string write_submit_result(const SubmitResult& result);
+
+// "None", or "Some(" + the value + ")": the letter quoted with escapes, the score as the
+// shortest text that reads back, always with a fraction or an exponent.
+std::string optional_letter_text(const std::optional<std::string>& letter);
+std::string optional_score_text(const std::optional<double>& score);
+
+// The step; runs on a task worker and awaits its blocking pieces one after another.
+base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state);
+
+}  // namespace zorvan::app

@@ -1,0 +1,42 @@
+#pragma once
+// The scan upload into an upload session, and the grade the server answers.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "scanner/model/report.hpp"
+#include "server_api/api_error.hpp"
+#include "server_api/record_reader.hpp"
+#include "server_api/sessions.hpp"
+
+namespace zorvan::api {
+
+struct Grade {
+    std::optional<double> score;        // any JSON number, read as a double
+    std::optional<std::string> letter;
+    bool partial = false;               // the grade rests on an incomplete report
+    bool operator==(const Grade&) const = default;
+};
+
+struct UploadResult {
+    std::optional<std::string> claim_code;  // replaces the session's own code when present
+    std::string claim_expires_at;
+    Grade grade;
+    bool operator==(const UploadResult&) const = default;
+};
+
+const RecordReader<Grade>& grade_reader();
+ValueReader<Grade> deserialize_grade();
+const RecordReader<UploadResult>& upload_result_reader();
+
+// "/api/v1/sessions/{id}/scan", the id inserted as it is.
+std::string scan_upload_path(std::string_view session_id);
+
+// PUT of the report (compact JSON) with the session's bearer token, through the session's own
+// client: no fallback, no retry. Body of the blocking upload task; the task owns its copy of
+// the report and its share of the session and lets both go when it ends.
+base::Result<UploadResult, ApiError> run_scan_upload(scanner::ScanReport report,
+                                                     std::shared_ptr<const UploadSession> session);
+
+}  // namespace zorvan::api

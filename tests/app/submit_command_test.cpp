@@ -1,0 +1,264 @@
+// The submit command end to end: the real upload step against the stand-in server over HTTP,
+// the real collector on the fake platform, the history file in a temporary folder.
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "app/history/history_store.hpp"
+#include "app/state/command_failure.hpp"
+#include "app/upload/upload_step.hpp"
+#include "upload_fixture.hpp"
+
+namespace zorvan::testing {
+namespace {
+
+using app::Entry;
+
+class Submit : public UploadFixture {
+protected:
+    std::vector<Entry> history() { return app::load_history(history_file(), tp.fake.clock); }
+    std::shared_ptr<const api::UploadSession> current_session() {
+        auto guard = state->session.lock();
+        return *guard;
+    }
+};
+
+TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
+    const Reply reply = call("submit");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto sessions = stand_in.model().sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const StandInSession& s = sessions[0];
+    EXPECT_EQ(reply.json, "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" +
+                              s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
+                              "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false}");
+
+    // Session created, report scanned for it (raw data keys present) and uploaded with its token.
+    const auto requests = stand_in.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/api/v1/sessions");
+    EXPECT_EQ(requests[1].target, "/api/v1/sessions/" + s.id + "/scan");
+    EXPECT_EQ(requests[1].header("authorization"), "Bearer " + s.token);
+    const nlohmann::json scan = value_of(requests[1].body);
+    EXPECT_EQ(scan["session"]["id"], s.id);
+    EXPECT_EQ(scan["session"]["nonce"], s.nonce);
+    EXPECT_TRUE(scan["identity"].contains("rawSmbios"));
+
+    // The history record, every field.
+    Entry expected;
+    expected.session_id = s.id;
+    expected.server = stand_in.url();
+    expected.upload_token = s.token;
+    expected.sent_at = kTestNowMs;
+    expected.manufacturer = scan["identity"]["manufacturer"].is_string()
+                                ? std::optional(scan["identity"]["manufacturer"].get<std::string>())
+                                : std::nullopt;
+    expected.model = scan["identity"]["model"].is_string() ? std::optional(scan["identity"]["model"].get<std::string>())
+                                                           : std::nullopt;
+    expected.grade_letter = "B";
+    expected.grade_score = 81.0;
+    expected.claim_code = s.claim_code;
+    expected.claim_url = stand_in.url() + "/claim/" + s.claim_code;
+    expected.claim_expires_at = s.claim_expires_at;
+    EXPECT_EQ(history(), std::vector<Entry>{expected});
+
+    ASSERT_TRUE(current_session());
+    EXPECT_EQ(current_session()->created.session_id, s.id);
+    EXPECT_FALSE(current_session()->client.has_proxy());
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"connecting to " + stand_in.url(),
+                                                     "connected (direct); session " + s.id,
+                                                     "uploaded; grade Some(\"B\") (Some(81.0))"}));
+    EXPECT_EQ(log().find(s.token), std::string::npos);
+
+    // A second submit makes a new session: it goes first and becomes the current one.
+    ASSERT_TRUE(call("submit").ok);
+    const auto second = stand_in.model().sessions().at(1);
+    const auto records = history();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].session_id, second.id);
+    EXPECT_EQ(records[1].session_id, s.id);
+    EXPECT_EQ(current_session()->created.session_id, second.id);
+}
+
+TEST_F(Submit, TheUploadAnswersClaimCodeAndAnEmptyGradeCarryThrough) {
+    StandInSettings settings;
+    settings.upload_claim_code = "";
+    settings.grade = {std::nullopt, std::nullopt, true};
+    stand_in.model().set_settings(settings);
+    const Reply reply = call("submit");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const nlohmann::json v = value_of(reply.json);
+    EXPECT_EQ(v["claimCode"], "");
+    EXPECT_TRUE(v["gradeLetter"].is_null());
+    EXPECT_TRUE(v["gradeScore"].is_null());
+    EXPECT_EQ(v["gradePartial"], true);
+    EXPECT_EQ(history().at(0).claim_code, "");
+    EXPECT_EQ(log_lines().back(), "uploaded; grade None (None)");
+}
+
+struct StageCase {
+    const char* name;
+    const char* method;
+    const char* path;  // the request that fails
+    ScriptedAnswer answer;
+    const char* kind;
+    const char* summary;
+    bool problem_report;
+    bool payload;
+};
+
+TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
+    const StageCase cases[] = {
+        {"connect refused", "POST", "/api/v1/sessions", error_envelope(503, "maintenance", "down"), "server",
+         "API error maintenance (HTTP 503)", true, false},
+        {"connect expired", "POST", "/api/v1/sessions", error_envelope(410, "expired", "old"), "expired",
+         "API error expired (HTTP 410)", true, false},
+        {"connect rate limited", "POST", "/api/v1/sessions", error_envelope(429, "rate_limited", "slow"),
+         "rateLimited", "API error rate_limited (HTTP 429)", false, false},
+        {"connect upgrade", "POST", "/api/v1/sessions", error_envelope(426, "upgrade_required", "new"), "upgrade",
+         "API error upgrade_required (HTTP 426)", false, false},
+        {"upload too large", "PUT", "/api/v1/sessions/", error_envelope(413, "payload_too_large", "big"), "server",
+         "API error payload_too_large (HTTP 413)", true, false},
+        {"upload html 503", "PUT", "/api/v1/sessions/", html_answer(503, "<h1>down</h1>"), "server",
+         "non-API response (HTTP 503)", true, true},
+        {"upload rejected", "PUT", "/api/v1/sessions/", error_envelope(422, "invalid_payload", "bad"), "rejected",
+         "API error invalid_payload (HTTP 422)", true, true},
+        {"upload rate limited", "PUT", "/api/v1/sessions/", error_envelope(429, "rate_limited", "slow"),
+         "rateLimited", "API error rate_limited (HTTP 429)", false, false},
+        {"upload html 407", "PUT", "/api/v1/sessions/", html_answer(407, "proxy"), "network",
+         "non-API response (HTTP 407)", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto guard = state->log.lock();
+            guard->clear();
+        }
+        const std::size_t reports_before = stand_in.model().diagnostics().size();
+        const std::size_t sessions_before = stand_in.model().sessions().size();
+        stand_in.model().fail_next(c.method, c.path, c.answer);
+        const Reply reply = call("submit");
+        ASSERT_FALSE(reply.ok);
+        const nlohmann::json failure = value_of(reply.json);
+        EXPECT_EQ(failure["kind"], c.kind);
+        EXPECT_EQ(failure.size(), 3u);
+
+        const bool upload = std::string(c.method) == "PUT";
+        std::vector<std::string> lines{"connecting to " + stand_in.url()};
+        std::string session_id;
+        if (upload) {
+            session_id = stand_in.model().sessions().at(sessions_before).id;
+            lines.push_back("connected (direct); session " + session_id);
+        }
+        lines.push_back(std::string(upload ? "upload failed: " : "connect failed: ") + c.summary);
+
+        const auto reports = stand_in.model().diagnostics();
+        if (!c.problem_report) {
+            EXPECT_EQ(reports.size(), reports_before);
+            EXPECT_TRUE(failure["report"].is_null());
+            EXPECT_EQ(log_lines(), lines);
+            continue;
+        }
+        ASSERT_EQ(reports.size(), reports_before + 1);
+        ASSERT_TRUE(failure["report"].is_string());
+        const std::string reference = failure["report"];
+        lines.push_back("problem report sent: " + reference);
+        EXPECT_EQ(log_lines(), lines);
+
+        const nlohmann::json report = value_of(reports.back());
+        EXPECT_EQ(report["stage"], upload ? "upload" : "connect");
+        EXPECT_EQ(report["error"]["message"], failure["detail"]);
+        if (c.answer.content_type == "application/json") {
+            EXPECT_EQ(report["error"]["code"], value_of(c.answer.body)["error"]["code"]);
+        } else {
+            EXPECT_TRUE(report["error"]["code"].is_null());
+        }
+        EXPECT_EQ(report["sessionId"], upload ? nlohmann::json(session_id) : nlohmann::json());
+        EXPECT_EQ(report["payload"].is_object(), c.payload);
+        EXPECT_EQ(report["os"].is_object(), c.payload);
+        if (c.payload) EXPECT_EQ(report["payload"]["session"]["id"], session_id);
+        // The log it carries ends with the failure line, never with its own outcome.
+        const std::string carried = report["log"];
+        EXPECT_NE(carried.find(lines[lines.size() - 2] + "\n"), std::string::npos);
+        EXPECT_EQ(carried.find("problem report"), std::string::npos);
+        EXPECT_EQ(report["app"]["version"], "0.3.4");
+        EXPECT_EQ(report["app"]["buildHash"], "d6ca4aa3d3cc");
+    }
+    EXPECT_FALSE(std::filesystem::exists(history_file()));
+    EXPECT_FALSE(*state->session.lock());
+}
+
+TEST_F(Submit, AProblemReportThatFailsLeavesTheReferenceNull) {
+    stand_in.model().fail_next("POST", "/api/v1/sessions", error_envelope(500, "internal", "x"));
+    stand_in.model().fail_next("POST", "/api/v1/diagnostics", html_answer(502, "bad gateway"));
+    const Reply reply = call("submit");
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, R"x({"detail":"x (internal, HTTP 500)","kind":"server","report":null})x");
+    EXPECT_EQ(log_lines().back(), "problem report failed: non-API response (HTTP 502)");
+}
+
+TEST_F(Submit, AnUnreachableServerIsANetworkFailureWithoutReport) {
+    tp.fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:1");
+    const Reply reply = call("submit");
+    ASSERT_FALSE(reply.ok);
+    const nlohmann::json failure = value_of(reply.json);
+    EXPECT_EQ(failure["kind"], "network");
+    EXPECT_TRUE(failure["report"].is_null());
+    EXPECT_EQ(log_lines().back(), "connect failed: network error");
+}
+
+TEST_F(Submit, CredentialsInTheServerAddressAndTheTokenNeverReachLogOrProblemReport) {
+    const std::string host = stand_in.url().substr(std::string("http://").size());
+    tp.fake.environment.set("ZORVAN_SERVER", "http://alice:s3cr3t@" + host + "/");
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "x"));
+    const Reply reply = call("submit");
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(log_lines().front(), "connecting to http://" + host + "/");
+    const std::string token = stand_in.model().sessions().at(0).token;
+    const std::string report = stand_in.model().diagnostics().at(0);
+    for (const std::string& secret : {std::string("s3cr3t"), std::string("alice"), token}) {
+        EXPECT_EQ(log().find(secret), std::string::npos) << secret;
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
+    std::filesystem::create_directories(history_file());  // a folder where the file should be
+    const Reply reply = call("submit");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto lines = log_lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3].rfind("history not saved: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].find("os error"), std::string::npos);
+    EXPECT_TRUE(*state->session.lock());
+}
+
+TEST_F(Submit, APoisonedSessionLockFailsAfterTheHistoryWasWritten) {
+    try {
+        auto guard = state->session.lock();
+        throw std::runtime_error("a task failed here");
+    } catch (const std::runtime_error&) {
+    }
+    const Reply reply = call("submit");
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, R"({"detail":"poisoned lock: another task failed inside","kind":"server","report":null})");
+    EXPECT_EQ(history().size(), 1u);
+    EXPECT_TRUE(stand_in.model().diagnostics().empty());
+}
+
+TEST(SubmitTexts, OptionalFormsOfTheGradeLine) {
+    EXPECT_EQ(app::optional_letter_text(std::nullopt), "None");
+    EXPECT_EQ(app::optional_letter_text("A+"), "Some(\"A+\")");
+    EXPECT_EQ(app::optional_letter_text("a\"b\\c\nd\te\x01"), "Some(\"a\\\"b\\\\c\\nd\\te\\u{1}\")");
+    const std::pair<double, const char*> scores[] = {
+        {81, "Some(81.0)"}, {72.5, "Some(72.5)"}, {0, "Some(0.0)"},  {1e16, "Some(1e16)"},
+        {1e-5, "Some(1e-5)"}, {1.5e20, "Some(1.5e20)"}, {0.0001, "Some(0.0001)"}, {-3, "Some(-3.0)"},
+    };
+    for (const auto& [score, text] : scores) EXPECT_EQ(app::optional_score_text(score), text) << score;
+    EXPECT_EQ(app::optional_score_text(std::nullopt), "None");
+}
+
+}  // namespace
+}  // namespace zorvan::testing

@@ -1,0 +1,72 @@
+#pragma once
+// The application on the fake platform, pointed at the stand-in server on 127.0.0.1 with its
+// data folder in a temporary directory, and a way to call a command as the page does.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app_handle.hpp"
+#include "app/commands/command_registry.hpp"
+#include "app/dispatch/dispatcher.hpp"
+#include "app/reply_recorder.hpp"
+#include "app/state/app_state.hpp"
+#include "app/test_platform.hpp"
+#include "base/json_reader.hpp"
+#include "support/server_stand_in.hpp"
+
+namespace zorvan::testing {
+
+class UploadFixture : public ::testing::Test {
+protected:
+    TestPlatform tp;
+    TempDir data;
+    ServerStandIn stand_in;
+    std::shared_ptr<app::AppState> state = std::make_shared<app::AppState>(tp.fake.clock);
+    std::shared_ptr<app::AppHandle> handle = std::make_shared<app::AppHandle>(tp.platform, state);
+    app::Dispatcher dispatcher{app::build_command_table(), handle};
+
+    void SetUp() override {
+        tp.fake.folders.local_app_data_path = to_u16(data.path().string());
+        tp.fake.environment.set("ZORVAN_SERVER", stand_in.url());
+    }
+
+    std::filesystem::path history_file() const { return data.path() / "app.zorvan.desktop" / "history.json"; }
+
+    // Calls the command and waits for its one answer.
+    Reply call(const std::string& name, const std::string& args = "{}") {
+        ReplyRecorder rec;
+        app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
+        app::deliver_call(handler, app::Call{name, args, 0, rec.responder()});
+        auto replies = rec.wait_for(1);
+        EXPECT_EQ(replies.size(), 1u) << name;
+        return replies.empty() ? Reply{false, "no answer", {}} : replies[0];
+    }
+
+    std::string log() {
+        auto guard = state->log.lock();
+        return *guard;
+    }
+
+    // The log's messages without their time stamps.
+    std::vector<std::string> log_lines() {
+        std::vector<std::string> out;
+        const std::string text = log();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end - start);
+            out.push_back(line.substr(line.find("] ") + 2));
+            start = end + 1;
+        }
+        return out;
+    }
+
+    static nlohmann::json value_of(const std::string& json) {
+        auto v = base::parse_json_value(json);
+        EXPECT_TRUE(v.ok()) << json;
+        return v.ok() ? v.value() : nlohmann::json();
+    }
+};
+
+}  // namespace zorvan::testing

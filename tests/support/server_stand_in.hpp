@@ -1,0 +1,129 @@
+#pragma once
+// A small stateful stand-in for the Zorvan server on the loopback reference server: upload
+// sessions with tokens and nonces, scan uploads answered with a configurable grade and claim,
+// session status, screen tests, pickup checks paired by six-digit codes and answered with a
+// configurable verdict, problem reports answered with a reference, and the first-run report.
+// Bad tokens, unknown ids and malformed bodies get the server's error envelope.
+//
+// Tests use it in process (ServerStandIn) and read what it received; a person trying the
+// program uses the zorvan-reference-server executable built from the same class.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/reference_server.hpp"
+
+namespace zorvan::testing {
+
+struct StandInGrade {
+    std::optional<double> score = 81.0;
+    std::optional<std::string> letter = "B";
+    bool partial = false;
+};
+
+struct StandInCertificate {
+    std::string public_id = "ZV-7Q4K2M";
+    std::optional<std::string> model = "ThinkPad T14 Gen 3";
+    std::string tested_at = "2025-01-15T09:30:00Z";
+};
+
+struct StandInSettings {
+    StandInGrade grade;
+    // The claim code of the upload answer; none leaves the key out (the session's code stands).
+    std::optional<std::string> upload_claim_code;
+    // The `result` of a pickup-check upload, sent as this JSON text (members in this order).
+    std::string verdict_json = R"({"verdict":"match","parts":[],"health":[]})";
+    // Sessions answer "published" (with a certificate) once their scan was uploaded.
+    bool publish_on_upload = false;
+};
+
+struct StandInSession {
+    std::string id;
+    std::string token;
+    std::string nonce;
+    std::string claim_code;
+    std::string claim_expires_at;
+    std::string status = "created";  // created, uploaded, published
+    std::optional<std::string> scan;  // the last uploaded body
+    std::optional<std::string> screen_test;
+};
+
+struct StandInVerification {
+    std::string id;
+    std::string token;
+    std::string nonce;
+    std::string code;
+    StandInCertificate certificate;
+    std::optional<std::string> scan;
+};
+
+class ServerModel {
+public:
+    explicit ServerModel(StandInSettings settings = {}) : settings_(std::move(settings)) {}
+
+    // The answer to one request. base_url is the address the server is reached at (for links).
+    ScriptedAnswer answer(const RecordedRequest& request, std::string_view base_url);
+
+    // The next request with this method whose path starts with the prefix gets this answer
+    // instead (once); how a test makes one stage fail.
+    void fail_next(std::string method, std::string path_prefix, ScriptedAnswer answer);
+
+    // A six-digit code that pairs with the certificate (until the model is gone).
+    std::string issue_pickup_code(StandInCertificate certificate = {});
+    void add_pickup_code(std::string code, StandInCertificate certificate);
+
+    void set_settings(StandInSettings settings);
+    StandInSettings settings() const;
+
+    std::vector<StandInSession> sessions() const;
+    std::vector<StandInVerification> verifications() const;
+    std::vector<std::string> diagnostics() const;   // bodies as received
+    std::vector<std::string> first_runs() const;    // versions reported
+
+private:
+    struct Override {
+        std::string method;
+        std::string prefix;
+        ScriptedAnswer answer;
+    };
+    ScriptedAnswer route(const RecordedRequest& request, std::string_view base_url);
+    std::string fresh_id(std::string_view prefix);
+    std::string random_hex(std::size_t bytes);
+
+    mutable std::mutex mutex_;
+    StandInSettings settings_;
+    std::vector<Override> overrides_;
+    std::map<std::string, StandInSession> sessions_;
+    std::vector<std::string> session_order_;
+    std::map<std::string, StandInVerification> verifications_;
+    std::vector<std::string> verification_order_;
+    std::map<std::string, StandInCertificate> pickup_codes_;
+    std::vector<std::string> diagnostics_;
+    std::vector<std::string> first_runs_;
+    std::uint64_t counter_ = 0;
+};
+
+// The error envelope {"error":{"code","message"}} with the status.
+ScriptedAnswer error_envelope(int status, std::string_view code, std::string_view message);
+
+// The reference server answering from a ServerModel.
+class ServerStandIn {
+public:
+    explicit ServerStandIn(StandInSettings settings = {}, std::uint16_t port = 0);
+    ServerModel& model() { return model_; }
+    ReferenceServer& server() { return server_; }
+    std::string url() const { return server_.url(); }
+    std::vector<RecordedRequest> requests() const { return server_.requests(); }
+
+private:
+    ServerModel model_;
+    ReferenceServer server_;
+};
+
+}  // namespace zorvan::testing
