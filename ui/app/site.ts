@@ -1,7 +1,10 @@
 import type { AppInfo } from "../bridge/types";
 
-/** The server's built-in address, used for the site links until `app_info` names the server. */
-export const DEFAULT_SITE_BASE = "https://zorvan.app";
+/**
+ * The site links live under the server's address; until `app_info` names the server (or outside
+ * the program) they use the program's built-in server address, the one the host falls back to.
+ */
+export const DEFAULT_SITE_BASE = "https://api.zorvan.app";
 
 export function site_base(info: AppInfo | null): string {
   return info?.server ? info.server.replace(/\/+$/, "") : DEFAULT_SITE_BASE;

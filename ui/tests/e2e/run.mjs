@@ -149,10 +149,25 @@ test("the footer shows the version from app_info and opens the site links", asyn
   equal(links, ["https://example.test/windows-app/privacy", "https://example.test/windows-app/terms"], "links");
 });
 
-test("outside the host the page still draws, without a version", async (page, errors) => {
+test("outside the host the page still draws, without a version, links on the built-in address", async (page, errors) => {
   await page.getByText("سلامت این لپ‌تاپ را بسنجید").waitFor();
   await page.waitForTimeout(100);
   equal(await page.getByTestId("footer-version").count(), 0, "version line");
+  // Record the browser windows the links would open instead of leaving for the network.
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.open = (url, target) => (window.__opened.push([url, target]), null);
+  });
+  await page.getByRole("button", { name: "حریم خصوصی" }).click();
+  await page.getByRole("button", { name: "شرایط استفاده" }).click();
+  equal(
+    await page.evaluate(() => window.__opened),
+    [
+      ["https://api.zorvan.app/windows-app/privacy", "_blank"],
+      ["https://api.zorvan.app/windows-app/terms", "_blank"],
+    ],
+    "opened links",
+  );
   equal(errors, [], "console errors");
 }, { outsideHost: true });
 

@@ -57,6 +57,6 @@ describe("gauge and site helpers", () => {
 
   it("takes the site base from app_info, else the built-in address", () => {
     expect(site_base({ version: "0.3.4", server: "http://127.0.0.1:9/" })).toBe("http://127.0.0.1:9");
-    expect(site_base(null)).toBe("https://zorvan.app");
+    expect(site_base(null)).toBe("https://api.zorvan.app");
   });
 });
