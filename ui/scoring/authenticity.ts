@@ -21,8 +21,12 @@ const GPU_VENDOR_IDS: Record<string, Vendor> = {
   "1414": "microsoft",
 };
 
+// A word ends where something other than a letter, digit or underscore stands, in any script
+// ("arcé" is not the word "arc").
+const WORD_CHAR = String.raw`[\p{L}\p{Nd}_]`;
+
 function word(text: string, w: string): boolean {
-  return new RegExp(`(^|[^A-Za-z0-9_])${w}($|[^A-Za-z0-9_])`).test(text);
+  return new RegExp(`(?<!${WORD_CHAR})${w}(?!${WORD_CHAR})`, "u").test(text);
 }
 
 export function vendor_from_gpu_name(name: string): Vendor | null {
@@ -74,7 +78,7 @@ export function check_ram_sum(memory: MemoryInfo): AuthenticityCheck {
 /** The size a drive's model name announces ("1TB", "512 GB", "256G"), in bytes. */
 export function size_from_model_name(model: string | null | undefined): number | null {
   if (!model) return null;
-  const match = /(\d+(?:\.\d+)?)\s?(TB|GB|T|G)(?![A-Za-z0-9_])/i.exec(model);
+  const match = new RegExp(String.raw`(\d+(?:\.\d+)?)\s?(TB|GB|T|G)(?!${WORD_CHAR})`, "iu").exec(model);
   if (!match) return null;
   const unit = match[2].toUpperCase().startsWith("T") ? 1e12 : 1e9;
   return Number(match[1]) * unit;

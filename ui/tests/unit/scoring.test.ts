@@ -221,6 +221,10 @@ describe("authenticity checks", () => {
     [gpu({ pciVendorId: "10DE", name: "Barcode Adapter" }), "pass", "vendor_match"],
     [gpu({ pciVendorId: "8086", name: "AMD Radeon(TM) Graphics" }), "warn", "vendor_mismatch"],
     [gpu({ pciVendorId: "8086", name: "Ryzen Integrated" }), "pass", "vendor_match"],
+    // A letter of any script continues a word: "arcá" is not the word "arc", "éati" not "ati".
+    [gpu({ pciVendorId: "1002", name: "Arcá Display" }), "pass", "vendor_match"],
+    [gpu({ pciVendorId: "8086", name: "Pantalla éati" }), "pass", "vendor_match"],
+    [gpu({ pciVendorId: "1002", name: "Gráficos Intel-Arc" }), "warn", "vendor_mismatch"],
   ])("GPU %j", (input, status, reason) => {
     expect(check_gpu_vendor(input)).toMatchObject({ kind: "gpu", status, reason });
   });
@@ -244,6 +248,8 @@ describe("authenticity checks", () => {
     ["KINGSTON SA400S37 240 GB", 240e9],
     ["Crucial 1.5tb", 1.5e12],
     ["SSD 256GBX", null],
+    ["SSD 256Gö", null],
+    ["SSD 512GB·NVMe", 512e9],
     ["ST1000LM035-1RK172", null],
   ])("size in %j", (model, size) => {
     expect(size_from_model_name(model)).toBe(size);
