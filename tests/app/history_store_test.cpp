@@ -287,10 +287,9 @@ TEST_F(HistoryFixture, RecordingOverAnInvalidFileKeepsItAside) {
 }
 
 TEST_F(HistoryFixture, RecordingOverAFileThatCannotBeReadKeepsItAside) {
-    // history.json is there but reading it fails (here: it leads to a folder).
-    fs::create_directories(dir.path() / "elsewhere");
+    // history.json is there but reading it fails with an input/output error.
     fs::create_directories(path.parent_path());
-    fs::create_symlink(dir.path() / "elsewhere", path);
+    fs::create_symlink("/proc/self/mem", path);
     EXPECT_TRUE(load().empty());
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});

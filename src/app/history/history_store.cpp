@@ -99,7 +99,8 @@ IoResult keep_invalid_file(const fs::path& path, const LogSink& log) {
     std::string_view fault = "was not valid";
     if (!bytes.ok()) {
         const int err = bytes.error().code;
-        if (err == ENOENT || err == ENOTDIR) return base::Unit{};  // nothing there to keep
+        // Nothing there to keep; a folder in the file's place makes the move below fail.
+        if (err == ENOENT || err == ENOTDIR || err == EISDIR) return base::Unit{};
         fault = "could not be read";
     } else if (read_history_text(bytes.value()).ok()) {
         return base::Unit{};
