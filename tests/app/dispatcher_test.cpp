@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <future>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,26 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
         EXPECT_EQ(table->find(task)->mode, za::CommandMode::Task) << task;
     }
     EXPECT_EQ(table->find("scan"), nullptr);
+}
+
+TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
+    // The eighteen commands of the page: the inline ones block the window's thread and must
+    // stay short; every other one runs as a task.
+    using M = za::CommandMode;
+    const std::map<std::string, M> page = {
+        {"app_info", M::Inline},        {"open_link", M::Inline},       {"history_list", M::Inline},
+        {"history_clear", M::Inline},   {"history_remove", M::Inline},  {"cooling_start", M::Inline},
+        {"cooling_progress", M::Inline}, {"cooling_stop", M::Inline},   {"scan", M::Task},
+        {"submit", M::Task},            {"poll_status", M::Task},       {"submit_screen_test", M::Task},
+        {"check_pair", M::Task},        {"check_scan", M::Task},        {"check_submit", M::Task},
+        {"history_refresh", M::Task},   {"storage_access", M::Task},    {"unlock_storage", M::Task},
+    };
+    const auto table = za::build_command_table();
+    for (const auto& name : table->names()) {
+        const auto it = page.find(name);
+        ASSERT_NE(it, page.end()) << name << " is not a command of the page";
+        EXPECT_EQ(table->find(name)->mode, it->second) << name;
+    }
 }
 
 TEST_F(DispatcherFixture, AppInfoAnswersInlineWithTheServerAddress) {

@@ -286,6 +286,17 @@ TEST_F(HistoryFixture, RecordingOverAnInvalidFileKeepsItAside) {
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("newer")});
 }
 
+TEST_F(HistoryFixture, RecordingOverAFileThatCannotBeReadKeepsItAside) {
+    // history.json is there but reading it fails with an input/output error.
+    fs::create_directories(path.parent_path());
+    fs::create_symlink("/proc/self/mem", path);
+    EXPECT_TRUE(load().empty());
+    ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
+    EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
+    EXPECT_TRUE(fs::is_symlink(path.string() + ".invalid"));
+    EXPECT_NE(log().find("] history file could not be read; kept it as history.json.invalid\n"), std::string::npos);
+}
+
 TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {
     constexpr int kEach = 20;
     auto record = [&](const char* prefix) {

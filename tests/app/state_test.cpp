@@ -38,6 +38,11 @@ TEST(Log, RedactsCredentialsInAddresses) {
         {"https://zorvan.test/path@here", "https://zorvan.test/path@here"},
         {"https://zorvan.test", "https://zorvan.test"},
         {"not an address", "not an address"},
+        // Without "scheme://" the client still sends the user name and password.
+        {"ops:hunter2@zorvan.test:8443/api", "zorvan.test:8443/api"},
+        {"https:/ops:hunter2@zorvan.test", "https:/zorvan.test"},
+        {"https:///ops:hunter2@zorvan.test", "https:///zorvan.test"},
+        {"zorvan.test/a@b", "zorvan.test/a@b"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(za::redact_url_credentials(in), out) << in;
 }

@@ -91,15 +91,24 @@ IoResult write_file_synced(const fs::path& path, const std::string& text) {
     return base::Unit{};
 }
 
-// A history.json that reads but is not a history is moved aside instead of being replaced.
+// A history.json that is not a history, or that is there but cannot be read (held open by
+// another program, a failing disk), is moved aside instead of being replaced: its records
+// would be lost otherwise. When even the move fails, the save fails and the file stays.
 IoResult keep_invalid_file(const fs::path& path, const LogSink& log) {
     auto bytes = read_whole_file(path);
-    if (!bytes.ok()) return base::Unit{};  // missing or unreadable: nothing to keep
-    if (read_history_text(bytes.value()).ok()) return base::Unit{};
+    std::string_view fault = "was not valid";
+    if (!bytes.ok()) {
+        const int err = bytes.error().code;
+        // Nothing there to keep; a folder in the file's place makes the move below fail.
+        if (err == ENOENT || err == ENOTDIR || err == EISDIR) return base::Unit{};
+        fault = "could not be read";
+    } else if (read_history_text(bytes.value()).ok()) {
+        return base::Unit{};
+    }
     fs::path aside = path;
     aside += ".invalid";
     if (::rename(path.c_str(), aside.c_str()) != 0) return base::make_err(IoError::from_errno(errno));
-    if (log) log("history file was not valid; kept it as " + aside.filename().string());
+    if (log) log("history file " + std::string(fault) + "; kept it as " + aside.filename().string());
     return base::Unit{};
 }
 

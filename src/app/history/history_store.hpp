@@ -10,8 +10,9 @@
 // to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
-// 0600. A file that does not read as a history is never destroyed silently: before a save
-// replaces it, it is moved aside to history.json.invalid and a log line says so.
+// 0600. A file that does not read as a history, or cannot be read at all, is never destroyed
+// silently: before a save replaces it, it is moved aside to history.json.invalid and a log
+// line says so.
 #include <filesystem>
 #include <functional>
 #include <mutex>
