@@ -90,6 +90,21 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     return out;
 }
 
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// libcurl on its own guesses "http://" for an address without a scheme, so a base address
+// such as "host:port" would quietly go out in plain HTTP with the bearer token. Only an
+// address that names its scheme is sent; this parse is libcurl's own minus that guess.
+std::optional<std::string> unusable_url(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed) return std::string("out of memory");
+    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (rc != CURLUE_OK) return std::string("URL rejected: ") + curl_url_strerror(rc);
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::string* HttpAnswer::header(std::string_view name) const {
@@ -148,6 +163,8 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     for (const auto& h : request.headers) {
         if (!is_valid_header_value(h.value)) return make_err("invalid value of the header `" + h.name + "`");
     }
+
+    if (auto problem = unusable_url(request.url)) return make_err(std::move(*problem));
 
     std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) return make_err(std::string("cannot create an HTTP transfer"));

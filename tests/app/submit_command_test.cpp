@@ -250,8 +250,15 @@ TEST_F(Submit, APoisonedSessionLockFailsAfterTheHistoryWasWritten) {
 
 TEST(SubmitTexts, OptionalFormsOfTheGradeLine) {
     EXPECT_EQ(app::optional_letter_text(std::nullopt), "None");
-    EXPECT_EQ(app::optional_letter_text("A+"), "Some(\"A+\")");
-    EXPECT_EQ(app::optional_letter_text("a\"b\\c\nd\te\x01"), "Some(\"a\\\"b\\\\c\\nd\\te\\u{1}\")");
+    const std::pair<const char*, const char*> letters[] = {
+        {"A+", "Some(\"A+\")"},
+        {"a\"b\\c\nd\te\x01", "Some(\"a\\\"b\\\\c\\nd\\te\\u{1}\")"},
+        // C1 controls (NEL among them) and the Unicode line separators are control characters too.
+        {"B\u0085C\u009b", "Some(\"B\\u{85}C\\u{9b}\")"},
+        {"x\u2028y\u2029", "Some(\"x\\u{2028}y\\u{2029}\")"},
+        {"\u00e9\u2030", "Some(\"\u00e9\u2030\")"},
+    };
+    for (const auto& [letter, text] : letters) EXPECT_EQ(app::optional_letter_text(letter), text) << letter;
     const std::pair<double, const char*> scores[] = {
         {81, "Some(81.0)"}, {72.5, "Some(72.5)"}, {0, "Some(0.0)"},  {1e16, "Some(1e16)"},
         {1e-5, "Some(1e-5)"}, {1.5e20, "Some(1.5e20)"}, {0.0001, "Some(0.0001)"}, {-3, "Some(-3.0)"},

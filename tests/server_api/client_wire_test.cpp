@@ -125,6 +125,20 @@ TEST(ClientWire, UnusableBaseAddressesFailAtTheSend) {
     }
 }
 
+TEST(ClientWire, ABaseThatIsNoAddressReachesNoServer) {
+    // A live server behind each: the failure must come from the address, not from the route.
+    ReferenceServer server;
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    for (const std::string base : {host, "user:pw@" + host, " http://" + host, "http://" + host + " ",
+                                   "http ://" + host, "http:" + host}) {
+        const auto r = call_api_ignoring_answer(build_api_client(base, "0.3.4", std::nullopt),
+                                                ApiRequest{"PUT", "/api/v1/x", "tok", "{}"});
+        EXPECT_FALSE(r.ok()) << base;
+        if (!r.ok()) EXPECT_TRUE(r.error().is<ApiError::Network>()) << base << ": " << format_api_error(r.error());
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(ClientWire, RedirectsAreFollowedUpToTenAndTheTokenStaysWithItsHost) {
     ReferenceServer origin;
     ReferenceServer other;

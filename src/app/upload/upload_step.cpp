@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/history/history_store.hpp"
 #include "app/state/app_state.hpp"
@@ -24,25 +25,40 @@ namespace zorvan::app {
 namespace {
 
 // A debug-style quoted text: backslash before a quote or a backslash, short escapes for tab,
-// line feed and carriage return, \u{..} for the other control characters.
+// line feed and carriage return, \u{..} for the other control characters (C0, DEL and C1) and
+// the Unicode line and paragraph separators, so a server-sent letter cannot break the log line.
+// The text is valid UTF-8 (it came out of the JSON reader).
 std::string debug_quoted(std::string_view text) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto b = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (b < 0x20 || b == 0x7F) {
-                    char hex[12];
-                    std::snprintf(hex, sizeof hex, "\\u{%x}", b);
-                    out += hex;
-                } else {
-                    out.push_back(c);
-                }
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        std::optional<unsigned> escaped;
+        std::size_t width = 1;
+        if (b < 0x20 || b == 0x7F) {
+            escaped = b;
+        } else if (b == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            escaped = static_cast<unsigned char>(text[i + 1]);  // U+0080 to U+009F
+            width = 2;
+        } else if (b == 0xE2 && (text.substr(i + 1, 2) == "\x80\xA8" || text.substr(i + 1, 2) == "\x80\xA9")) {
+            escaped = 0x2000 + static_cast<unsigned char>(text[i + 2]) - 0x80;  // U+2028, U+2029
+            width = 3;
+        }
+        if (escaped) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\u{%x}", *escaped);
+            out += hex;
+            i += width - 1;
+        } else {
+            out.push_back(c);
         }
     }
     out.push_back('"');
