@@ -391,7 +391,7 @@ int WebHost::run() {
     hints.min_height = static_cast<int>(settings.min_height);
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_icon_name(window, "app.zorvan.desktop");
+    gtk_window_set_icon_name(window, std::string(state.options.context.identity.identifier).c_str());
     // Until the page paints, the window shows the frame colour rather than white.
     GtkCssProvider* css = gtk_css_provider_new();
     char css_text[96];
