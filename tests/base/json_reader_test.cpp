@@ -70,7 +70,7 @@ TEST(JsonReader, NumbersKeepTheirExactReadings) {
     EXPECT_EQ(r->items[2].as_f64(), 1.5);
     EXPECT_FALSE(r->items[3].as_u64());
     EXPECT_FALSE(r->items[4].as_u64());
-    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,18446744073709551616.0,0]");
+    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,1.8446744073709552e19,0]");
 }
 
 TEST(JsonReader, DecodesEscapesAndRecordsEndPositions) {
