@@ -98,14 +98,19 @@ private:
         return true;
     }
 
+    // A number cut short: at the end of the input it is an EOF, otherwise the offending byte is
+    // consumed (so the column points at it) and the number is invalid.
+    bool bad_number() {
+        if (at_end()) return set_error("EOF while parsing a value");
+        advance();
+        return set_error("invalid number");
+    }
+
     bool parse_number(JsonNode& node) {
         const std::size_t start = pos_;
         auto digit = [&] { return !at_end() && peek() >= '0' && peek() <= '9'; };
         if (peek() == '-') advance();
-        if (!digit()) {
-            if (!at_end()) advance();
-            return set_error(at_end() ? "EOF while parsing a value" : "invalid number");
-        }
+        if (!digit()) return bad_number();
         if (peek() == '0') {
             advance();
             if (digit()) {
@@ -117,19 +122,13 @@ private:
         }
         if (!at_end() && peek() == '.') {
             advance();
-            if (!digit()) {
-                if (!at_end()) advance();
-                return set_error(at_end() ? "EOF while parsing a value" : "invalid number");
-            }
+            if (!digit()) return bad_number();
             while (digit()) advance();
         }
         if (!at_end() && (peek() == 'e' || peek() == 'E')) {
             advance();
             if (!at_end() && (peek() == '+' || peek() == '-')) advance();
-            if (!digit()) {
-                if (!at_end()) advance();
-                return set_error(at_end() ? "EOF while parsing a value" : "invalid number");
-            }
+            if (!digit()) return bad_number();
             while (digit()) advance();
         }
         node.kind = JsonNode::Kind::Number;

@@ -34,26 +34,50 @@ void append_json_string(std::string& out, std::string_view text) {
 
 std::string format_double(double value) {
     if (!std::isfinite(value)) return "null";
+    // The shortest digits that read back, from the scientific form "d.ddde±x".
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, res.ptr);
-    // to_chars picks plain or scientific form, whichever is shorter; scientific comes as
-    // "1e+21" or "5e-324". Drop the "+" and any zero padding of the exponent.
-    const auto e = s.find('e');
-    std::string mantissa = e == std::string::npos ? s : s.substr(0, e);
-    std::string exponent;
-    if (e != std::string::npos) {
-        std::string digits = s.substr(e + 1);
-        bool negative = false;
-        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-            negative = digits[0] == '-';
-            digits.erase(0, 1);
-        }
-        while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
-        exponent = std::string("e") + (negative ? "-" : "") + digits;
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const auto e = sci.find('e');
+    std::string out;
+    std::string_view mantissa = sci.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') {
+        out.push_back('-');
+        mantissa.remove_prefix(1);
     }
-    if (exponent.empty() && mantissa.find('.') == std::string::npos) mantissa += ".0";
-    return mantissa + exponent;
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.') digits.push_back(c);
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+
+    // Plain notation from 1e-5 up to (not including) 1e16, so whole values read as "81.0" and
+    // "100000.0"; exponent notation outside, without "+" or zero padding ("1e16", "1e-7").
+    const int length = static_cast<int>(digits.size());
+    const int point = exponent + 1;  // digits before the decimal point
+    if (length <= point && point <= 16) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point - length), '0');
+        out += ".0";
+    } else if (0 < point && point <= 16) {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    } else if (-5 < point && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (length > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'e';
+        out += std::to_string(exponent);
+    }
+    return out;
 }
 
 JsonWriter::JsonWriter(Style style) : style_(style) { out_.reserve(128); }

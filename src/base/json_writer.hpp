@@ -16,8 +16,9 @@ namespace zorvan::base {
 // below U+0020 are escaped; everything else, the solidus and non-ASCII included, stays as is.
 void append_json_string(std::string& out, std::string_view text);
 
-// Shortest decimal text that reads back as the same double; whole values keep ".0";
-// exponents without "+" or zero padding; non-finite values give "null".
+// Shortest decimal text that reads back as the same double: plain from 1e-5 up to 1e16, where
+// whole values keep ".0" (81.0, 100000.0); exponent form outside that range, without "+" or
+// zero padding (1e16, 1e-7); non-finite values give "null".
 std::string format_double(double value);
 
 class JsonWriter {

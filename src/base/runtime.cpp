@@ -5,9 +5,15 @@
 #include <exception>
 #include <thread>
 
+#include "base/text.hpp"
+
 namespace zorvan::base {
 
-std::optional<std::string> current_panic_message() {
+namespace {
+
+// Exception texts are bytes of any kind, but they end up in JSON (report reasons, command
+// errors), which must stay valid UTF-8.
+std::optional<std::string> thrown_text() {
     try {
         throw;
     } catch (const std::exception& e) {
@@ -19,6 +25,14 @@ std::optional<std::string> current_panic_message() {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<std::string> current_panic_message() {
+    auto text = thrown_text();
+    if (text && !is_valid_utf8(*text)) text = decode_utf8_lossy(*text);
+    return text;
 }
 
 std::string panic_text(std::uint64_t task_id) {

@@ -20,6 +20,12 @@ TEST(JsonReader, RefusesMalformedDocumentsWithPositions) {
         {"{\"a\":}", "expected value at line 1 column 6"},
         {"[1,]", "trailing comma at line 1 column 4"},
         {"[01]", "invalid number at line 1 column 3"},
+        {"-a", "invalid number at line 1 column 2"},
+        {"[-]", "invalid number at line 1 column 3"},
+        {"[1.]", "invalid number at line 1 column 4"},
+        {"1e+x", "invalid number at line 1 column 4"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
         {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 7"},
         {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
@@ -64,7 +70,7 @@ TEST(JsonReader, NumbersKeepTheirExactReadings) {
     EXPECT_EQ(r->items[2].as_f64(), 1.5);
     EXPECT_FALSE(r->items[3].as_u64());
     EXPECT_FALSE(r->items[4].as_u64());
-    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,18446744073709551616.0,0]");
+    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,1.8446744073709552e19,0]");
 }
 
 TEST(JsonReader, DecodesEscapesAndRecordsEndPositions) {

@@ -17,12 +17,16 @@ TEST(Runtime, ThrowingTasksBecomeFailureTexts) {
     auto with_message = rt.spawn_blocking([]() -> int { throw std::runtime_error("disk gone"); });
     auto with_string = rt.spawn([] { throw std::string("owned text"); });
     auto without_text = rt.spawn_blocking([] { throw 7; });
+    auto broken_text = rt.spawn([] { throw std::runtime_error("bad \xC3 byte"); });
 
     EXPECT_EQ(ok.wait().value(), 42);
     const auto id = with_message.id();
     EXPECT_EQ(with_message.wait().error(), "task " + std::to_string(id) + " panicked with message disk gone");
     EXPECT_EQ(with_string.wait().error(), "task " + std::to_string(with_string.id()) + " panicked with message owned text");
     EXPECT_EQ(without_text.wait().error(), "task " + std::to_string(without_text.id()) + " panicked");
+    // The text goes into JSON answers: bytes that are not UTF-8 become U+FFFD.
+    EXPECT_EQ(broken_text.wait().error(),
+              "task " + std::to_string(broken_text.id()) + " panicked with message bad \xEF\xBF\xBD byte");
 }
 
 TEST(Runtime, AbandonedTaskReadsAsCancelled) {

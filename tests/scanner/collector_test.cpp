@@ -117,6 +117,8 @@ TEST(CollectReport, PanicPayloadBecomesTheSectionReason) {
         {"owned text", [] { throw std::string("owned"); }, "cpu collector panicked: owned"},
         {"fixed text", [] { throw "fixed"; }, "cpu collector panicked: fixed"},
         {"no text", [] { throw 42; }, "cpu collector panicked: "},
+        {"bytes that are not UTF-8", [] { throw std::runtime_error("x\xFFy"); },
+         "cpu collector panicked: x\xEF\xBF\xBDy"},
         {"600 characters", [&] { throw std::runtime_error(long_message); },
          ("cpu collector panicked: " + long_message).substr(0, 500)},
     };
@@ -133,7 +135,7 @@ TEST(CollectReport, PanicPayloadBecomesTheSectionReason) {
         EXPECT_EQ(out.report.cpu.status, ProbeStatus::Error);
         EXPECT_EQ(out.report.cpu.reason, c.reason);
         EXPECT_EQ(out.report.cpu.name, std::nullopt);
-        EXPECT_EQ(base::count_chars(*out.report.cpu.reason), c.reason.size());
+        EXPECT_LE(base::count_chars(*out.report.cpu.reason), 500u);
         // Every later step still ran and reports normally.
         for (const char* later : {"gpus", "display", "battery", "storage"}) EXPECT_EQ(counting.runs[later], 1);
         ASSERT_EQ(out.report.gpus.size(), 1u);
