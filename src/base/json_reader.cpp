@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "base/text.hpp"
 
@@ -339,10 +340,11 @@ const JsonNode* JsonNode::find(std::string_view key) const {
 }
 
 std::optional<std::string> JsonNode::duplicate_key() const {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (keys[i] == keys[j]) return keys[i];
-        }
+    // Linear in the member count: an outside document may hold very many keys.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(keys.size());
+    for (const auto& key : keys) {
+        if (!seen.insert(key).second) return key;
     }
     return std::nullopt;
 }
