@@ -129,7 +129,7 @@ std::optional<std::u16string> LinuxProcesses::module_file_name() {
 }
 
 std::optional<std::u16string> LinuxKnownFolders::local_app_data() {
-    // The base directory specification ignores relative paths.
+    // The XDG base directory rules ignore relative paths.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return to_wide(xdg);
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         return to_wide(std::string(home) + "/.local/share");
