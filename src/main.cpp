@@ -1,6 +1,8 @@
 // Program entry.
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,9 @@ int main(int argc, char** argv) {
                                                    std::to_string(webkit_get_micro_version()));
     auto* platform = new zorvan::win::Platform(machine->platform());
     const std::vector<std::string> args(argv, argv + argc);
-    return zorvan::app::run_app(args, *platform, zorvan::app::embedded_assets());
+    const int code = zorvan::app::run_app(args, *platform, zorvan::app::embedded_assets());
+    // Detached threads (the first-run report, running tasks) may still be inside libraries when
+    // the window closes: end the process without running static destructors under them.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
