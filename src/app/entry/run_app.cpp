@@ -1,7 +1,5 @@
 #include "app/entry/run_app.hpp"
 
-#include <pthread.h>
-
 #include <functional>
 #include <optional>
 
@@ -15,6 +13,7 @@
 #include "app/entry/helper_pipe.hpp"
 #include "app/entry/setup_hook.hpp"
 #include "app/entry/startup_failure.hpp"
+#include "app/entry/threads.hpp"
 #include "app/state/app_state.hpp"
 #include "base/json_writer.hpp"
 #include "host/message_box.hpp"
@@ -31,30 +30,6 @@ namespace {
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::size_t kFirstRunStack = 2 * 1024 * 1024;
 constexpr int kFatal = 101;
-
-// Runs fn on a new thread with the given stack and waits for it; false when the thread could
-// not be started.
-bool run_on_thread(std::size_t stack_bytes, const std::function<void()>& fn) {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    auto* job = new std::function<void()>(fn);
-    const int rc = pthread_create(
-        &thread, &attr,
-        [](void* arg) -> void* {
-            std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(arg));
-            (*f)();
-            return nullptr;
-        },
-        job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-        delete job;
-        return false;
-    }
-    return pthread_join(thread, nullptr) == 0;
-}
 
 // No drive reader is built yet: the helper answers the document with no drive, which is what
 // a machine without a readable drive answers too.
@@ -103,7 +78,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     auto dispatcher = std::make_shared<const Dispatcher>(build_command_table(), handle);
 
     std::optional<AppContext> context;
-    if (!run_on_thread(kContextStack, [&] { context = build_app_context(assets); }) || !context) return kFatal;
+    if (!run_on_thread([&] { context = build_app_context(assets); }, kContextStack) || !context) return kFatal;
 
     host::HostOptions options;
     options.context = std::move(*context);

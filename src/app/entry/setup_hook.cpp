@@ -1,13 +1,11 @@
 #include "app/entry/setup_hook.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "base/json_writer.hpp"
 #include "scanner/collector.hpp"
@@ -77,32 +75,6 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!start_report(FirstRunJob{server, *data_folder, std::string(scanner::kAppVersion)}))
         return base::make_err(std::string("cannot start the first-run report thread"));
     return SetupAction::StartedReport;
-}
-
-namespace {
-
-void* thread_entry(void* arg) {
-    std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
-    (*fn)();
-    return nullptr;
-}
-
-}  // namespace
-
-bool start_detached_thread(std::function<void()> fn, std::size_t stack_bytes) {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    auto* boxed = new std::function<void()>(std::move(fn));
-    pthread_t thread;
-    const int rc = pthread_create(&thread, &attr, thread_entry, boxed);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-        delete boxed;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace zorvan::app

@@ -36,7 +36,4 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<std::files
 // Whether the file system answers for the path's metadata at all.
 bool path_exists(const std::filesystem::path& path);
 
-// Starts fn on a new detached thread with the given stack size; false when it cannot.
-bool start_detached_thread(std::function<void()> fn, std::size_t stack_bytes);
-
 }  // namespace zorvan::app

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/json_reader.hpp"
+#include "app/history/record_json.hpp"
 #include "base/json_writer.hpp"
 
 namespace zorvan::app {
@@ -144,17 +145,7 @@ std::string write_history_text(const std::vector<Entry>& entries) {
         w.key("sessionId"), w.string(e.session_id);
         w.key("server"), w.string(e.server);
         w.key("uploadToken"), w.string(e.upload_token);
-        w.key("sentAt"), w.u64(e.sent_at);
-        w.key("manufacturer"), w.opt_string(e.manufacturer);
-        w.key("model"), w.opt_string(e.model);
-        w.key("gradeLetter"), w.opt_string(e.grade_letter);
-        w.key("gradeScore"), w.opt_f64(e.grade_score);
-        w.key("claimCode"), w.opt_string(e.claim_code);
-        w.key("claimUrl"), w.opt_string(e.claim_url);
-        w.key("claimExpiresAt"), w.string(e.claim_expires_at);
-        w.key("certificateUrl"), w.opt_string(e.certificate_url);
-        w.key("publicId"), w.opt_string(e.public_id);
-        w.key("expired"), w.boolean(e.expired);
+        write_record_tail(w, e);
         w.end_object();
     }
     w.end_array();

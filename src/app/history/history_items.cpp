@@ -1,5 +1,6 @@
 #include "app/history/history_items.hpp"
 
+#include "app/history/record_json.hpp"
 #include "base/json_writer.hpp"
 
 namespace zorvan::app {
@@ -21,17 +22,7 @@ std::string write_history_items(const std::vector<HistoryItem>& items) {
     for (const HistoryItem& i : items) {
         w.begin_object();
         w.key("sessionId"), w.string(i.session_id);
-        w.key("sentAt"), w.u64(i.sent_at);
-        w.key("manufacturer"), w.opt_string(i.manufacturer);
-        w.key("model"), w.opt_string(i.model);
-        w.key("gradeLetter"), w.opt_string(i.grade_letter);
-        w.key("gradeScore"), w.opt_f64(i.grade_score);
-        w.key("claimCode"), w.opt_string(i.claim_code);
-        w.key("claimUrl"), w.opt_string(i.claim_url);
-        w.key("claimExpiresAt"), w.string(i.claim_expires_at);
-        w.key("certificateUrl"), w.opt_string(i.certificate_url);
-        w.key("publicId"), w.opt_string(i.public_id);
-        w.key("expired"), w.boolean(i.expired);
+        write_record_tail(w, i);
         w.end_object();
     }
     w.end_array();
