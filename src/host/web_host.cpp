@@ -127,7 +127,6 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 // ---- the page's calls -----------------------------------------------------------------------
 
-std::string window_ops_error(std::string_view text) { return error_value(text); }
 
 void run_operation(WebHost::State& state, const PageCall& call, const Reply& reply) {
     if (!state.options.context.grants.allows(call.name, state.options.context.window.label)) {
@@ -139,7 +138,7 @@ void run_operation(WebHost::State& state, const PageCall& call, const Reply& rep
     if (call.name == app::op::kListen || call.name == app::op::kUnlisten) {
         const auto event = arguments.find("event");
         if (event == arguments.end() || !event->is_string() || !is_window_event(event->get<std::string>())) {
-            reply(false, window_ops_error("unknown event"));
+            reply(false, error_value("unknown event"));
             return;
         }
         if (call.name == app::op::kListen) state.listened.insert(event->get<std::string>());
