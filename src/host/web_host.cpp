@@ -127,7 +127,6 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 // ---- the page's calls -----------------------------------------------------------------------
 
-
 void run_operation(WebHost::State& state, const PageCall& call, const Reply& reply) {
     if (!state.options.context.grants.allows(call.name, state.options.context.window.label)) {
         reply(false, error_value("operation " + call.name + " is not allowed"));
