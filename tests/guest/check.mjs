@@ -7,7 +7,7 @@
 // helper writing into the pipe listener). Every check belongs to a section. The box's own
 // checks always run: they prove the emulated hardware is there. A report section whose
 // collector has not landed yet (its reason reads "not collected yet", or a list section is
-// empty) is not judged: its checks are listed as skipped and counted neither way.
+// empty, see LANDED_LISTS) is not judged: its checks are listed as skipped, counted neither way.
 // Closing line: "guest: N passed, N failed".
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -16,6 +16,10 @@ import { isDeepStrictEqual } from "node:util";
 import { loadLaptop } from "./machine.mjs";
 
 export const NOT_COLLECTED = "not collected yet";
+
+// An empty list cannot tell a collector that has not landed from one that found nothing. Once
+// the gpus or storage collector lands, add its name here: an empty list then fails.
+const LANDED_LISTS = new Set([]);
 
 // ---- reading the results ----
 
@@ -101,6 +105,7 @@ export function boxChecks(laptop, facts) {
     c("CPU brand", laptop.cpu.brand, f("cpu.model_name")),
     c("CPU vendor", laptop.cpu.vendor, f("cpu.vendor_id")),
     c("CPU count", String(cpuCount), f("cpu.count")),
+    c("program starts (helper mode without a pipe name exits 2)", "2", f("program.helper_without_pipe_name_exit")),
   ];
   for (const d of laptop.drives) {
     if (d.bus === "nvme") {
@@ -127,7 +132,8 @@ export function reportSections(laptop) {
   const objectLanded = (key) => (r) => (r[key]?.reason === NOT_COLLECTED ? NOT_COLLECTED : null);
   const listLanded = (key) => (r) => {
     const list = r[key];
-    if (!Array.isArray(list) || list.length === 0) return `${key} is empty`;
+    if (!Array.isArray(list) || (list.length === 0 && LANDED_LISTS.has(key))) return null;
+    if (list.length === 0) return `${key} is empty`;
     return list.every((e) => e?.reason === NOT_COLLECTED) ? NOT_COLLECTED : null;
   };
   const s = laptop.system;
