@@ -1,4 +1,6 @@
-#include "app/entry/helper_mode.hpp"
+#include "app/startup/helper_mode.hpp"
+
+#include "base/json_writer.hpp"
 
 namespace zorvan::app {
 
@@ -35,6 +37,18 @@ int run_helper_mode(const std::vector<std::string>& args, const std::function<st
     }
     pipe.close();
     return kHelperWritten;
+}
+
+// No drive reader is built yet: the helper answers the document with no drive, which is what
+// a machine without a readable drive answers too.
+std::optional<std::string> encode_drive_document() {
+    base::JsonWriter w;
+    w.begin_object();
+    w.key("drives");
+    w.begin_array();
+    w.end_array();
+    w.end_object();
+    return w.take();
 }
 
 }  // namespace zorvan::app

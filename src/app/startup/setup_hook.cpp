@@ -1,4 +1,4 @@
-#include "app/entry/setup_hook.hpp"
+#include "app/startup/setup_hook.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include "base/json_writer.hpp"
 #include "scanner/collector.hpp"
+#include "server_api/first_run.hpp"
 
 namespace zorvan::app {
 
@@ -75,6 +76,13 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!start_report(FirstRunJob{server, *data_folder, std::string(scanner::kAppVersion)}))
         return base::make_err(std::string("cannot start the first-run report thread"));
     return SetupAction::StartedReport;
+}
+
+void report_first_run_job(win::Platform& platform, const FirstRunJob& job) {
+    api::report_first_run(platform.environment, platform.user_proxy, job.server, job.data_folder, job.version,
+                          [](const std::filesystem::path& folder, const std::string& version) {
+                              (void)write_first_run_marker(folder, version);
+                          });
 }
 
 }  // namespace zorvan::app

@@ -40,4 +40,7 @@ struct HelperPipe {
 int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
                     HelperPipe& pipe);
 
+// The document the helper writes: {"drives":[...]}.
+std::optional<std::string> encode_drive_document();
+
 }  // namespace zorvan::app
