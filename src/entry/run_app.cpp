@@ -14,6 +14,7 @@
 #include "app/startup/startup_failure.hpp"
 #include "app/startup/threads.hpp"
 #include "app/state/app_state.hpp"
+#include "build_info.hpp"
 #include "host/message_box.hpp"
 #include "host/web_host.hpp"
 #include "scanner/windows/webview2.hpp"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::size_t kFirstRunStack = 2 * 1024 * 1024;
-constexpr int kFatal = 101;
 
 void show_startup_failure(win::Platform& platform, const std::string& error) {
     const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
@@ -53,7 +53,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     auto dispatcher = std::make_shared<const app::Dispatcher>(app::build_command_table(), handle);
 
     std::optional<app::AppContext> context;
-    if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context) return kFatal;
+    if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context) return kExitFatal;
 
     host::HostOptions options;
     options.context = std::move(*context);
@@ -75,7 +75,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     auto host = host::WebHost::build(std::move(options));
     if (!host) {
         show_startup_failure(platform, host.error());
-        return 0;
+        return kExitOk;
     }
     return (*host)->run();
 }

@@ -10,6 +10,7 @@
 
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
+#include "build_info.hpp"
 #include "host/call_channel.hpp"
 #include "host/injected_script.hpp"
 #include "host/window_ops.hpp"
@@ -22,7 +23,7 @@ struct WebHost::State {
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::set<std::string> listened;  // events the page subscribed to
-    int exit_code = 0;
+    int exit_code = kExitOk;
     std::string origin_prefix;  // "zorvan://app/"
 };
 
@@ -265,7 +266,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     std::fputs("zorvan: the web view's process ended\n", stderr);
-    state.exit_code = 101;
+    state.exit_code = kExitFatal;
     gtk_main_quit();
 }
 
@@ -301,7 +302,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "zorvan");
-    webkit_application_info_set_version(info, 0, 3, 4);
+    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -414,7 +415,7 @@ int WebHost::run() {
 
     if (state.options.setup && !state.options.setup()) {
         std::fputs("zorvan: the setup stage failed\n", stderr);
-        return 101;
+        return kExitFatal;
     }
     gtk_main();
     return state.exit_code;

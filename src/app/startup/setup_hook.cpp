@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/json_writer.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 #include "server_api/first_run.hpp"
 
 namespace zorvan::app {
@@ -70,10 +70,10 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!data_folder) return SetupAction::Nothing;
     if (path_exists(*data_folder / kFirstRunFile)) return SetupAction::Nothing;
     if (path_exists(*data_folder / kHistoryFile)) {
-        (void)write_first_run_marker(*data_folder, scanner::kAppVersion);
+        (void)write_first_run_marker(*data_folder, kAppVersion);
         return SetupAction::WroteMarker;
     }
-    if (!start_report(FirstRunJob{server, *data_folder, std::string(scanner::kAppVersion)}))
+    if (!start_report(FirstRunJob{server, *data_folder, std::string(kAppVersion)}))
         return base::make_err(std::string("cannot start the first-run report thread"));
     return SetupAction::StartedReport;
 }
