@@ -31,6 +31,8 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
     const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
     const bool ask = box.kind == app::FailureBox::Kind::WebViewMissing;
     const auto answer = host::show_failure_box(box.caption, box.text, ask);
+    // The program ends after the box either way: a browser that does not open has no one left to
+    // be told to.
     if (ask && answer == host::BoxAnswer::Yes && app::is_web_url(app::kWebViewDownloadLink))
         (void)app::open_link(platform, std::string(app::kWebViewDownloadLink));
 }

@@ -70,6 +70,8 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!data_folder) return SetupAction::Nothing;
     if (path_exists(*data_folder / kFirstRunFile)) return SetupAction::Nothing;
     if (path_exists(*data_folder / kHistoryFile)) {
+        // The marker only spares later starts this check: if it cannot be written, the next
+        // start finds the history again and tries once more.
         (void)write_first_run_marker(*data_folder, kAppVersion);
         return SetupAction::WroteMarker;
     }
@@ -81,6 +83,8 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
 void report_first_run_job(win::Platform& platform, const FirstRunJob& job) {
     api::report_first_run(platform.environment, platform.user_proxy, job.server, job.data_folder, job.version,
                           [](const std::filesystem::path& folder, const std::string& version) {
+                              // Nothing is left to tell of a failed write: without the
+                              // marker the next start sends the report again.
                               (void)write_first_run_marker(folder, version);
                           });
 }
