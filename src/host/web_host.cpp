@@ -24,6 +24,10 @@ struct WebHost::State {
     WebKitWebContext* web_context = nullptr;
     std::set<std::string> listened;  // events the page subscribed to
     int exit_code = kExitOk;
+    // The window's size at its last "resized" event from a configure; a configure that keeps
+    // the size (a move) sends none.
+    int last_width = -1;
+    int last_height = -1;
     std::string origin_prefix;  // "zorvan://app/"
 };
 
@@ -107,10 +111,9 @@ void on_theme_notify(GObject*, GParamSpec*, gpointer data) {
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
-    static int last_w = -1, last_h = -1;
-    if (event->width != last_w || event->height != last_h) {
-        last_w = event->width;
-        last_h = event->height;
+    if (event->width != state.last_width || event->height != state.last_height) {
+        state.last_width = event->width;
+        state.last_height = event->height;
         emit_event(state, "resized", "{\"width\":" + std::to_string(event->width) + ",\"height\":" + std::to_string(event->height) + "}");
     }
     return FALSE;
@@ -285,11 +288,12 @@ void on_paint_reported(GObject* view, GAsyncResult* result, gpointer) {
     g_object_unref(value);
 }
 
+constexpr const char* kFirstPaintScript =
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    static const char* kScript =
-        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
-    webkit_web_view_call_async_javascript_function(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
+    webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
                                                    nullptr);
 }
 
