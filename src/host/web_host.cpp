@@ -293,8 +293,8 @@ constexpr const char* kFirstPaintScript =
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
-                                                   nullptr);
+    webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_paint_reported, nullptr);
 }
 
 // ---- test automation ------------------------------------------------------------------------
