@@ -21,8 +21,10 @@ struct Unit {
     bool operator==(const Unit&) const = default;
 };
 
+// A Result that is dropped unlooked-at is a failure nobody hears of: the compiler warns. Where a
+// failure really may pass, discard it with (void) and say why.
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
     template <class E2, class = std::enable_if_t<std::is_convertible_v<E2, E>>>

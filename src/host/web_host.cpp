@@ -10,6 +10,7 @@
 
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
+#include "build_info.hpp"
 #include "host/call_channel.hpp"
 #include "host/injected_script.hpp"
 #include "host/window_ops.hpp"
@@ -22,7 +23,11 @@ struct WebHost::State {
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::set<std::string> listened;  // events the page subscribed to
-    int exit_code = 0;
+    int exit_code = kExitOk;
+    // The window's size at its last "resized" event from a configure; a configure that keeps
+    // the size (a move) sends none.
+    int last_width = -1;
+    int last_height = -1;
     std::string origin_prefix;  // "zorvan://app/"
 };
 
@@ -106,10 +111,9 @@ void on_theme_notify(GObject*, GParamSpec*, gpointer data) {
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
-    static int last_w = -1, last_h = -1;
-    if (event->width != last_w || event->height != last_h) {
-        last_w = event->width;
-        last_h = event->height;
+    if (event->width != state.last_width || event->height != state.last_height) {
+        state.last_width = event->width;
+        state.last_height = event->height;
         emit_event(state, "resized", "{\"width\":" + std::to_string(event->width) + ",\"height\":" + std::to_string(event->height) + "}");
     }
     return FALSE;
@@ -265,7 +269,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     std::fputs("zorvan: the web view's process ended\n", stderr);
-    state.exit_code = 101;
+    state.exit_code = kExitFatal;
     gtk_main_quit();
 }
 
@@ -284,12 +288,13 @@ void on_paint_reported(GObject* view, GAsyncResult* result, gpointer) {
     g_object_unref(value);
 }
 
+constexpr const char* kFirstPaintScript =
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    static const char* kScript =
-        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
-    webkit_web_view_call_async_javascript_function(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, on_paint_reported,
-                                                   nullptr);
+    webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_paint_reported, nullptr);
 }
 
 // ---- test automation ------------------------------------------------------------------------
@@ -301,7 +306,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "zorvan");
-    webkit_application_info_set_version(info, 0, 3, 4);
+    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -414,7 +419,7 @@ int WebHost::run() {
 
     if (state.options.setup && !state.options.setup()) {
         std::fputs("zorvan: the setup stage failed\n", stderr);
-        return 101;
+        return kExitFatal;
     }
     gtk_main();
     return state.exit_code;

@@ -2,6 +2,7 @@
 
 #include "base/runtime.hpp"
 #include "base/text.hpp"
+#include "build_info.hpp"
 #include "scanner/windows/elevation.hpp"
 
 namespace zorvan::scanner {

@@ -23,8 +23,6 @@
 
 namespace zorvan::scanner {
 
-inline constexpr std::string_view kAppVersion = "0.3.4";
-inline constexpr std::string_view kBuildHash = "d6ca4aa3d3cc";
 // The nonce of a scan that is only shown, never uploaded.
 inline constexpr std::string_view kPreviewNonce = "preview";
 

@@ -1,5 +1,7 @@
 #include "server_api/api_client.hpp"
 
+#include "build_info.hpp"
+
 namespace zorvan::api {
 
 std::string trim_trailing_slashes(std::string_view base) {
@@ -7,7 +9,7 @@ std::string trim_trailing_slashes(std::string_view base) {
     return std::string(base);
 }
 
-std::string user_agent_for(std::string_view version) { return "zorvan-desktop/" + std::string(version); }
+std::string user_agent_for(std::string_view version) { return std::string(kUserAgentProduct) + "/" + std::string(version); }
 
 ApiClient build_api_client(std::string_view base, std::string_view version, std::optional<Proxy> proxy) {
     AgentSettings settings{user_agent_for(version), std::move(proxy)};

@@ -27,7 +27,7 @@ struct ApiClient {
 // Removes every trailing "/"; nothing else is changed.
 std::string trim_trailing_slashes(std::string_view base);
 
-// "zorvan-desktop/{version}".
+// "{product}/{version}", the product being build_info.hpp's kUserAgentProduct.
 std::string user_agent_for(std::string_view version);
 
 // Never fails: an unusable base address shows up when a request is sent.

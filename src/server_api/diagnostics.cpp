@@ -2,7 +2,7 @@
 
 #include "base/text.hpp"
 #include "scanner/model/report_json.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 
 namespace zorvan::api {
 
@@ -89,7 +89,7 @@ base::Result<std::string, ApiError> run_diagnostics_report(DiagnosticReport repo
                                                            std::shared_ptr<const UploadSession> session,
                                                            const ClientBuilder& build) {
     if (session) return post_diagnostics(session->client, report);
-    return post_diagnostics(build(base, scanner::kAppVersion, std::nullopt), report);
+    return post_diagnostics(build(base, kAppVersion, std::nullopt), report);
 }
 
 }  // namespace zorvan::api

@@ -1,7 +1,7 @@
 #include "server_api/sessions.hpp"
 
 #include "base/json_writer.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 
 namespace zorvan::api {
 
@@ -42,7 +42,7 @@ base::Result<CreatedSession, ApiError> create_session(const ApiClient& client) {
 base::Result<Routed<CreatedSession>, ApiError> run_session_create(win::Environment& env, std::string base,
                                                                   std::vector<std::string> proxies,
                                                                   const ClientBuilder& build) {
-    return call_with_fallback<CreatedSession>(env, base, scanner::kAppVersion, proxies, create_session, build);
+    return call_with_fallback<CreatedSession>(env, base, kAppVersion, proxies, create_session, build);
 }
 
 }  // namespace zorvan::api

@@ -2,7 +2,7 @@
 
 #include "base/json_writer.hpp"
 #include "scanner/model/report_json.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 
 namespace zorvan::api {
 
@@ -74,7 +74,7 @@ base::Result<Routed<PairedCheck>, ApiError> run_api_verification_create(win::Env
                                                                         std::string code, const ClientBuilder& build) {
     const std::function<base::Result<PairedCheck, ApiError>(const ApiClient&)> operation =
         [&code](const ApiClient& client) { return create_verification(client, code); };
-    return call_with_fallback<PairedCheck>(env, base, scanner::kAppVersion, proxies, operation, build);
+    return call_with_fallback<PairedCheck>(env, base, kAppVersion, proxies, operation, build);
 }
 
 std::string verification_scan_path(std::string_view verification_id) {

@@ -2,14 +2,14 @@
 
 #include "app/state/log.hpp"
 #include "base/json_writer.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/webview2.hpp"
 
 namespace zorvan::app {
 
 AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
-    AppInfo info{std::string(scanner::kAppVersion), std::string(scanner::kBuildHash),
+    AppInfo info{std::string(kAppVersion), std::string(kBuildHash),
                  scanner::is_process_elevated(platform.token), std::move(server)};
     const std::string webview = scanner::read_webview2_version(platform.registry).value_or("?");
     append_log(state, "zorvan " + info.version + " build " + info.build_hash + " | admin " +

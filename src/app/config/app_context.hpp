@@ -10,7 +10,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/assets/asset_table.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
 
 namespace zorvan::app {
 
@@ -26,7 +26,7 @@ struct Identity {
     std::string product_name{kProductName};
     std::string executable_name{kExecutableName};
     std::string identifier{kAppIdentifier};
-    std::string version{scanner::kAppVersion};
+    std::string version{kAppVersion};
     std::string description{kDescription};
     std::string authors;
     std::string internal_name{kExecutableName};

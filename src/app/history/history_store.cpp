@@ -134,6 +134,8 @@ std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const L
     auto parsed = read_history_text(bytes.value());
     if (!parsed.ok()) return {};
     std::vector<Entry> entries = std::move(parsed.value());
+    // Writing the expired claims back only tidies the file: the entries returned are already
+    // right, and a failed write leaves the old file, whose claims the next load expires again.
     if (apply_claim_expiry(entries, unix_ms_now(clock))) (void)save_history(path, entries, log);
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "base/runtime.hpp"
+#include "build_info.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
@@ -21,7 +22,7 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
     std::optional<std::string> session_id;
     if (session) session_id = session->created.session_id;
     api::DiagnosticReport built = api::build_diagnostic_report(
-        scanner::kAppVersion, std::string(scanner::kBuildHash), elevated, std::move(stage), error,
+        kAppVersion, std::string(kBuildHash), elevated, std::move(stage), error,
         std::move(session_id), std::move(log), report ? &*report : nullptr);
     std::string base = api::server_base_url(platform.environment);
 

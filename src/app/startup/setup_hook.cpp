@@ -1,4 +1,4 @@
-#include "app/entry/setup_hook.hpp"
+#include "app/startup/setup_hook.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "base/json_writer.hpp"
-#include "scanner/collector.hpp"
+#include "build_info.hpp"
+#include "server_api/first_run.hpp"
 
 namespace zorvan::app {
 
@@ -69,12 +70,23 @@ base::Result<SetupAction, std::string> setup_hook(const std::optional<fs::path>&
     if (!data_folder) return SetupAction::Nothing;
     if (path_exists(*data_folder / kFirstRunFile)) return SetupAction::Nothing;
     if (path_exists(*data_folder / kHistoryFile)) {
-        (void)write_first_run_marker(*data_folder, scanner::kAppVersion);
+        // The marker only spares later starts this check: if it cannot be written, the next
+        // start finds the history again and tries once more.
+        (void)write_first_run_marker(*data_folder, kAppVersion);
         return SetupAction::WroteMarker;
     }
-    if (!start_report(FirstRunJob{server, *data_folder, std::string(scanner::kAppVersion)}))
+    if (!start_report(FirstRunJob{server, *data_folder, std::string(kAppVersion)}))
         return base::make_err(std::string("cannot start the first-run report thread"));
     return SetupAction::StartedReport;
+}
+
+void report_first_run_job(win::Platform& platform, const FirstRunJob& job) {
+    api::report_first_run(platform.environment, platform.user_proxy, job.server, job.data_folder, job.version,
+                          [](const std::filesystem::path& folder, const std::string& version) {
+                              // Nothing is left to tell of a failed write: without the
+                              // marker the next start sends the report again.
+                              (void)write_first_run_marker(folder, version);
+                          });
 }
 
 }  // namespace zorvan::app

@@ -1,7 +1,7 @@
 #pragma once
 // The helper's end of the pipe on the platform's file calls: the pipe is opened by its name as
 // an existing file for writing, written whole and closed without a flush.
-#include "app/entry/helper_mode.hpp"
+#include "app/startup/helper_mode.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::app {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/win.hpp"
 
 namespace zorvan::app {
 
@@ -32,6 +33,10 @@ enum class SetupAction { Nothing, WroteMarker, StartedReport };
 base::Result<SetupAction, std::string> setup_hook(const std::optional<std::filesystem::path>& data_folder,
                                                   const std::string& server,
                                                   const std::function<bool(FirstRunJob)>& start_report);
+
+// The first-run report thread's body: the marker is written only after the server accepted the
+// report, and a failed marker write is dropped (the next start reports again).
+void report_first_run_job(win::Platform& platform, const FirstRunJob& job);
 
 // Whether the file system answers for the path's metadata at all.
 bool path_exists(const std::filesystem::path& path);

@@ -1,4 +1,4 @@
-#include "app/entry/helper_pipe.hpp"
+#include "app/startup/helper_pipe.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/entry/threads.hpp"
+#include "app/startup/threads.hpp"
 
 #include <pthread.h>
 

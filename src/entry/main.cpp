@@ -1,4 +1,4 @@
-// Program entry.
+// Program entry: builds the Linux platform and hands it to the composition.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry/run_app.hpp"
+#include "entry/run_app.hpp"
 #include "platform/linux/linux_platform.hpp"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                                                    std::to_string(webkit_get_micro_version()));
     auto* platform = new zorvan::win::Platform(machine->platform());
     const std::vector<std::string> args(argv, argv + argc);
-    const int code = zorvan::app::run_app(args, *platform, zorvan::app::embedded_assets());
+    const int code = zorvan::entry::run_app(args, *platform, zorvan::app::embedded_assets());
     // Detached threads (the first-run report, running tasks) may still be inside libraries when
     // the window closes: end the process without running static destructors under them.
     std::fflush(nullptr);

@@ -1,4 +1,7 @@
-#include "app/entry/helper_mode.hpp"
+#include "app/startup/helper_mode.hpp"
+
+#include "base/json_writer.hpp"
+#include "build_info.hpp"
 
 namespace zorvan::app {
 
@@ -17,10 +20,10 @@ bool is_helper_mode(const std::vector<std::string>& args) { return args.size() >
 
 int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
                     HelperPipe& pipe) {
-    if (args.size() < 3 || !is_valid_pipe_name(args[2])) return kHelperBadPipeName;
+    if (args.size() < 3 || !is_valid_pipe_name(args[2])) return kExitHelperBadPipeName;
     const auto document = encode_document();
-    if (!document) return kHelperEncodeFailed;
-    if (!pipe.open(args[2])) return kHelperPipeFailed;
+    if (!document) return kExitHelperEncodeFailed;
+    if (!pipe.open(args[2])) return kExitHelperPipeFailed;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->data());
     std::size_t done = 0;
     while (done < document->size()) {
@@ -29,12 +32,24 @@ int run_helper_mode(const std::vector<std::string>& args, const std::function<st
         if (result == HelperPipe::WriteResult::Interrupted) continue;
         if (result == HelperPipe::WriteResult::Failed || written == 0) {
             pipe.close();
-            return kHelperPipeFailed;
+            return kExitHelperPipeFailed;
         }
         done += written;
     }
     pipe.close();
-    return kHelperWritten;
+    return kExitOk;
+}
+
+// No drive reader is built yet: the helper answers the document with no drive, which is what
+// a machine without a readable drive answers too.
+std::optional<std::string> encode_drive_document() {
+    base::JsonWriter w;
+    w.begin_object();
+    w.key("drives");
+    w.begin_array();
+    w.end_array();
+    w.end_object();
+    return w.take();
 }
 
 }  // namespace zorvan::app

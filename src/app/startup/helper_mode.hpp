@@ -14,11 +14,6 @@ namespace zorvan::app {
 inline constexpr std::string_view kHelperSwitch = "--read-drive-health";
 inline constexpr std::string_view kPipePrefix = "\\\\.\\pipe\\zorvan-drive-health-";
 
-inline constexpr int kHelperWritten = 0;
-inline constexpr int kHelperBadPipeName = 2;
-inline constexpr int kHelperEncodeFailed = 3;
-inline constexpr int kHelperPipeFailed = 4;
-
 // 30 to 93 bytes, the exact prefix, then only ASCII letters, digits and "-".
 bool is_valid_pipe_name(std::string_view name);
 
@@ -36,8 +31,12 @@ struct HelperPipe {
 };
 
 // Runs the helper after the switch: args are the whole command line. encode_document gives the
-// document text, or none when it cannot be written.
+// document text, or none when it cannot be written. The exit codes are build_info.hpp's
+// kExitOk and kExitHelper*.
 int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
                     HelperPipe& pipe);
+
+// The document the helper writes: {"drives":[...]}.
+std::optional<std::string> encode_drive_document();
 
 }  // namespace zorvan::app

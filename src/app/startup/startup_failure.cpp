@@ -1,4 +1,4 @@
-#include "app/entry/startup_failure.hpp"
+#include "app/startup/startup_failure.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,85 @@
+#include "entry/run_app.hpp"
+
+#include <optional>
+
+#include "app/app_handle.hpp"
+#include "app/commands/command_registry.hpp"
+#include "app/commands/open_link.hpp"
+#include "app/config/app_context.hpp"
+#include "app/dispatch/call.hpp"
+#include "app/dispatch/dispatcher.hpp"
+#include "app/startup/helper_mode.hpp"
+#include "app/startup/helper_pipe.hpp"
+#include "app/startup/setup_hook.hpp"
+#include "app/startup/startup_failure.hpp"
+#include "app/startup/threads.hpp"
+#include "app/state/app_state.hpp"
+#include "build_info.hpp"
+#include "host/message_box.hpp"
+#include "host/web_host.hpp"
+#include "scanner/windows/webview2.hpp"
+#include "server_api/server_address.hpp"
+
+namespace zorvan::entry {
+
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::size_t kFirstRunStack = 2 * 1024 * 1024;
+
+void show_startup_failure(win::Platform& platform, const std::string& error) {
+    const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
+    const bool ask = box.kind == app::FailureBox::Kind::WebViewMissing;
+    const auto answer = host::show_failure_box(box.caption, box.text, ask);
+    // The program ends after the box either way: a browser that does not open has no one left to
+    // be told to.
+    if (ask && answer == host::BoxAnswer::Yes && app::is_web_url(app::kWebViewDownloadLink))
+        (void)app::open_link(platform, std::string(app::kWebViewDownloadLink));
+}
+
+bool automation_requested(win::Platform& platform) {
+    const auto value = platform.environment.get_variable(u"ZORVAN_AUTOMATION");
+    return value && *value == u"1";
+}
+
+}  // namespace
+
+int run_app(const std::vector<std::string>& args, win::Platform& platform, const app::AssetTable& assets) {
+    if (app::is_helper_mode(args)) {
+        app::PlatformHelperPipe pipe(platform.files);
+        return app::run_helper_mode(args, app::encode_drive_document, pipe);
+    }
+
+    auto state = std::make_shared<app::AppState>(platform.clock);
+    auto handle = std::make_shared<app::AppHandle>(platform, state);
+    auto dispatcher = std::make_shared<const app::Dispatcher>(app::build_command_table(), handle);
+
+    std::optional<app::AppContext> context;
+    if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context) return kExitFatal;
+
+    host::HostOptions options;
+    options.context = std::move(*context);
+    options.commands = [dispatcher](std::string name, std::string args_json, host::Reply reply) {
+        const app::CallHandler handler = [dispatcher](app::Call&& call) { return dispatcher->invoke_handler(std::move(call)); };
+        app::deliver_call(handler, app::Call{std::move(name), std::move(args_json), 0, app::Responder(std::move(reply))});
+    };
+    options.setup = [handle] {
+        const auto server = api::server_base_url(handle->platform().environment);
+        win::Platform* platform = &handle->platform();
+        const auto decided = app::setup_hook(handle->local_data_dir(), server, [platform](app::FirstRunJob job) {
+            return app::start_detached_thread(
+                [platform, job = std::move(job)] { app::report_first_run_job(*platform, job); }, kFirstRunStack);
+        });
+        return decided.ok();
+    };
+    options.automation = automation_requested(platform);
+
+    auto host = host::WebHost::build(std::move(options));
+    if (!host) {
+        show_startup_failure(platform, host.error());
+        return kExitOk;
+    }
+    return (*host)->run();
+}
+
+}  // namespace zorvan::entry

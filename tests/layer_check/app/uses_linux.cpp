@@ -1,0 +1,2 @@
+// Wrong: only the entry composes the Linux backend.
+#include "platform/linux/linux_platform.hpp"  // a; b

@@ -1,0 +1,2 @@
+// Allowed: the build information counts as base.
+#include "build_info.hpp"

@@ -1,0 +1,1 @@
+// Wrong: a file outside every layer.
