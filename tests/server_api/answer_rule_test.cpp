@@ -7,19 +7,10 @@
 #include "server_api/fallback.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
+#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
-
-struct Named {
-    std::string name;
-};
-
-const RecordReader<Named>& named_reader() {
-    static const RecordReader<Named> reader("struct Named",
-                                            {required_field<Named, std::string>("name", &Named::name, read_string)});
-    return reader;
-}
 
 HttpAnswer answer(std::uint16_t status, std::optional<std::string> content_type, std::string body) {
     HttpAnswer a;

@@ -10,21 +10,12 @@
 #include "support/processes.hpp"
 #include "support/reference_server.hpp"
 #include "support/routed_client.hpp"
+#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
 
 using testing::ReferenceServer;
-
-struct Named {
-    std::string name;
-};
-
-const RecordReader<Named>& named_reader() {
-    static const RecordReader<Named> reader("struct Named",
-                                            {required_field<Named, std::string>("name", &Named::name, read_string)});
-    return reader;
-}
 
 const std::string kBase = "https://zorvan.test";
 

@@ -114,13 +114,15 @@ TEST(PickupRecords, CodeKeepsOnlyAsciiDigits) {
 }
 
 TEST(Diagnostics, LogIsCutToItsTailAtACharacterBoundary) {
-    const std::string exact(kDiagnosticLogBytes, 'a');
+    // The size the server expects, written out: a changed limit in the code must fail here.
+    constexpr std::size_t kLimit = 61'440;
+    const std::string exact(kLimit, 'a');
     EXPECT_EQ(cut_log(exact), exact);
     const std::string longer = "b" + exact;
     EXPECT_EQ(cut_log(longer), "[...]\n" + exact);
     // The byte at length - 61,440 is the second byte of a two-byte character.
-    const std::string split = "\xC3\xA9" + std::string(kDiagnosticLogBytes - 1, 'c');
-    EXPECT_EQ(cut_log(split), "[...]\n" + std::string(kDiagnosticLogBytes - 1, 'c'));
+    const std::string split = "\xC3\xA9" + std::string(kLimit - 1, 'c');
+    EXPECT_EQ(cut_log(split), "[...]\n" + std::string(kLimit - 1, 'c'));
     EXPECT_EQ(cut_log(""), "");
 }
 
