@@ -1,18 +1,12 @@
 #include "server_api/first_run.hpp"
 
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
+#include "server_api/client_app.hpp"
 #include "server_api/proxy_sources.hpp"
 
 namespace zorvan::api {
 
-std::string first_run_body(const ApiClient& client) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("version");
-    w.string(client.version);
-    w.end_object();
-    return w.take();
-}
+std::string first_run_body(const ApiClient& client) { return base::json_text(ClientApp{client.version}); }
 
 base::Result<base::Unit, ApiError> post_first_run(const ApiClient& client) {
     return call_api_ignoring_answer(client,

@@ -26,7 +26,7 @@ TEST(ClientWire, PutWithBearerAndBodyCarriesExactlyTheSpecifiedHeaders) {
     ReferenceServer server;
     server.answer_next(testing::json_answer(200, R"({"name":"ok","extra":[1,2]})"));
     const ApiRequest request{"PUT", "/api/v1/sessions/s-1/scan", "tok-123", R"({"a":1})"};
-    const auto r = call_api(direct(server), request, named_reader());
+    const auto r = call_api<Named>(direct(server), request);
     ASSERT_TRUE(r.ok()) << format_api_error(r.error());
     EXPECT_EQ(r->name, "ok");
 
@@ -114,10 +114,10 @@ TEST(ClientWire, ErrorStatusesAreAnswersNotSendFailures) {
     server.answer_next(testing::json_answer(404, R"({"error":{"code":"not_found","message":"no such session"}})"));
     server.answer_next(testing::html_answer(500, "<h1>boom</h1>"));
     const auto client = direct(server);
-    const auto a = call_api(client, ApiRequest{"GET", "/a", std::nullopt, {}}, named_reader());
+    const auto a = call_api<Named>(client, ApiRequest{"GET", "/a", std::nullopt, {}});
     ASSERT_FALSE(a.ok());
     EXPECT_EQ(a.error(), (ApiError{ApiError::Api{"not_found", "no such session", std::nullopt, 404}}));
-    const auto b = call_api(client, ApiRequest{"GET", "/b", std::nullopt, {}}, named_reader());
+    const auto b = call_api<Named>(client, ApiRequest{"GET", "/b", std::nullopt, {}});
     ASSERT_FALSE(b.ok());
     EXPECT_EQ(b.error(), unexpected_answer(500, "not a Zorvan API response: <h1>boom</h1>"));
 }

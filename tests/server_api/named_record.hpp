@@ -3,7 +3,7 @@
 // answer rule, the wire and the connection fallback read their answers into it.
 #include <string>
 
-#include "server_api/record_reader.hpp"
+#include "base/record_fields.hpp"
 
 namespace zorvan::api {
 
@@ -11,10 +11,11 @@ struct Named {
     std::string name;
 };
 
-inline const RecordReader<Named>& named_reader() {
-    static const RecordReader<Named> reader("struct Named",
-                                            {required_field<Named, std::string>("name", &Named::name, read_string)});
-    return reader;
+template <base::FieldsOf<Named> R, class F>
+void describe(R& r, F&& f) {
+    f("name", r.name);
 }
+
+inline std::string_view record_name(const Named&) { return "Named"; }
 
 }  // namespace zorvan::api
