@@ -6,6 +6,7 @@
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "base/runtime.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/model/report_json.hpp"
@@ -16,19 +17,6 @@
 namespace zorvan::app {
 
 namespace {
-
-std::string certificate_json(const api::CheckedCertificate& c) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("publicId");
-    w.string(c.public_id);
-    w.key("model");
-    w.opt_string(c.model);
-    w.key("testedAt");
-    w.string(c.tested_at);
-    w.end_object();
-    return w.take();
-}
 
 // The pickup check the state holds, taken by reference; the state's lock is released at once.
 base::Result<std::shared_ptr<PickupCheck>, CommandFailure> current_pickup(AppState& state) {
@@ -77,7 +65,7 @@ base::Result<std::string, CommandFailure> check_pair(const AppHandle& app, const
     api::Routed<api::PairedCheck> routed = std::move(paired).value();
     append_log(state, "pickup check: paired " + routed.answer.verification_id + " with " +
                           routed.answer.certificate.public_id);
-    std::string answer = certificate_json(routed.answer.certificate);
+    std::string answer = base::json_text(routed.answer.certificate);
     auto check = std::make_shared<PickupCheck>(std::move(routed.client), std::move(routed.answer));
     {
         auto guard = lock_state(state.pickup);

@@ -13,7 +13,7 @@
 #include "app/state/now.hpp"
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "base/runtime.hpp"
 #include "scanner/collector.hpp"
 #include "server_api/proxy_sources.hpp"
@@ -107,26 +107,7 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
 
 }  // namespace
 
-std::string write_submit_result(const SubmitResult& r) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("claimCode");
-    w.string(r.claim_code);
-    w.key("claimUrl");
-    w.string(r.claim_url);
-    w.key("claimExpiresAt");
-    w.string(r.claim_expires_at);
-    w.key("gradeLetter");
-    w.opt_string(r.grade_letter);
-    w.key("gradeScore");
-    w.opt_f64(r.grade_score);
-    w.key("gradePartial");
-    w.boolean(r.grade_partial);
-    w.key("viaProxy");
-    w.boolean(r.via_proxy);
-    w.end_object();
-    return w.take();
-}
+std::string write_submit_result(const SubmitResult& r) { return base::json_text(r); }
 
 std::string optional_letter_text(const std::optional<std::string>& letter) {
     return letter ? "Some(" + debug_quoted(*letter) + ")" : "None";
