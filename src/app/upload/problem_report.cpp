@@ -2,7 +2,7 @@
 
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
-#include "base/runtime.hpp"
+#include "app/upload/blocking_step.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
@@ -25,12 +25,10 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
         std::move(session_id), std::move(log), report ? &*report : nullptr);
     std::string base = api::server_base_url(platform.environment);
 
-    auto sent = base::Runtime::global()
-                    .spawn_blocking([built = std::move(built), base = std::move(base), session]() mutable {
-                        return api::run_diagnostics_report(std::move(built), std::move(base), std::move(session));
-                    })
-                    .wait();
-    if (!sent) return std::nullopt;
+    auto sent = run_blocking_step([built = std::move(built), base = std::move(base), session]() mutable {
+        return api::run_diagnostics_report(std::move(built), std::move(base), std::move(session));
+    });
+    if (!sent) return std::nullopt;  // a step that panicked has nothing to log
     auto outcome = std::move(sent).value();
     if (!outcome) {
         append_log(state, "problem report failed: " + api::summarize_api_error(outcome.error()));

@@ -11,12 +11,11 @@
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
+#include "app/upload/blocking_step.hpp"
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
+#include "app/upload/scan_step.hpp"
 #include "base/record_writer.hpp"
-#include "base/runtime.hpp"
-#include "scanner/collector.hpp"
-#include "server_api/proxy_sources.hpp"
 #include "server_api/server_address.hpp"
 #include "server_api/sessions.hpp"
 
@@ -120,22 +119,17 @@ std::string optional_score_text(const std::optional<double>& score) {
 base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state) {
     using base::make_err;
     win::Platform& platform = app.platform();
-    base::Runtime& runtime = base::Runtime::global();
 
     // 1-2. Where to, and the user's proxy. The address may carry credentials: never logged.
-    const std::string base_text = api::server_base_url(platform.environment);
+    api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
+    const std::string base_text = routes.base;
     append_log(state, "connecting to " + redact_url_credentials(base_text));
-    std::vector<std::string> proxies;
-    if (auto proxy = api::system_proxy_url(platform.user_proxy)) proxies.push_back(std::move(*proxy));
 
     // 3. The session, direct first, then through the proxies.
-    auto created_task = runtime
-                            .spawn_blocking([&platform, base = base_text, proxies = std::move(proxies)]() mutable {
-                                return api::run_session_create(platform.environment, std::move(base),
-                                                               std::move(proxies));
-                            })
-                            .wait();
-    if (!created_task) return make_err(task_failure(std::move(created_task).error()));
+    auto created_task = run_blocking_step([&platform, routes = std::move(routes)]() mutable {
+        return api::run_session_create(platform.environment, std::move(routes.base), std::move(routes.proxies));
+    });
+    if (!created_task) return make_err(std::move(created_task).error());
     auto created = std::move(created_task).value();
     if (!created) {
         const api::ApiError error = std::move(created).error();
@@ -154,26 +148,17 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                           routed.answer.session_id);
 
     // 5-6. The scan for this session, raw data included.
-    std::vector<scanner::DriveSmart> drives = lock_and_clone(state);
-    auto scanned = runtime
-                       .spawn_blocking([&platform, id = routed.answer.session_id, nonce = routed.answer.nonce,
-                                        drives = std::move(drives)]() mutable {
-                           return scanner::run_scan_blocking(platform, std::move(id), std::move(nonce),
-                                                             std::move(drives));
-                       })
-                       .wait();
+    auto scanned = scan_for_upload(app, routed.answer.session_id, routed.answer.nonce);
     if (!scanned) return make_err(task_failure(std::move(scanned).error()));
     const scanner::ScanReport report = std::move(scanned).value();
 
     // 7-8. The session record, and the upload through its client.
     auto session = std::make_shared<const api::UploadSession>(
         api::UploadSession{std::move(routed.client), std::move(routed.answer)});
-    auto uploaded_task = runtime
-                             .spawn_blocking([report_copy = report, share = session]() mutable {
-                                 return api::run_scan_upload(std::move(report_copy), std::move(share));
-                             })
-                             .wait();
-    if (!uploaded_task) return make_err(task_failure(std::move(uploaded_task).error()));
+    auto uploaded_task = run_blocking_step([report_copy = report, share = session]() mutable {
+        return api::run_scan_upload(std::move(report_copy), std::move(share));
+    });
+    if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
     if (!uploaded) {
         const api::ApiError error = std::move(uploaded).error();
