@@ -192,7 +192,8 @@ std::optional<JsonError> read_record_into(T& record, const JsonNode& node, const
         if (auto fault = record_detail::read_field(record, f, site, style)) return fault;
     }
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (!seen[f] && !fields[f].optional && !fields[f].may_be_absent) return style.missing_field(node, fields[f].key);
+        if (seen[f] || fields[f].optional || fields[f].may_be_absent) continue;
+        return style.missing_field(node, fields[f].key);
     }
     return std::nullopt;
 }

@@ -77,10 +77,12 @@ TEST(RecordFields, OneListReadsAndWritesBothForms) {
     EXPECT_EQ(o.inner.score, 0.5);
     EXPECT_FALSE(o.flag);  // left out: its default
 
-    EXPECT_EQ(json_text(o), R"({"count":4294967295,"delta":-5,"inner":{"id":"i","score":0.5},"extra":{"a":null,"b":[1]},"flag":false})");
-    EXPECT_EQ(write_value(json_value(o)),
-              R"({"count":4294967295,"delta":-5,"extra":{"a":null,"b":[1]},"flag":false,"inner":{"id":"i","score":0.5}})");
-    EXPECT_EQ(json_text(Inner{"x", std::nullopt}, JsonWriter::Style::Pretty), "{\n  \"id\": \"x\",\n  \"score\": null\n}");
+    EXPECT_EQ(json_text(o), R"({"count":4294967295,"delta":-5,"inner":{"id":"i","score":0.5},)"
+                            R"("extra":{"a":null,"b":[1]},"flag":false})");
+    EXPECT_EQ(write_value(json_value(o)), R"({"count":4294967295,"delta":-5,"extra":{"a":null,"b":[1]},"flag":false,)"
+                                          R"("inner":{"id":"i","score":0.5}})");
+    EXPECT_EQ(json_text(Inner{"x", std::nullopt}, JsonWriter::Style::Pretty),
+              "{\n  \"id\": \"x\",\n  \"score\": null\n}");
 
     // The array form: the trailing field that may be absent may be left out.
     EXPECT_EQ(outcome(R"([1,2,{"id":"i"},null])"), "ok");
@@ -93,7 +95,8 @@ TEST(RecordFields, FaultsReachTheStyleWithTheirPlace) {
         const char* fault;
     };
     const Case cases[] = {
-        {R"({"count":4294967296,"delta":0,"inner":{"id":"i"},"extra":1})", "count out of range u32 at line 1 column 19"},
+        {R"({"count":4294967296,"delta":0,"inner":{"id":"i"},"extra":1})",
+         "count out of range u32 at line 1 column 19"},
         {R"({"count":1.0,"delta":0,"inner":{"id":"i"},"extra":1})", "count not u32 at line 1 column 12"},
         {R"({"count":1,"delta":9223372036854775808,"inner":{"id":"i"},"extra":1})",
          "delta out of range i64 at line 1 column 38"},

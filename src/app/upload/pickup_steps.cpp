@@ -112,14 +112,8 @@ base::Result<nlohmann::json, CommandFailure> submit_pickup_check(const AppHandle
         append_log(state, "pickup check: verdict " + verdict_of(outcome.value()));
         return std::move(outcome).value();
     }
-    const api::ApiError error = std::move(outcome).error();
-    append_log(state, "pickup check: upload failed: " + api::summarize_api_error(error));
-    CommandFailure failure = failure_of(error);
-    if (calls_for_problem_report(failure)) {
-        if (!report_goes_with_problem_report(error)) report.reset();
-        failure.report = send_problem_report(app, "check", error, nullptr, report);
-    }
-    return make_err(std::move(failure));
+    return make_err(
+        failed_server_step(app, "pickup check: upload failed: ", "check", outcome.error(), nullptr, &*report));
 }
 
 }  // namespace zorvan::app

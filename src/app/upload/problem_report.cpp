@@ -3,6 +3,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/upload/blocking_step.hpp"
+#include "app/upload/failures.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
@@ -36,6 +37,18 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
     }
     append_log(state, "problem report sent: " + outcome.value());
     return std::move(outcome).value();
+}
+
+CommandFailure failed_server_step(const AppHandle& app, std::string_view log_prefix, std::string stage,
+                                  const api::ApiError& error, std::shared_ptr<const api::UploadSession> session,
+                                  const scanner::ScanReport* report) {
+    append_log(app.state(), std::string(log_prefix) + api::summarize_api_error(error));
+    CommandFailure failure = failure_of(error);
+    if (!calls_for_problem_report(failure)) return failure;
+    std::optional<scanner::ScanReport> payload;
+    if (report != nullptr && report_goes_with_problem_report(error)) payload = *report;
+    failure.report = send_problem_report(app, std::move(stage), error, std::move(session), payload);
+    return failure;
 }
 
 }  // namespace zorvan::app

@@ -132,13 +132,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     if (!created_task) return make_err(std::move(created_task).error());
     auto created = std::move(created_task).value();
     if (!created) {
-        const api::ApiError error = std::move(created).error();
-        append_log(state, "connect failed: " + api::summarize_api_error(error));
-        CommandFailure failure = failure_of(error);
-        if (calls_for_problem_report(failure)) {
-            failure.report = send_problem_report(app, "connect", error, nullptr, std::nullopt);
-        }
-        return make_err(std::move(failure));
+        return make_err(failed_server_step(app, "connect failed: ", "connect", created.error(), nullptr, nullptr));
     }
     api::Routed<api::CreatedSession> routed = std::move(created).value();
 
@@ -161,15 +155,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
     if (!uploaded) {
-        const api::ApiError error = std::move(uploaded).error();
-        append_log(state, "upload failed: " + api::summarize_api_error(error));
-        CommandFailure failure = failure_of(error);
-        if (calls_for_problem_report(failure)) {
-            std::optional<scanner::ScanReport> payload;
-            if (report_goes_with_problem_report(error)) payload = report;
-            failure.report = send_problem_report(app, "upload", error, session, payload);
-        }
-        return make_err(std::move(failure));
+        return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
     }
     const api::UploadResult& answer = uploaded.value();
 
