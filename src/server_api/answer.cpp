@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "server_api/error_body.hpp"
+#include "server_api/record_reader.hpp"
 
 namespace zorvan::api {
 
@@ -26,7 +27,7 @@ base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::s
             answer.status, "not a Zorvan API response: " + base::truncate_chars(answer.body, kNotJsonExcerptChars)));
     }
     if (answer.status >= 200 && answer.status <= 299) return JsonAnswer{answer.status, std::move(answer.body)};
-    auto envelope = error_body_reader().read_text(answer.body);
+    auto envelope = read_server_record<ErrorBody>(answer.body);
     if (!envelope) {
         return make_err(unexpected_answer(answer.status, base::truncate_chars(answer.body, kBadEnvelopeExcerptChars)));
     }

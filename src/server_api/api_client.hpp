@@ -48,11 +48,11 @@ HttpRequest to_http_request(const ApiClient& client, const ApiRequest& request);
 // Sends the request; the outcome still has to pass the answer rule.
 base::Result<HttpAnswer, std::string> send_api_request(const ApiClient& client, const ApiRequest& request);
 
-// Sends the request and reads a 2xx answer as the record.
+// Sends the request and reads a 2xx answer as the server record T.
 template <class T>
-base::Result<T, ApiError> call_api(const ApiClient& client, const ApiRequest& request, const RecordReader<T>& reader) {
+base::Result<T, ApiError> call_api(const ApiClient& client, const ApiRequest& request) {
     return read_api_answer<T>(send_api_request(client, request),
-                              [&reader](std::string_view text) { return reader.read_text(text); });
+                              [](std::string_view text) { return read_server_record<T>(text); });
 }
 
 // Sends the request; a 2xx answer must be JSON (any value), which is then dropped.

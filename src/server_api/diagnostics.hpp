@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_writer.hpp"
+#include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "scanner/model/report.hpp"
+#include "scanner/model/report_fields.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/api_error.hpp"
-#include "server_api/record_reader.hpp"
 #include "server_api/sessions.hpp"
 
 namespace zorvan::api {
@@ -25,26 +25,51 @@ inline constexpr std::size_t kDiagnosticLogBytes = 61'440;
 inline constexpr std::string_view kCutLogMarker = "[...]\n";
 inline constexpr std::size_t kDiagnosticMessageChars = 4'000;
 
-// The problem report as built; the size limits apply when the body is written.
+struct DiagnosticError {
+    std::optional<std::string> code;  // the server's code of an Api error
+    std::string message;              // the display text, whole
+};
+
+template <base::FieldsOf<DiagnosticError> R, class F>
+void describe(R& r, F&& f) {
+    f("code", r.code);
+    f("message", r.message);
+}
+
+// The problem report as built; the size limits apply when the body is written. Every key is
+// written, an absent value as null.
 struct DiagnosticReport {
-    std::string app_version;
-    std::optional<std::string> build_hash;
-    bool elevated = false;  // the process token only
+    scanner::ReportApp app;  // elevated: the process token only
     std::optional<nlohmann::json> os;
     std::string stage;  // "connect", "upload" or "check"
-    std::optional<std::string> error_code;  // the server's code of an Api error
-    std::string error_message;              // the display text, whole
+    DiagnosticError error;
     std::optional<std::string> session_id;
     std::string log;
     std::optional<nlohmann::json> payload;
 };
+
+template <base::FieldsOf<DiagnosticReport> R, class F>
+void describe(R& r, F&& f) {
+    f("app", r.app);
+    f("os", r.os);
+    f("stage", r.stage);
+    f("error", r.error);
+    f("sessionId", r.session_id);
+    f("log", r.log);
+    f("payload", r.payload);
+}
 
 // The server's answer: the reference the user can quote.
 struct Created {
     std::string id;
 };
 
-const RecordReader<Created>& created_reader();
+template <base::FieldsOf<Created> R, class F>
+void describe(R& r, F&& f) {
+    f("id", r.id);
+}
+
+inline std::string_view record_name(const Created&) { return "Created"; }
 
 // Builds the report from its pieces: the error's code and display text, the report's os and
 // payload as key-sorted values (none without a report).
@@ -57,10 +82,7 @@ DiagnosticReport build_diagnostic_report(std::string_view version, std::optional
 // fewer, starting at a character boundary.
 std::string cut_log(std::string_view log);
 
-// Appends the `log` member (the cut log) to an object being written.
-void write_log_field(base::JsonWriter& w, std::string_view log);
-
-// The compact body: app, os, stage, error, sessionId, log, payload, every key present.
+// The compact body: the report with the log cut and the message cut to 4,000 characters.
 std::string diagnostics_body(const DiagnosticReport& report);
 
 // POST /api/v1/diagnostics; the reference or the error.

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server_api/record_reader.hpp"
+#include "base/record_fields.hpp"
 
 namespace zorvan::api {
 
@@ -15,11 +15,24 @@ struct ErrorDetail {
     std::optional<nlohmann::json> details;  // null and absent both mean none
 };
 
+template <base::FieldsOf<ErrorDetail> R, class F>
+void describe(R& r, F&& f) {
+    f("code", r.code);
+    f("message", r.message);
+    f("details", r.details);
+}
+
+inline std::string_view record_name(const ErrorDetail&) { return "ErrorDetail"; }
+
 struct ErrorBody {
     ErrorDetail error;
 };
 
-const RecordReader<ErrorDetail>& error_detail_reader();
-const RecordReader<ErrorBody>& error_body_reader();
+template <base::FieldsOf<ErrorBody> R, class F>
+void describe(R& r, F&& f) {
+    f("error", r.error);
+}
+
+inline std::string_view record_name(const ErrorBody&) { return "ErrorBody"; }
 
 }  // namespace zorvan::api

@@ -1,18 +1,12 @@
 #include "server_api/first_run.hpp"
 
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
+#include "server_api/client_app.hpp"
 #include "server_api/proxy_sources.hpp"
 
 namespace zorvan::api {
 
-std::string first_run_body(const ApiClient& client) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("version");
-    w.string(client.version);
-    w.end_object();
-    return w.take();
-}
+std::string first_run_body(const ApiClient& client) { return base::json_text(ClientApp{client.version}); }
 
 base::Result<base::Unit, ApiError> post_first_run(const ApiClient& client) {
     return call_api_ignoring_answer(client,
@@ -23,8 +17,7 @@ void report_first_run(win::Environment& env, win::UserProxySettings& user_proxy,
                       std::filesystem::path data_dir, std::string version, const FirstRunMarkerWriter& write_marker,
                       const ClientBuilder& build) {
     // The user's setting is read first, whether or not the direct route will work.
-    std::vector<std::string> proxies;
-    if (auto proxy = system_proxy_url(user_proxy)) proxies.push_back(std::move(*proxy));
+    const std::vector<std::string> proxies = user_proxy_list(user_proxy);
     const std::function<base::Result<base::Unit, ApiError>(const ApiClient&)> operation = post_first_run;
     auto sent = call_with_fallback<base::Unit>(env, base, version, proxies, operation, build);
     if (!sent) return;

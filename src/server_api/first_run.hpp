@@ -20,7 +20,7 @@ inline constexpr std::string_view kFirstRunPath = "/api/v1/app/first-run";
 // Writes the first-run marker into the data folder; its failure is the caller's to ignore.
 using FirstRunMarkerWriter = std::function<void(const std::filesystem::path& data_dir, const std::string& version)>;
 
-// {"version":"<client version>"}
+// The ClientApp of the client's version.
 std::string first_run_body(const ApiClient& client);
 
 // POST /api/v1/app/first-run; a 2xx answer must be JSON (any value, then dropped).

@@ -123,4 +123,10 @@ std::optional<std::string> system_proxy_url(win::UserProxySettings& settings) {
     return proxy_url_from_manual_text(base::wide_to_string(*config.proxy, config.proxy->size()));
 }
 
+std::vector<std::string> user_proxy_list(win::UserProxySettings& settings) {
+    std::vector<std::string> proxies;
+    if (auto proxy = system_proxy_url(settings)) proxies.push_back(std::move(*proxy));
+    return proxies;
+}
+
 }  // namespace zorvan::api

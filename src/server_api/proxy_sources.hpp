@@ -26,4 +26,7 @@ std::optional<std::string> proxy_url_from_manual_text(std::string_view text);
 // script or the bypass list).
 std::optional<std::string> system_proxy_url(win::UserProxySettings& settings);
 
+// The proxies tried after the environment's: the user's setting when it names one.
+std::vector<std::string> user_proxy_list(win::UserProxySettings& settings);
+
 }  // namespace zorvan::api

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "scanner/model/report.hpp"
 #include "server_api/api_error.hpp"
-#include "server_api/record_reader.hpp"
 #include "server_api/sessions.hpp"
 
 namespace zorvan::api {
@@ -19,6 +19,15 @@ struct Grade {
     bool operator==(const Grade&) const = default;
 };
 
+template <base::FieldsOf<Grade> R, class F>
+void describe(R& r, F&& f) {
+    f("score", r.score);
+    f("letter", r.letter);
+    f("partial", r.partial);
+}
+
+inline std::string_view record_name(const Grade&) { return "Grade"; }
+
 struct UploadResult {
     std::optional<std::string> claim_code;  // replaces the session's own code when present
     std::string claim_expires_at;
@@ -26,9 +35,14 @@ struct UploadResult {
     bool operator==(const UploadResult&) const = default;
 };
 
-const RecordReader<Grade>& grade_reader();
-ValueReader<Grade> deserialize_grade();
-const RecordReader<UploadResult>& upload_result_reader();
+template <base::FieldsOf<UploadResult> R, class F>
+void describe(R& r, F&& f) {
+    f("claimCode", r.claim_code);
+    f("claimExpiresAt", r.claim_expires_at);
+    f("grade", r.grade);
+}
+
+inline std::string_view record_name(const UploadResult&) { return "UploadResult"; }
 
 // "/api/v1/sessions/{id}/scan", the id inserted as it is.
 std::string scan_upload_path(std::string_view session_id);

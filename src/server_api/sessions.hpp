@@ -6,30 +6,52 @@
 #include <string>
 #include <vector>
 
+#include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "platform/win.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/api_error.hpp"
+#include "server_api/client_app.hpp"
 #include "server_api/fallback.hpp"
-#include "server_api/record_reader.hpp"
 
 namespace zorvan::api {
 
 inline constexpr std::string_view kSessionsPath = "/api/v1/sessions";
 
-// The server's answer to a session request; every key is a required text.
+// The body of a session request.
+struct SessionRequest {
+    ClientApp app;
+};
+
+template <base::FieldsOf<SessionRequest> R, class F>
+void describe(R& r, F&& f) {
+    f("app", r.app);
+}
+
+// The server's answer to a session request; every field is a required text.
 struct CreatedSession {
-    std::string session_id;         // sessionId: report session id, path segment, history key
-    std::string upload_token;       // uploadToken: bearer token; never shown, never logged
+    std::string session_id;         // report session id, path segment, history key
+    std::string upload_token;       // bearer token; never shown, never logged
     std::string nonce;              // written into the report's session
-    std::string claim_code;         // claimCode
-    std::string claim_url;          // claimUrl
-    std::string upload_expires_at;  // uploadExpiresAt: kept, not enforced
-    std::string claim_expires_at;   // claimExpiresAt: kept; the page's expiry comes from the upload
+    std::string claim_code;
+    std::string claim_url;
+    std::string upload_expires_at;  // kept, not enforced
+    std::string claim_expires_at;   // kept; the page's expiry comes from the upload
     bool operator==(const CreatedSession&) const = default;
 };
 
-const RecordReader<CreatedSession>& created_session_reader();
+template <base::FieldsOf<CreatedSession> R, class F>
+void describe(R& r, F&& f) {
+    f("sessionId", r.session_id);
+    f("uploadToken", r.upload_token);
+    f("nonce", r.nonce);
+    f("claimCode", r.claim_code);
+    f("claimUrl", r.claim_url);
+    f("uploadExpiresAt", r.upload_expires_at);
+    f("claimExpiresAt", r.claim_expires_at);
+}
+
+inline std::string_view record_name(const CreatedSession&) { return "CreatedSession"; }
 
 // One upload session: the client whose session request succeeded (with its proxy, if any) and
 // the server's answer. Built once the scan succeeded, never changed, shared by reference.
@@ -38,7 +60,7 @@ struct UploadSession {
     CreatedSession created;
 };
 
-// {"app":{"version":"<client version>"}}
+// The SessionRequest of the client's version.
 std::string session_request_body(const ApiClient& client);
 
 // POST /api/v1/sessions; one request, no retry.

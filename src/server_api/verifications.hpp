@@ -8,48 +8,86 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "platform/win.hpp"
 #include "scanner/model/report.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/api_error.hpp"
+#include "server_api/client_app.hpp"
 #include "server_api/fallback.hpp"
-#include "server_api/record_reader.hpp"
 
 namespace zorvan::api {
 
 inline constexpr std::string_view kVerificationsPath = "/api/v1/verifications";
 
+// The body of a pairing request: the buyer's code and the program.
+struct VerificationRequest {
+    std::string code;
+    ClientApp app;
+};
+
+template <base::FieldsOf<VerificationRequest> R, class F>
+void describe(R& r, F&& f) {
+    f("code", r.code);
+    f("app", r.app);
+}
+
+// The certificate the pairing found; also the check_pair answer to the page.
 struct CheckedCertificate {
-    std::string public_id;             // publicId
+    std::string public_id;
     std::optional<std::string> model;  // absent and null both mean none
-    std::string tested_at;             // testedAt
+    std::string tested_at;
     bool operator==(const CheckedCertificate&) const = default;
 };
 
+template <base::FieldsOf<CheckedCertificate> R, class F>
+void describe(R& r, F&& f) {
+    f("publicId", r.public_id);
+    f("model", r.model);
+    f("testedAt", r.tested_at);
+}
+
+inline std::string_view record_name(const CheckedCertificate&) { return "CheckedCertificate"; }
+
 struct PairedCheck {
-    std::string verification_id;    // verificationId: path segment and the scan's session id
-    std::string upload_token;       // uploadToken: bearer token; never shown, never logged
+    std::string verification_id;    // path segment and the scan's session id
+    std::string upload_token;       // bearer token; never shown, never logged
     std::string nonce;              // the scan's session nonce
-    std::string upload_expires_at;  // uploadExpiresAt: kept, not enforced
+    std::string upload_expires_at;  // kept, not enforced
     CheckedCertificate certificate;
     bool operator==(const PairedCheck&) const = default;
 };
 
-// The upload's answer: only `result` leaves the task, as a key-sorted generic value.
+template <base::FieldsOf<PairedCheck> R, class F>
+void describe(R& r, F&& f) {
+    f("verificationId", r.verification_id);
+    f("uploadToken", r.upload_token);
+    f("nonce", r.nonce);
+    f("uploadExpiresAt", r.upload_expires_at);
+    f("certificate", r.certificate);
+}
+
+inline std::string_view record_name(const PairedCheck&) { return "PairedCheck"; }
+
+// The upload's answer: only `result` leaves the task, as a key-sorted generic value. It may
+// hold any value, null included: null counts as present, the field is required.
 struct CheckOutcome {
     nlohmann::json result;
 };
 
-const RecordReader<CheckedCertificate>& checked_certificate_reader();
-const RecordReader<PairedCheck>& paired_check_reader();
-const RecordReader<CheckOutcome>& check_outcome_reader();
+template <base::FieldsOf<CheckOutcome> R, class F>
+void describe(R& r, F&& f) {
+    f("result", r.result);
+}
+
+inline std::string_view record_name(const CheckOutcome&) { return "CheckOutcome"; }
 
 // The page's code reduced to its ASCII digits, in order; everything else (Persian and
 // Arabic-Indic digits too) is dropped. The length is the server's business.
 std::string ascii_digits(std::string_view code);
 
-// {"code":"<code>","app":{"version":"<client version>"}}
+// The VerificationRequest of the code and the client's version.
 std::string verification_request_body(const ApiClient& client, std::string_view code);
 
 // POST /api/v1/verifications; one request, no retry.

@@ -166,6 +166,44 @@ const char* const kInvalidFiles[] = {
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"},)",
 };
 
+TEST(HistoryFile, FaultsAreNamedWithWhereReadingStopped) {
+    struct Case {
+        const char* bytes;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"{}", "expected an array, found map"},
+        {"[1]", "expected a record, found number 1 at line 1 column 2"},
+        {R"([{"sessionId":"a","server":"s","sentAt":5,"claimExpiresAt":"x"}])",
+         "missing field `uploadToken` at line 1 column 63"},
+        {R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1.5,"claimExpiresAt":"x"}])",
+         "`sentAt`: expected an unsigned 64-bit integer, found number 1.5 at line 1 column 83"},
+        {R"([{"sessionId":"a","sessionId":"b","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"}])",
+         "duplicate field `sessionId` at line 1 column 97"},
+        {R"([{"sessionId":1,"server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"}])",
+         "`sessionId`: expected a string, found number 1 at line 1 column 79"},
+        {R"([{"sessionId":"a","server":"s","uploadToken":null,"sentAt":1,"claimExpiresAt":"x"}])",
+         "`uploadToken`: expected a string, found null at line 1 column 82"},
+        {R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","expired":null}])",
+         "`expired`: expected a boolean, found null at line 1 column 96"},
+        {R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","gradeScore":"81"}])",
+         "`gradeScore`: expected a number or null, found string at line 1 column 99"},
+        {R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","model":5}])",
+         "`model`: expected a string or null, found number 5 at line 1 column 91"},
+        {R"([["b","s","t",6,null,null,null,null,null,null,"x",null]])",
+         "record array with 12 elements, expected 14 at line 1 column 55"},
+        {R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,false,1]])",
+         "record array with too many elements at line 1 column 68"},
+        {R"([["b","s","t","6",null,null,null,null,null,null,"x",null,null]])",
+         "`sentAt`: expected an unsigned 64-bit integer, found string at line 1 column 62"},
+    };
+    for (const Case& c : cases) {
+        const auto read = za::read_history_text(c.bytes);
+        EXPECT_EQ(read.ok() ? "ok" : read.error(), c.fault) << c.bytes;
+    }
+}
+
 class InvalidHistory : public HistoryFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(InvalidHistory, ReadsAsEmptyAndLeavesTheFileAlone) {

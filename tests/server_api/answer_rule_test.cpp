@@ -7,19 +7,10 @@
 #include "server_api/fallback.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
+#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
-
-struct Named {
-    std::string name;
-};
-
-const RecordReader<Named>& named_reader() {
-    static const RecordReader<Named> reader("struct Named",
-                                            {required_field<Named, std::string>("name", &Named::name, read_string)});
-    return reader;
-}
 
 HttpAnswer answer(std::uint16_t status, std::optional<std::string> content_type, std::string body) {
     HttpAnswer a;
@@ -30,7 +21,7 @@ HttpAnswer answer(std::uint16_t status, std::optional<std::string> content_type,
 }
 
 base::Result<Named, ApiError> rule(base::Result<HttpAnswer, std::string> sent) {
-    return read_api_answer<Named>(std::move(sent), [](std::string_view t) { return named_reader().read_text(t); });
+    return read_api_answer<Named>(std::move(sent), [](std::string_view t) { return read_server_record<Named>(t); });
 }
 
 const std::string kJson = "application/json";
@@ -126,9 +117,9 @@ TEST(AnswerRule, ContentTypeIsJudgedAsItArrivesOnTheWire) {
     server.answer_next(testing::ScriptedAnswer{200, "application/json; charset=utf-8", R"({"name":"n"})", {}});
     const auto client = build_api_client(server.url(), "0.3.4", std::nullopt);
     const ApiRequest get{"GET", "/", std::nullopt, {}};
-    EXPECT_FALSE(call_api(client, get, named_reader()).ok());
-    EXPECT_FALSE(call_api(client, get, named_reader()).ok());
-    EXPECT_TRUE(call_api(client, get, named_reader()).ok());
+    EXPECT_FALSE(call_api<Named>(client, get).ok());
+    EXPECT_FALSE(call_api<Named>(client, get).ok());
+    EXPECT_TRUE(call_api<Named>(client, get).ok());
 }
 
 TEST(ErrorTexts, DisplayAndLogTexts) {

@@ -13,20 +13,12 @@
 #include "support/processes.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
+#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
 
 using testing::ReferenceServer;
-
-struct Echo {
-    std::string name;
-};
-
-const RecordReader<Echo>& echo_reader() {
-    static const RecordReader<Echo> reader("struct Echo", {required_field<Echo, std::string>("name", &Echo::name, read_string)});
-    return reader;
-}
 
 ApiClient direct(const ReferenceServer& server) { return build_api_client(server.url(), "0.3.4", std::nullopt); }
 
@@ -34,7 +26,7 @@ TEST(ClientWire, PutWithBearerAndBodyCarriesExactlyTheSpecifiedHeaders) {
     ReferenceServer server;
     server.answer_next(testing::json_answer(200, R"({"name":"ok","extra":[1,2]})"));
     const ApiRequest request{"PUT", "/api/v1/sessions/s-1/scan", "tok-123", R"({"a":1})"};
-    const auto r = call_api(direct(server), request, echo_reader());
+    const auto r = call_api<Named>(direct(server), request);
     ASSERT_TRUE(r.ok()) << format_api_error(r.error());
     EXPECT_EQ(r->name, "ok");
 
@@ -50,6 +42,23 @@ TEST(ClientWire, PutWithBearerAndBodyCarriesExactlyTheSpecifiedHeaders) {
     auto names = seen[0].header_names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"authorization", "content-length", "content-type", "host", "user-agent"}));
+}
+
+TEST(ClientWire, LargeBodiesGoWithoutExpectContinue) {
+    // libcurl asks for "100 Continue" before sending a body over 1 MiB unless told not to.
+    ReferenceServer server;
+    const std::string body = "\"" + std::string(2 * 1024 * 1024, 'x') + "\"";
+    for (const char* method : {"POST", "PUT"}) {
+        ASSERT_TRUE(call_api_ignoring_answer(direct(server), ApiRequest{method, "/big", "t", body}).ok()) << method;
+    }
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& r : seen) {
+        EXPECT_FALSE(r.header("expect")) << r.method;
+        EXPECT_EQ(r.header("content-length"), std::to_string(body.size())) << r.method;
+        EXPECT_EQ(r.body.size(), body.size()) << r.method;
+        EXPECT_TRUE(r.body == body) << r.method;  // not printed: two megabytes
+    }
 }
 
 TEST(ClientWire, GetWithoutBodyAndPostWithoutToken) {
@@ -105,10 +114,10 @@ TEST(ClientWire, ErrorStatusesAreAnswersNotSendFailures) {
     server.answer_next(testing::json_answer(404, R"({"error":{"code":"not_found","message":"no such session"}})"));
     server.answer_next(testing::html_answer(500, "<h1>boom</h1>"));
     const auto client = direct(server);
-    const auto a = call_api(client, ApiRequest{"GET", "/a", std::nullopt, {}}, echo_reader());
+    const auto a = call_api<Named>(client, ApiRequest{"GET", "/a", std::nullopt, {}});
     ASSERT_FALSE(a.ok());
     EXPECT_EQ(a.error(), (ApiError{ApiError::Api{"not_found", "no such session", std::nullopt, 404}}));
-    const auto b = call_api(client, ApiRequest{"GET", "/b", std::nullopt, {}}, echo_reader());
+    const auto b = call_api<Named>(client, ApiRequest{"GET", "/b", std::nullopt, {}});
     ASSERT_FALSE(b.ok());
     EXPECT_EQ(b.error(), unexpected_answer(500, "not a Zorvan API response: <h1>boom</h1>"));
 }

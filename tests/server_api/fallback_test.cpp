@@ -10,21 +10,12 @@
 #include "support/processes.hpp"
 #include "support/reference_server.hpp"
 #include "support/routed_client.hpp"
+#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
 
 using testing::ReferenceServer;
-
-struct Named {
-    std::string name;
-};
-
-const RecordReader<Named>& named_reader() {
-    static const RecordReader<Named> reader("struct Named",
-                                            {required_field<Named, std::string>("name", &Named::name, read_string)});
-    return reader;
-}
 
 const std::string kBase = "https://zorvan.test";
 
@@ -49,7 +40,7 @@ protected:
     std::function<base::Result<Named, ApiError>(const ApiClient&)> probe() {
         return [this](const ApiClient& client) {
             routes_tried.push_back(client.has_proxy() ? std::optional(client.proxy()->address.url()) : std::nullopt);
-            return call_api(client, ApiRequest{"POST", "/api/v1/sessions", std::nullopt, "{}"}, named_reader());
+            return call_api<Named>(client, ApiRequest{"POST", "/api/v1/sessions", std::nullopt, "{}"});
         };
     }
 
@@ -84,7 +75,7 @@ TEST_F(Fallback, EnvironmentProxyWinsAndCarriesTheRestOfTheFlow) {
     EXPECT_EQ(r->client.proxy()->address.url(), proxy.url());
     EXPECT_EQ(routes_tried, (std::vector<std::optional<std::string>>{std::nullopt, proxy.url()}));
     // A later request of the flow goes through the same client, and so through the proxy.
-    ASSERT_TRUE(call_api(r->client, ApiRequest{"GET", "/api/v1/sessions/s", "t", std::nullopt}, named_reader()).ok());
+    ASSERT_TRUE(call_api<Named>(r->client, ApiRequest{"GET", "/api/v1/sessions/s", "t", std::nullopt}).ok());
     EXPECT_EQ(server.requests().size(), 2u);
 }
 

@@ -29,38 +29,36 @@ using testing::json_answer;
 using testing::ReferenceServer;
 
 template <class T>
-std::string read_outcome(const RecordReader<T>& reader, std::string_view text) {
-    const auto r = reader.read_text(text);
+std::string read_outcome(std::string_view text) {
+    const auto r = read_server_record<T>(text);
     return r.ok() ? "ok" : r.error().describe();
 }
 
 TEST(SessionRecords, CreatedSessionReadingRules) {
-    const auto& reader = created_session_reader();
     const std::string full =
         R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":"c","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y","extra":[1]})";
-    const auto ok = reader.read_text(full);
+    const auto ok = read_server_record<CreatedSession>(full);
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value(), (CreatedSession{"s", "t", "n", "c", "u", "x", "y"}));
-    EXPECT_EQ(read_outcome(reader, R"(["s","t","n","c","u","x","y"])"), "ok");
-    EXPECT_NE(read_outcome(reader, R"(["s","t","n","c","u","x"])").find("expected struct CreatedSession with 7 elements"),
+    EXPECT_EQ(read_outcome<CreatedSession>(R"(["s","t","n","c","u","x","y"])"), "ok");
+    EXPECT_NE(read_outcome<CreatedSession>(R"(["s","t","n","c","u","x"])").find("expected struct CreatedSession with 7 elements"),
               std::string::npos);
-    EXPECT_NE(read_outcome(reader, R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":"c","claimUrl":"u","claimExpiresAt":"y"})")
+    EXPECT_NE(read_outcome<CreatedSession>(R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":"c","claimUrl":"u","claimExpiresAt":"y"})")
                   .find("missing field `uploadExpiresAt`"),
               std::string::npos);
-    EXPECT_NE(read_outcome(reader, R"({"uploadToken":"t","claimCode":"c","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})")
+    EXPECT_NE(read_outcome<CreatedSession>(R"({"uploadToken":"t","claimCode":"c","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})")
                   .find("missing field `sessionId`"),
               std::string::npos);
-    EXPECT_NE(read_outcome(reader, R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":null,"claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})"),
+    EXPECT_NE(read_outcome<CreatedSession>(R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":null,"claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})"),
               "ok");
-    EXPECT_NE(read_outcome(reader, "5").find("expected struct CreatedSession"), std::string::npos);
+    EXPECT_NE(read_outcome<CreatedSession>("5").find("expected struct CreatedSession"), std::string::npos);
 }
 
 TEST(SessionRecords, UploadResultAndGradeReadingRules) {
-    const auto& reader = upload_result_reader();
-    const auto whole = reader.read_text(R"({"claimExpiresAt":"e","grade":{"score":81,"partial":true}})");
+    const auto whole = read_server_record<UploadResult>(R"({"claimExpiresAt":"e","grade":{"score":81,"partial":true}})");
     ASSERT_TRUE(whole.ok()) << whole.error().describe();
     EXPECT_EQ(whole.value(), (UploadResult{std::nullopt, "e", Grade{81.0, std::nullopt, true}}));
-    const auto arrays = reader.read_text(R"([null,"e",[72.5,"B",false]])");
+    const auto arrays = read_server_record<UploadResult>(R"([null,"e",[72.5,"B",false]])");
     ASSERT_TRUE(arrays.ok()) << arrays.error().describe();
     EXPECT_EQ(arrays->grade, (Grade{72.5, "B", false}));
     struct Case {
@@ -80,28 +78,28 @@ TEST(SessionRecords, UploadResultAndGradeReadingRules) {
          "duplicate field `claimCode`"},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(read_outcome(reader, c.text).find(c.fault), std::string::npos) << c.text;
+        EXPECT_NE(read_outcome<UploadResult>(c.text).find(c.fault), std::string::npos) << c.text;
     }
 }
 
 TEST(PickupRecords, PairedCheckAndOutcomeReadingRules) {
-    const auto paired = paired_check_reader().read_text(
+    const auto paired = read_server_record<PairedCheck>(
         R"({"verificationId":"v","uploadToken":"t","nonce":"n","uploadExpiresAt":"x","certificate":{"publicId":"p","testedAt":"d","more":1},"x":2})");
     ASSERT_TRUE(paired.ok()) << paired.error().describe();
     EXPECT_EQ(paired->certificate, (CheckedCertificate{"p", std::nullopt, "d"}));
-    EXPECT_EQ(read_outcome(paired_check_reader(), R"(["v","t","n","x",["p",null,"d"]])"), "ok");
-    EXPECT_NE(read_outcome(paired_check_reader(), R"({"uploadToken":"t","uploadExpiresAt":"x","certificate":["p",null,"d"]})")
+    EXPECT_EQ(read_outcome<PairedCheck>(R"(["v","t","n","x",["p",null,"d"]])"), "ok");
+    EXPECT_NE(read_outcome<PairedCheck>(R"({"uploadToken":"t","uploadExpiresAt":"x","certificate":["p",null,"d"]})")
                   .find("missing field `verificationId`"),
               std::string::npos);
-    EXPECT_NE(read_outcome(paired_check_reader(), R"({"verificationId":"v","uploadToken":"t","nonce":"n","certificate":["p",null,"d"]})")
+    EXPECT_NE(read_outcome<PairedCheck>(R"({"verificationId":"v","uploadToken":"t","nonce":"n","certificate":["p",null,"d"]})")
                   .find("missing field `uploadExpiresAt`"),
               std::string::npos);
 
-    const auto null_result = check_outcome_reader().read_text(R"({"result":null})");
+    const auto null_result = read_server_record<CheckOutcome>(R"({"result":null})");
     ASSERT_TRUE(null_result.ok());
     EXPECT_TRUE(null_result->result.is_null());
-    EXPECT_NE(read_outcome(check_outcome_reader(), R"({"other":1})").find("missing field `result`"), std::string::npos);
-    const auto wrapped = check_outcome_reader().read_text(R"([{"verdict":"match"}])");
+    EXPECT_NE(read_outcome<CheckOutcome>(R"({"other":1})").find("missing field `result`"), std::string::npos);
+    const auto wrapped = read_server_record<CheckOutcome>(R"([{"verdict":"match"}])");
     ASSERT_TRUE(wrapped.ok());
     EXPECT_EQ(wrapped->result["verdict"], "match");
 }
@@ -114,13 +112,15 @@ TEST(PickupRecords, CodeKeepsOnlyAsciiDigits) {
 }
 
 TEST(Diagnostics, LogIsCutToItsTailAtACharacterBoundary) {
-    const std::string exact(kDiagnosticLogBytes, 'a');
+    // The size the server expects, written out: a changed limit in the code must fail here.
+    constexpr std::size_t kLimit = 61'440;
+    const std::string exact(kLimit, 'a');
     EXPECT_EQ(cut_log(exact), exact);
     const std::string longer = "b" + exact;
     EXPECT_EQ(cut_log(longer), "[...]\n" + exact);
     // The byte at length - 61,440 is the second byte of a two-byte character.
-    const std::string split = "\xC3\xA9" + std::string(kDiagnosticLogBytes - 1, 'c');
-    EXPECT_EQ(cut_log(split), "[...]\n" + std::string(kDiagnosticLogBytes - 1, 'c'));
+    const std::string split = "\xC3\xA9" + std::string(kLimit - 1, 'c');
+    EXPECT_EQ(cut_log(split), "[...]\n" + std::string(kLimit - 1, 'c'));
     EXPECT_EQ(cut_log(""), "");
 }
 
@@ -148,11 +148,11 @@ TEST(Diagnostics, BodyKeepsItsKeyOrderAndLimits) {
               R"({"app":{"version":"0.3.4","buildHash":null,"elevated":false},"os":null,"stage":"connect","error":{"code":null,"message":"cannot reach the server: refused"},"sessionId":null,"log":"","payload":null})");
 
     // The message is cut to 4,000 characters; 4,000 three-byte characters go whole.
-    bare.error_message = std::string(4001, 'm');
+    bare.error.message = std::string(4001, 'm');
     EXPECT_NE(diagnostics_body(bare).find("\"message\":\"" + std::string(4000, 'm') + "\"}"), std::string::npos);
     std::string wide;
     for (int i = 0; i < 4000; ++i) wide += "\u0622";
-    bare.error_message = wide;
+    bare.error.message = wide;
     EXPECT_NE(diagnostics_body(bare).find(wide), std::string::npos);
 }
 

@@ -134,5 +134,17 @@ TEST(ServerAddress, EnvironmentOrBuiltIn) {
     EXPECT_EQ(server_base_url(env), " http://127.0.0.1:9/ ");
 }
 
+TEST(ServerAddress, RoutesAreTheAddressAndTheUsersProxy) {
+    testing::FakeEnvironment env;
+    testing::FakeUserProxySettings user;
+    env.set("ZORVAN_SERVER", "http://s.example");
+    const ConnectionRoutes direct = connection_routes(env, user);
+    EXPECT_EQ(direct.base, "http://s.example");
+    EXPECT_TRUE(direct.proxies.empty());
+    user.config.proxy = u"p.example:3128";
+    EXPECT_EQ(connection_routes(env, user).proxies, std::vector<std::string>{"http://p.example:3128"});
+    EXPECT_EQ(user.calls, 2);  // read anew each time
+}
+
 }  // namespace
 }  // namespace zorvan::api

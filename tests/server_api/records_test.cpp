@@ -14,37 +14,36 @@ struct Sample {
     std::optional<bool> flag;
 };
 
-const RecordReader<Sample>& sample_reader() {
-    static const RecordReader<Sample> reader(
-        "struct Sample", {
-                             required_field<Sample, std::string>("id", &Sample::id, read_string),
-                             required_field<Sample, std::uint64_t>("count", &Sample::count, read_u64),
-                             optional_field<Sample, double>("score", &Sample::score, read_f64),
-                             optional_field<Sample, bool>("flag", &Sample::flag, read_bool),
-                         });
-    return reader;
+template <base::FieldsOf<Sample> R, class F>
+void describe(R& r, F&& f) {
+    f("id", r.id);
+    f("count", r.count);
+    f("score", r.score);
+    f("flag", r.flag);
 }
 
+std::string_view record_name(const Sample&) { return "Sample"; }
+
 std::string failure(std::string_view text) {
-    const auto r = sample_reader().read_text(text);
+    const auto r = read_server_record<Sample>(text);
     return r.ok() ? "ok" : r.error().describe();
 }
 
 TEST(Records, ObjectAndArrayFormsRead) {
-    const auto a = sample_reader().read_text(R"({"count":3,"zzz":{"deep":[1,{}]},"id":"s","score":1.5})");
+    const auto a = read_server_record<Sample>(R"({"count":3,"zzz":{"deep":[1,{}]},"id":"s","score":1.5})");
     ASSERT_TRUE(a.ok()) << a.error().describe();
     EXPECT_EQ(a->id, "s");
     EXPECT_EQ(a->count, 3u);
     EXPECT_EQ(a->score, 1.5);
     EXPECT_FALSE(a->flag);
 
-    const auto b = sample_reader().read_text(" [\"s\", 7, null, true] \r\n\t");
+    const auto b = read_server_record<Sample>(" [\"s\", 7, null, true] \r\n\t");
     ASSERT_TRUE(b.ok()) << b.error().describe();
     EXPECT_EQ(b->count, 7u);
     EXPECT_FALSE(b->score);
     EXPECT_EQ(b->flag, true);
 
-    const auto c = sample_reader().read_text(R"({"id":"s","count":0,"score":null,"flag":null})");
+    const auto c = read_server_record<Sample>(R"({"id":"s","count":0,"score":null,"flag":null})");
     ASSERT_TRUE(c.ok());
     EXPECT_FALSE(c->score);
     EXPECT_FALSE(c->flag);
@@ -79,7 +78,7 @@ TEST(Records, KeysMatchExactly) {
 }
 
 TEST(ErrorEnvelope, ReadsCodeMessageAndDetails) {
-    const auto with = error_body_reader().read_text(
+    const auto with = read_server_record<ErrorBody>(
         R"({"error":{"code":"expired","message":"gone","details":{"b":1,"a":[true]}},"other":1})");
     ASSERT_TRUE(with.ok());
     EXPECT_EQ(with->error.code, "expired");
@@ -88,12 +87,12 @@ TEST(ErrorEnvelope, ReadsCodeMessageAndDetails) {
 
     for (const char* none : {R"({"error":{"code":"c","message":"m","details":null}})",
                              R"({"error":{"code":"c","message":"m"}})", R"({"error":["c","m",null]})"}) {
-        const auto r = error_body_reader().read_text(none);
+        const auto r = read_server_record<ErrorBody>(none);
         ASSERT_TRUE(r.ok()) << none;
         EXPECT_FALSE(r->error.details) << none;
     }
-    EXPECT_FALSE(error_body_reader().read_text(R"({"error":{"code":"c"}})").ok());
-    EXPECT_FALSE(error_body_reader().read_text(R"({"message":"m"})").ok());
+    EXPECT_FALSE(read_server_record<ErrorBody>(R"({"error":{"code":"c"}})").ok());
+    EXPECT_FALSE(read_server_record<ErrorBody>(R"({"message":"m"})").ok());
 }
 
 }  // namespace

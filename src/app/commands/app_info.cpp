@@ -1,7 +1,7 @@
 #include "app/commands/app_info.hpp"
 
 #include "app/state/log.hpp"
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/webview2.hpp"
@@ -18,15 +18,6 @@ AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
     return info;
 }
 
-std::string write_app_info(const AppInfo& info) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("version"), w.string(info.version);
-    w.key("buildHash"), w.string(info.build_hash);
-    w.key("elevated"), w.boolean(info.elevated);
-    w.key("server"), w.string(info.server);
-    w.end_object();
-    return w.take();
-}
+std::string write_app_info(const AppInfo& info) { return base::json_text(info); }
 
 }  // namespace zorvan::app

@@ -13,7 +13,7 @@ void register_app_commands(CommandTable& table);
 // submit: the upload road.
 void register_submit_command(CommandTable& table);
 
-// check_pair, check_scan and check_submit (pickup_commands.hpp).
+// check_pair, check_scan and check_submit: the pickup check (upload/pickup_steps.hpp).
 void register_pickup_commands(CommandTable& table);
 
 std::shared_ptr<const CommandTable> build_command_table();

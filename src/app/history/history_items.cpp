@@ -1,7 +1,6 @@
 #include "app/history/history_items.hpp"
 
-#include "app/history/record_json.hpp"
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 
 namespace zorvan::app {
 
@@ -16,17 +15,6 @@ std::vector<HistoryItem> to_history_items(const std::vector<Entry>& entries) {
     return items;
 }
 
-std::string write_history_items(const std::vector<HistoryItem>& items) {
-    base::JsonWriter w;
-    w.begin_array();
-    for (const HistoryItem& i : items) {
-        w.begin_object();
-        w.key("sessionId"), w.string(i.session_id);
-        write_record_tail(w, i);
-        w.end_object();
-    }
-    w.end_array();
-    return w.take();
-}
+std::string write_history_items(const std::vector<HistoryItem>& items) { return base::json_text(items); }
 
 }  // namespace zorvan::app

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/record_fields.hpp"
+
 namespace zorvan::app {
 
 inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
@@ -19,6 +21,13 @@ struct CommandFailure {
 
     bool operator==(const CommandFailure&) const = default;
 };
+
+template <base::FieldsOf<CommandFailure> R, class F>
+void describe(R& r, F&& f) {
+    f("kind", r.kind);
+    f("detail", r.detail);
+    f("report", r.report);
+}
 
 // The failure for a state lock left poisoned by a failed task.
 CommandFailure poisoned_lock_failure();

@@ -2,6 +2,8 @@
 
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
+#include "app/upload/blocking_step.hpp"
+#include "app/upload/failures.hpp"
 #include "base/runtime.hpp"
 #include "build_info.hpp"
 #include "scanner/collector.hpp"
@@ -26,12 +28,10 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
         std::move(session_id), std::move(log), report ? &*report : nullptr);
     std::string base = api::server_base_url(platform.environment);
 
-    auto sent = base::Runtime::global()
-                    .spawn_blocking([built = std::move(built), base = std::move(base), session]() mutable {
-                        return api::run_diagnostics_report(std::move(built), std::move(base), std::move(session));
-                    })
-                    .wait();
-    if (!sent) return std::nullopt;
+    auto sent = run_blocking_step([built = std::move(built), base = std::move(base), session]() mutable {
+        return api::run_diagnostics_report(std::move(built), std::move(base), std::move(session));
+    });
+    if (!sent) return std::nullopt;  // a step that panicked has nothing to log
     auto outcome = std::move(sent).value();
     if (!outcome) {
         append_log(state, "problem report failed: " + api::summarize_api_error(outcome.error()));
@@ -39,6 +39,18 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
     }
     append_log(state, "problem report sent: " + outcome.value());
     return std::move(outcome).value();
+}
+
+CommandFailure failed_server_step(const AppHandle& app, std::string_view log_prefix, std::string stage,
+                                  const api::ApiError& error, std::shared_ptr<const api::UploadSession> session,
+                                  const scanner::ScanReport* report) {
+    append_log(app.state(), std::string(log_prefix) + api::summarize_api_error(error));
+    CommandFailure failure = failure_of(error);
+    if (!calls_for_problem_report(failure)) return failure;
+    std::optional<scanner::ScanReport> payload;
+    if (report != nullptr && report_goes_with_problem_report(error)) payload = *report;
+    failure.report = send_problem_report(app, std::move(stage), error, std::move(session), payload);
+    return failure;
 }
 
 }  // namespace zorvan::app

@@ -11,12 +11,11 @@
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
+#include "app/upload/blocking_step.hpp"
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
-#include "base/json_writer.hpp"
-#include "base/runtime.hpp"
-#include "scanner/collector.hpp"
-#include "server_api/proxy_sources.hpp"
+#include "app/upload/scan_step.hpp"
+#include "base/record_writer.hpp"
 #include "server_api/server_address.hpp"
 #include "server_api/sessions.hpp"
 
@@ -107,26 +106,7 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
 
 }  // namespace
 
-std::string write_submit_result(const SubmitResult& r) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("claimCode");
-    w.string(r.claim_code);
-    w.key("claimUrl");
-    w.string(r.claim_url);
-    w.key("claimExpiresAt");
-    w.string(r.claim_expires_at);
-    w.key("gradeLetter");
-    w.opt_string(r.grade_letter);
-    w.key("gradeScore");
-    w.opt_f64(r.grade_score);
-    w.key("gradePartial");
-    w.boolean(r.grade_partial);
-    w.key("viaProxy");
-    w.boolean(r.via_proxy);
-    w.end_object();
-    return w.take();
-}
+std::string write_submit_result(const SubmitResult& r) { return base::json_text(r); }
 
 std::string optional_letter_text(const std::optional<std::string>& letter) {
     return letter ? "Some(" + debug_quoted(*letter) + ")" : "None";
@@ -139,31 +119,20 @@ std::string optional_score_text(const std::optional<double>& score) {
 base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state) {
     using base::make_err;
     win::Platform& platform = app.platform();
-    base::Runtime& runtime = base::Runtime::global();
 
     // 1-2. Where to, and the user's proxy. The address may carry credentials: never logged.
-    const std::string base_text = api::server_base_url(platform.environment);
+    api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
+    const std::string base_text = routes.base;
     append_log(state, "connecting to " + redact_url_credentials(base_text));
-    std::vector<std::string> proxies;
-    if (auto proxy = api::system_proxy_url(platform.user_proxy)) proxies.push_back(std::move(*proxy));
 
     // 3. The session, direct first, then through the proxies.
-    auto created_task = runtime
-                            .spawn_blocking([&platform, base = base_text, proxies = std::move(proxies)]() mutable {
-                                return api::run_session_create(platform.environment, std::move(base),
-                                                               std::move(proxies));
-                            })
-                            .wait();
-    if (!created_task) return make_err(task_failure(std::move(created_task).error()));
+    auto created_task = run_blocking_step([&platform, routes = std::move(routes)]() mutable {
+        return api::run_session_create(platform.environment, std::move(routes.base), std::move(routes.proxies));
+    });
+    if (!created_task) return make_err(std::move(created_task).error());
     auto created = std::move(created_task).value();
     if (!created) {
-        const api::ApiError error = std::move(created).error();
-        append_log(state, "connect failed: " + api::summarize_api_error(error));
-        CommandFailure failure = failure_of(error);
-        if (calls_for_problem_report(failure)) {
-            failure.report = send_problem_report(app, "connect", error, nullptr, std::nullopt);
-        }
-        return make_err(std::move(failure));
+        return make_err(failed_server_step(app, "connect failed: ", "connect", created.error(), nullptr, nullptr));
     }
     api::Routed<api::CreatedSession> routed = std::move(created).value();
 
@@ -173,37 +142,20 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                           routed.answer.session_id);
 
     // 5-6. The scan for this session, raw data included.
-    std::vector<scanner::DriveSmart> drives = lock_and_clone(state);
-    auto scanned = runtime
-                       .spawn_blocking([&platform, id = routed.answer.session_id, nonce = routed.answer.nonce,
-                                        drives = std::move(drives)]() mutable {
-                           return scanner::run_scan_blocking(platform, std::move(id), std::move(nonce),
-                                                             std::move(drives));
-                       })
-                       .wait();
+    auto scanned = scan_for_upload(app, routed.answer.session_id, routed.answer.nonce);
     if (!scanned) return make_err(task_failure(std::move(scanned).error()));
     const scanner::ScanReport report = std::move(scanned).value();
 
     // 7-8. The session record, and the upload through its client.
     auto session = std::make_shared<const api::UploadSession>(
         api::UploadSession{std::move(routed.client), std::move(routed.answer)});
-    auto uploaded_task = runtime
-                             .spawn_blocking([report_copy = report, share = session]() mutable {
-                                 return api::run_scan_upload(std::move(report_copy), std::move(share));
-                             })
-                             .wait();
-    if (!uploaded_task) return make_err(task_failure(std::move(uploaded_task).error()));
+    auto uploaded_task = run_blocking_step([report_copy = report, share = session]() mutable {
+        return api::run_scan_upload(std::move(report_copy), std::move(share));
+    });
+    if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
     if (!uploaded) {
-        const api::ApiError error = std::move(uploaded).error();
-        append_log(state, "upload failed: " + api::summarize_api_error(error));
-        CommandFailure failure = failure_of(error);
-        if (calls_for_problem_report(failure)) {
-            std::optional<scanner::ScanReport> payload;
-            if (report_goes_with_problem_report(error)) payload = report;
-            failure.report = send_problem_report(app, "upload", error, session, payload);
-        }
-        return make_err(std::move(failure));
+        return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
     }
     const api::UploadResult& answer = uploaded.value();
 

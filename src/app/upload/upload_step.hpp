@@ -8,6 +8,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/state/command_failure.hpp"
+#include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "server_api/scan_upload.hpp"
 
@@ -26,7 +27,18 @@ struct SubmitResult {
     bool operator==(const SubmitResult&) const = default;
 };
 
-// {"claimCode","claimUrl","claimExpiresAt","gradeLetter","gradeScore","gradePartial","viaProxy"}
+template <base::FieldsOf<SubmitResult> R, class F>
+void describe(R& r, F&& f) {
+    f("claimCode", r.claim_code);
+    f("claimUrl", r.claim_url);
+    f("claimExpiresAt", r.claim_expires_at);
+    f("gradeLetter", r.grade_letter);
+    f("gradeScore", r.grade_score);
+    f("gradePartial", r.grade_partial);
+    f("viaProxy", r.via_proxy);
+}
+
+// The page's answer: every field, compact.
 std::string write_submit_result(const SubmitResult& result);
 
 // "None", or "Some(" + the value + ")": the letter quoted with escapes, the score as the

@@ -1,10 +1,11 @@
 #pragma once
-// The key list of every report record, in declaration order. Both JSON forms (the text in
-// declared order and the key-sorted value form) are generated from these lists, so the two can
-// never disagree about a key. `reason` is handed over only when present.
+// The key list of every report record, in declaration order (see base/record_fields.hpp).
+// Both JSON forms (the text in declared order and the key-sorted value form) are generated
+// from these lists, so the two can never disagree about a key. The report is only written:
+// `reason` is handed over only when present.
 #include "scanner/model/report.hpp"
 
-namespace zorvan::scanner::fields {
+namespace zorvan::scanner {
 
 template <class F>
 void describe(const ReportApp& r, F&& f) {
@@ -155,13 +156,4 @@ void describe(const ScanReport& r, F&& f) {
     f("storage", r.storage);
 }
 
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-template <class T>
-struct is_vector : std::false_type {};
-template <class T>
-struct is_vector<std::vector<T>> : std::true_type {};
-
-}  // namespace zorvan::scanner::fields
+}  // namespace zorvan::scanner

@@ -1,0 +1,51 @@
+#pragma once
+// One list of fields per record. A record that goes to or comes from JSON declares its keys
+// once, in a function found next to it (by argument-dependent lookup):
+//
+//     template <base::FieldsOf<Session> R, class F>
+//     void describe(R& r, F&& f) {
+//         f("sessionId", r.session_id);
+//         f("expired", r.expired, base::FieldRule::MayBeAbsent);
+//     }
+//
+// Called on a const record it feeds the writers (record_writer.hpp: the text in declared order
+// and the key-sorted generic value), on a mutable one the strict reader (record_reader.hpp), so
+// the three can never disagree about a key. A record that is only written may take `const R&`
+// and leave a field out while it holds nothing; a record that is read lists every field always.
+//
+// The reader takes a field as required unless it is a std::optional (absent or null: none) or
+// is marked MayBeAbsent (absent: its default; null is refused). Messages call the record by the
+// name an optional `std::string_view record_name(const R&)` beside it gives.
+#include <concepts>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace zorvan::base {
+
+template <class R, class T>
+concept FieldsOf = std::same_as<std::remove_const_t<R>, T>;
+
+enum class FieldRule { Plain, MayBeAbsent };
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
+// The record's name for messages, or "record" when it declares none.
+template <class T>
+std::string_view record_name_of(const T& record) {
+    if constexpr (requires(const T& r) { record_name(r); }) {
+        return record_name(record);
+    } else {
+        return "record";
+    }
+}
+
+}  // namespace zorvan::base
