@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
-#include "platform/wide.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
@@ -206,7 +206,7 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
               static_cast<std::int32_t>(kErrorMoreData));
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, data.data(), &size), 0);
     std::u16string text(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1);
-    EXPECT_EQ(from_wide(text), "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(base::from_utf16(text), "Debian GNU/Linux 12 (bookworm)");
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\microsoft\\windows nt\\currentversion", u"displayversion",
                             kRrfRtAny, &type, nullptr, &size), 0);
     EXPECT_EQ(size, 6u);
@@ -232,7 +232,7 @@ TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 0);
     std::vector<std::uint8_t> data(size);
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, data.data(), &size), 0);
-    EXPECT_EQ(from_wide(std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1)), "2.50.6");
+    EXPECT_EQ(base::from_utf16(std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1)), "2.50.6");
     EXPECT_EQ(reg.get_value(kHkeyCurrentUser, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
 }
 
@@ -264,7 +264,7 @@ TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
     EXPECT_EQ(p.processes.current_process_id(), static_cast<std::uint32_t>(getpid()));
     auto exe = p.processes.module_file_name();
     ASSERT_TRUE(exe.has_value());
-    EXPECT_NE(from_wide(*exe).find("platform_tests"), std::string::npos);
+    EXPECT_NE(base::from_utf16(*exe).find("platform_tests"), std::string::npos);
 
     setenv("ZORVAN_PLATFORM_TEST", "caf\xC3\xA9", 1);
     EXPECT_EQ(p.environment.get_variable(u"ZORVAN_PLATFORM_TEST"), u"caf\u00e9");

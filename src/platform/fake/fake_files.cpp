@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/wide.hpp"
+#include "base/text.hpp"
 
 namespace zorvan::win::fake {
 
@@ -23,7 +23,7 @@ FakeFileDevice& FakeFileDevice::on(std::uint32_t code, IoctlHandler handler) {
 
 FakeFileDevice& FakeFiles::add_device(std::string_view path) {
     std::lock_guard lock(mutex_);
-    return devices_[ascii_lower(to_wide(path))];
+    return devices_[base::ascii_lower(base::to_utf16(path))];
 }
 
 std::vector<OpenRecord> FakeFiles::opens() const {
@@ -38,7 +38,7 @@ std::vector<IoctlRecord> FakeFiles::ioctls() const {
 
 std::vector<std::uint8_t> FakeFiles::written(std::string_view path) const {
     std::lock_guard lock(mutex_);
-    auto it = devices_.find(ascii_lower(to_wide(path)));
+    auto it = devices_.find(base::ascii_lower(base::to_utf16(path)));
     return it == devices_.end() ? std::vector<std::uint8_t>{} : it->second.written;
 }
 
@@ -52,7 +52,7 @@ Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access
     std::lock_guard lock(mutex_);
     std::u16string path = name ? std::u16string(name) : std::u16string();
     opens_.push_back({path, desired_access, share_mode, creation_disposition, flags_and_attributes});
-    auto it = devices_.find(ascii_lower(path));
+    auto it = devices_.find(base::ascii_lower(path));
     if (it == devices_.end()) {
         set_last_error(kErrorFileNotFound);
         return kInvalidHandle;
@@ -62,7 +62,7 @@ Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access
         return kInvalidHandle;
     }
     Handle h = next_++;
-    handles_[h] = ascii_lower(path);
+    handles_[h] = base::ascii_lower(path);
     return h;
 }
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 void FakePerfCounters::set_counter(std::string_view path, FakeCounter counter) {
     std::lock_guard lock(mutex_);
-    counters_[ascii_lower(to_wide(path))] = std::move(counter);
+    counters_[base::ascii_lower(base::to_utf16(path))] = std::move(counter);
 }
 
 std::size_t FakePerfCounters::open_query_count() const {
@@ -31,7 +32,7 @@ std::uint32_t FakePerfCounters::add_english_counter(PdhQuery query, const char16
     std::lock_guard lock(mutex_);
     if (queries_.find(query) == queries_.end()) return kPdhInvalidHandle;
     if (path == nullptr || counter == nullptr) return kPdhInvalidArgument;
-    auto it = counters_.find(ascii_lower(path));
+    auto it = counters_.find(base::ascii_lower(path));
     if (it == counters_.end()) return kPdhCstatusNoObject;
     if (it->second.add_status != 0) return it->second.add_status;
     *counter = next_++;
@@ -81,7 +82,7 @@ std::uint32_t FakePerfCounters::get_formatted_counter_array(PdhCounter counter, 
     std::vector<std::u16string> names;
     std::size_t needed = items.size() * kPdhFmtCounterValueItemSize;
     for (const auto& item : items) {
-        names.push_back(to_wide(item.instance));
+        names.push_back(base::to_utf16(item.instance));
         needed += (names.back().size() + 1) * 2;
     }
     *item_count = static_cast<std::uint32_t>(items.size());

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_registry.hpp"
 
+#include "base/text.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
@@ -43,7 +44,7 @@ std::uint32_t type_filter_bit(std::uint32_t type) {
 
 FakeRegistry::Node& FakeRegistry::ensure(RegKey root, const std::u16string& path) {
     std::u16string p = normalise(path);
-    std::u16string lower = ascii_lower(p);
+    std::u16string lower = base::ascii_lower(p);
     auto it = keys_.find({root, lower});
     if (it != keys_.end()) return it->second;
     std::u16string parent;
@@ -58,18 +59,18 @@ FakeRegistry::Node& FakeRegistry::ensure(RegKey root, const std::u16string& path
 
 void FakeRegistry::add_key(RegKey root, std::string_view path) {
     std::lock_guard lock(mutex_);
-    ensure(root, to_wide(path));
+    ensure(root, base::to_utf16(path));
 }
 
 void FakeRegistry::set_value(RegKey root, std::string_view path, std::string_view name, std::uint32_t type,
                              std::vector<std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    ensure(root, to_wide(path)).values[ascii_lower(to_wide(name))] = Value{type, std::move(data)};
+    ensure(root, base::to_utf16(path)).values[base::ascii_lower(base::to_utf16(name))] = Value{type, std::move(data)};
 }
 
 void FakeRegistry::set_string(RegKey root, std::string_view path, std::string_view name, std::string_view text,
                               std::uint32_t type) {
-    set_value(root, path, name, type, wide_bytes_z(to_wide(text)));
+    set_value(root, path, name, type, wide_bytes_z(base::to_utf16(text)));
 }
 
 void FakeRegistry::set_dword(RegKey root, std::string_view path, std::string_view name, std::uint32_t value) {
@@ -86,8 +87,8 @@ void FakeRegistry::set_qword(RegKey root, std::string_view path, std::string_vie
 
 void FakeRegistry::remove_value(RegKey root, std::string_view path, std::string_view name) {
     std::lock_guard lock(mutex_);
-    auto it = keys_.find({root, ascii_lower(normalise(to_wide(path)))});
-    if (it != keys_.end()) it->second.values.erase(ascii_lower(to_wide(name)));
+    auto it = keys_.find({root, base::ascii_lower(normalise(base::to_utf16(path)))});
+    if (it != keys_.end()) it->second.values.erase(base::ascii_lower(base::to_utf16(name)));
 }
 
 void FakeRegistry::set_before_get_value(std::function<void(std::size_t)> hook) {
@@ -114,7 +115,7 @@ std::int32_t FakeRegistry::resolve(RegKey key, const char16_t* subkey, KeyId* ou
         if (it == handles_.end()) return static_cast<std::int32_t>(kErrorInvalidHandle);
         base = it->second;
     }
-    KeyId id{base.first, ascii_lower(join(base.second, subkey ? std::u16string_view(subkey) : u""))};
+    KeyId id{base.first, base::ascii_lower(join(base.second, subkey ? std::u16string_view(subkey) : u""))};
     if (!id.second.empty() && keys_.find(id) == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
     *out = std::move(id);
     return 0;
@@ -138,7 +139,7 @@ std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const c
     if (auto status = resolve(key, subkey, &id); status != 0) return status;
     auto node = keys_.find(id);
     if (node == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto found = node->second.values.find(ascii_lower(value ? std::u16string_view(value) : u""));
+    auto found = node->second.values.find(base::ascii_lower(value ? std::u16string_view(value) : u""));
     if (found == node->second.values.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
     const Value& v = found->second;
     if ((flags & kRrfRtAny) != kRrfRtAny && (flags & type_filter_bit(v.type)) == 0) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "base/text.hpp"
 #include "platform/raw_records.hpp"
-#include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
@@ -62,17 +62,17 @@ bool FakeProcessToken::close_token(Handle token) {
 // ---- environment ----
 void FakeEnvironment::set(std::string_view name, std::string_view value) {
     std::lock_guard lock(mutex_);
-    vars_[ascii_lower(to_wide(name))] = to_wide(value);
+    vars_[base::ascii_lower(base::to_utf16(name))] = base::to_utf16(value);
 }
 
 void FakeEnvironment::unset(std::string_view name) {
     std::lock_guard lock(mutex_);
-    vars_.erase(ascii_lower(to_wide(name)));
+    vars_.erase(base::ascii_lower(base::to_utf16(name)));
 }
 
 std::optional<std::u16string> FakeEnvironment::get_variable(const std::u16string& name) {
     std::lock_guard lock(mutex_);
-    auto it = vars_.find(ascii_lower(name));
+    auto it = vars_.find(base::ascii_lower(name));
     if (it == vars_.end()) return std::nullopt;
     return it->second;
 }

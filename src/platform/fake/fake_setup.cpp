@@ -1,18 +1,19 @@
 #include "platform/fake/fake_setup.hpp"
 
+#include "base/text.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 FakeDevNode& FakeDevNode::text(std::uint32_t property, std::string_view value) {
-    properties[property] = {kRegSz, wide_bytes_z(to_wide(value))};
+    properties[property] = {kRegSz, wide_bytes_z(base::to_utf16(value))};
     return *this;
 }
 
 FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<std::string>& values) {
     std::vector<std::uint8_t> bytes;
     for (const auto& v : values) {
-        auto one = wide_bytes_z(to_wide(v));
+        auto one = wide_bytes_z(base::to_utf16(v));
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     bytes.push_back(0);
@@ -23,7 +24,7 @@ FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<s
 
 void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path) {
     std::lock_guard lock(mutex_);
-    interfaces_.push_back({interface_class, to_wide(path)});
+    interfaces_.push_back({interface_class, base::to_utf16(path)});
 }
 
 void FakeDeviceSetup::add_device(const Guid& setup_class, FakeDevNode device) {
@@ -191,7 +192,7 @@ RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& devi
         return kInvalidHandle;
     }
     RegKey key = 0;
-    const std::u16string wide = to_wide(*path);
+    const std::u16string wide = base::to_utf16(*path);
     if (auto status = registry_.open_key(kHkeyLocalMachine, wide.c_str(), 0, sam, &key); status != 0) {
         set_last_error(static_cast<std::uint32_t>(status));
         return kInvalidHandle;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -19,7 +20,7 @@ std::u16string tidy(std::u16string_view path) {
         out.push_back(c);
     }
     if (!out.empty() && out.back() == u'\\') out.pop_back();
-    return ascii_lower(out);
+    return base::ascii_lower(out);
 }
 }  // namespace
 
@@ -55,10 +56,10 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
         ss << in.rdbuf();
         auto fields = parse_os_release(ss.str());
         if (auto it = fields.find("PRETTY_NAME"); it != fields.end()) {
-            keys_[kOsKey][u"productname"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"productname"] = wide_bytes_z(base::to_utf16(it->second));
         }
         if (auto it = fields.find("VERSION_ID"); it != fields.end()) {
-            keys_[kOsKey][u"displayversion"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"displayversion"] = wide_bytes_z(base::to_utf16(it->second));
         }
         break;
     }
@@ -66,7 +67,7 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
 
 void LinuxRegistry::set_web_view_runtime_version(const std::string& version) {
     std::lock_guard lock(mutex_);
-    keys_[kWebViewKey][u"pv"] = wide_bytes_z(to_wide(version));
+    keys_[kWebViewKey][u"pv"] = wide_bytes_z(base::to_utf16(version));
 }
 
 std::int32_t LinuxRegistry::resolve_key(RegKey key, const char16_t* subkey, std::u16string* path) const {
@@ -97,7 +98,7 @@ std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const 
     if (auto status = resolve_key(key, subkey, &path); status != 0) return status;
     const auto values = keys_.find(path);
     if (values == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto it = values->second.find(ascii_lower(value ? std::u16string_view(value) : u""));
+    auto it = values->second.find(base::ascii_lower(value ? std::u16string_view(value) : u""));
     if (it == values->second.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
     if ((flags & kRrfRtAny) != kRrfRtAny && (flags & kRrfRtRegSz) == 0) {
         return static_cast<std::int32_t>(kErrorUnsupportedType);

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/wide.hpp"
+#include "base/text.hpp"
 
 extern char** environ;
 
@@ -62,11 +62,11 @@ bool LinuxProcessToken::close_token(Handle token) {
 
 // ---- environment, clock ----
 std::optional<std::u16string> LinuxEnvironment::get_variable(const std::u16string& name) {
-    const std::string key = from_wide(name);
+    const std::string key = base::from_utf16(name);
     if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
     const char* value = std::getenv(key.c_str());
     if (value == nullptr) return std::nullopt;
-    return to_wide(value);
+    return base::to_utf16(value);
 }
 
 std::int64_t LinuxClock::unix_time_ms() {
@@ -91,7 +91,7 @@ namespace {
 // "C:\Windows\explorer.exe", "explorer.exe" or "explorer", in any letter case.
 bool is_explorer(const std::u16string& program) {
     const auto cut = program.find_last_of(u"\\/");
-    const std::u16string name = ascii_lower(cut == std::u16string::npos ? program : program.substr(cut + 1));
+    const std::u16string name = base::ascii_lower(cut == std::u16string::npos ? program : program.substr(cut + 1));
     return name == u"explorer.exe" || name == u"explorer";
 }
 }  // namespace
@@ -101,7 +101,7 @@ bool LinuxProcesses::create_process(const std::u16string& program, const std::u1
         set_last_error(kErrorFileNotFound);  // no other Windows program exists here
         return false;
     }
-    const std::string arg = from_wide(argument);
+    const std::string arg = base::from_utf16(argument);
     std::vector<char*> argv{const_cast<char*>(opener_.c_str()), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = 0;
     // The address is one argument of its own; no shell sees it.
@@ -125,14 +125,14 @@ std::optional<std::u16string> LinuxProcesses::module_file_name() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
-    return to_wide(std::string_view(buf, static_cast<std::size_t>(n)));
+    return base::to_utf16(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 std::optional<std::u16string> LinuxKnownFolders::local_app_data() {
     // The XDG base directory rules ignore relative paths.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return to_wide(xdg);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return base::to_utf16(xdg);
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return to_wide(std::string(home) + "/.local/share");
+        return base::to_utf16(std::string(home) + "/.local/share");
     }
     return std::nullopt;
 }
@@ -188,7 +188,7 @@ bool LinuxThreads::set_thread_information(Handle thread, std::uint32_t info_clas
 std::int32_t LinuxThreads::set_thread_description(Handle thread, const char16_t* description) {
     if (thread != kCurrentThread) return kEHandle;
     if (description == nullptr) return kEInvalidArg;
-    std::string name = from_wide(description);
+    std::string name = base::from_utf16(description);
     if (name.size() > 15) {
         std::size_t cut = 15;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // keep whole characters
@@ -203,7 +203,7 @@ std::int32_t LinuxThreads::get_thread_description(Handle thread, std::u16string*
     char buf[32] = {};
     const int rc = pthread_getname_np(pthread_self(), buf, sizeof buf);
     if (rc != 0) return static_cast<std::int32_t>(0x80070000u | errno_to_win32(rc));
-    *description = to_wide(buf);
+    *description = base::to_utf16(buf);
     return kSOk;
 }
 
