@@ -75,7 +75,7 @@ TEST(FakeRegistry, OpenEnumAndCloseKeys) {
     reg.set_string(kHkeyLocalMachine, "HARDWARE\\Cpu\\0", "", "default");
     RegKey key = 0;
     ASSERT_EQ(reg.open_key(kHkeyLocalMachine, u"HARDWARE\\Cpu", 0, kKeyRead, &key), 0);
-    EXPECT_EQ(reg.open_handle_count(), 1u);
+    EXPECT_EQ(reg.open_handles().total(), 1u);
 
     char16_t name[32];
     std::uint32_t len = 32;
@@ -96,7 +96,7 @@ TEST(FakeRegistry, OpenEnumAndCloseKeys) {
     EXPECT_EQ(reg.close_key(sub), 0);
     EXPECT_EQ(reg.close_key(key), 0);
     EXPECT_EQ(reg.close_key(key), static_cast<std::int32_t>(kErrorInvalidHandle));
-    EXPECT_EQ(reg.open_handle_count(), 0u);
+    EXPECT_EQ(reg.open_handles().total(), 0u);
 }
 
 TEST(FakeDeviceSetup, InterfaceDetailFailsWhenThePathDoesNotFit) {

@@ -120,7 +120,11 @@ TEST(LinuxBackend, MemoryAndElevation) {
     ASSERT_TRUE(p.token.get_token_information(token, kTokenElevationClass, value, &len));
     EXPECT_EQ(len, 4u);
     EXPECT_EQ(value[0] != 0, geteuid() == 0);
+    EXPECT_EQ(lp.open_handles(), "tokens: 1");
     EXPECT_TRUE(p.token.close_token(token));
+    EXPECT_FALSE(p.token.close_token(token));
+    EXPECT_EQ(get_last_error(), kErrorInvalidHandle);
+    EXPECT_EQ(lp.open_handles(), "");
 }
 
 TEST(LinuxBackend, SmbiosFromThisMachineWhenReadable) {
@@ -219,7 +223,15 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     RegKey opened = 0;
     ASSERT_EQ(reg.open_key(kHkeyLocalMachine, key, 0, kKeyRead, &opened), 0);
     EXPECT_EQ(reg.get_value(opened, nullptr, u"ProductName", kRrfRtAny, &type, nullptr, &size), 0);
+    // A key opened under another root never reaches the machine's keys.
+    RegKey user = 0;
+    ASSERT_EQ(reg.open_key(kHkeyCurrentUser, nullptr, 0, kKeyRead, &user), 0);
+    EXPECT_EQ(reg.get_value(user, key, u"ProductName", kRrfRtAny, &type, nullptr, &size), 2);
+    EXPECT_EQ(reg.open_handles().text(), "registry keys: 2");
+    EXPECT_EQ(reg.close_key(user), 0);
     EXPECT_EQ(reg.close_key(opened), 0);
+    EXPECT_EQ(reg.close_key(opened), static_cast<std::int32_t>(kErrorInvalidHandle));
+    EXPECT_EQ(reg.open_handles().total(), 0u);
     fs::remove_all(dir);
 }
 
@@ -247,7 +259,9 @@ TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     data.cb_size = kDeviceInterfaceDataSize;
     EXPECT_FALSE(p.setup.enum_device_interfaces(set, kGuidDevclassBattery, 0, &data));
     EXPECT_EQ(get_last_error(), kErrorNoMoreItems);
+    EXPECT_EQ(lp.open_handles(), "device sets: 1");
     EXPECT_TRUE(p.setup.destroy_device_info_list(set));
+    EXPECT_EQ(lp.open_handles(), "");
     std::uint32_t paths = 9, modes = 9;
     EXPECT_EQ(p.display.get_display_config_buffer_sizes(kQdcOnlyActivePaths, &paths, &modes), 0);
     EXPECT_EQ(paths + modes, 0u);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/handle_table.hpp"
+#include "platform/key_path.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -34,7 +36,7 @@ public:
 
     std::size_t get_value_calls() const;
     // Keys opened with open_key (or for a device) and not closed yet.
-    std::size_t open_handle_count() const;
+    OpenHandles open_handles() const;
 
     // Registry
     std::int32_t get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
@@ -53,16 +55,13 @@ private:
         std::vector<std::u16string> subkeys;  // names as given, in creation order
         std::map<std::u16string, Value> values;  // by lower-case name
     };
-    using KeyId = std::pair<RegKey, std::u16string>;  // root, lower-case path
-
-    Node& ensure(RegKey root, const std::u16string& path);
+    Node& ensure(RegKey root, std::u16string_view path);
     // The key a handle and subkey name, or the Windows status when there is none.
     std::int32_t resolve(RegKey key, const char16_t* subkey, KeyId* out) const;
 
     mutable std::mutex mutex_;
     std::map<KeyId, Node> keys_;
-    std::map<RegKey, KeyId> handles_;
-    RegKey next_handle_ = 0x1000;
+    HandleTable<KeyId> handles_;
     std::size_t calls_ = 0;
     std::function<void(std::size_t)> before_get_;
 };

@@ -5,14 +5,15 @@
 #include <functional>
 
 #include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/raw_records.hpp"
 
 namespace zorvan::win::fake {
 
 // ---- token ----
-std::size_t FakeProcessToken::open_count() const {
+OpenHandles FakeProcessToken::open_handles() const {
     std::lock_guard lock(mutex_);
-    return open_.size();
+    return open_.open_handles();
 }
 
 bool FakeProcessToken::open_process_token(std::uint32_t, Handle* token) {
@@ -21,15 +22,14 @@ bool FakeProcessToken::open_process_token(std::uint32_t, Handle* token) {
         set_last_error(open_error);
         return false;
     }
-    *token = next_++;
-    open_[*token] = true;
+    *token = open_.open(HandleKind::Token);
     return true;
 }
 
 bool FakeProcessToken::get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
                                              std::uint32_t* return_length) {
     std::lock_guard lock(mutex_);
-    if (open_.find(token) == open_.end()) {
+    if (open_.find(token, HandleKind::Token) == nullptr) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -41,18 +41,14 @@ bool FakeProcessToken::get_token_information(Handle token, std::uint32_t info_cl
         set_last_error(query_error);
         return false;
     }
-    if (return_length) *return_length = 4;
-    if (buffer.size() < 4) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::memcpy(buffer.data(), &elevation, 4);
-    return true;
+    std::uint8_t value[4];  // TOKEN_ELEVATION
+    std::memcpy(value, &elevation, 4);
+    return reply_or_insufficient_buffer(value, buffer, return_length);
 }
 
 bool FakeProcessToken::close_token(Handle token) {
     std::lock_guard lock(mutex_);
-    if (open_.erase(token) == 0) {
+    if (!open_.close(token, HandleKind::Token)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -168,9 +164,7 @@ std::uint32_t FakeFirmware::get_system_firmware_table(std::uint32_t provider, st
         set_last_error(kErrorNotFound);
         return 0;
     }
-    const auto& bytes = it->second;
-    if (buffer.size() >= bytes.size()) std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    return static_cast<std::uint32_t>(bytes.size());
+    return reply_with_size(it->second, buffer);
 }
 
 // ---- memory ----
@@ -296,15 +290,7 @@ bool FakeProcessor::get_logical_processor_information_ex(std::uint32_t relation,
     } else {
         bytes = records_[relation];
     }
-    const auto needed = static_cast<std::uint32_t>(bytes.size());
-    if (*length < needed || buffer.size() < needed) {
-        *length = needed;
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    *length = needed;
-    return true;
+    return reply_or_insufficient_buffer(bytes, buffer.first(std::min<std::size_t>(*length, buffer.size())), length);
 }
 
 std::uint32_t FakeProcessor::get_active_processor_count(std::uint16_t group) {

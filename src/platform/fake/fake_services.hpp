@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -20,7 +21,7 @@ public:
     std::uint32_t elevation = 0;      // the TokenElevation value answered
     std::uint32_t open_error = 0;     // OpenProcessToken fails with this
     std::uint32_t query_error = 0;    // GetTokenInformation fails with this
-    std::size_t open_count() const;
+    OpenHandles open_handles() const;
 
     bool open_process_token(std::uint32_t access, Handle* token) override;
     bool get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
@@ -29,8 +30,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<Handle, bool> open_;
-    Handle next_ = 0x5000;
+    HandleTable<> open_;
 };
 
 class FakeEnvironment final : public Environment {

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_setup.hpp"
 
 #include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
@@ -37,18 +38,15 @@ void FakeDeviceSetup::fail_class(const Guid& guid, std::uint32_t error) {
     failures_.emplace_back(guid, error);
 }
 
-std::size_t FakeDeviceSetup::open_set_count() const {
+OpenHandles FakeDeviceSetup::open_handles() const {
     std::lock_guard lock(mutex_);
-    return sets_.size();
+    return sets_.open_handles();
 }
 
 const FakeDeviceSetup::Set* FakeDeviceSetup::find_set(DevInfoSet set) const {
-    auto it = sets_.find(set);
-    if (it == sets_.end()) {
-        set_last_error(kErrorInvalidHandle);
-        return nullptr;
-    }
-    return &it->second;
+    const Set* s = sets_.find(set, HandleKind::DeviceInfoSet);
+    if (s == nullptr) set_last_error(kErrorInvalidHandle);
+    return s;
 }
 
 DevInfoSet FakeDeviceSetup::get_class_devs(const Guid* class_guid, const char16_t*, std::uint32_t flags) {
@@ -69,9 +67,7 @@ DevInfoSet FakeDeviceSetup::get_class_devs(const Guid* class_guid, const char16_
             if (class_guid == nullptr || d.first == *class_guid) s.devices.push_back(d);
         }
     }
-    DevInfoSet handle = next_set_++;
-    sets_[handle] = std::move(s);
-    return handle;
+    return sets_.open(HandleKind::DeviceInfoSet, std::move(s));
 }
 
 bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
@@ -107,9 +103,6 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    const std::u16string& path = s->interfaces[data.reserved - 1].path;
-    const std::uint64_t needed = 4 + (std::uint64_t{path.size()} + 1) * 2;  // cbSize, then the path
-    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(needed);
     if (!detail.empty()) {
         std::uint32_t cb = 0;
         if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
@@ -118,11 +111,11 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
             return false;
         }
     }
-    if (detail.size() < needed) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    put_wide_z(detail.data() + 4, path, path.size() + 1);
+    // The record as written: its cbSize field, then the path with its 0 unit.
+    std::vector<std::uint8_t> record{kDeviceInterfaceDetailSize, 0, 0, 0};
+    const auto path = wide_bytes_z(s->interfaces[data.reserved - 1].path);
+    record.insert(record.end(), path.begin(), path.end());
+    if (!reply_or_insufficient_buffer(record, detail, required_size)) return false;
     if (device != nullptr) {
         device->class_guid = s->interfaces[data.reserved - 1].guid;
         device->dev_inst = static_cast<std::uint32_t>(data.reserved);
@@ -165,13 +158,7 @@ bool FakeDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfo
     }
     const auto& [t, bytes] = it->second;
     if (type != nullptr) *type = t;
-    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(bytes.size());
-    if (buffer.size() < bytes.size()) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    return true;
+    return reply_or_insufficient_buffer(bytes, buffer, required_size);
 }
 
 RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& device, std::uint32_t, std::uint32_t,
@@ -202,7 +189,7 @@ RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& devi
 
 bool FakeDeviceSetup::destroy_device_info_list(DevInfoSet set) {
     std::lock_guard lock(mutex_);
-    if (sets_.erase(set) == 0) {
+    if (!sets_.close(set, HandleKind::DeviceInfoSet)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }

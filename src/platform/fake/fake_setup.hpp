@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fake/fake_registry.hpp"
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -32,7 +33,8 @@ public:
     void add_device(const Guid& setup_class, FakeDevNode device);
     // get_class_devs for this class fails with the code.
     void fail_class(const Guid& guid, std::uint32_t error);
-    std::size_t open_set_count() const;
+    // Information sets got and not destroyed yet.
+    OpenHandles open_handles() const;
 
     DevInfoSet get_class_devs(const Guid* class_guid, const char16_t* enumerator, std::uint32_t flags) override;
     bool enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
@@ -56,6 +58,7 @@ private:
         std::vector<Interface> interfaces;
         std::vector<std::pair<Guid, FakeDevNode>> devices;
     };
+    // The set a handle names; null with last error ERROR_INVALID_HANDLE.
     const Set* find_set(DevInfoSet set) const;
 
     FakeRegistry& registry_;
@@ -63,8 +66,7 @@ private:
     std::vector<Interface> interfaces_;
     std::vector<std::pair<Guid, FakeDevNode>> devices_;
     std::vector<std::pair<Guid, std::uint32_t>> failures_;
-    std::map<DevInfoSet, Set> sets_;
-    DevInfoSet next_set_ = 0x2000;
+    HandleTable<Set> sets_;
 };
 
 }  // namespace zorvan::win::fake

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 
 extern char** environ;
 
@@ -23,16 +24,20 @@ namespace zorvan::win::linux_backend {
 // ---- token ----
 bool LinuxProcessToken::open_process_token(std::uint32_t, Handle* token) {
     std::lock_guard lock(mutex_);
-    *token = next_++;
-    open_.insert(*token);
+    *token = open_.open(HandleKind::Token);
     return true;
+}
+
+OpenHandles LinuxProcessToken::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return open_.open_handles();
 }
 
 bool LinuxProcessToken::get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
                                               std::uint32_t* return_length) {
     {
         std::lock_guard lock(mutex_);
-        if (!open_.count(token)) {
+        if (open_.find(token, HandleKind::Token) == nullptr) {
             set_last_error(kErrorInvalidHandle);
             return false;
         }
@@ -41,19 +46,14 @@ bool LinuxProcessToken::get_token_information(Handle token, std::uint32_t info_c
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    if (return_length) *return_length = 4;
-    if (buffer.size() < 4) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    const std::uint32_t elevated = geteuid() == 0 ? 1 : 0;
-    std::memcpy(buffer.data(), &elevated, 4);
-    return true;
+    // TOKEN_ELEVATION: one u32, non-zero when elevated.
+    const std::uint8_t elevation[4] = {static_cast<std::uint8_t>(geteuid() == 0 ? 1 : 0), 0, 0, 0};
+    return reply_or_insufficient_buffer(elevation, buffer, return_length);
 }
 
 bool LinuxProcessToken::close_token(Handle token) {
     std::lock_guard lock(mutex_);
-    if (open_.erase(token) == 0) {
+    if (!open_.close(token, HandleKind::Token)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -209,15 +209,19 @@ std::int32_t LinuxThreads::get_thread_description(Handle thread, std::u16string*
 
 // ---- device lists: valid sets without members ----
 bool LinuxDeviceSetup::known(DevInfoSet set) {
-    if (sets_.count(set)) return true;
+    if (sets_.find(set, HandleKind::DeviceInfoSet) != nullptr) return true;
     set_last_error(kErrorInvalidHandle);
     return false;
 }
 
+OpenHandles LinuxDeviceSetup::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return sets_.open_handles();
+}
+
 DevInfoSet LinuxDeviceSetup::get_class_devs(const Guid*, const char16_t*, std::uint32_t) {
     std::lock_guard lock(mutex_);
-    sets_.insert(next_);
-    return next_++;
+    return sets_.open(HandleKind::DeviceInfoSet);
 }
 
 bool LinuxDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid&, std::uint32_t, DeviceInterfaceData*) {
@@ -256,7 +260,7 @@ RegKey LinuxDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData&, st
 bool LinuxDeviceSetup::destroy_device_info_list(DevInfoSet set) {
     std::lock_guard lock(mutex_);
     if (!known(set)) return false;
-    sets_.erase(set);
+    sets_.close(set, HandleKind::DeviceInfoSet);
     return true;
 }
 
@@ -316,19 +320,23 @@ std::int32_t LinuxDisplayConfig::display_config_get_device_info(std::span<std::u
 std::uint32_t LinuxPerfCounters::open_query(const char16_t*, std::uint64_t, PdhQuery* query) {
     std::lock_guard lock(mutex_);
     if (query == nullptr) return kPdhInvalidArgument;
-    *query = next_++;
-    queries_.insert(*query);
+    *query = queries_.open(HandleKind::CounterQuery);
     return 0;
+}
+
+OpenHandles LinuxPerfCounters::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return queries_.open_handles();
 }
 
 std::uint32_t LinuxPerfCounters::add_english_counter(PdhQuery query, const char16_t*, std::uint64_t, PdhCounter*) {
     std::lock_guard lock(mutex_);
-    return queries_.count(query) ? kPdhCstatusNoObject : kPdhInvalidHandle;
+    return queries_.find(query, HandleKind::CounterQuery) ? kPdhCstatusNoObject : kPdhInvalidHandle;
 }
 
 std::uint32_t LinuxPerfCounters::collect_query_data(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    return queries_.count(query) ? kPdhNoData : kPdhInvalidHandle;
+    return queries_.find(query, HandleKind::CounterQuery) ? kPdhNoData : kPdhInvalidHandle;
 }
 
 std::uint32_t LinuxPerfCounters::get_formatted_counter_value(PdhCounter, std::uint32_t, std::uint32_t*,
@@ -343,7 +351,7 @@ std::uint32_t LinuxPerfCounters::get_formatted_counter_array(PdhCounter, std::ui
 
 std::uint32_t LinuxPerfCounters::close_query(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    return queries_.erase(query) ? 0 : kPdhInvalidHandle;
+    return queries_.close(query, HandleKind::CounterQuery) ? 0 : kPdhInvalidHandle;
 }
 
 // ---- pipes ----
