@@ -63,9 +63,9 @@ void FakeRegistry::set_before_get_value(std::function<void(std::size_t)> hook) {
     before_get_ = std::move(hook);
 }
 
-std::size_t FakeRegistry::get_value_calls() const {
+std::vector<GetValueCall> FakeRegistry::get_value_log() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return log_;
 }
 
 OpenHandles FakeRegistry::open_handles() const {
@@ -84,7 +84,9 @@ std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const c
     {
         std::lock_guard lock(mutex_);
         hook = before_get_;
-        call = calls_++;
+        call = log_.size();
+        log_.push_back({key, wide_from(subkey), std::u16string(or_empty(value)), flags, data == nullptr,
+                        data_size ? *data_size : 0});
     }
     if (hook) hook(call);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,16 @@
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
+
+// One RegGetValueW call as the registry received it.
+struct GetValueCall {
+    RegKey key = 0;
+    std::optional<std::u16string> subkey;  // none for a null subkey
+    std::u16string value;
+    std::uint32_t flags = 0;
+    bool data_null = false;    // a size probe
+    std::uint32_t size_in = 0;  // *data_size on entry (0 without data_size)
+};
 
 class FakeRegistry final : public Registry {
 public:
@@ -34,7 +45,8 @@ public:
     // value there to mimic one that changed between a probe and the read.
     void set_before_get_value(std::function<void(std::size_t call)> hook);
 
-    std::size_t get_value_calls() const;
+    // Every get_value call in order.
+    std::vector<GetValueCall> get_value_log() const;
     // Keys opened with open_key (or for a device) and not closed yet.
     OpenHandles open_handles() const;
 
@@ -62,7 +74,7 @@ private:
     mutable std::mutex mutex_;
     std::map<KeyId, Node> keys_;
     HandleTable<KeyId> handles_;
-    std::size_t calls_ = 0;
+    std::vector<GetValueCall> log_;
     std::function<void(std::size_t)> before_get_;
 };
 

@@ -16,8 +16,14 @@ OpenHandles FakeProcessToken::open_handles() const {
     return open_.open_handles();
 }
 
-bool FakeProcessToken::open_process_token(std::uint32_t, Handle* token) {
+std::vector<std::uint32_t> FakeProcessToken::open_accesses() const {
     std::lock_guard lock(mutex_);
+    return accesses_;
+}
+
+bool FakeProcessToken::open_process_token(std::uint32_t access, Handle* token) {
+    std::lock_guard lock(mutex_);
+    accesses_.push_back(access);
     if (open_error != 0) {
         set_last_error(open_error);
         return false;
@@ -56,19 +62,25 @@ bool FakeProcessToken::close_token(Handle token) {
 }
 
 // ---- environment ----
-void FakeEnvironment::set(std::string_view name, std::string_view value) {
+std::u16string FakeEnvironment::key(std::u16string_view name) const {
+    return case_sensitive_names ? std::u16string(name) : base::ascii_lower(name);
+}
+
+void FakeEnvironment::set(std::string_view name, std::string_view value) { set_units(name, base::to_utf16(value)); }
+
+void FakeEnvironment::set_units(std::string_view name, std::u16string value) {
     std::lock_guard lock(mutex_);
-    vars_[base::ascii_lower(base::to_utf16(name))] = base::to_utf16(value);
+    vars_[key(base::to_utf16(name))] = std::move(value);
 }
 
 void FakeEnvironment::unset(std::string_view name) {
     std::lock_guard lock(mutex_);
-    vars_.erase(base::ascii_lower(base::to_utf16(name)));
+    vars_.erase(key(base::to_utf16(name)));
 }
 
 std::optional<std::u16string> FakeEnvironment::get_variable(const std::u16string& name) {
     std::lock_guard lock(mutex_);
-    auto it = vars_.find(base::ascii_lower(name));
+    auto it = vars_.find(key(name));
     if (it == vars_.end()) return std::nullopt;
     return it->second;
 }
@@ -85,6 +97,11 @@ void FakeClock::advance_ms(std::uint64_t ms) {
     mono_ns_ += ms * 1'000'000;
 }
 
+void FakeClock::set_monotonic_step_ns(std::int64_t step_ns) {
+    std::lock_guard lock(mutex_);
+    mono_step_ns_ = step_ns;
+}
+
 std::uint64_t FakeClock::total_slept_ms() const {
     std::lock_guard lock(mutex_);
     return slept_;
@@ -97,7 +114,9 @@ std::int64_t FakeClock::unix_time_ms() {
 
 std::uint64_t FakeClock::monotonic_ns() {
     std::lock_guard lock(mutex_);
-    return mono_ns_;
+    const std::uint64_t now = mono_ns_;
+    mono_ns_ += static_cast<std::uint64_t>(mono_step_ns_);  // wraps round for a negative step
+    return now;
 }
 
 void FakeClock::sleep_ms(std::uint32_t ms) {
@@ -108,7 +127,10 @@ void FakeClock::sleep_ms(std::uint32_t ms) {
 }
 
 // ---- proxy, processes, folders ----
+std::size_t FakeUserProxySettings::calls() const { return calls_.load(); }
+
 bool FakeUserProxySettings::get_ie_proxy_config_for_current_user(IeProxyConfig* out) {
+    ++calls_;
     if (fail_error != 0) {
         set_last_error(fail_error);
         return false;

@@ -23,9 +23,9 @@ FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<s
     return *this;
 }
 
-void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path) {
+void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path, std::uint32_t detail_error) {
     std::lock_guard lock(mutex_);
-    interfaces_.push_back({interface_class, base::to_utf16(path)});
+    interfaces_.push_back({interface_class, base::to_utf16(path), detail_error});
 }
 
 void FakeDeviceSetup::add_device(const Guid& setup_class, FakeDevNode device) {
@@ -36,6 +36,16 @@ void FakeDeviceSetup::add_device(const Guid& setup_class, FakeDevNode device) {
 void FakeDeviceSetup::fail_class(const Guid& guid, std::uint32_t error) {
     std::lock_guard lock(mutex_);
     failures_.emplace_back(guid, error);
+}
+
+void FakeDeviceSetup::fail_interface_enumeration_at(std::uint32_t index, std::uint32_t error) {
+    std::lock_guard lock(mutex_);
+    enumeration_failure_ = {index, error};
+}
+
+std::vector<DetailCall> FakeDeviceSetup::detail_calls() const {
+    std::lock_guard lock(mutex_);
+    return detail_calls_;
 }
 
 OpenHandles FakeDeviceSetup::open_handles() const {
@@ -79,6 +89,10 @@ bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interfa
         set_last_error(kErrorInvalidUserBuffer);
         return false;
     }
+    if (enumeration_failure_ && index >= enumeration_failure_->first) {
+        set_last_error(enumeration_failure_->second);
+        return false;
+    }
     std::uint32_t seen = 0;
     for (std::size_t i = 0; i < s->interfaces.size(); ++i) {
         if (!(s->interfaces[i].guid == interface_guid)) continue;
@@ -97,27 +111,31 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
                                                   std::span<std::uint8_t> detail, std::uint32_t* required_size,
                                                   DevInfoData* device) {
     std::lock_guard lock(mutex_);
+    std::uint32_t cb = 0;
+    if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
+    detail_calls_.push_back({detail.size(), cb, required_size != nullptr, device != nullptr});
     const Set* s = find_set(set);
     if (s == nullptr) return false;
     if (data.reserved == 0 || data.reserved > s->interfaces.size()) {
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    if (!detail.empty()) {
-        std::uint32_t cb = 0;
-        if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
-        if (cb != kDeviceInterfaceDetailSize) {
-            set_last_error(kErrorInvalidUserBuffer);
-            return false;
-        }
+    if (!detail.empty() && cb != kDeviceInterfaceDetailSize) {
+        set_last_error(kErrorInvalidUserBuffer);
+        return false;
+    }
+    const Interface& member = s->interfaces[data.reserved - 1];
+    if (member.detail_error != 0) {
+        set_last_error(member.detail_error);
+        return false;
     }
     // The record as written: its cbSize field, then the path with its 0 unit.
     std::vector<std::uint8_t> record{kDeviceInterfaceDetailSize, 0, 0, 0};
-    const auto path = wide_bytes_z(s->interfaces[data.reserved - 1].path);
+    const auto path = wide_bytes_z(member.path);
     record.insert(record.end(), path.begin(), path.end());
     if (!reply_or_insufficient_buffer(record, detail, required_size)) return false;
     if (device != nullptr) {
-        device->class_guid = s->interfaces[data.reserved - 1].guid;
+        device->class_guid = member.guid;
         device->dev_inst = static_cast<std::uint32_t>(data.reserved);
     }
     return true;

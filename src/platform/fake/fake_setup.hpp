@@ -25,14 +25,26 @@ struct FakeDevNode {
     FakeDevNode& multi_text(std::uint32_t property, const std::vector<std::string>& values);  // REG_MULTI_SZ
 };
 
+// One SetupDiGetDeviceInterfaceDetailW call as it came in.
+struct DetailCall {
+    std::size_t detail_size = 0;  // bytes offered
+    std::uint32_t cb_size = 0;    // the record's cbSize field (0 when fewer than four bytes)
+    bool asked_required_size = false;
+    bool asked_device = false;
+};
+
 class FakeDeviceSetup final : public DeviceSetup {
 public:
     explicit FakeDeviceSetup(FakeRegistry& registry) : registry_(registry) {}
 
-    void add_interface(const Guid& interface_class, std::string_view path);
+    // A member of the interface class; asking for its detail fails with detail_error when not 0.
+    void add_interface(const Guid& interface_class, std::string_view path, std::uint32_t detail_error = 0);
     void add_device(const Guid& setup_class, FakeDevNode device);
     // get_class_devs for this class fails with the code.
     void fail_class(const Guid& guid, std::uint32_t error);
+    // enum_device_interfaces fails with the code from this index on, although members remain.
+    void fail_interface_enumeration_at(std::uint32_t index, std::uint32_t error);
+    std::vector<DetailCall> detail_calls() const;
     // Information sets got and not destroyed yet.
     OpenHandles open_handles() const;
 
@@ -53,6 +65,7 @@ private:
     struct Interface {
         Guid guid;
         std::u16string path;
+        std::uint32_t detail_error = 0;
     };
     struct Set {
         std::vector<Interface> interfaces;
@@ -66,6 +79,8 @@ private:
     std::vector<Interface> interfaces_;
     std::vector<std::pair<Guid, FakeDevNode>> devices_;
     std::vector<std::pair<Guid, std::uint32_t>> failures_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> enumeration_failure_;  // index, error
+    std::vector<DetailCall> detail_calls_;
     HandleTable<Set> sets_;
 };
 
