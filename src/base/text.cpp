@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace zorvan::base {
@@ -207,7 +208,7 @@ std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes
     return encode_base64(bytes);
 }
 
-std::u16string encode_wide(std::string_view text) {
+std::u16string to_utf16(std::string_view text) {
     const std::string valid = is_valid_utf8(text) ? std::string(text) : decode_utf8_lossy(text);
     std::u16string out;
     out.reserve(valid.size() + 1);
@@ -224,9 +225,40 @@ std::u16string encode_wide(std::string_view text) {
             out.push_back(static_cast<char16_t>(cp));
         }
     }
+    return out;
+}
+
+std::u16string encode_wide(std::string_view text) {
+    std::u16string out = to_utf16(text);
     out.push_back(u'\0');
     return out;
 }
+
+namespace {
+
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Appends the UTF-8 form of the units; an unpaired surrogate becomes U+FFFD, or ends the
+// decoding with false when strict.
+bool append_utf16(std::string& out, std::u16string_view units, bool strict) {
+    out.reserve(out.size() + units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (is_high_surrogate(u) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+            append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+            ++i;
+        } else if (is_high_surrogate(u) || is_low_surrogate(u)) {
+            if (strict) return false;
+            append_utf8(out, kReplacementChar);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string wide_to_string(std::span<const char16_t> units, std::size_t max) {
     std::size_t n = std::min(max, units.size());
@@ -237,23 +269,75 @@ std::string wide_to_string(std::span<const char16_t> units, std::size_t max) {
         }
     }
     std::string out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
-                ++i;
-            } else {
-                append_utf8(out, kReplacementChar);
-            }
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            append_utf8(out, kReplacementChar);
-        } else {
-            append_utf8(out, u);
+    append_utf16(out, std::u16string_view(units.data(), n), false);
+    return out;
+}
+
+std::string from_utf16(std::u16string_view units) { return wide_to_string(units, units.size()); }
+
+std::optional<std::string> from_utf16_strict(std::u16string_view units) {
+    std::string out;
+    if (!append_utf16(out, units, true)) return std::nullopt;
+    return out;
+}
+
+bool is_valid_utf16(std::u16string_view units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+            ++i;
+        } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
+            return false;
         }
+    }
+    return true;
+}
+
+std::u16string utf16le_units(std::span<const std::uint8_t> bytes) {
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     return out;
 }
+
+std::vector<std::uint8_t> utf16le_bytes(std::u16string_view units) {
+    std::vector<std::uint8_t> out;
+    out.reserve(units.size() * 2);
+    for (const char16_t u : units) {
+        out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    return out;
+}
+
+namespace {
+
+template <class Char>
+Char fold(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+template <class Char>
+std::basic_string<Char> lower_all(std::basic_string_view<Char> text) {
+    std::basic_string<Char> out(text);
+    for (auto& c : out) c = fold(c);
+    return out;
+}
+
+template <class Char>
+bool equal_folded(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) { return lower_all(text); }
+std::u16string ascii_lower(std::u16string_view text) { return lower_all(text); }
+bool ascii_iequal(std::string_view a, std::string_view b) { return equal_folded(a, b); }
+bool ascii_iequal(std::u16string_view a, std::u16string_view b) { return equal_folded(a, b); }
 
 }  // namespace zorvan::base

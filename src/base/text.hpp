@@ -1,12 +1,13 @@
 #pragma once
 // Text helpers shared by every layer. Texts are UTF-8 inside the program; UTF-16 appears only
-// at the boundary of a platform call (encode_wide / wide_to_string).
+// at the boundary of a platform call (to_utf16 / from_utf16 and their variants below).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvan::base {
 
@@ -41,10 +42,39 @@ std::string encode_base64(std::span<const std::uint8_t> bytes);
 // Absent for an empty block or when the encoded length would exceed cap; the blob is never cut.
 std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes, std::size_t cap);
 
-// UTF-16 code units of the text followed by one 0 unit; interior NULs pass through.
+// ---- UTF-16, the form texts take at a platform call ----------------------------------------
+// Each conversion states what it does with text that is not valid: callers pick the policy.
+
+// UTF-16 code units of the text; invalid UTF-8 becomes U+FFFD, interior NULs pass through.
+std::u16string to_utf16(std::string_view text);
+
+// The same units followed by one 0 unit, for a call that takes a terminated text.
 std::u16string encode_wide(std::string_view text);
 
 // Units before the first 0 among the first max units, decoded with U+FFFD for lone surrogates.
 std::string wide_to_string(std::span<const char16_t> units, std::size_t max);
+
+// The whole text under the same rule: stops at a 0 unit, U+FFFD for lone surrogates.
+std::string from_utf16(std::u16string_view units);
+
+// UTF-8 form of every unit (0 units included); none when a surrogate is unpaired.
+std::optional<std::string> from_utf16_strict(std::u16string_view units);
+
+// True when every surrogate is paired.
+bool is_valid_utf16(std::u16string_view units);
+
+// The units a little-endian byte image holds; a trailing odd byte is no unit and is dropped.
+std::u16string utf16le_units(std::span<const std::uint8_t> bytes);
+
+// The little-endian byte image of the units (no terminator added).
+std::vector<std::uint8_t> utf16le_bytes(std::u16string_view units);
+
+// ---- ASCII case ---------------------------------------------------------------------------
+// Only A-Z fold; every other byte or unit is kept. Names Windows compares without regard to
+// case (registry keys and values, device paths, variables) and protocol tokens use this.
+std::string ascii_lower(std::string_view text);
+std::u16string ascii_lower(std::u16string_view text);
+bool ascii_iequal(std::string_view a, std::string_view b);
+bool ascii_iequal(std::u16string_view a, std::u16string_view b);
 
 }  // namespace zorvan::base

@@ -1,5 +1,6 @@
 #include "server_api/fallback.hpp"
 
+#include "base/text.hpp"
 #include "server_api/proxy_sources.hpp"
 
 namespace zorvan::api {
@@ -24,13 +25,7 @@ bool is_loopback_server(std::string_view base) {
         host = authority.substr(0, authority.find(':'));
     }
     if (host == "::1" || host.starts_with("127.")) return true;
-    if (host.size() != 9) return false;
-    for (std::size_t i = 0; i < 9; ++i) {
-        char c = host[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != "localhost"[i]) return false;
-    }
-    return true;
+    return base::ascii_iequal(host, "localhost");
 }
 
 base::Result<ApiClient, ApiError> run_with_fallback(win::Environment& env, std::string_view base,

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "base/text.hpp"
 #include "server_api/ca_bundle.hpp"
 
 namespace zorvan::api {
@@ -15,17 +16,6 @@ void global_init_once() {
     // Never cleaned up: detached threads may still send when the program ends.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::string_view trim_ows(std::string_view s) {
@@ -109,7 +99,7 @@ std::optional<std::string> unusable_url(const std::string& url) {
 
 const std::string* HttpAnswer::header(std::string_view name) const {
     for (const auto& h : headers) {
-        if (ascii_iequal(h.name, name)) return &h.value;
+        if (base::ascii_iequal(h.name, name)) return &h.value;
     }
     return nullptr;
 }
@@ -173,7 +163,7 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     Slist headers;
     bool has_content_type = false;
     for (const auto& h : request.headers) {
-        if (ascii_iequal(h.name, "content-type")) has_content_type = true;
+        if (base::ascii_iequal(h.name, "content-type")) has_content_type = true;
         if (!append(headers, h.name + ": " + h.value)) return make_err(std::string("out of memory"));
     }
     // libcurl would add these on its own; the server is sent nothing it was not meant to get.

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app_state.hpp"
-#include "app/test_platform.hpp"
+#include "platform/fake/fake_platform.hpp"
 
 namespace za = zorvan::app;
-namespace zt = zorvan::testing;
 
 TEST(AppInfo, AnswersAndLogsWithoutARuntimeVersionOrCredentials) {
-    zt::TestPlatform tp;
-    za::AppState state(tp.fake.clock);
-    const auto info = za::app_info(state, tp.platform, "https://ops:hunter2@zorvan.test");
+    zorvan::win::fake::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    za::AppState state(fake.clock);  // 2024-05-01T10:00:00Z
+    const auto info = za::app_info(state, platform, "https://ops:hunter2@zorvan.test");
     EXPECT_EQ(za::write_app_info(info),
               R"({"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":false,"server":"https://ops:hunter2@zorvan.test"})");
     EXPECT_EQ(*state.log.lock(),

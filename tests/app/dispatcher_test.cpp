@@ -10,8 +10,8 @@
 #include "app/commands/command_registry.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
-#include "app/test_platform.hpp"
 #include "app/reply_recorder.hpp"
+#include "platform/fake/fake_platform.hpp"
 
 namespace za = zorvan::app;
 namespace zt = zorvan::testing;
@@ -20,9 +20,10 @@ namespace {
 
 class DispatcherFixture : public ::testing::Test {
 protected:
-    zt::TestPlatform tp;
-    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
-    std::shared_ptr<za::AppHandle> app = std::make_shared<za::AppHandle>(tp.platform, state);
+    zorvan::win::fake::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(fake.clock);
+    std::shared_ptr<za::AppHandle> app = std::make_shared<za::AppHandle>(platform, state);
 
     // Hands one call in the way the host does; answers collected in the recorder.
     bool deliver(const za::Dispatcher& d, std::string name, std::string args, zt::ReplyRecorder& rec) {
@@ -44,7 +45,7 @@ TEST_F(DispatcherFixture, UnknownAndMiscasedNamesAreNotFound) {
         EXPECT_FALSE(replies[0].ok);
         EXPECT_EQ(replies[0].json, "\"Command " + std::string(name) + " not found\"");
     }
-    EXPECT_TRUE(tp.fake.processes.starts().empty());
+    EXPECT_TRUE(fake.processes.starts().empty());
 }
 
 struct ArgCase {
@@ -76,7 +77,7 @@ TEST_F(DispatcherFixture, MissingAndWrongTypedArgumentsGetTheHostText) {
         EXPECT_FALSE(replies[0].ok);
         EXPECT_EQ(replies[0].json, c.rejection) << c.args;
     }
-    EXPECT_TRUE(tp.fake.processes.starts().empty());
+    EXPECT_TRUE(fake.processes.starts().empty());
 }
 
 TEST_F(DispatcherFixture, InlineAnswersBeforeReturningTaskAnswersFromAWorker) {
@@ -196,7 +197,7 @@ TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
 }
 
 TEST_F(DispatcherFixture, AppInfoAnswersInlineWithTheServerAddress) {
-    tp.fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:8080");
+    fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:8080");
     zt::ReplyRecorder rec;
     EXPECT_TRUE(deliver(real(), "app_info", "{}", rec));
     ASSERT_EQ(rec.now().size(), 1u);

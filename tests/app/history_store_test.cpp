@@ -13,7 +13,9 @@
 #include "app/history/history_file.hpp"
 #include "app/history/history_items.hpp"
 #include "app/state/app_state.hpp"
-#include "app/test_platform.hpp"
+#include "base/text.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "support/temp_dir.hpp"
 
 namespace za = zorvan::app;
 namespace zt = zorvan::testing;
@@ -54,13 +56,14 @@ za::Entry entry(std::string id, std::uint64_t sent_at = 1714550000000) {
 class HistoryFixture : public ::testing::Test {
 protected:
     zt::TempDir dir;
-    zt::TestPlatform tp;
-    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(tp.fake.clock);
-    za::AppHandle app{tp.platform, state};
+    zorvan::win::fake::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(fake.clock);
+    za::AppHandle app{platform, state};
     fs::path path = dir.path() / "app.zorvan.desktop" / "history.json";
 
-    void SetUp() override { tp.fake.folders.local_app_data_path = zt::to_u16(dir.path().string()); }
-    std::vector<za::Entry> load() { return za::load_history(path, tp.fake.clock); }
+    void SetUp() override { fake.folders.local_app_data_path = zorvan::base::to_utf16(dir.path().string()); }
+    std::vector<za::Entry> load() { return za::load_history(path, fake.clock); }
     std::string log() { return *state->log.lock(); }
 };
 
@@ -220,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Files, InvalidHistory, ::testing::ValuesIn(kInvalidFile
 
 TEST_F(HistoryFixture, PathFollowsTheDataFolder) {
     EXPECT_EQ(za::history_path(app), path);
-    tp.fake.folders.local_app_data_path.reset();
+    fake.folders.local_app_data_path.reset();
     EXPECT_EQ(za::history_path(app), std::nullopt);
     EXPECT_TRUE(za::record_sent_report(app, entry("x")).ok());  // dropped, succeeds
     EXPECT_FALSE(fs::exists(dir.path() / "app.zorvan.desktop"));
@@ -240,13 +243,13 @@ TEST_F(HistoryFixture, ExpiryOnLoadRewritesOnlyWhenSomethingChanged) {
         R"({"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimCode":"C","claimUrl":"U",)"
         R"("claimExpiresAt":"2024-05-01T10:00:00Z","unknown":1})";
     write_file(path, "[" + record + "]");
-    tp.fake.clock.set_unix_time_ms(1714557600000 - 1);
+    fake.clock.set_unix_time_ms(1714557600000 - 1);
     auto before = load();
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].claim_code, "C");
     EXPECT_EQ(read_file(path), "[" + record + "]");
 
-    tp.fake.clock.set_unix_time_ms(1714557600000);  // the instant itself counts as expired
+    fake.clock.set_unix_time_ms(1714557600000);  // the instant itself counts as expired
     auto after = load();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FALSE(after[0].claim_code);
@@ -266,7 +269,7 @@ TEST_F(HistoryFixture, SaveCreatesPrivateFolderAndFileAndLeavesNoTemporary) {
     EXPECT_EQ(mode_of(nested.parent_path().parent_path()), 0700u);
     EXPECT_EQ(mode_of(nested), 0600u);
     EXPECT_FALSE(fs::exists(nested.parent_path() / "history.json.tmp"));
-    EXPECT_EQ(za::load_history(nested, tp.fake.clock), std::vector<za::Entry>{entry("a")});
+    EXPECT_EQ(za::load_history(nested, fake.clock), std::vector<za::Entry>{entry("a")});
 }
 
 TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {

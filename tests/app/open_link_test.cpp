@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/test_platform.hpp"
+#include "platform/fake/fake_platform.hpp"
 
 namespace za = zorvan::app;
-namespace zt = zorvan::testing;
+namespace zf = zorvan::win::fake;
 
 namespace {
 
@@ -44,11 +44,12 @@ TEST(WebUrl, Table) {
 }
 
 TEST(OpenLink, StartsExplorerWithTheAddressAsOneArgument) {
-    zt::TestPlatform tp;
-    EXPECT_TRUE(za::open_link(tp.platform, "http://"));
-    tp.fake.environment.set("WINDIR", "D:\\Win");
-    EXPECT_TRUE(za::open_link(tp.platform, "https://zorvan.test/کد"));
-    const auto starts = tp.fake.processes.starts();
+    zf::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    EXPECT_TRUE(za::open_link(platform, "http://"));
+    fake.environment.set("WINDIR", "D:\\Win");
+    EXPECT_TRUE(za::open_link(platform, "https://zorvan.test/کد"));
+    const auto starts = fake.processes.starts();
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[0].program, u"C:\\Windows\\explorer.exe");
     EXPECT_EQ(starts[0].argument, u"http://");
@@ -57,21 +58,19 @@ TEST(OpenLink, StartsExplorerWithTheAddressAsOneArgument) {
 }
 
 TEST(OpenLink, WindirThatIsNotValidUnicodeFallsBack) {
-    struct BrokenWindir : zorvan::win::Environment {
-        std::optional<std::u16string> get_variable(const std::u16string&) override {
-            return std::u16string(u"D:\\") + char16_t(0xD800);
-        }
-    } env;
+    zf::FakeEnvironment env;
+    env.set_units("WINDIR", std::u16string(u"D:\\") + char16_t(0xD800));
     EXPECT_EQ(za::explorer_path(env), u"C:\\Windows\\explorer.exe");
 }
 
 TEST(OpenLink, RefusedOrFailedStartAnswersFalse) {
-    zt::TestPlatform tp;
-    EXPECT_FALSE(za::open_link(tp.platform, "ftp://zorvan.test"));
-    EXPECT_TRUE(tp.fake.processes.starts().empty());
-    tp.fake.processes.start_error = zorvan::win::kErrorFileNotFound;
-    EXPECT_FALSE(za::open_link(tp.platform, "https://zorvan.test"));
-    EXPECT_EQ(tp.fake.processes.starts().size(), 1u);
+    zf::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    EXPECT_FALSE(za::open_link(platform, "ftp://zorvan.test"));
+    EXPECT_TRUE(fake.processes.starts().empty());
+    fake.processes.start_error = zorvan::win::kErrorFileNotFound;
+    EXPECT_FALSE(za::open_link(platform, "https://zorvan.test"));
+    EXPECT_EQ(fake.processes.starts().size(), 1u);
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include "app/dispatch/answer.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
-#include "app/test_platform.hpp"
+#include "platform/fake/fake_platform.hpp"
 #include "base/json_writer.hpp"
 
 namespace za = zorvan::app;
-namespace zt = zorvan::testing;
 
 namespace {
 

@@ -18,7 +18,7 @@ using app::Entry;
 
 class Submit : public UploadFixture {
 protected:
-    std::vector<Entry> history() { return app::load_history(history_file(), tp.fake.clock); }
+    std::vector<Entry> history() { return app::load_history(history_file(), fake.clock); }
     std::shared_ptr<const api::UploadSession> current_session() {
         auto guard = state->session.lock();
         return *guard;
@@ -51,7 +51,7 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     expected.session_id = s.id;
     expected.server = stand_in.url();
     expected.upload_token = s.token;
-    expected.sent_at = kTestNowMs;
+    expected.sent_at = win::fake::FakeClock::kStartUnixMs;
     expected.manufacturer = scan["identity"]["manufacturer"].is_string()
                                 ? std::optional(scan["identity"]["manufacturer"].get<std::string>())
                                 : std::nullopt;
@@ -200,7 +200,7 @@ TEST_F(Submit, AProblemReportThatFailsLeavesTheReferenceNull) {
 }
 
 TEST_F(Submit, AnUnreachableServerIsANetworkFailureWithoutReport) {
-    tp.fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:1");
+    fake.environment.set("ZORVAN_SERVER", "http://127.0.0.1:1");
     const Reply reply = call("submit");
     ASSERT_FALSE(reply.ok);
     const nlohmann::json failure = value_of(reply.json);
@@ -211,7 +211,7 @@ TEST_F(Submit, AnUnreachableServerIsANetworkFailureWithoutReport) {
 
 TEST_F(Submit, CredentialsInTheServerAddressAndTheTokenNeverReachLogOrProblemReport) {
     const std::string host = stand_in.url().substr(std::string("http://").size());
-    tp.fake.environment.set("ZORVAN_SERVER", "http://alice:s3cr3t@" + host + "/");
+    fake.environment.set("ZORVAN_SERVER", "http://alice:s3cr3t@" + host + "/");
     stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "x"));
     const Reply reply = call("submit");
     ASSERT_FALSE(reply.ok);

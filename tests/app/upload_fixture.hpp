@@ -11,24 +11,27 @@
 #include "app/dispatch/dispatcher.hpp"
 #include "app/reply_recorder.hpp"
 #include "app/state/app_state.hpp"
-#include "app/test_platform.hpp"
 #include "base/json_reader.hpp"
+#include "base/text.hpp"
+#include "platform/fake/fake_platform.hpp"
 #include "support/server_stand_in.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zorvan::testing {
 
 class UploadFixture : public ::testing::Test {
 protected:
-    TestPlatform tp;
+    win::fake::FakePlatform fake;
+    win::Platform platform = fake.platform();
     TempDir data;
     ServerStandIn stand_in;
-    std::shared_ptr<app::AppState> state = std::make_shared<app::AppState>(tp.fake.clock);
-    std::shared_ptr<app::AppHandle> handle = std::make_shared<app::AppHandle>(tp.platform, state);
+    std::shared_ptr<app::AppState> state = std::make_shared<app::AppState>(fake.clock);
+    std::shared_ptr<app::AppHandle> handle = std::make_shared<app::AppHandle>(platform, state);
     app::Dispatcher dispatcher{app::build_command_table(), handle};
 
     void SetUp() override {
-        tp.fake.folders.local_app_data_path = to_u16(data.path().string());
-        tp.fake.environment.set("ZORVAN_SERVER", stand_in.url());
+        fake.folders.local_app_data_path = base::to_utf16(data.path().string());
+        fake.environment.set("ZORVAN_SERVER", stand_in.url());
     }
 
     std::filesystem::path history_file() const { return data.path() / "app.zorvan.desktop" / "history.json"; }

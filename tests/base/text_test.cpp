@@ -70,6 +70,58 @@ TEST(Text, WideConversionsHandleSurrogatesAndLimits) {
     EXPECT_EQ(zb::wide_to_string(u"abc", 0), "");
 }
 
+TEST(Text, EachUtf16PolicyTreatsBrokenTextItsOwnWay) {
+    const std::u16string pair{u'A', 0xD83D, 0xDE00};
+    const std::u16string lone_high{u'x', 0xD800, u'y'};
+    const std::u16string lone_low{0xDC00};
+    const std::u16string high_at_end{u'x', 0xDBFF};
+    const std::u16string nul_inside{u'a', 0, u'b'};
+    struct Case {
+        const char* label;
+        std::u16string units;
+        std::string lossy;                 // from_utf16: U+FFFD, stops at a 0 unit
+        std::optional<std::string> strict;  // from_utf16_strict: none, keeps 0 units
+    };
+    const Case cases[] = {
+        {"pair", pair, "A\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x80"},
+        {"lone high", lone_high, "x\xEF\xBF\xBDy", std::nullopt},
+        {"lone low", lone_low, "\xEF\xBF\xBD", std::nullopt},
+        {"high at the end", high_at_end, "x\xEF\xBF\xBD", std::nullopt},
+        {"NUL inside", nul_inside, "a", "a\0b"s},
+        {"empty", u"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(zb::from_utf16(c.units), c.lossy);
+        EXPECT_EQ(zb::from_utf16_strict(c.units), c.strict);
+        EXPECT_EQ(zb::is_valid_utf16(c.units), c.strict.has_value());
+    }
+    // Encoding: invalid UTF-8 becomes U+FFFD; only encode_wide adds the 0 unit.
+    EXPECT_EQ(zb::to_utf16("a\xFF" "b"), (std::u16string{u'a', 0xFFFD, u'b'}));
+    EXPECT_EQ(zb::to_utf16(""), u"");
+    EXPECT_EQ(zb::encode_wide("a"), (std::u16string{u'a', 0}));
+}
+
+TEST(Text, LittleEndianImagesOfUnits) {
+    const std::u16string units{u'A', 0x0628, 0xD83D};
+    const std::vector<std::uint8_t> bytes{0x41, 0x00, 0x28, 0x06, 0x3D, 0xD8};
+    EXPECT_EQ(zb::utf16le_bytes(units), bytes);
+    EXPECT_EQ(zb::utf16le_units(bytes), units);
+    const std::vector<std::uint8_t> odd{0x41, 0x00, 0x42};  // the odd byte is no unit
+    EXPECT_EQ(zb::utf16le_units(odd), u"A");
+    EXPECT_EQ(zb::utf16le_units({}), u"");
+}
+
+TEST(Text, AsciiCaseFoldsOnlyAsciiLetters) {
+    EXPECT_EQ(zb::ascii_lower("HTTP/1.1 Content-Type \xC3\x89"), "http/1.1 content-type \xC3\x89");
+    EXPECT_EQ(zb::ascii_lower(u"SOFTWARE\\\u00C9X[@]"), u"software\\\u00C9x[@]");
+    EXPECT_TRUE(zb::ascii_iequal("LocalHost", "localhost"));
+    EXPECT_FALSE(zb::ascii_iequal("localhost", "localhost."));
+    EXPECT_FALSE(zb::ascii_iequal("@", "`"));  // one apart from A and a, but no letters
+    EXPECT_TRUE(zb::ascii_iequal(u"WINDIR", u"windir"));
+    EXPECT_FALSE(zb::ascii_iequal(u"\u00C9", u"\u00E9"));  // only ASCII folds
+}
+
 TEST(Text, WhiteSpaceSetIsUnicodes) {
     for (char32_t c : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
         EXPECT_TRUE(zb::is_unicode_white_space(c)) << static_cast<unsigned>(c);

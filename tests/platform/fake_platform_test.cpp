@@ -75,7 +75,7 @@ TEST(FakeRegistry, OpenEnumAndCloseKeys) {
     reg.set_string(kHkeyLocalMachine, "HARDWARE\\Cpu\\0", "", "default");
     RegKey key = 0;
     ASSERT_EQ(reg.open_key(kHkeyLocalMachine, u"HARDWARE\\Cpu", 0, kKeyRead, &key), 0);
-    EXPECT_EQ(reg.open_handle_count(), 1u);
+    EXPECT_EQ(reg.open_handles().total(), 1u);
 
     char16_t name[32];
     std::uint32_t len = 32;
@@ -96,7 +96,7 @@ TEST(FakeRegistry, OpenEnumAndCloseKeys) {
     EXPECT_EQ(reg.close_key(sub), 0);
     EXPECT_EQ(reg.close_key(key), 0);
     EXPECT_EQ(reg.close_key(key), static_cast<std::int32_t>(kErrorInvalidHandle));
-    EXPECT_EQ(reg.open_handle_count(), 0u);
+    EXPECT_EQ(reg.open_handles().total(), 0u);
 }
 
 TEST(FakeDeviceSetup, InterfaceDetailFailsWhenThePathDoesNotFit) {
@@ -314,6 +314,44 @@ TEST(FakeServices, FirmwareProbeTokenAndClock) {
     fp.environment.set("SystemDrive", "D:");
     EXPECT_EQ(p.environment.get_variable(u"SYSTEMDRIVE"), u"D:");
     EXPECT_EQ(p.environment.get_variable(u"WINDIR"), std::nullopt);
+}
+
+TEST(FakeServices, EnvironmentCaseRulesRawValuesProxyCallsAndClockSteps) {
+    FakeEnvironment windows_like;
+    windows_like.set("http_proxy", "a");
+    windows_like.set("HTTP_PROXY", "b");  // the same variable
+    EXPECT_EQ(windows_like.get_variable(u"Http_Proxy"), u"b");
+    windows_like.set_units("WINDIR", std::u16string(u"C:\\") + char16_t(0xD800));
+    EXPECT_EQ(windows_like.get_variable(u"windir"), std::u16string(u"C:\\") + char16_t(0xD800));
+    windows_like.unset("windir");
+    EXPECT_EQ(windows_like.get_variable(u"WINDIR"), std::nullopt);
+
+    FakeEnvironment linux_like;
+    linux_like.case_sensitive_names = true;
+    linux_like.set("http_proxy", "a");
+    linux_like.set("HTTP_PROXY", "b");
+    EXPECT_EQ(linux_like.get_variable(u"http_proxy"), u"a");
+    EXPECT_EQ(linux_like.get_variable(u"HTTP_PROXY"), u"b");
+    EXPECT_EQ(linux_like.get_variable(u"Http_Proxy"), std::nullopt);
+
+    FakeUserProxySettings proxy;
+    IeProxyConfig config;
+    EXPECT_TRUE(proxy.get_ie_proxy_config_for_current_user(&config));
+    proxy.fail_error = kErrorFileNotFound;
+    EXPECT_FALSE(proxy.get_ie_proxy_config_for_current_user(&config));
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+    EXPECT_EQ(proxy.calls(), 2u);
+
+    FakeClock clock;
+    EXPECT_EQ(clock.unix_time_ms(), FakeClock::kStartUnixMs);
+    const std::uint64_t start = clock.monotonic_ns();
+    EXPECT_EQ(clock.monotonic_ns(), start);  // still by default
+    clock.set_monotonic_step_ns(1000);
+    EXPECT_EQ(clock.monotonic_ns(), start);
+    EXPECT_EQ(clock.monotonic_ns(), start + 1000);
+    clock.set_monotonic_step_ns(-10);
+    EXPECT_EQ(clock.monotonic_ns(), start + 2000);
+    EXPECT_EQ(clock.monotonic_ns(), start + 1990);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
-#include "platform/wide.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
@@ -120,7 +120,11 @@ TEST(LinuxBackend, MemoryAndElevation) {
     ASSERT_TRUE(p.token.get_token_information(token, kTokenElevationClass, value, &len));
     EXPECT_EQ(len, 4u);
     EXPECT_EQ(value[0] != 0, geteuid() == 0);
+    EXPECT_EQ(lp.open_handles(), "tokens: 1");
     EXPECT_TRUE(p.token.close_token(token));
+    EXPECT_FALSE(p.token.close_token(token));
+    EXPECT_EQ(get_last_error(), kErrorInvalidHandle);
+    EXPECT_EQ(lp.open_handles(), "");
 }
 
 TEST(LinuxBackend, SmbiosFromThisMachineWhenReadable) {
@@ -206,7 +210,7 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
               static_cast<std::int32_t>(kErrorMoreData));
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, data.data(), &size), 0);
     std::u16string text(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1);
-    EXPECT_EQ(from_wide(text), "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(base::from_utf16(text), "Debian GNU/Linux 12 (bookworm)");
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\microsoft\\windows nt\\currentversion", u"displayversion",
                             kRrfRtAny, &type, nullptr, &size), 0);
     EXPECT_EQ(size, 6u);
@@ -219,7 +223,15 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     RegKey opened = 0;
     ASSERT_EQ(reg.open_key(kHkeyLocalMachine, key, 0, kKeyRead, &opened), 0);
     EXPECT_EQ(reg.get_value(opened, nullptr, u"ProductName", kRrfRtAny, &type, nullptr, &size), 0);
+    // A key opened under another root never reaches the machine's keys.
+    RegKey user = 0;
+    ASSERT_EQ(reg.open_key(kHkeyCurrentUser, nullptr, 0, kKeyRead, &user), 0);
+    EXPECT_EQ(reg.get_value(user, key, u"ProductName", kRrfRtAny, &type, nullptr, &size), 2);
+    EXPECT_EQ(reg.open_handles().text(), "registry keys: 2");
+    EXPECT_EQ(reg.close_key(user), 0);
     EXPECT_EQ(reg.close_key(opened), 0);
+    EXPECT_EQ(reg.close_key(opened), static_cast<std::int32_t>(kErrorInvalidHandle));
+    EXPECT_EQ(reg.open_handles().total(), 0u);
     fs::remove_all(dir);
 }
 
@@ -232,7 +244,7 @@ TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 0);
     std::vector<std::uint8_t> data(size);
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, data.data(), &size), 0);
-    EXPECT_EQ(from_wide(std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1)), "2.50.6");
+    EXPECT_EQ(base::from_utf16(std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1)), "2.50.6");
     EXPECT_EQ(reg.get_value(kHkeyCurrentUser, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
 }
 
@@ -247,7 +259,9 @@ TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     data.cb_size = kDeviceInterfaceDataSize;
     EXPECT_FALSE(p.setup.enum_device_interfaces(set, kGuidDevclassBattery, 0, &data));
     EXPECT_EQ(get_last_error(), kErrorNoMoreItems);
+    EXPECT_EQ(lp.open_handles(), "device sets: 1");
     EXPECT_TRUE(p.setup.destroy_device_info_list(set));
+    EXPECT_EQ(lp.open_handles(), "");
     std::uint32_t paths = 9, modes = 9;
     EXPECT_EQ(p.display.get_display_config_buffer_sizes(kQdcOnlyActivePaths, &paths, &modes), 0);
     EXPECT_EQ(paths + modes, 0u);
@@ -264,7 +278,7 @@ TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
     EXPECT_EQ(p.processes.current_process_id(), static_cast<std::uint32_t>(getpid()));
     auto exe = p.processes.module_file_name();
     ASSERT_TRUE(exe.has_value());
-    EXPECT_NE(from_wide(*exe).find("platform_tests"), std::string::npos);
+    EXPECT_NE(base::from_utf16(*exe).find("platform_tests"), std::string::npos);
 
     setenv("ZORVAN_PLATFORM_TEST", "caf\xC3\xA9", 1);
     EXPECT_EQ(p.environment.get_variable(u"ZORVAN_PLATFORM_TEST"), u"caf\u00e9");

@@ -5,9 +5,9 @@
 
 #include "base/runtime.hpp"
 #include "base/text.hpp"
+#include "platform/fake/fake_platform.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/model/report_json.hpp"
-#include "test_platform.hpp"
 
 namespace zorvan::scanner {
 namespace {
@@ -72,8 +72,9 @@ const std::vector<std::string> kStepNames = {"os",  "smbios",  "identity", "memo
                                              "gpus", "display", "battery",  "storage"};
 
 TEST(CollectReport, FrameTimingsAndPlaceholderSections) {
-    fakes::TestMachine machine;
-    auto platform = fakes::make_platform(machine);
+    win::fake::FakePlatform machine;
+    machine.clock.set_monotonic_step_ns(1000);
+    auto platform = machine.platform();
     const CollectedReport out = collect_report(platform, request());
 
     const ScanReport& r = out.report;
@@ -89,7 +90,7 @@ TEST(CollectReport, FrameTimingsAndPlaceholderSections) {
     EXPECT_TRUE(r.gpus.empty());
     EXPECT_TRUE(r.storage.empty());
     EXPECT_FALSE(out.locked);
-    EXPECT_EQ(machine.token.opened, machine.token.closed);
+    EXPECT_EQ(machine.open_handles(), "");
 
     ASSERT_EQ(out.timings.size(), kStepNames.size());
     for (std::size_t i = 0; i < kStepNames.size(); ++i) {
@@ -99,9 +100,9 @@ TEST(CollectReport, FrameTimingsAndPlaceholderSections) {
 }
 
 TEST(CollectReport, ClockGoingBackwardsGivesZeroDurations) {
-    fakes::TestMachine machine;
-    machine.clock.step = -10;
-    auto platform = fakes::make_platform(machine);
+    win::fake::FakePlatform machine;
+    machine.clock.set_monotonic_step_ns(-10);
+    auto platform = machine.platform();
     for (const auto& t : collect_report(platform, request()).timings) EXPECT_EQ(t.duration.count(), 0);
 }
 
@@ -124,8 +125,8 @@ TEST(CollectReport, PanicPayloadBecomesTheSectionReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fakes::TestMachine machine;
-        auto platform = fakes::make_platform(machine);
+        win::fake::FakePlatform machine;
+        auto platform = machine.platform();
         CountingSteps counting;
         counting.steps.cpu = [&](win::Platform&) -> CpuInfo {
             c.thrower();
@@ -193,8 +194,8 @@ TEST(CollectReport, EachSectionPanicLeavesItsOwnRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        fakes::TestMachine machine;
-        auto platform = fakes::make_platform(machine);
+        win::fake::FakePlatform machine;
+        auto platform = machine.platform();
         CountingSteps counting;
         c.make_panic(counting.steps);
         const CollectedReport out = collect_report(platform, request(), counting.steps);
@@ -210,8 +211,8 @@ TEST(CollectReport, EachSectionPanicLeavesItsOwnRecord) {
 }
 
 TEST(CollectReport, SmbiosPanicReachesIdentityAndMemoryAsAFailedRead) {
-    fakes::TestMachine machine;
-    auto platform = fakes::make_platform(machine);
+    win::fake::FakePlatform machine;
+    auto platform = machine.platform();
     CountingSteps counting;
     counting.steps.smbios = [](win::Platform&) -> SmbiosRead { throw std::runtime_error("bad table"); };
     std::vector<std::string> seen;
@@ -230,9 +231,9 @@ TEST(CollectReport, SmbiosPanicReachesIdentityAndMemoryAsAFailedRead) {
 }
 
 TEST(CollectReport, StepsReceiveTheRequestAndTokenElevation) {
-    fakes::TestMachine machine;
+    win::fake::FakePlatform machine;
     machine.token.elevation = 1;
-    auto platform = fakes::make_platform(machine);
+    auto platform = machine.platform();
     CountingSteps counting;
     std::vector<bool> raw_flags;
     bool storage_elevated = false;
@@ -279,9 +280,9 @@ TEST(CollectReport, ElevatedIsTokenOrHelperRecordsUsed) {
         {1, true, true, true},
     };
     for (const auto& c : cases) {
-        fakes::TestMachine machine;
+        win::fake::FakePlatform machine;
         machine.token.elevation = c.token;
-        auto platform = fakes::make_platform(machine);
+        auto platform = machine.platform();
         CountingSteps counting;
         counting.steps.storage = [&](win::Platform&, bool, bool, const std::vector<DriveSmart>&) {
             if (c.storage_panics) throw std::runtime_error("x");
@@ -295,8 +296,8 @@ TEST(CollectReport, ElevatedIsTokenOrHelperRecordsUsed) {
 }
 
 TEST(ScanMachine, BlockingBodiesRunOnTheBlockingPool) {
-    fakes::TestMachine machine;
-    auto platform = fakes::make_platform(machine);
+    win::fake::FakePlatform machine;
+    auto platform = machine.platform();
     auto task = base::Runtime::global().spawn_blocking(
         [&platform] { return run_preview_scan_blocking(platform, "uuid-1", "preview", {}); });
     auto result = task.wait();

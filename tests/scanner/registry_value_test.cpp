@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_registry.hpp"
 #include "scanner/windows/registry_value.hpp"
-#include "test_platform.hpp"
 
 namespace zorvan::scanner {
 namespace {
 
-using fakes::TestRegistry;
+using win::fake::FakeRegistry;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr win::RegKey kRoot = win::kHkeyLocalMachine;
-const std::u16string kSubkey = u"SOFTWARE\\Test";
+constexpr const char* kSubkey = "SOFTWARE\\Test";
+
+struct Stored {
+    std::uint32_t type = 0;
+    Bytes bytes;
+};
 
 struct Case {
     const char* label;
-    TestRegistry::Value stored;
+    Stored stored;
     std::optional<RegistryValue> expected;
 };
 
@@ -45,46 +50,55 @@ TEST(ReadRegistryValue, EachTypeAsRegGetValueWReturnsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TestRegistry registry;
-        registry.set(kRoot, kSubkey, u"v", c.stored);
+        FakeRegistry registry;
+        registry.set_value(kRoot, kSubkey, "v", c.stored.type, c.stored.bytes);
         EXPECT_EQ(read_registry_value(registry, kRoot, "SOFTWARE\\Test", "v"), c.expected);
     }
 }
 
 TEST(ReadRegistryValue, ProbesWithAnyTypeThenReadsWithTheProbedSize) {
-    TestRegistry registry;
-    registry.set_text(kRoot, kSubkey, u"v", u"hello");
+    FakeRegistry registry;
+    registry.set_string(kRoot, kSubkey, "v", "hello");
     ASSERT_EQ(read_registry_value(registry, kRoot, "SOFTWARE\\Test", "v"), text("hello"));
-    ASSERT_EQ(registry.calls.size(), 2u);
-    EXPECT_TRUE(registry.calls[0].data_null);
-    EXPECT_EQ(registry.calls[0].flags, win::kRrfRtAny);
-    EXPECT_FALSE(registry.calls[1].data_null);
-    EXPECT_EQ(registry.calls[1].flags, win::kRrfRtAny);
-    EXPECT_EQ(registry.calls[1].size_in, 12u);  // not the two spare bytes
-    EXPECT_FALSE(registry.calls[0].subkey_null);
+    const auto calls = registry.get_value_log();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].data_null);
+    EXPECT_EQ(calls[0].flags, win::kRrfRtAny);
+    EXPECT_FALSE(calls[1].data_null);
+    EXPECT_EQ(calls[1].flags, win::kRrfRtAny);
+    EXPECT_EQ(calls[1].size_in, 12u);  // not the two spare bytes
+    EXPECT_EQ(calls[0].subkey, u"SOFTWARE\\Test");
 }
 
-TEST(ReadRegistryValue, EmptySubkeyReadsUnderTheRootItself) {
-    TestRegistry registry;
-    registry.set_text(0x1234, u"", u"DriverDesc", u"Panel");
-    EXPECT_EQ(read_registry_value(registry, 0x1234, "", "DriverDesc"), text("Panel"));
-    ASSERT_FALSE(registry.calls.empty());
-    for (const auto& call : registry.calls) EXPECT_TRUE(call.subkey_null);
+TEST(ReadRegistryValue, EmptySubkeyReadsUnderTheOpenedKeyItself) {
+    FakeRegistry registry;
+    registry.set_string(kRoot, "SYSTEM\\Class\\{display}\\0000", "DriverDesc", "Panel");
+    win::RegKey key = 0;
+    ASSERT_EQ(registry.open_key(kRoot, u"SYSTEM\\Class\\{display}\\0000", 0, win::kKeyRead, &key), 0);
+    EXPECT_EQ(read_registry_value(registry, key, "", "DriverDesc"), text("Panel"));
+    const auto calls = registry.get_value_log();
+    ASSERT_FALSE(calls.empty());
+    for (const auto& call : calls) EXPECT_EQ(call.subkey, std::nullopt);
+    EXPECT_EQ(registry.close_key(key), 0);
 }
 
 TEST(ReadRegistryValue, MissingOrGrownValueGivesNothing) {
-    TestRegistry registry;
+    FakeRegistry registry;
     EXPECT_EQ(read_registry_value(registry, kRoot, "SOFTWARE\\Test", "absent"), std::nullopt);
 
-    registry.set_text(kRoot, kSubkey, u"grows", u"1.0");
-    registry.after_probe = [&] { registry.set_text(kRoot, kSubkey, u"grows", u"1.0.1234"); };
-    EXPECT_EQ(read_registry_value(registry, kRoot, "SOFTWARE\\Test", "grows"), std::nullopt);
+    FakeRegistry growing;
+    growing.set_string(kRoot, kSubkey, "grows", "1.0");
+    growing.set_before_get_value([&growing](std::size_t call) {
+        if (call == 1) growing.set_string(kRoot, kSubkey, "grows", "1.0.1234");  // between probe and read
+    });
+    EXPECT_EQ(read_registry_value(growing, kRoot, "SOFTWARE\\Test", "grows"), std::nullopt);
+    EXPECT_EQ(growing.get_value_log().size(), 2u);
 }
 
 TEST(ReadRegistryText, OnlyStringKindsCount) {
-    TestRegistry registry;
-    registry.set_dword(kRoot, kSubkey, u"n", 7);
-    registry.set_text(kRoot, kSubkey, u"s", u"seven");
+    FakeRegistry registry;
+    registry.set_dword(kRoot, kSubkey, "n", 7);
+    registry.set_string(kRoot, kSubkey, "s", "seven");
     EXPECT_EQ(read_registry_text(registry, kRoot, "SOFTWARE\\Test", "n"), std::nullopt);
     EXPECT_EQ(read_registry_text(registry, kRoot, "SOFTWARE\\Test", "s"), "seven");
 }

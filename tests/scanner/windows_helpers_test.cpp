@@ -1,35 +1,55 @@
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_platform.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/error_text.hpp"
 #include "scanner/windows/interface_paths.hpp"
 #include "scanner/windows/webview2.hpp"
-#include "test_platform.hpp"
 
 namespace zorvan::scanner {
 namespace {
 
 const win::Guid kDiskInterface{0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}};
 
+// The paths of the disk interfaces the fake lists, through one information set that is
+// destroyed again; every detail call must offer the fixed record and ask for nothing more.
+std::vector<std::string> disk_paths(win::fake::FakePlatform& fake) {
+    const win::DevInfoSet set =
+        fake.setup.get_class_devs(&kDiskInterface, nullptr, win::kDigcfPresent | win::kDigcfDeviceInterface);
+    auto paths = list_interface_paths(fake.setup, kDiskInterface, set);
+    fake.setup.destroy_device_info_list(set);
+    for (const auto& call : fake.setup.detail_calls()) {
+        EXPECT_EQ(call.cb_size, win::kDeviceInterfaceDetailSize);
+        EXPECT_FALSE(call.asked_required_size);
+        EXPECT_FALSE(call.asked_device);
+    }
+    EXPECT_EQ(fake.open_handles(), "");
+    return paths;
+}
+
 TEST(ListInterfacePaths, SkipsFailedDetailsAndStopsAtFirstFailedEnumeration) {
-    fakes::TestDeviceSetup setup;
-    setup.members = {{u"\\\\?\\disk#0"}, {u"\\\\?\\disk#1", true}, {u"\\\\?\\disk#2"}, {u"\\\\?\\disk#3"}};
-    setup.enum_fails_at = 3;
-    EXPECT_EQ(list_interface_paths(setup, kDiskInterface, 1),
-              (std::vector<std::string>{"\\\\?\\disk#0", "\\\\?\\disk#2"}));
-    EXPECT_FALSE(setup.bad_arguments);
+    win::fake::FakePlatform fake;
+    fake.setup.add_interface(kDiskInterface, "\\\\?\\disk#0");
+    fake.setup.add_interface(kDiskInterface, "\\\\?\\disk#1", win::kErrorInvalidParameter);
+    fake.setup.add_interface(kDiskInterface, "\\\\?\\disk#2");
+    fake.setup.add_interface(kDiskInterface, "\\\\?\\disk#3");
+    fake.setup.fail_interface_enumeration_at(3, win::kErrorInvalidParameter);
+    EXPECT_EQ(disk_paths(fake), (std::vector<std::string>{"\\\\?\\disk#0", "\\\\?\\disk#2"}));
+    EXPECT_EQ(fake.setup.detail_calls().size(), 3u);
 }
 
 TEST(ListInterfacePaths, LongestPathThatFitsIsKeptAndLongerOnesSkipped) {
-    fakes::TestDeviceSetup setup;
+    win::fake::FakePlatform fake;
     // 1,021 units plus the terminator fill the 2,048-byte detail exactly.
-    setup.members = {{std::u16string(1021, u'p')}, {std::u16string(1022, u'q')}, {u"ok"}};
-    const auto paths = list_interface_paths(setup, kDiskInterface, 1);
+    fake.setup.add_interface(kDiskInterface, std::string(1021, 'p'));
+    fake.setup.add_interface(kDiskInterface, std::string(1022, 'q'));
+    fake.setup.add_interface(kDiskInterface, "ok");
+    const auto paths = disk_paths(fake);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0], std::string(1021, 'p'));
     EXPECT_EQ(paths[1], "ok");
-    fakes::TestDeviceSetup none;
-    EXPECT_TRUE(list_interface_paths(none, kDiskInterface, 1).empty());
+    win::fake::FakePlatform none;
+    EXPECT_TRUE(disk_paths(none).empty());
 }
 
 TEST(IsProcessElevated, AnswersFromTheTokenAndAlwaysClosesIt) {
@@ -49,42 +69,43 @@ TEST(IsProcessElevated, AnswersFromTheTokenAndAlwaysClosesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fakes::TestToken token;
-        token.open_ok = c.open_ok;
-        token.query_ok = c.query_ok;
+        win::fake::FakeProcessToken token;
+        token.open_error = c.open_ok ? 0 : win::kErrorAccessDenied;
+        token.query_error = c.query_ok ? 0 : win::kErrorInvalidParameter;
         token.elevation = c.elevation;
         EXPECT_EQ(is_process_elevated(token), c.expected);
-        EXPECT_EQ(token.opened, token.closed);
+        EXPECT_EQ(token.open_handles().total(), 0u);
+        EXPECT_EQ(token.open_accesses(), std::vector<std::uint32_t>{win::kTokenQuery});
     }
 }
 
-const std::u16string kClient = u"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-const std::u16string kWow = u"SOFTWARE\\WOW6432Node\\" + kClient;
-const std::u16string kMachine = u"SOFTWARE\\" + kClient;
-const std::u16string kUser = u"Software\\" + kClient;
+const std::string kClient = "Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+const std::string kWow = "SOFTWARE\\WOW6432Node\\" + kClient;
+const std::string kMachine = "SOFTWARE\\" + kClient;
+const std::string kUser = "Software\\" + kClient;
 
 TEST(ReadWebview2Version, FirstAcceptableLocationWins) {
-    fakes::TestRegistry registry;
+    win::fake::FakeRegistry registry;
     EXPECT_EQ(read_webview2_version(registry), std::nullopt);
 
-    registry.set_text(win::kHkeyLocalMachine, kWow, u"pv", u"0.0.0.0");
-    registry.set_text(win::kHkeyLocalMachine, kMachine, u"pv", u"120.0.2210.91");
-    registry.set_text(win::kHkeyCurrentUser, kUser, u"pv", u"119.0.1.1");
+    registry.set_string(win::kHkeyLocalMachine, kWow, "pv", "0.0.0.0");
+    registry.set_string(win::kHkeyLocalMachine, kMachine, "pv", "120.0.2210.91");
+    registry.set_string(win::kHkeyCurrentUser, kUser, "pv", "119.0.1.1");
     EXPECT_EQ(read_webview2_version(registry), "120.0.2210.91");
 
-    registry.set_text(win::kHkeyLocalMachine, kMachine, u"pv", u"");
+    registry.set_string(win::kHkeyLocalMachine, kMachine, "pv", "");
     EXPECT_EQ(read_webview2_version(registry), "119.0.1.1");
 
     // Accepted as read: no trimming.
-    registry.set_text(win::kHkeyLocalMachine, kWow, u"pv", u" 121.0 ");
+    registry.set_string(win::kHkeyLocalMachine, kWow, "pv", " 121.0 ");
     EXPECT_EQ(read_webview2_version(registry), " 121.0 ");
 }
 
 TEST(ReadWebview2Version, NumberValuesEverywhereGiveNone) {
-    fakes::TestRegistry registry;
-    registry.set_dword(win::kHkeyLocalMachine, kWow, u"pv", 120);
-    registry.set_dword(win::kHkeyLocalMachine, kMachine, u"pv", 120);
-    registry.set_dword(win::kHkeyCurrentUser, kUser, u"pv", 120);
+    win::fake::FakeRegistry registry;
+    registry.set_dword(win::kHkeyLocalMachine, kWow, "pv", 120);
+    registry.set_dword(win::kHkeyLocalMachine, kMachine, "pv", 120);
+    registry.set_dword(win::kHkeyCurrentUser, kUser, "pv", 120);
     EXPECT_EQ(read_webview2_version(registry), std::nullopt);
 }
 

@@ -4,8 +4,8 @@
 // a network where only a proxy gets through.
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_services.hpp"
 #include "server_api/fallback.hpp"
-#include "support/fakes.hpp"
 #include "support/print.hpp"
 #include "support/processes.hpp"
 #include "support/reference_server.hpp"
@@ -23,7 +23,7 @@ class Fallback : public ::testing::Test {
 protected:
     testing::TestCertificate cert;
     ReferenceServer server{cert.files()};
-    testing::FakeEnvironment env;
+    win::fake::FakeEnvironment env;
     bool direct_blocked = false;
     std::uint16_t dead_port = testing::free_port();
     std::vector<std::optional<std::string>> routes_tried;  // proxy url of each attempt

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_reader.hpp"
+#include "platform/fake/fake_services.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/model/report_json.hpp"
 #include "server_api/diagnostics.hpp"
@@ -15,7 +16,6 @@
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
 #include "server_api/verifications.hpp"
-#include "support/fakes.hpp"
 #include "support/print.hpp"
 #include "support/processes.hpp"
 #include "support/reference_server.hpp"
@@ -160,7 +160,7 @@ TEST(Diagnostics, BodyKeepsItsKeyOrderAndLimits) {
 class Operations : public ::testing::Test {
 protected:
     testing::ServerStandIn stand_in;
-    testing::FakeEnvironment env;
+    win::fake::FakeEnvironment env;
     ApiClient client = build_api_client(stand_in.url() + "//", "0.3.4", std::nullopt);
 };
 
@@ -255,8 +255,8 @@ TEST_F(Operations, ProblemReportGoesDirectlyWithoutASessionAndThroughItsClientWi
 class FirstRun : public ::testing::Test {
 protected:
     ReferenceServer server;
-    testing::FakeEnvironment env;
-    testing::FakeUserProxySettings user_proxy;
+    win::fake::FakeEnvironment env;
+    win::fake::FakeUserProxySettings user_proxy;
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("zorvan-first-run-" + std::to_string(::getpid()) + "-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -291,7 +291,7 @@ TEST_F(FirstRun, AnyJsonAnswerWritesTheMarker) {
     }
     EXPECT_EQ(server.requests().back().body, R"({"version":"0.3.4"})");
     EXPECT_EQ(server.requests().back().target, "/api/v1/app/first-run");
-    EXPECT_EQ(user_proxy.calls, 4);
+    EXPECT_EQ(user_proxy.calls(), 4u);
 }
 
 TEST_F(FirstRun, AnAnswerWithoutJsonTriesTheProxiesAndWritesNoMarker) {

@@ -2,10 +2,10 @@
 // the user's proxy setting, the environment's order, proxy address parsing and the base address.
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_services.hpp"
 #include "server_api/fallback.hpp"
 #include "server_api/proxy_sources.hpp"
 #include "server_api/server_address.hpp"
-#include "support/fakes.hpp"
 
 namespace zorvan::api {
 namespace {
@@ -36,12 +36,12 @@ TEST(ManualProxyText, PicksTheEntryTheClientCanUse) {
 }
 
 TEST(SystemProxy, ReadsOnlyTheManualTextOfASuccessfulCall) {
-    testing::FakeUserProxySettings settings;
-    settings.fail = true;
+    win::fake::FakeUserProxySettings settings;
+    settings.fail_error = win::kErrorFileNotFound;
     settings.config.proxy = u"D:3128";
     EXPECT_EQ(system_proxy_url(settings), std::nullopt);
 
-    settings.fail = false;
+    settings.fail_error = 0;
     settings.config = {};
     settings.config.auto_detect = true;
     settings.config.auto_config_url = u"http://wpad/proxy.pac";
@@ -77,7 +77,9 @@ TEST(ProxyAddress, ParsesTheUsualForms) {
 }
 
 TEST(EnvironmentProxy, FirstUsableVariableInOrderWithTheExclusions) {
-    testing::FakeEnvironment env;
+    // Names as a Linux machine keeps them, where each spelling can hold its own value.
+    win::fake::FakeEnvironment env;
+    env.case_sensitive_names = true;
     EXPECT_FALSE(environment_proxy(env));
 
     env.set("http_proxy", "http://good:1");
@@ -99,7 +101,8 @@ TEST(EnvironmentProxy, FirstUsableVariableInOrderWithTheExclusions) {
     // Every earlier name takes precedence over every later one.
     const char* order[] = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
     for (std::size_t winner = 0; winner < 6; ++winner) {
-        testing::FakeEnvironment e;
+        win::fake::FakeEnvironment e;
+        e.case_sensitive_names = true;
         for (std::size_t i = winner; i < 6; ++i) e.set(order[i], "http://p" + std::to_string(i) + ":1");
         const auto found = environment_proxy(e);
         ASSERT_TRUE(found);
@@ -124,7 +127,7 @@ TEST(Loopback, OnlyThisMachinesNames) {
 }
 
 TEST(ServerAddress, EnvironmentOrBuiltIn) {
-    testing::FakeEnvironment env;
+    win::fake::FakeEnvironment env;
     EXPECT_EQ(server_base_url(env), "https://api.zorvan.app");
     env.set("ZORVAN_SERVER", "");
     EXPECT_EQ(server_base_url(env), "https://api.zorvan.app");
@@ -135,15 +138,15 @@ TEST(ServerAddress, EnvironmentOrBuiltIn) {
 }
 
 TEST(ServerAddress, RoutesAreTheAddressAndTheUsersProxy) {
-    testing::FakeEnvironment env;
-    testing::FakeUserProxySettings user;
+    win::fake::FakeEnvironment env;
+    win::fake::FakeUserProxySettings user;
     env.set("ZORVAN_SERVER", "http://s.example");
     const ConnectionRoutes direct = connection_routes(env, user);
     EXPECT_EQ(direct.base, "http://s.example");
     EXPECT_TRUE(direct.proxies.empty());
     user.config.proxy = u"p.example:3128";
     EXPECT_EQ(connection_routes(env, user).proxies, std::vector<std::string>{"http://p.example:3128"});
-    EXPECT_EQ(user.calls, 2);  // read anew each time
+    EXPECT_EQ(user.calls(), 2u);  // read anew each time
 }
 
 }  // namespace

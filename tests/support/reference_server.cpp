@@ -5,17 +5,11 @@
 
 #include <httplib.h>
 
+#include "base/text.hpp"
+
 namespace zorvan::testing {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // Entries the server library adds to a request's headers itself; they never were on the wire.
 bool is_library_entry(const std::string& name) {
@@ -25,16 +19,16 @@ bool is_library_entry(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
-    const std::string wanted = lower(name);
+    const std::string wanted = base::ascii_lower(name);
     for (const auto& [n, v] : headers) {
-        if (lower(n) == wanted) return v;
+        if (base::ascii_lower(n) == wanted) return v;
     }
     return std::nullopt;
 }
 
 std::vector<std::string> RecordedRequest::header_names() const {
     std::vector<std::string> out;
-    for (const auto& h : headers) out.push_back(lower(h.first));
+    for (const auto& h : headers) out.push_back(base::ascii_lower(h.first));
     return out;
 }
 

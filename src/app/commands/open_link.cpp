@@ -16,25 +16,6 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
     return c;
 }
 
-bool is_valid_utf16(const std::u16string& units) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::u16string to_utf16(std::string_view text) {
-    std::u16string wide = base::encode_wide(text);
-    if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
-    return wide;
-}
-
 }  // namespace
 
 bool is_web_url(std::string_view text) {
@@ -49,13 +30,13 @@ bool is_web_url(std::string_view text) {
 
 std::u16string explorer_path(win::Environment& environment) {
     auto windir = environment.get_variable(u"WINDIR");
-    std::u16string folder = windir && is_valid_utf16(*windir) ? *windir : u"C:\\Windows";
+    std::u16string folder = windir && base::is_valid_utf16(*windir) ? *windir : u"C:\\Windows";
     return folder + u"\\explorer.exe";
 }
 
 bool open_link(win::Platform& platform, const std::string& url) {
     if (!is_web_url(url)) return false;
-    return platform.processes.create_process(explorer_path(platform.environment), to_utf16(url));
+    return platform.processes.create_process(explorer_path(platform.environment), base::to_utf16(url));
 }
 
 }  // namespace zorvan::app

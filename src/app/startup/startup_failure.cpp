@@ -1,6 +1,6 @@
 #include "app/startup/startup_failure.hpp"
 
-#include <algorithm>
+#include "base/text.hpp"
 
 namespace zorvan::app {
 
@@ -9,11 +9,7 @@ namespace {
 // Only ASCII letters lower-case into the letters of "webview", so an ASCII fold finds every
 // spelling that a full Unicode lower-casing would.
 bool mentions_webview(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return lower.find("webview") != std::string::npos;
+    return base::ascii_lower(text).find("webview") != std::string::npos;
 }
 
 }  // namespace

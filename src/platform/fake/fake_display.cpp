@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
@@ -24,7 +25,8 @@ void FakeDisplayConfig::set_topology(std::uint32_t flags, FakeTopology topology)
 void FakeDisplayConfig::set_target_name(Luid adapter, std::uint32_t target_id, std::string_view device_path,
                                         std::uint32_t output_technology, std::int32_t error) {
     std::lock_guard lock(mutex_);
-    names_[{adapter.low_part, adapter.high_part, target_id}] = Name{to_wide(device_path), output_technology, error};
+    names_[{adapter.low_part, adapter.high_part, target_id}] =
+        Name{base::to_utf16(device_path), output_technology, error};
 }
 
 std::int32_t FakeDisplayConfig::get_display_config_buffer_sizes(std::uint32_t flags, std::uint32_t* num_path_elements,

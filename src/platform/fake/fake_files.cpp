@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/wide.hpp"
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 
 namespace zorvan::win::fake {
 
@@ -23,7 +24,7 @@ FakeFileDevice& FakeFileDevice::on(std::uint32_t code, IoctlHandler handler) {
 
 FakeFileDevice& FakeFiles::add_device(std::string_view path) {
     std::lock_guard lock(mutex_);
-    return devices_[ascii_lower(to_wide(path))];
+    return devices_[base::ascii_lower(base::to_utf16(path))];
 }
 
 std::vector<OpenRecord> FakeFiles::opens() const {
@@ -38,13 +39,13 @@ std::vector<IoctlRecord> FakeFiles::ioctls() const {
 
 std::vector<std::uint8_t> FakeFiles::written(std::string_view path) const {
     std::lock_guard lock(mutex_);
-    auto it = devices_.find(ascii_lower(to_wide(path)));
+    auto it = devices_.find(base::ascii_lower(base::to_utf16(path)));
     return it == devices_.end() ? std::vector<std::uint8_t>{} : it->second.written;
 }
 
-std::size_t FakeFiles::open_handle_count() const {
+OpenHandles FakeFiles::open_handles() const {
     std::lock_guard lock(mutex_);
-    return handles_.size();
+    return handles_.open_handles();
 }
 
 Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access, std::uint32_t share_mode,
@@ -52,7 +53,7 @@ Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access
     std::lock_guard lock(mutex_);
     std::u16string path = name ? std::u16string(name) : std::u16string();
     opens_.push_back({path, desired_access, share_mode, creation_disposition, flags_and_attributes});
-    auto it = devices_.find(ascii_lower(path));
+    auto it = devices_.find(base::ascii_lower(path));
     if (it == devices_.end()) {
         set_last_error(kErrorFileNotFound);
         return kInvalidHandle;
@@ -61,19 +62,17 @@ Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access
         set_last_error(it->second.open_error);
         return kInvalidHandle;
     }
-    Handle h = next_++;
-    handles_[h] = ascii_lower(path);
-    return h;
+    return handles_.open(HandleKind::File, base::ascii_lower(path));
 }
 
 FakeFileDevice* FakeFiles::device_for(Handle h, std::u16string* path) {
-    auto it = handles_.find(h);
-    if (it == handles_.end()) {
+    const std::u16string* opened = handles_.find(h, HandleKind::File);
+    if (opened == nullptr) {
         set_last_error(kErrorInvalidHandle);
         return nullptr;
     }
-    *path = it->second;
-    return &devices_[it->second];
+    *path = *opened;
+    return &devices_[*opened];
 }
 
 bool FakeFiles::device_io_control(Handle device, std::uint32_t control_code, std::span<const std::uint8_t> input,
@@ -99,9 +98,8 @@ bool FakeFiles::device_io_control(Handle device, std::uint32_t control_code, std
         set_last_error(reply.error);
         return false;
     }
-    const std::size_t n = std::min(reply.bytes.size(), output.size());
-    std::copy_n(reply.bytes.begin(), n, output.begin());
-    if (bytes_returned) *bytes_returned = static_cast<std::uint32_t>(n);
+    const std::uint32_t n = reply_cut(reply.bytes, output);
+    if (bytes_returned) *bytes_returned = n;
     return true;
 }
 
@@ -110,10 +108,9 @@ bool FakeFiles::read_file(Handle file, std::span<std::uint8_t> buffer, std::uint
     std::u16string path;
     FakeFileDevice* dev = device_for(file, &path);
     if (dev == nullptr) return false;
-    const std::size_t n = std::min(buffer.size(), dev->read_data.size());
-    std::copy_n(dev->read_data.begin(), n, buffer.begin());
-    dev->read_data.erase(dev->read_data.begin(), dev->read_data.begin() + static_cast<std::ptrdiff_t>(n));
-    if (bytes_read) *bytes_read = static_cast<std::uint32_t>(n);
+    const std::uint32_t n = reply_cut(dev->read_data, buffer);
+    dev->read_data.erase(dev->read_data.begin(), dev->read_data.begin() + n);
+    if (bytes_read) *bytes_read = n;
     return true;
 }
 
@@ -134,7 +131,7 @@ bool FakeFiles::write_file(Handle file, std::span<const std::uint8_t> data, std:
 
 bool FakeFiles::close_handle(Handle file) {
     std::lock_guard lock(mutex_);
-    if (handles_.erase(file) == 0) {
+    if (!handles_.close(file, HandleKind::File)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }

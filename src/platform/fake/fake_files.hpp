@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -56,7 +57,7 @@ public:
     std::vector<OpenRecord> opens() const;
     std::vector<IoctlRecord> ioctls() const;
     std::vector<std::uint8_t> written(std::string_view path) const;
-    std::size_t open_handle_count() const;
+    OpenHandles open_handles() const;
 
     Handle create_file(const char16_t* name, std::uint32_t desired_access, std::uint32_t share_mode,
                        std::uint32_t creation_disposition, std::uint32_t flags_and_attributes) override;
@@ -71,8 +72,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::u16string, FakeFileDevice> devices_;  // by lower-case path
-    std::map<Handle, std::u16string> handles_;
-    Handle next_ = 0x3000;
+    HandleTable<std::u16string> handles_;  // each names its device's lower-case path
     std::vector<OpenRecord> opens_;
     std::vector<IoctlRecord> ioctls_;
 };

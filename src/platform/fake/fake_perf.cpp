@@ -3,58 +3,63 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 void FakePerfCounters::set_counter(std::string_view path, FakeCounter counter) {
     std::lock_guard lock(mutex_);
-    counters_[ascii_lower(to_wide(path))] = std::move(counter);
+    counters_[base::ascii_lower(base::to_utf16(path))] = std::move(counter);
 }
 
-std::size_t FakePerfCounters::open_query_count() const {
+OpenHandles FakePerfCounters::open_handles() const {
     std::lock_guard lock(mutex_);
-    return queries_.size();
+    return queries_.open_handles();
+}
+
+std::size_t FakePerfCounters::collections(PdhQuery query) const {
+    const std::size_t* n = queries_.find(query, HandleKind::CounterQuery);
+    return n ? *n : 0;
 }
 
 std::uint32_t FakePerfCounters::open_query(const char16_t*, std::uint64_t, PdhQuery* query) {
     std::lock_guard lock(mutex_);
     if (query == nullptr) return kPdhInvalidArgument;
     if (open_status != 0) return open_status;
-    *query = next_++;
-    queries_[*query] = 0;
+    *query = queries_.open(HandleKind::CounterQuery, 0);
     return 0;
 }
 
 std::uint32_t FakePerfCounters::add_english_counter(PdhQuery query, const char16_t* path, std::uint64_t,
                                                     PdhCounter* counter) {
     std::lock_guard lock(mutex_);
-    if (queries_.find(query) == queries_.end()) return kPdhInvalidHandle;
+    if (queries_.find(query, HandleKind::CounterQuery) == nullptr) return kPdhInvalidHandle;
     if (path == nullptr || counter == nullptr) return kPdhInvalidArgument;
-    auto it = counters_.find(ascii_lower(path));
+    auto it = counters_.find(base::ascii_lower(path));
     if (it == counters_.end()) return kPdhCstatusNoObject;
     if (it->second.add_status != 0) return it->second.add_status;
-    *counter = next_++;
-    added_[*counter] = Added{query, it->first};
+    *counter = added_.open(HandleKind::Counter, Added{query, it->first});
     return 0;
 }
 
 std::uint32_t FakePerfCounters::collect_query_data(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    auto it = queries_.find(query);
-    if (it == queries_.end()) return kPdhInvalidHandle;
+    std::size_t* collected = queries_.find(query, HandleKind::CounterQuery);
+    if (collected == nullptr) return kPdhInvalidHandle;
     if (collect_status != 0) return collect_status;
-    ++it->second;
+    ++*collected;
     return 0;
 }
 
 std::uint32_t FakePerfCounters::get_formatted_counter_value(PdhCounter counter, std::uint32_t, std::uint32_t* type,
                                                             PdhFmtCounterValue* value) {
     std::lock_guard lock(mutex_);
-    auto a = added_.find(counter);
-    if (a == added_.end() || value == nullptr) return kPdhInvalidHandle;
-    const std::size_t collected = queries_[a->second.query];
-    const auto& readings = counters_[a->second.path].readings;
+    const Added* a = added_.find(counter, HandleKind::Counter);
+    if (a == nullptr || value == nullptr) return kPdhInvalidHandle;
+    const std::size_t collected = collections(a->query);
+    const auto& readings = counters_[a->path].readings;
     if (type) *type = 0;
     if (collected == 0 || readings.empty()) {
         value->c_status = kPdhCstatusInvalidData;
@@ -71,45 +76,43 @@ std::uint32_t FakePerfCounters::get_formatted_counter_value(PdhCounter counter, 
 std::uint32_t FakePerfCounters::get_formatted_counter_array(PdhCounter counter, std::uint32_t, std::uint32_t* buffer_size,
                                                             std::uint32_t* item_count, std::span<std::uint8_t> buffer) {
     std::lock_guard lock(mutex_);
-    auto a = added_.find(counter);
-    if (a == added_.end()) return kPdhInvalidHandle;
+    const Added* a = added_.find(counter, HandleKind::Counter);
+    if (a == nullptr) return kPdhInvalidHandle;
     if (buffer_size == nullptr || item_count == nullptr) return kPdhInvalidArgument;
-    const std::size_t collected = queries_[a->second.query];
-    const auto& arrays = counters_[a->second.path].arrays;
+    const std::size_t collected = collections(a->query);
+    const auto& arrays = counters_[a->path].arrays;
     if (collected == 0 || arrays.empty()) return kPdhInvalidData;
     const auto& items = arrays[std::min(collected, arrays.size()) - 1];
-    std::vector<std::u16string> names;
-    std::size_t needed = items.size() * kPdhFmtCounterValueItemSize;
-    for (const auto& item : items) {
-        names.push_back(to_wide(item.instance));
-        needed += (names.back().size() + 1) * 2;
-    }
-    *item_count = static_cast<std::uint32_t>(items.size());
-    if (*buffer_size < needed || buffer.size() < needed) {
-        *buffer_size = static_cast<std::uint32_t>(needed);
-        return kPdhMoreData;
-    }
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(needed), 0);
-    std::size_t name_at = items.size() * kPdhFmtCounterValueItemSize;
+    // The records, then the instance names they point to; a record holds its name's offset
+    // until the whole reply is in the caller's buffer, where it becomes the address (as PDH does).
+    std::vector<std::uint8_t> reply(items.size() * kPdhFmtCounterValueItemSize, 0);
+    std::vector<std::size_t> name_offsets;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        std::uint8_t* rec = buffer.data() + i * kPdhFmtCounterValueItemSize;
-        const auto name_ptr = reinterpret_cast<std::uint64_t>(buffer.data() + name_at);  // as PDH does
-        std::memcpy(rec, &name_ptr, 8);
+        std::uint8_t* rec = reply.data() + i * kPdhFmtCounterValueItemSize;
         std::memcpy(rec + kPdhItemStatusOffset, &items[i].c_status, 4);
         std::memcpy(rec + kPdhItemValueOffset, &items[i].value, 8);
-        put_wide_z(buffer.data() + name_at, names[i], names[i].size() + 1);
-        name_at += (names[i].size() + 1) * 2;
+        name_offsets.push_back(reply.size());
+        const auto name = wide_bytes_z(base::to_utf16(items[i].instance));
+        reply.insert(reply.end(), name.begin(), name.end());
     }
-    *buffer_size = static_cast<std::uint32_t>(needed);
+    *item_count = static_cast<std::uint32_t>(items.size());
+    const auto room = buffer.first(std::min<std::size_t>(*buffer_size, buffer.size()));
+    switch (offer_reply(reply, room, buffer_size)) {
+        case ReplyFit::TooSmall: return kPdhMoreData;
+        case ReplyFit::TooLarge: return kPdhInvalidData;
+        case ReplyFit::Copied: break;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto name_ptr = reinterpret_cast<std::uint64_t>(buffer.data() + name_offsets[i]);
+        std::memcpy(buffer.data() + i * kPdhFmtCounterValueItemSize, &name_ptr, 8);
+    }
     return 0;
 }
 
 std::uint32_t FakePerfCounters::close_query(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    if (queries_.erase(query) == 0) return kPdhInvalidHandle;
-    for (auto it = added_.begin(); it != added_.end();) {
-        it = it->second.query == query ? added_.erase(it) : std::next(it);
-    }
+    if (!queries_.close(query, HandleKind::CounterQuery)) return kPdhInvalidHandle;
+    added_.close_if([query](const auto& counter) { return counter.value.query == query; });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -35,7 +36,8 @@ public:
     void set_counter(std::string_view path, FakeCounter counter);  // unknown paths cannot be added
     std::uint32_t open_status = 0;
     std::uint32_t collect_status = 0;
-    std::size_t open_query_count() const;
+    // Queries opened and not closed (their counters close with them).
+    OpenHandles open_handles() const;
 
     std::uint32_t open_query(const char16_t* data_source, std::uint64_t user_data, PdhQuery* query) override;
     std::uint32_t add_english_counter(PdhQuery query, const char16_t* path, std::uint64_t user_data,
@@ -52,11 +54,12 @@ private:
         PdhQuery query = 0;
         std::u16string path;
     };
+    std::size_t collections(PdhQuery query) const;
+
     mutable std::mutex mutex_;
     std::map<std::u16string, FakeCounter> counters_;
-    std::map<PdhQuery, std::size_t> queries_;  // query -> collections so far
-    std::map<PdhCounter, Added> added_;
-    std::uint64_t next_ = 0x6000;
+    HandleTable<std::size_t> queries_;  // each holds its collections so far
+    HandleTable<Added> added_;
 };
 
 }  // namespace zorvan::win::fake

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/buffer_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
@@ -31,23 +32,19 @@ std::vector<std::uint32_t> FakePipes::wait_timeouts() const {
     return waits_;
 }
 
-std::size_t FakePipes::open_handle_count() const {
+OpenHandles FakePipes::open_handles() const {
     std::lock_guard lock(mutex_);
-    return objects_.size();
+    return objects_.open_handles();
 }
 
-FakePipes::Object* FakePipes::find(Handle h, Kind kind) {
-    auto it = objects_.find(h);
-    if (it == objects_.end() || it->second.kind != kind) {
-        set_last_error(kErrorInvalidHandle);
-        return nullptr;
-    }
-    return &it->second;
+FakePipes::Object* FakePipes::find(Handle h, HandleKind kind) {
+    Object* o = objects_.find(h, kind);
+    if (o == nullptr) set_last_error(kErrorInvalidHandle);
+    return o;
 }
 
 void FakePipes::signal(Handle event) {
-    auto it = objects_.find(event);
-    if (it != objects_.end() && it->second.kind == Kind::Event) it->second.signaled = true;
+    if (Object* o = objects_.find(event, HandleKind::Event)) o->signaled = true;
 }
 
 void FakePipes::finish(std::uint32_t error, std::uint32_t bytes) {
@@ -58,7 +55,7 @@ void FakePipes::finish(std::uint32_t error, std::uint32_t bytes) {
 }
 
 void FakePipes::end_helper() {
-    if (auto it = objects_.find(helper_); it != objects_.end()) it->second.signaled = true;
+    if (Object* o = objects_.find(helper_, HandleKind::Process)) o->signaled = true;
 }
 
 Handle FakePipes::create_named_pipe(const char16_t* name, std::uint32_t open_mode, std::uint32_t pipe_mode,
@@ -71,14 +68,12 @@ Handle FakePipes::create_named_pipe(const char16_t* name, std::uint32_t open_mod
         set_last_error(script_.create_pipe_error);
         return kInvalidHandle;
     }
-    Handle h = next_++;
-    objects_[h] = Object{Kind::Pipe};
-    return h;
+    return objects_.open(HandleKind::Pipe);
 }
 
 bool FakePipes::connect_named_pipe(Handle pipe, Overlapped* overlapped) {
     std::lock_guard lock(mutex_);
-    if (find(pipe, Kind::Pipe) == nullptr) return false;
+    if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     if (script_.listen_error != 0) {
         set_last_error(script_.listen_error);
         return false;
@@ -89,14 +84,14 @@ bool FakePipes::connect_named_pipe(Handle pipe, Overlapped* overlapped) {
         return false;
     }
     pending_ = Pending{true, false, true, 0, 0, overlapped ? overlapped->event : 0};
-    if (auto it = objects_.find(pending_.event); it != objects_.end()) it->second.signaled = false;
+    if (Object* o = objects_.find(pending_.event, HandleKind::Event)) o->signaled = false;
     set_last_error(kErrorIoPending);
     return false;
 }
 
 bool FakePipes::get_named_pipe_client_process_id(Handle pipe, std::uint32_t* process_id) {
     std::lock_guard lock(mutex_);
-    if (find(pipe, Kind::Pipe) == nullptr) return false;
+    if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     if (!connected_) {
         set_last_error(kErrorPipeNotConnected);
         return false;
@@ -108,9 +103,9 @@ bool FakePipes::get_named_pipe_client_process_id(Handle pipe, std::uint32_t* pro
 bool FakePipes::read_file(Handle pipe, std::span<std::uint8_t> buffer, std::uint32_t* bytes_read,
                           Overlapped* overlapped) {
     std::lock_guard lock(mutex_);
-    if (find(pipe, Kind::Pipe) == nullptr) return false;
+    if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     const Handle event = overlapped ? overlapped->event : 0;
-    if (auto it = objects_.find(event); it != objects_.end()) it->second.signaled = false;
+    if (Object* o = objects_.find(event, HandleKind::Event)) o->signaled = false;
     FakePipeRead step;
     if (!leftover_.empty()) {
         step.bytes = std::move(leftover_);
@@ -127,26 +122,25 @@ bool FakePipes::read_file(Handle pipe, std::span<std::uint8_t> buffer, std::uint
         set_last_error(step.error);
         return false;
     }
-    const std::size_t n = std::min(buffer.size(), step.bytes.size());
-    std::copy_n(step.bytes.begin(), n, buffer.begin());
+    const std::uint32_t n = reply_cut(step.bytes, buffer);
     if (n < step.bytes.size()) leftover_.assign(step.bytes.begin() + static_cast<std::ptrdiff_t>(n), step.bytes.end());
     pending_ = Pending{true, false, false, 0, 0, event};
     if (step.stalls) {
         set_last_error(kErrorIoPending);
         return false;
     }
-    finish(step.result_error, static_cast<std::uint32_t>(n));
+    finish(step.result_error, n);
     if (step.pending || step.result_error != 0) {
         set_last_error(step.result_error != 0 && !step.pending ? step.result_error : kErrorIoPending);
         return false;
     }
-    if (bytes_read) *bytes_read = static_cast<std::uint32_t>(n);
+    if (bytes_read) *bytes_read = n;
     return true;
 }
 
 bool FakePipes::get_overlapped_result(Handle pipe, Overlapped*, std::uint32_t* bytes_transferred, bool wait) {
     std::lock_guard lock(mutex_);
-    if (find(pipe, Kind::Pipe) == nullptr) return false;
+    if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     if (!pending_.active) {
         set_last_error(kErrorInvalidParameter);
         return false;
@@ -168,7 +162,7 @@ bool FakePipes::get_overlapped_result(Handle pipe, Overlapped*, std::uint32_t* b
 
 bool FakePipes::cancel_io_ex(Handle pipe, Overlapped*) {
     std::lock_guard lock(mutex_);
-    if (find(pipe, Kind::Pipe) == nullptr) return false;
+    if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     ++cancels_;
     if (!pending_.active || pending_.done) {
         set_last_error(kErrorNotFound);
@@ -184,14 +178,12 @@ Handle FakePipes::create_event(bool, bool initial_state, const char16_t*) {
         set_last_error(script_.create_event_error);
         return 0;
     }
-    Handle h = next_++;
-    objects_[h] = Object{Kind::Event, initial_state};
-    return h;
+    return objects_.open(HandleKind::Event, Object{initial_state});
 }
 
 bool FakePipes::set_event(Handle event) {
     std::lock_guard lock(mutex_);
-    Object* o = find(event, Kind::Event);
+    Object* o = find(event, HandleKind::Event);
     if (o == nullptr) return false;
     o->signaled = true;
     return true;
@@ -199,7 +191,7 @@ bool FakePipes::set_event(Handle event) {
 
 bool FakePipes::reset_event(Handle event) {
     std::lock_guard lock(mutex_);
-    Object* o = find(event, Kind::Event);
+    Object* o = find(event, HandleKind::Event);
     if (o == nullptr) return false;
     o->signaled = false;
     return true;
@@ -215,13 +207,13 @@ std::uint32_t FakePipes::wait_for_multiple_objects(std::span<const Handle> objec
     waits_.push_back(timeout_ms);
     bool all = true;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        auto it = objects_.find(objects[i]);
-        if (it == objects_.end() || it->second.kind == Kind::Pipe) {
+        const auto* e = objects_.entry(objects[i]);
+        if (e == nullptr || e->kind == HandleKind::Pipe) {
             set_last_error(kErrorInvalidHandle);
             return kWaitFailed;
         }
-        if (it->second.signaled && !wait_all) return kWaitObject0 + static_cast<std::uint32_t>(i);
-        all = all && it->second.signaled;
+        if (e->value.signaled && !wait_all) return kWaitObject0 + static_cast<std::uint32_t>(i);
+        all = all && e->value.signaled;
     }
     if (wait_all && all && !objects.empty()) return kWaitObject0;
     return kWaitTimeout;
@@ -247,8 +239,7 @@ bool FakePipes::shell_execute_ex(ShellExecuteInfo* info) {
     }
     info->inst_app = 42;
     if (!script_.gives_process) return true;
-    helper_ = next_++;
-    objects_[helper_] = Object{Kind::Process, false, script_.helper_pid};
+    helper_ = objects_.open(HandleKind::Process, Object{false, script_.helper_pid});
     info->process = helper_;
     switch (script_.behaviour) {
         case FakeHelperScript::Behaviour::Connects:
@@ -263,13 +254,13 @@ bool FakePipes::shell_execute_ex(ShellExecuteInfo* info) {
 
 std::uint32_t FakePipes::get_process_id(Handle process) {
     std::lock_guard lock(mutex_);
-    Object* o = find(process, Kind::Process);
+    Object* o = find(process, HandleKind::Process);
     return o ? o->pid : 0;
 }
 
 bool FakePipes::get_exit_code_process(Handle process, std::uint32_t* exit_code) {
     std::lock_guard lock(mutex_);
-    Object* o = find(process, Kind::Process);
+    Object* o = find(process, HandleKind::Process);
     if (o == nullptr) return false;
     *exit_code = o->signaled ? script_.exit_code : kStillActive;
     return true;
@@ -277,7 +268,7 @@ bool FakePipes::get_exit_code_process(Handle process, std::uint32_t* exit_code) 
 
 bool FakePipes::close_handle(Handle object) {
     std::lock_guard lock(mutex_);
-    if (objects_.erase(object) == 0) {
+    if (!objects_.close(object)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -58,7 +59,7 @@ public:
     std::vector<ShellExecuteRecord> shell_executes() const;
     std::size_t cancel_count() const;
     std::vector<std::uint32_t> wait_timeouts() const;
-    std::size_t open_handle_count() const;
+    OpenHandles open_handles() const;
 
     Handle create_named_pipe(const char16_t* name, std::uint32_t open_mode, std::uint32_t pipe_mode,
                              std::uint32_t max_instances, std::uint32_t out_buffer_size, std::uint32_t in_buffer_size,
@@ -82,9 +83,7 @@ public:
     bool close_handle(Handle object) override;
 
 private:
-    enum class Kind { Pipe, Event, Process };
     struct Object {
-        Kind kind = Kind::Event;
         bool signaled = false;  // event set / process ended
         std::uint32_t pid = 0;
     };
@@ -96,15 +95,15 @@ private:
         std::uint32_t bytes = 0;
         Handle event = 0;
     };
-    Object* find(Handle h, Kind kind);
+    // The object an open handle of that kind names; null with last error ERROR_INVALID_HANDLE.
+    Object* find(Handle h, HandleKind kind);
     void signal(Handle event);
     void finish(std::uint32_t error, std::uint32_t bytes);
     void end_helper();
 
     mutable std::mutex mutex_;
     FakeHelperScript script_;
-    std::map<Handle, Object> objects_;
-    Handle next_ = 0x4000;
+    HandleTable<Object> objects_;  // pipes, events and processes
     Handle helper_ = 0;
     bool connected_ = false;
     std::size_t next_read_ = 0;

@@ -8,21 +8,14 @@ Platform FakePlatform::platform() {
 }
 
 std::string FakePlatform::open_handles() const {
-    std::string out;
-    auto add = [&out](const char* what, std::size_t n) {
-        if (n == 0) return;
-        if (!out.empty()) out += ", ";
-        out += what;
-        out += ": ";
-        out += std::to_string(n);
-    };
-    add("files", files.open_handle_count());
-    add("registry keys", registry.open_handle_count());
-    add("device sets", setup.open_set_count());
-    add("tokens", token.open_count());
-    add("pipes, events and processes", pipes.open_handle_count());
-    add("counter queries", perf.open_query_count());
-    return out;
+    OpenHandles open;
+    open.add(files.open_handles());
+    open.add(registry.open_handles());
+    open.add(setup.open_handles());
+    open.add(token.open_handles());
+    open.add(pipes.open_handles());
+    open.add(perf.open_handles());
+    return open.text();
 }
 
 }  // namespace zorvan::win::fake

@@ -36,7 +36,7 @@ public:
     FakePipes pipes;
 
     Platform platform();
-    // Handles still open, group by group ("files: 1, registry keys: 2"); empty when all closed.
+    // Handles still open, by kind ("files: 1, registry keys: 2"); empty when all are closed.
     std::string open_handles() const;
 };
 

@@ -1,75 +1,43 @@
 #include "platform/fake/fake_registry.hpp"
 
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
+#include "platform/key_path.hpp"
+#include "platform/registry_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 namespace {
-
-bool is_predefined(RegKey key) { return key >= 0x80000000 && key <= 0x80000006; }
-
-// Joins and tidies a key path: no leading, trailing or doubled backslashes.
-std::u16string normalise(std::u16string_view path) {
-    std::u16string out;
-    for (char16_t c : path) {
-        if (c == u'\\' && (out.empty() || out.back() == u'\\')) continue;
-        out.push_back(c);
-    }
-    if (!out.empty() && out.back() == u'\\') out.pop_back();
-    return out;
-}
-
-std::u16string join(const std::u16string& base, std::u16string_view sub) {
-    if (base.empty()) return normalise(sub);
-    if (sub.empty()) return base;
-    return normalise(base + u"\\" + std::u16string(sub));
-}
-
-// The RRF_RT_* bit that admits a registry type; 0 for types only RRF_RT_ANY admits.
-std::uint32_t type_filter_bit(std::uint32_t type) {
-    switch (type) {
-        case kRegNone: return kRrfRtRegNone;
-        case kRegSz: return kRrfRtRegSz;
-        case kRegExpandSz: return kRrfRtRegExpandSz;
-        case kRegBinary: return kRrfRtRegBinary;
-        case kRegDword: return kRrfRtRegDword;
-        case kRegMultiSz: return kRrfRtRegMultiSz;
-        case kRegQword: return kRrfRtRegQword;
-        default: return 0;
-    }
-}
-
+std::u16string value_id(std::u16string_view name) { return base::ascii_lower(name); }
+std::u16string_view or_empty(const char16_t* text) { return text ? std::u16string_view(text) : u""; }
 }  // namespace
 
-FakeRegistry::Node& FakeRegistry::ensure(RegKey root, const std::u16string& path) {
-    std::u16string p = normalise(path);
-    std::u16string lower = ascii_lower(p);
-    auto it = keys_.find({root, lower});
-    if (it != keys_.end()) return it->second;
-    std::u16string parent;
-    std::u16string leaf = p;
-    if (auto cut = p.rfind(u'\\'); cut != std::u16string::npos) {
-        parent = p.substr(0, cut);
-        leaf = p.substr(cut + 1);
+FakeRegistry::Node& FakeRegistry::ensure(RegKey root, std::u16string_view path) {
+    const std::u16string p = normalise_key_path(path);
+    const KeyId id{root, key_path_id(p)};
+    if (auto it = keys_.find(id); it != keys_.end()) return it->second;
+    if (!p.empty()) {
+        const auto [parent, leaf] = split_key_path(p);
+        ensure(root, parent).subkeys.emplace_back(leaf);
     }
-    if (!p.empty()) ensure(root, parent).subkeys.push_back(leaf);
-    return keys_[{root, lower}];
+    return keys_[id];
 }
 
 void FakeRegistry::add_key(RegKey root, std::string_view path) {
     std::lock_guard lock(mutex_);
-    ensure(root, to_wide(path));
+    ensure(root, base::to_utf16(path));
 }
 
 void FakeRegistry::set_value(RegKey root, std::string_view path, std::string_view name, std::uint32_t type,
                              std::vector<std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    ensure(root, to_wide(path)).values[ascii_lower(to_wide(name))] = Value{type, std::move(data)};
+    ensure(root, base::to_utf16(path)).values[value_id(base::to_utf16(name))] = Value{type, std::move(data)};
 }
 
 void FakeRegistry::set_string(RegKey root, std::string_view path, std::string_view name, std::string_view text,
                               std::uint32_t type) {
-    set_value(root, path, name, type, wide_bytes_z(to_wide(text)));
+    set_value(root, path, name, type, wide_bytes_z(base::to_utf16(text)));
 }
 
 void FakeRegistry::set_dword(RegKey root, std::string_view path, std::string_view name, std::uint32_t value) {
@@ -86,8 +54,8 @@ void FakeRegistry::set_qword(RegKey root, std::string_view path, std::string_vie
 
 void FakeRegistry::remove_value(RegKey root, std::string_view path, std::string_view name) {
     std::lock_guard lock(mutex_);
-    auto it = keys_.find({root, ascii_lower(normalise(to_wide(path)))});
-    if (it != keys_.end()) it->second.values.erase(ascii_lower(to_wide(name)));
+    auto it = keys_.find({root, key_path_id(base::to_utf16(path))});
+    if (it != keys_.end()) it->second.values.erase(value_id(base::to_utf16(name)));
 }
 
 void FakeRegistry::set_before_get_value(std::function<void(std::size_t)> hook) {
@@ -95,29 +63,18 @@ void FakeRegistry::set_before_get_value(std::function<void(std::size_t)> hook) {
     before_get_ = std::move(hook);
 }
 
-std::size_t FakeRegistry::get_value_calls() const {
+std::vector<GetValueCall> FakeRegistry::get_value_log() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return log_;
 }
 
-std::size_t FakeRegistry::open_handle_count() const {
+OpenHandles FakeRegistry::open_handles() const {
     std::lock_guard lock(mutex_);
-    return handles_.size();
+    return handles_.open_handles();
 }
 
 std::int32_t FakeRegistry::resolve(RegKey key, const char16_t* subkey, KeyId* out) const {
-    KeyId base;
-    if (is_predefined(key)) {
-        base = {key, u""};
-    } else {
-        auto it = handles_.find(key);
-        if (it == handles_.end()) return static_cast<std::int32_t>(kErrorInvalidHandle);
-        base = it->second;
-    }
-    KeyId id{base.first, ascii_lower(join(base.second, subkey ? std::u16string_view(subkey) : u""))};
-    if (!id.second.empty() && keys_.find(id) == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    *out = std::move(id);
-    return 0;
+    return find_key(handles_, key, subkey, [this](const KeyId& id) { return keys_.count(id) != 0; }, out);
 }
 
 std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
@@ -127,37 +84,21 @@ std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const c
     {
         std::lock_guard lock(mutex_);
         hook = before_get_;
-        call = calls_++;
+        call = log_.size();
+        log_.push_back({key, wide_from(subkey), std::u16string(or_empty(value)), flags, data == nullptr,
+                        data_size ? *data_size : 0});
     }
     if (hook) hook(call);
 
     std::lock_guard lock(mutex_);
-    if ((flags & kRrfRtAny) == 0) return static_cast<std::int32_t>(kErrorInvalidParameter);
-    if (data != nullptr && data_size == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    if (auto status = check_get_value_arguments(flags, data, data_size); status != 0) return status;
     KeyId id;
     if (auto status = resolve(key, subkey, &id); status != 0) return status;
     auto node = keys_.find(id);
     if (node == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto found = node->second.values.find(ascii_lower(value ? std::u16string_view(value) : u""));
+    auto found = node->second.values.find(value_id(or_empty(value)));
     if (found == node->second.values.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    const Value& v = found->second;
-    if ((flags & kRrfRtAny) != kRrfRtAny && (flags & type_filter_bit(v.type)) == 0) {
-        return static_cast<std::int32_t>(kErrorUnsupportedType);
-    }
-    if (type != nullptr) *type = v.type;
-    const auto needed = static_cast<std::uint32_t>(v.data.size());
-    if (data_size == nullptr) return 0;
-    if (data == nullptr) {
-        *data_size = needed;
-        return 0;
-    }
-    if (*data_size < needed) {
-        *data_size = needed;
-        return static_cast<std::int32_t>(kErrorMoreData);
-    }
-    std::copy(v.data.begin(), v.data.end(), data);
-    *data_size = needed;
-    return 0;
+    return answer_get_value(flags, found->second.type, found->second.data, type, data, data_size);
 }
 
 std::int32_t FakeRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t,
@@ -166,9 +107,7 @@ std::int32_t FakeRegistry::open_key(RegKey key, const char16_t* subkey, std::uin
     if (result == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
     KeyId id;
     if (auto status = resolve(key, subkey, &id); status != 0) return status;
-    RegKey handle = next_handle_++;
-    handles_[handle] = std::move(id);
-    *result = handle;
+    *result = handles_.open(HandleKind::RegistryKey, std::move(id));
     return 0;
 }
 
@@ -181,18 +120,13 @@ std::int32_t FakeRegistry::enum_key(RegKey key, std::uint32_t index, char16_t* n
     if (node == keys_.end() || index >= node->second.subkeys.size()) {
         return static_cast<std::int32_t>(kErrorNoMoreItems);
     }
-    const std::u16string& sub = node->second.subkeys[index];
-    if (*name_len <= sub.size()) return static_cast<std::int32_t>(kErrorMoreData);  // room for the 0 unit
-    std::copy(sub.begin(), sub.end(), name);
-    name[sub.size()] = 0;
-    *name_len = static_cast<std::uint32_t>(sub.size());
-    return 0;
+    return reply_name(node->second.subkeys[index], name, name_len);
 }
 
 std::int32_t FakeRegistry::close_key(RegKey key) {
     std::lock_guard lock(mutex_);
-    if (is_predefined(key)) return 0;
-    return handles_.erase(key) ? 0 : static_cast<std::int32_t>(kErrorInvalidHandle);
+    if (is_predefined_key(key)) return 0;
+    return handles_.close(key, HandleKind::RegistryKey) ? 0 : static_cast<std::int32_t>(kErrorInvalidHandle);
 }
 
 }  // namespace zorvan::win::fake

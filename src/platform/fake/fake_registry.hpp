@@ -6,14 +6,27 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/handle_table.hpp"
+#include "platform/key_path.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
+
+// One RegGetValueW call as the registry received it.
+struct GetValueCall {
+    RegKey key = 0;
+    std::optional<std::u16string> subkey;  // none for a null subkey
+    std::u16string value;
+    std::uint32_t flags = 0;
+    bool data_null = false;    // a size probe
+    std::uint32_t size_in = 0;  // *data_size on entry (0 without data_size)
+};
 
 class FakeRegistry final : public Registry {
 public:
@@ -32,9 +45,10 @@ public:
     // value there to mimic one that changed between a probe and the read.
     void set_before_get_value(std::function<void(std::size_t call)> hook);
 
-    std::size_t get_value_calls() const;
+    // Every get_value call in order.
+    std::vector<GetValueCall> get_value_log() const;
     // Keys opened with open_key (or for a device) and not closed yet.
-    std::size_t open_handle_count() const;
+    OpenHandles open_handles() const;
 
     // Registry
     std::int32_t get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
@@ -53,17 +67,14 @@ private:
         std::vector<std::u16string> subkeys;  // names as given, in creation order
         std::map<std::u16string, Value> values;  // by lower-case name
     };
-    using KeyId = std::pair<RegKey, std::u16string>;  // root, lower-case path
-
-    Node& ensure(RegKey root, const std::u16string& path);
+    Node& ensure(RegKey root, std::u16string_view path);
     // The key a handle and subkey name, or the Windows status when there is none.
     std::int32_t resolve(RegKey key, const char16_t* subkey, KeyId* out) const;
 
     mutable std::mutex mutex_;
     std::map<KeyId, Node> keys_;
-    std::map<RegKey, KeyId> handles_;
-    RegKey next_handle_ = 0x1000;
-    std::size_t calls_ = 0;
+    HandleTable<KeyId> handles_;
+    std::vector<GetValueCall> log_;
     std::function<void(std::size_t)> before_get_;
 };
 

@@ -4,32 +4,38 @@
 #include <cstring>
 #include <functional>
 
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/raw_records.hpp"
-#include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 // ---- token ----
-std::size_t FakeProcessToken::open_count() const {
+OpenHandles FakeProcessToken::open_handles() const {
     std::lock_guard lock(mutex_);
-    return open_.size();
+    return open_.open_handles();
 }
 
-bool FakeProcessToken::open_process_token(std::uint32_t, Handle* token) {
+std::vector<std::uint32_t> FakeProcessToken::open_accesses() const {
     std::lock_guard lock(mutex_);
+    return accesses_;
+}
+
+bool FakeProcessToken::open_process_token(std::uint32_t access, Handle* token) {
+    std::lock_guard lock(mutex_);
+    accesses_.push_back(access);
     if (open_error != 0) {
         set_last_error(open_error);
         return false;
     }
-    *token = next_++;
-    open_[*token] = true;
+    *token = open_.open(HandleKind::Token);
     return true;
 }
 
 bool FakeProcessToken::get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
                                              std::uint32_t* return_length) {
     std::lock_guard lock(mutex_);
-    if (open_.find(token) == open_.end()) {
+    if (open_.find(token, HandleKind::Token) == nullptr) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -41,18 +47,14 @@ bool FakeProcessToken::get_token_information(Handle token, std::uint32_t info_cl
         set_last_error(query_error);
         return false;
     }
-    if (return_length) *return_length = 4;
-    if (buffer.size() < 4) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::memcpy(buffer.data(), &elevation, 4);
-    return true;
+    std::uint8_t value[4];  // TOKEN_ELEVATION
+    std::memcpy(value, &elevation, 4);
+    return reply_or_insufficient_buffer(value, buffer, return_length);
 }
 
 bool FakeProcessToken::close_token(Handle token) {
     std::lock_guard lock(mutex_);
-    if (open_.erase(token) == 0) {
+    if (!open_.close(token, HandleKind::Token)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -60,19 +62,25 @@ bool FakeProcessToken::close_token(Handle token) {
 }
 
 // ---- environment ----
-void FakeEnvironment::set(std::string_view name, std::string_view value) {
+std::u16string FakeEnvironment::key(std::u16string_view name) const {
+    return case_sensitive_names ? std::u16string(name) : base::ascii_lower(name);
+}
+
+void FakeEnvironment::set(std::string_view name, std::string_view value) { set_units(name, base::to_utf16(value)); }
+
+void FakeEnvironment::set_units(std::string_view name, std::u16string value) {
     std::lock_guard lock(mutex_);
-    vars_[ascii_lower(to_wide(name))] = to_wide(value);
+    vars_[key(base::to_utf16(name))] = std::move(value);
 }
 
 void FakeEnvironment::unset(std::string_view name) {
     std::lock_guard lock(mutex_);
-    vars_.erase(ascii_lower(to_wide(name)));
+    vars_.erase(key(base::to_utf16(name)));
 }
 
 std::optional<std::u16string> FakeEnvironment::get_variable(const std::u16string& name) {
     std::lock_guard lock(mutex_);
-    auto it = vars_.find(ascii_lower(name));
+    auto it = vars_.find(key(name));
     if (it == vars_.end()) return std::nullopt;
     return it->second;
 }
@@ -89,6 +97,11 @@ void FakeClock::advance_ms(std::uint64_t ms) {
     mono_ns_ += ms * 1'000'000;
 }
 
+void FakeClock::set_monotonic_step_ns(std::int64_t step_ns) {
+    std::lock_guard lock(mutex_);
+    mono_step_ns_ = step_ns;
+}
+
 std::uint64_t FakeClock::total_slept_ms() const {
     std::lock_guard lock(mutex_);
     return slept_;
@@ -101,7 +114,9 @@ std::int64_t FakeClock::unix_time_ms() {
 
 std::uint64_t FakeClock::monotonic_ns() {
     std::lock_guard lock(mutex_);
-    return mono_ns_;
+    const std::uint64_t now = mono_ns_;
+    mono_ns_ += static_cast<std::uint64_t>(mono_step_ns_);  // wraps round for a negative step
+    return now;
 }
 
 void FakeClock::sleep_ms(std::uint32_t ms) {
@@ -112,7 +127,10 @@ void FakeClock::sleep_ms(std::uint32_t ms) {
 }
 
 // ---- proxy, processes, folders ----
+std::size_t FakeUserProxySettings::calls() const { return calls_.load(); }
+
 bool FakeUserProxySettings::get_ie_proxy_config_for_current_user(IeProxyConfig* out) {
+    ++calls_;
     if (fail_error != 0) {
         set_last_error(fail_error);
         return false;
@@ -168,9 +186,7 @@ std::uint32_t FakeFirmware::get_system_firmware_table(std::uint32_t provider, st
         set_last_error(kErrorNotFound);
         return 0;
     }
-    const auto& bytes = it->second;
-    if (buffer.size() >= bytes.size()) std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    return static_cast<std::uint32_t>(bytes.size());
+    return reply_with_size(it->second, buffer);
 }
 
 // ---- memory ----
@@ -296,15 +312,7 @@ bool FakeProcessor::get_logical_processor_information_ex(std::uint32_t relation,
     } else {
         bytes = records_[relation];
     }
-    const auto needed = static_cast<std::uint32_t>(bytes.size());
-    if (*length < needed || buffer.size() < needed) {
-        *length = needed;
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    *length = needed;
-    return true;
+    return reply_or_insufficient_buffer(bytes, buffer.first(std::min<std::size_t>(*length, buffer.size())), length);
 }
 
 std::uint32_t FakeProcessor::get_active_processor_count(std::uint16_t group) {

@@ -2,6 +2,7 @@
 // Scripted stand-ins for the small services: process token, environment, clock, the user's
 // proxy setting, processes, known folders, firmware table, memory, processor, power status,
 // random source and threads. Each has a working default and fields a test changes.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -20,7 +22,9 @@ public:
     std::uint32_t elevation = 0;      // the TokenElevation value answered
     std::uint32_t open_error = 0;     // OpenProcessToken fails with this
     std::uint32_t query_error = 0;    // GetTokenInformation fails with this
-    std::size_t open_count() const;
+    OpenHandles open_handles() const;
+    // The access asked for by each open_process_token call, failed ones included.
+    std::vector<std::uint32_t> open_accesses() const;
 
     bool open_process_token(std::uint32_t access, Handle* token) override;
     bool get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
@@ -29,26 +33,40 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<Handle, bool> open_;
-    Handle next_ = 0x5000;
+    HandleTable<> open_;
+    std::vector<std::uint32_t> accesses_;
 };
 
 class FakeEnvironment final : public Environment {
 public:
-    // Names are matched without regard to ASCII case, as on Windows.
+    // Names match without regard to ASCII case, as on Windows; with case_sensitive_names they
+    // match exactly, as on Linux, where HTTP_PROXY and http_proxy are two variables. Set it
+    // before setting variables.
+    bool case_sensitive_names = false;
+
+    // A value from UTF-8 text (invalid UTF-8 becomes U+FFFD).
     void set(std::string_view name, std::string_view value);
+    // A value as raw UTF-16 units, which need not be valid Unicode.
+    void set_units(std::string_view name, std::u16string value);
     void unset(std::string_view name);
     std::optional<std::u16string> get_variable(const std::u16string& name) override;
 
 private:
+    std::u16string key(std::u16string_view name) const;
+
     std::mutex mutex_;
-    std::map<std::u16string, std::u16string> vars_;
+    std::map<std::u16string, std::u16string> vars_;  // by key()
 };
 
 class FakeClock final : public Clock {
 public:
+    static constexpr std::int64_t kStartUnixMs = 1714557600000;  // 2024-05-01T10:00:00Z
+
     void set_unix_time_ms(std::int64_t ms);
     void advance_ms(std::uint64_t ms);  // moves both clocks
+    // Each monotonic reading moves the monotonic clock on by step_ns after it answers (0 by
+    // default; negative runs it backwards), so timings over a few readings are known.
+    void set_monotonic_step_ns(std::int64_t step_ns);
     std::uint64_t total_slept_ms() const;
 
     std::int64_t unix_time_ms() override;
@@ -57,8 +75,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::int64_t unix_ms_ = 1'700'000'000'000;
+    std::int64_t unix_ms_ = kStartUnixMs;
     std::uint64_t mono_ns_ = 1'000'000'000;
+    std::int64_t mono_step_ns_ = 0;
     std::uint64_t slept_ = 0;
 };
 
@@ -66,7 +85,12 @@ class FakeUserProxySettings final : public UserProxySettings {
 public:
     IeProxyConfig config;        // answered while fail_error is 0
     std::uint32_t fail_error = 0;
+    // Calls so far, failed ones included.
+    std::size_t calls() const;
     bool get_ie_proxy_config_for_current_user(IeProxyConfig* out) override;
+
+private:
+    std::atomic<std::size_t> calls_{0};
 };
 
 struct ProcessStart {

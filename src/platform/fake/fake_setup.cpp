@@ -1,18 +1,20 @@
 #include "platform/fake/fake_setup.hpp"
 
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
 
 FakeDevNode& FakeDevNode::text(std::uint32_t property, std::string_view value) {
-    properties[property] = {kRegSz, wide_bytes_z(to_wide(value))};
+    properties[property] = {kRegSz, wide_bytes_z(base::to_utf16(value))};
     return *this;
 }
 
 FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<std::string>& values) {
     std::vector<std::uint8_t> bytes;
     for (const auto& v : values) {
-        auto one = wide_bytes_z(to_wide(v));
+        auto one = wide_bytes_z(base::to_utf16(v));
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     bytes.push_back(0);
@@ -21,9 +23,9 @@ FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<s
     return *this;
 }
 
-void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path) {
+void FakeDeviceSetup::add_interface(const Guid& interface_class, std::string_view path, std::uint32_t detail_error) {
     std::lock_guard lock(mutex_);
-    interfaces_.push_back({interface_class, to_wide(path)});
+    interfaces_.push_back({interface_class, base::to_utf16(path), detail_error});
 }
 
 void FakeDeviceSetup::add_device(const Guid& setup_class, FakeDevNode device) {
@@ -36,18 +38,25 @@ void FakeDeviceSetup::fail_class(const Guid& guid, std::uint32_t error) {
     failures_.emplace_back(guid, error);
 }
 
-std::size_t FakeDeviceSetup::open_set_count() const {
+void FakeDeviceSetup::fail_interface_enumeration_at(std::uint32_t index, std::uint32_t error) {
     std::lock_guard lock(mutex_);
-    return sets_.size();
+    enumeration_failure_ = {index, error};
+}
+
+std::vector<DetailCall> FakeDeviceSetup::detail_calls() const {
+    std::lock_guard lock(mutex_);
+    return detail_calls_;
+}
+
+OpenHandles FakeDeviceSetup::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return sets_.open_handles();
 }
 
 const FakeDeviceSetup::Set* FakeDeviceSetup::find_set(DevInfoSet set) const {
-    auto it = sets_.find(set);
-    if (it == sets_.end()) {
-        set_last_error(kErrorInvalidHandle);
-        return nullptr;
-    }
-    return &it->second;
+    const Set* s = sets_.find(set, HandleKind::DeviceInfoSet);
+    if (s == nullptr) set_last_error(kErrorInvalidHandle);
+    return s;
 }
 
 DevInfoSet FakeDeviceSetup::get_class_devs(const Guid* class_guid, const char16_t*, std::uint32_t flags) {
@@ -68,9 +77,7 @@ DevInfoSet FakeDeviceSetup::get_class_devs(const Guid* class_guid, const char16_
             if (class_guid == nullptr || d.first == *class_guid) s.devices.push_back(d);
         }
     }
-    DevInfoSet handle = next_set_++;
-    sets_[handle] = std::move(s);
-    return handle;
+    return sets_.open(HandleKind::DeviceInfoSet, std::move(s));
 }
 
 bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
@@ -80,6 +87,10 @@ bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interfa
     if (s == nullptr) return false;
     if (data == nullptr || data->cb_size != kDeviceInterfaceDataSize) {
         set_last_error(kErrorInvalidUserBuffer);
+        return false;
+    }
+    if (enumeration_failure_ && index >= enumeration_failure_->first) {
+        set_last_error(enumeration_failure_->second);
         return false;
     }
     std::uint32_t seen = 0;
@@ -100,30 +111,31 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
                                                   std::span<std::uint8_t> detail, std::uint32_t* required_size,
                                                   DevInfoData* device) {
     std::lock_guard lock(mutex_);
+    std::uint32_t cb = 0;
+    if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
+    detail_calls_.push_back({detail.size(), cb, required_size != nullptr, device != nullptr});
     const Set* s = find_set(set);
     if (s == nullptr) return false;
     if (data.reserved == 0 || data.reserved > s->interfaces.size()) {
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    const std::u16string& path = s->interfaces[data.reserved - 1].path;
-    const std::uint64_t needed = 4 + (std::uint64_t{path.size()} + 1) * 2;  // cbSize, then the path
-    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(needed);
-    if (!detail.empty()) {
-        std::uint32_t cb = 0;
-        if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
-        if (cb != kDeviceInterfaceDetailSize) {
-            set_last_error(kErrorInvalidUserBuffer);
-            return false;
-        }
-    }
-    if (detail.size() < needed) {
-        set_last_error(kErrorInsufficientBuffer);
+    if (!detail.empty() && cb != kDeviceInterfaceDetailSize) {
+        set_last_error(kErrorInvalidUserBuffer);
         return false;
     }
-    put_wide_z(detail.data() + 4, path, path.size() + 1);
+    const Interface& member = s->interfaces[data.reserved - 1];
+    if (member.detail_error != 0) {
+        set_last_error(member.detail_error);
+        return false;
+    }
+    // The record as written: its cbSize field, then the path with its 0 unit.
+    std::vector<std::uint8_t> record{kDeviceInterfaceDetailSize, 0, 0, 0};
+    const auto path = wide_bytes_z(member.path);
+    record.insert(record.end(), path.begin(), path.end());
+    if (!reply_or_insufficient_buffer(record, detail, required_size)) return false;
     if (device != nullptr) {
-        device->class_guid = s->interfaces[data.reserved - 1].guid;
+        device->class_guid = member.guid;
         device->dev_inst = static_cast<std::uint32_t>(data.reserved);
     }
     return true;
@@ -164,13 +176,7 @@ bool FakeDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfo
     }
     const auto& [t, bytes] = it->second;
     if (type != nullptr) *type = t;
-    if (required_size != nullptr) *required_size = static_cast<std::uint32_t>(bytes.size());
-    if (buffer.size() < bytes.size()) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    return true;
+    return reply_or_insufficient_buffer(bytes, buffer, required_size);
 }
 
 RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& device, std::uint32_t, std::uint32_t,
@@ -191,7 +197,7 @@ RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& devi
         return kInvalidHandle;
     }
     RegKey key = 0;
-    const std::u16string wide = to_wide(*path);
+    const std::u16string wide = base::to_utf16(*path);
     if (auto status = registry_.open_key(kHkeyLocalMachine, wide.c_str(), 0, sam, &key); status != 0) {
         set_last_error(static_cast<std::uint32_t>(status));
         return kInvalidHandle;
@@ -201,7 +207,7 @@ RegKey FakeDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData& devi
 
 bool FakeDeviceSetup::destroy_device_info_list(DevInfoSet set) {
     std::lock_guard lock(mutex_);
-    if (sets_.erase(set) == 0) {
+    if (!sets_.close(set, HandleKind::DeviceInfoSet)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fake/fake_registry.hpp"
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {
@@ -24,15 +25,28 @@ struct FakeDevNode {
     FakeDevNode& multi_text(std::uint32_t property, const std::vector<std::string>& values);  // REG_MULTI_SZ
 };
 
+// One SetupDiGetDeviceInterfaceDetailW call as it came in.
+struct DetailCall {
+    std::size_t detail_size = 0;  // bytes offered
+    std::uint32_t cb_size = 0;    // the record's cbSize field (0 when fewer than four bytes)
+    bool asked_required_size = false;
+    bool asked_device = false;
+};
+
 class FakeDeviceSetup final : public DeviceSetup {
 public:
     explicit FakeDeviceSetup(FakeRegistry& registry) : registry_(registry) {}
 
-    void add_interface(const Guid& interface_class, std::string_view path);
+    // A member of the interface class; asking for its detail fails with detail_error when not 0.
+    void add_interface(const Guid& interface_class, std::string_view path, std::uint32_t detail_error = 0);
     void add_device(const Guid& setup_class, FakeDevNode device);
     // get_class_devs for this class fails with the code.
     void fail_class(const Guid& guid, std::uint32_t error);
-    std::size_t open_set_count() const;
+    // enum_device_interfaces fails with the code from this index on, although members remain.
+    void fail_interface_enumeration_at(std::uint32_t index, std::uint32_t error);
+    std::vector<DetailCall> detail_calls() const;
+    // Information sets got and not destroyed yet.
+    OpenHandles open_handles() const;
 
     DevInfoSet get_class_devs(const Guid* class_guid, const char16_t* enumerator, std::uint32_t flags) override;
     bool enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
@@ -51,11 +65,13 @@ private:
     struct Interface {
         Guid guid;
         std::u16string path;
+        std::uint32_t detail_error = 0;
     };
     struct Set {
         std::vector<Interface> interfaces;
         std::vector<std::pair<Guid, FakeDevNode>> devices;
     };
+    // The set a handle names; null with last error ERROR_INVALID_HANDLE.
     const Set* find_set(DevInfoSet set) const;
 
     FakeRegistry& registry_;
@@ -63,8 +79,9 @@ private:
     std::vector<Interface> interfaces_;
     std::vector<std::pair<Guid, FakeDevNode>> devices_;
     std::vector<std::pair<Guid, std::uint32_t>> failures_;
-    std::map<DevInfoSet, Set> sets_;
-    DevInfoSet next_set_ = 0x2000;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> enumeration_failure_;  // index, error
+    std::vector<DetailCall> detail_calls_;
+    HandleTable<Set> sets_;
 };
 
 }  // namespace zorvan::win::fake

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text.hpp"
+#include "platform/key_path.hpp"
+#include "platform/registry_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -11,16 +14,6 @@ namespace {
 const std::u16string kOsKey = u"software\\microsoft\\windows nt\\currentversion";
 const std::u16string kWebViewKey =
     u"software\\wow6432node\\microsoft\\edgeupdate\\clients\\{f3017226-fe2a-4295-8bdf-00c3a9a7e4c5}";
-
-std::u16string tidy(std::u16string_view path) {
-    std::u16string out;
-    for (char16_t c : path) {
-        if (c == u'\\' && (out.empty() || out.back() == u'\\')) continue;
-        out.push_back(c);
-    }
-    if (!out.empty() && out.back() == u'\\') out.pop_back();
-    return ascii_lower(out);
-}
 }  // namespace
 
 std::map<std::string, std::string> parse_os_release(const std::string& text) {
@@ -55,10 +48,10 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
         ss << in.rdbuf();
         auto fields = parse_os_release(ss.str());
         if (auto it = fields.find("PRETTY_NAME"); it != fields.end()) {
-            keys_[kOsKey][u"productname"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"productname"] = wide_bytes_z(base::to_utf16(it->second));
         }
         if (auto it = fields.find("VERSION_ID"); it != fields.end()) {
-            keys_[kOsKey][u"displayversion"] = wide_bytes_z(to_wide(it->second));
+            keys_[kOsKey][u"displayversion"] = wide_bytes_z(base::to_utf16(it->second));
         }
         break;
     }
@@ -66,80 +59,54 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
 
 void LinuxRegistry::set_web_view_runtime_version(const std::string& version) {
     std::lock_guard lock(mutex_);
-    keys_[kWebViewKey][u"pv"] = wide_bytes_z(to_wide(version));
+    keys_[kWebViewKey][u"pv"] = wide_bytes_z(base::to_utf16(version));
 }
 
-std::int32_t LinuxRegistry::resolve_key(RegKey key, const char16_t* subkey, std::u16string* path) const {
-    const std::u16string sub = tidy(subkey ? std::u16string_view(subkey) : u"");
-    const bool root = key >= 0x80000000 && key <= 0x80000006;
-    if (key == kHkeyLocalMachine) {
-        *path = sub;
-    } else if (root) {
-        *path = u"";
-        if (!sub.empty()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    } else {
-        auto it = handles_.find(key);
-        if (it == handles_.end()) return static_cast<std::int32_t>(kErrorInvalidHandle);
-        *path = sub.empty() ? it->second : it->second + u"\\" + sub;
-    }
-    // The root keys themselves exist; below them only the answered keys do.
-    if (path->empty() || keys_.count(*path)) return 0;
-    return static_cast<std::int32_t>(kErrorFileNotFound);
+OpenHandles LinuxRegistry::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return handles_.open_handles();
+}
+
+std::int32_t LinuxRegistry::resolve_key(RegKey key, const char16_t* subkey, KeyId* out) const {
+    // Below the roots only the answered keys of HKEY_LOCAL_MACHINE exist.
+    const auto exists = [this](const KeyId& id) { return id.first == kHkeyLocalMachine && keys_.count(id.second); };
+    return find_key(handles_, key, subkey, exists, out);
 }
 
 std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
                                       std::uint32_t* type, std::uint8_t* data, std::uint32_t* data_size) {
     std::lock_guard lock(mutex_);
-    if ((flags & kRrfRtAny) == 0 || (data != nullptr && data_size == nullptr)) {
-        return static_cast<std::int32_t>(kErrorInvalidParameter);
-    }
-    std::u16string path;
-    if (auto status = resolve_key(key, subkey, &path); status != 0) return status;
-    const auto values = keys_.find(path);
+    if (auto status = check_get_value_arguments(flags, data, data_size); status != 0) return status;
+    KeyId id;
+    if (auto status = resolve_key(key, subkey, &id); status != 0) return status;
+    const auto values = id.first == kHkeyLocalMachine ? keys_.find(id.second) : keys_.end();
     if (values == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto it = values->second.find(ascii_lower(value ? std::u16string_view(value) : u""));
+    auto it = values->second.find(base::ascii_lower(value ? std::u16string_view(value) : u""));
     if (it == values->second.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    if ((flags & kRrfRtAny) != kRrfRtAny && (flags & kRrfRtRegSz) == 0) {
-        return static_cast<std::int32_t>(kErrorUnsupportedType);
-    }
-    if (type) *type = kRegSz;
-    if (data_size == nullptr) return 0;
-    const auto needed = static_cast<std::uint32_t>(it->second.size());
-    if (data == nullptr) {
-        *data_size = needed;
-        return 0;
-    }
-    if (*data_size < needed) {
-        *data_size = needed;
-        return static_cast<std::int32_t>(kErrorMoreData);
-    }
-    std::copy(it->second.begin(), it->second.end(), data);
-    *data_size = needed;
-    return 0;
+    return answer_get_value(flags, kRegSz, it->second, type, data, data_size);
 }
 
 std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t,
                                      RegKey* result) {
     std::lock_guard lock(mutex_);
     if (result == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
-    std::u16string path;
-    if (auto status = resolve_key(key, subkey, &path); status != 0) return status;
-    *result = next_++;
-    handles_[*result] = path;
+    KeyId id;
+    if (auto status = resolve_key(key, subkey, &id); status != 0) return status;
+    *result = handles_.open(HandleKind::RegistryKey, std::move(id));
     return 0;
 }
 
 std::int32_t LinuxRegistry::enum_key(RegKey key, std::uint32_t, char16_t*, std::uint32_t*) {
     std::lock_guard lock(mutex_);
-    std::u16string path;
-    if (auto status = resolve_key(key, nullptr, &path); status != 0) return status;
+    KeyId id;
+    if (auto status = resolve_key(key, nullptr, &id); status != 0) return status;
     return static_cast<std::int32_t>(kErrorNoMoreItems);  // no subkeys are answered
 }
 
 std::int32_t LinuxRegistry::close_key(RegKey key) {
     std::lock_guard lock(mutex_);
-    if (key >= 0x80000000 && key <= 0x80000006) return 0;
-    return handles_.erase(key) ? 0 : static_cast<std::int32_t>(kErrorInvalidHandle);
+    if (is_predefined_key(key)) return 0;
+    return handles_.close(key, HandleKind::RegistryKey) ? 0 : static_cast<std::int32_t>(kErrorInvalidHandle);
 }
 
 }  // namespace zorvan::win::linux_backend

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle_table.hpp"
+#include "platform/key_path.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -31,16 +33,18 @@ public:
     // WebKitGTK, whose version the program passes in.
     void set_web_view_runtime_version(const std::string& version);
 
-private:
-    // The lower-case path (under HKEY_LOCAL_MACHINE) that key + subkey names, when it is one of
-    // the answered keys; a status when it cannot be resolved.
-    std::int32_t resolve_key(RegKey key, const char16_t* subkey, std::u16string* path) const;
+    // Keys opened and not closed yet.
+    OpenHandles open_handles() const;
 
-    // lower-case key path -> lower-case value name -> REG_SZ bytes
+private:
+    // The key that key + subkey names: a root key itself or one of the answered keys; a status
+    // when it cannot be resolved.
+    std::int32_t resolve_key(RegKey key, const char16_t* subkey, KeyId* out) const;
+
+    // key_path_id of a path under HKEY_LOCAL_MACHINE -> lower-case value name -> REG_SZ bytes
     std::map<std::u16string, std::map<std::u16string, std::vector<std::uint8_t>>> keys_;
     mutable std::mutex mutex_;
-    std::map<RegKey, std::u16string> handles_;  // handle -> the key path it names
-    RegKey next_ = 0x1000;
+    HandleTable<KeyId> handles_;
 };
 
 }  // namespace zorvan::win::linux_backend

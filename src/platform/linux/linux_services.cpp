@@ -14,7 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/wide.hpp"
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 
 extern char** environ;
 
@@ -23,16 +24,20 @@ namespace zorvan::win::linux_backend {
 // ---- token ----
 bool LinuxProcessToken::open_process_token(std::uint32_t, Handle* token) {
     std::lock_guard lock(mutex_);
-    *token = next_++;
-    open_.insert(*token);
+    *token = open_.open(HandleKind::Token);
     return true;
+}
+
+OpenHandles LinuxProcessToken::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return open_.open_handles();
 }
 
 bool LinuxProcessToken::get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
                                               std::uint32_t* return_length) {
     {
         std::lock_guard lock(mutex_);
-        if (!open_.count(token)) {
+        if (open_.find(token, HandleKind::Token) == nullptr) {
             set_last_error(kErrorInvalidHandle);
             return false;
         }
@@ -41,19 +46,14 @@ bool LinuxProcessToken::get_token_information(Handle token, std::uint32_t info_c
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    if (return_length) *return_length = 4;
-    if (buffer.size() < 4) {
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    const std::uint32_t elevated = geteuid() == 0 ? 1 : 0;
-    std::memcpy(buffer.data(), &elevated, 4);
-    return true;
+    // TOKEN_ELEVATION: one u32, non-zero when elevated.
+    const std::uint8_t elevation[4] = {static_cast<std::uint8_t>(geteuid() == 0 ? 1 : 0), 0, 0, 0};
+    return reply_or_insufficient_buffer(elevation, buffer, return_length);
 }
 
 bool LinuxProcessToken::close_token(Handle token) {
     std::lock_guard lock(mutex_);
-    if (open_.erase(token) == 0) {
+    if (!open_.close(token, HandleKind::Token)) {
         set_last_error(kErrorInvalidHandle);
         return false;
     }
@@ -62,11 +62,11 @@ bool LinuxProcessToken::close_token(Handle token) {
 
 // ---- environment, clock ----
 std::optional<std::u16string> LinuxEnvironment::get_variable(const std::u16string& name) {
-    const std::string key = from_wide(name);
+    const std::string key = base::from_utf16(name);
     if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
     const char* value = std::getenv(key.c_str());
     if (value == nullptr) return std::nullopt;
-    return to_wide(value);
+    return base::to_utf16(value);
 }
 
 std::int64_t LinuxClock::unix_time_ms() {
@@ -91,7 +91,7 @@ namespace {
 // "C:\Windows\explorer.exe", "explorer.exe" or "explorer", in any letter case.
 bool is_explorer(const std::u16string& program) {
     const auto cut = program.find_last_of(u"\\/");
-    const std::u16string name = ascii_lower(cut == std::u16string::npos ? program : program.substr(cut + 1));
+    const std::u16string name = base::ascii_lower(cut == std::u16string::npos ? program : program.substr(cut + 1));
     return name == u"explorer.exe" || name == u"explorer";
 }
 }  // namespace
@@ -101,7 +101,7 @@ bool LinuxProcesses::create_process(const std::u16string& program, const std::u1
         set_last_error(kErrorFileNotFound);  // no other Windows program exists here
         return false;
     }
-    const std::string arg = from_wide(argument);
+    const std::string arg = base::from_utf16(argument);
     std::vector<char*> argv{const_cast<char*>(opener_.c_str()), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = 0;
     // The address is one argument of its own; no shell sees it.
@@ -125,14 +125,14 @@ std::optional<std::u16string> LinuxProcesses::module_file_name() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
-    return to_wide(std::string_view(buf, static_cast<std::size_t>(n)));
+    return base::to_utf16(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 std::optional<std::u16string> LinuxKnownFolders::local_app_data() {
     // The XDG base directory rules ignore relative paths.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return to_wide(xdg);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return base::to_utf16(xdg);
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return to_wide(std::string(home) + "/.local/share");
+        return base::to_utf16(std::string(home) + "/.local/share");
     }
     return std::nullopt;
 }
@@ -188,7 +188,7 @@ bool LinuxThreads::set_thread_information(Handle thread, std::uint32_t info_clas
 std::int32_t LinuxThreads::set_thread_description(Handle thread, const char16_t* description) {
     if (thread != kCurrentThread) return kEHandle;
     if (description == nullptr) return kEInvalidArg;
-    std::string name = from_wide(description);
+    std::string name = base::from_utf16(description);
     if (name.size() > 15) {
         std::size_t cut = 15;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // keep whole characters
@@ -203,21 +203,25 @@ std::int32_t LinuxThreads::get_thread_description(Handle thread, std::u16string*
     char buf[32] = {};
     const int rc = pthread_getname_np(pthread_self(), buf, sizeof buf);
     if (rc != 0) return static_cast<std::int32_t>(0x80070000u | errno_to_win32(rc));
-    *description = to_wide(buf);
+    *description = base::to_utf16(buf);
     return kSOk;
 }
 
 // ---- device lists: valid sets without members ----
 bool LinuxDeviceSetup::known(DevInfoSet set) {
-    if (sets_.count(set)) return true;
+    if (sets_.find(set, HandleKind::DeviceInfoSet) != nullptr) return true;
     set_last_error(kErrorInvalidHandle);
     return false;
 }
 
+OpenHandles LinuxDeviceSetup::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return sets_.open_handles();
+}
+
 DevInfoSet LinuxDeviceSetup::get_class_devs(const Guid*, const char16_t*, std::uint32_t) {
     std::lock_guard lock(mutex_);
-    sets_.insert(next_);
-    return next_++;
+    return sets_.open(HandleKind::DeviceInfoSet);
 }
 
 bool LinuxDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid&, std::uint32_t, DeviceInterfaceData*) {
@@ -256,7 +260,7 @@ RegKey LinuxDeviceSetup::open_dev_reg_key(DevInfoSet set, const DevInfoData&, st
 bool LinuxDeviceSetup::destroy_device_info_list(DevInfoSet set) {
     std::lock_guard lock(mutex_);
     if (!known(set)) return false;
-    sets_.erase(set);
+    sets_.close(set, HandleKind::DeviceInfoSet);
     return true;
 }
 
@@ -316,19 +320,23 @@ std::int32_t LinuxDisplayConfig::display_config_get_device_info(std::span<std::u
 std::uint32_t LinuxPerfCounters::open_query(const char16_t*, std::uint64_t, PdhQuery* query) {
     std::lock_guard lock(mutex_);
     if (query == nullptr) return kPdhInvalidArgument;
-    *query = next_++;
-    queries_.insert(*query);
+    *query = queries_.open(HandleKind::CounterQuery);
     return 0;
+}
+
+OpenHandles LinuxPerfCounters::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return queries_.open_handles();
 }
 
 std::uint32_t LinuxPerfCounters::add_english_counter(PdhQuery query, const char16_t*, std::uint64_t, PdhCounter*) {
     std::lock_guard lock(mutex_);
-    return queries_.count(query) ? kPdhCstatusNoObject : kPdhInvalidHandle;
+    return queries_.find(query, HandleKind::CounterQuery) ? kPdhCstatusNoObject : kPdhInvalidHandle;
 }
 
 std::uint32_t LinuxPerfCounters::collect_query_data(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    return queries_.count(query) ? kPdhNoData : kPdhInvalidHandle;
+    return queries_.find(query, HandleKind::CounterQuery) ? kPdhNoData : kPdhInvalidHandle;
 }
 
 std::uint32_t LinuxPerfCounters::get_formatted_counter_value(PdhCounter, std::uint32_t, std::uint32_t*,
@@ -343,7 +351,7 @@ std::uint32_t LinuxPerfCounters::get_formatted_counter_array(PdhCounter, std::ui
 
 std::uint32_t LinuxPerfCounters::close_query(PdhQuery query) {
     std::lock_guard lock(mutex_);
-    return queries_.erase(query) ? 0 : kPdhInvalidHandle;
+    return queries_.close(query, HandleKind::CounterQuery) ? 0 : kPdhInvalidHandle;
 }
 
 // ---- pipes ----

@@ -5,9 +5,9 @@
 // as a Windows machine without such devices would.
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -19,11 +19,11 @@ public:
     bool get_token_information(Handle token, std::uint32_t info_class, std::span<std::uint8_t> buffer,
                                std::uint32_t* return_length) override;
     bool close_token(Handle token) override;
+    OpenHandles open_handles() const;
 
 private:
-    std::mutex mutex_;
-    std::set<Handle> open_;
-    Handle next_ = 0x5000;
+    mutable std::mutex mutex_;
+    HandleTable<> open_;
 };
 
 class LinuxEnvironment final : public Environment {
@@ -91,12 +91,12 @@ public:
     RegKey open_dev_reg_key(DevInfoSet set, const DevInfoData& device, std::uint32_t scope, std::uint32_t profile,
                             std::uint32_t key_type, std::uint32_t sam) override;
     bool destroy_device_info_list(DevInfoSet set) override;
+    OpenHandles open_handles() const;
 
 private:
     bool known(DevInfoSet set);
-    std::mutex mutex_;
-    std::set<DevInfoSet> sets_;
-    DevInfoSet next_ = 0x2000;
+    mutable std::mutex mutex_;
+    HandleTable<> sets_;
 };
 
 class LinuxFiles final : public Files {
@@ -132,11 +132,11 @@ public:
     std::uint32_t get_formatted_counter_array(PdhCounter counter, std::uint32_t format, std::uint32_t* buffer_size,
                                               std::uint32_t* item_count, std::span<std::uint8_t> buffer) override;
     std::uint32_t close_query(PdhQuery query) override;
+    OpenHandles open_handles() const;
 
 private:
-    std::mutex mutex_;
-    std::set<PdhQuery> queries_;
-    PdhQuery next_ = 0x6000;
+    mutable std::mutex mutex_;
+    HandleTable<> queries_;
 };
 
 class LinuxPipes final : public Pipes {

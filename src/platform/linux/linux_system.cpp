@@ -17,6 +17,7 @@
 #include <cpuid.h>
 #endif
 
+#include "platform/buffer_reply.hpp"
 #include "platform/raw_records.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -146,8 +147,7 @@ std::uint32_t LinuxFirmware::get_system_firmware_table(std::uint32_t provider, s
         set_last_error(kErrorInvalidData);
         return 0;
     }
-    if (buffer.size() >= raw->size()) std::copy(raw->begin(), raw->end(), buffer.begin());
-    return static_cast<std::uint32_t>(raw->size());
+    return reply_with_size(*raw, buffer);
 }
 
 // ---- memory ----
@@ -252,19 +252,7 @@ bool LinuxProcessor::get_logical_processor_information_ex(std::uint32_t relation
         set_last_error(kErrorNotSupported);  // caches, NUMA nodes and groups are not described here
         return false;
     }
-    if (bytes.size() > 0xFFFFFFFFull) {
-        set_last_error(kErrorInvalidData);
-        return false;
-    }
-    const auto needed = static_cast<std::uint32_t>(bytes.size());
-    if (*length < needed || buffer.size() < needed) {
-        *length = needed;
-        set_last_error(kErrorInsufficientBuffer);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.end(), buffer.begin());
-    *length = needed;
-    return true;
+    return reply_or_insufficient_buffer(bytes, buffer.first(std::min<std::size_t>(*length, buffer.size())), length);
 }
 
 std::uint32_t LinuxProcessor::get_active_processor_count(std::uint16_t group) {

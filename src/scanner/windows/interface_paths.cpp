@@ -30,11 +30,7 @@ std::vector<std::string> list_interface_paths(win::DeviceSetup& setup, const win
         std::array<std::uint8_t, kDetailBufferSize> detail{};
         detail[0] = static_cast<std::uint8_t>(kDetailFixedSize);
         if (setup.get_device_interface_detail(set, data, detail, nullptr, nullptr)) {
-            std::u16string units(kMaxPathUnits, u'\0');
-            for (std::size_t i = 0; i < kMaxPathUnits; ++i) {
-                const std::size_t at = kPathOffset + 2 * i;
-                units[i] = static_cast<char16_t>(detail[at] | (detail[at + 1] << 8));
-            }
+            const std::u16string units = base::utf16le_units(std::span(detail).subspan(kPathOffset));
             paths.push_back(base::wide_to_string(units, kMaxPathUnits));
         }
         if (index == std::numeric_limits<std::uint32_t>::max()) break;

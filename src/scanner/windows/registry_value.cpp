@@ -42,12 +42,8 @@ std::optional<RegistryValue> read_registry_value(win::Registry& registry, win::R
     switch (type) {
         case win::kRegSz:
         case win::kRegExpandSz: {
-            const std::size_t units_count = n / 2;
-            std::u16string units(units_count, u'\0');
-            for (std::size_t i = 0; i < units_count; ++i) {
-                units[i] = static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-            }
-            return RegistryValue{RegistryValue::Text{base::wide_to_string(units, units_count)}};
+            const std::u16string units = base::utf16le_units(std::span(buffer).first(n));
+            return RegistryValue{RegistryValue::Text{base::from_utf16(units)}};
         }
         case win::kRegDword:
             if (n < 4) return std::nullopt;
