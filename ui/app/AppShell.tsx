@@ -155,11 +155,13 @@ export function AppShell() {
             </span>
           </button>
           {!hides_step_bar(view) && (
-            <StepBar
-              active={active_step(view)}
-              reachable={reachable_steps(view, state.payload !== null, state.submitted !== null)}
-              onSelect={ops.select_step}
-            />
+            <nav aria-label={UiText.steps.join(" · ")} data-testid="step-bar">
+              <StepBar
+                active={active_step(view)}
+                reachable={reachable_steps(view, state.payload !== null, state.submitted !== null)}
+                onSelect={ops.select_step}
+              />
+            </nav>
           )}
         </div>
         <div

@@ -16,13 +16,15 @@ export interface SendingScreenProps {
 
 export function SendingScreen({ title = UiText.sending.title, steps = UiText.sending.steps }: SendingScreenProps) {
   const last = steps.length - 1;
-  const [current, setCurrent] = useState(0);
+  const [ticks, setTicks] = useState(0);
+  const current = Math.min(ticks, last);
+  const running = ticks < last;
 
   useEffect(() => {
-    if (current >= last) return;
-    const timer = setTimeout(() => setCurrent((c) => Math.min(c + 1, last)), SENDING_STEP_MS);
-    return () => clearTimeout(timer);
-  }, [current, last]);
+    if (!running) return;
+    const timer = setInterval(() => setTicks((t) => t + 1), SENDING_STEP_MS);
+    return () => clearInterval(timer);
+  }, [running]);
 
   return (
     <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8" aria-live="polite" aria-busy="true">

@@ -27,7 +27,8 @@ const ARGS = [
 const tests = [];
 /**
  * Registers a test. Options: colorScheme, outsideHost, noBrowser, viewport, host (the scripted
- * answers per command, see fake_host.js), clock (fake timers, advanced by the test).
+ * answers per command, see fake_host.js), init (a script run before the page's), clock (fake
+ * timers, advanced by the test).
  */
 export const test = (name, body, options = {}) => tests.push({ name, body, options });
 
@@ -91,6 +92,7 @@ async function with_page(options, body) {
     if (options.clock) await page.clock.install();
     if (options.outsideHost) await page.addInitScript("window.__noHost = true;");
     if (options.host) await page.addInitScript(`window.__script = ${JSON.stringify(options.host)};`);
+    if (options.init) await page.addInitScript(options.init);
     await page.addInitScript(fakeHost);
     await page.goto(server.url);
     await page.getByTestId("title-bar").waitFor();

@@ -4,5 +4,7 @@
 import { run_all } from "./harness.mjs";
 import "./frame.test.mjs";
 import "./main_flow.test.mjs";
+import "./pickup.test.mjs";
+import "./care.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);
