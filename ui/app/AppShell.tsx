@@ -130,13 +130,15 @@ export function AppShell() {
   const busy = is_busy_view(view);
   const siteBase = site_base(state.appInfo);
 
+  // The frame and the sheet clip rather than hide their overflow: a hidden overflow can still be
+  // scrolled by focus or by scrolling into view, which would shift the whole window's content.
   return (
-    <div className="frame-texture relative flex h-full flex-col overflow-hidden">
+    <div className="frame-texture relative flex h-full flex-col overflow-clip">
       <div aria-hidden="true" className="brand-backdrop pointer-events-none absolute bottom-0 left-4 select-none" dir="ltr">
         {UiText.brandLatin}
       </div>
       <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
-      <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-hidden">
+      <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-6 pb-2">
           <button
             type="button"

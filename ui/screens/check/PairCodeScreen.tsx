@@ -72,7 +72,7 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
   }, []);
 
   useEffect(() => {
-    if (!busy) input.current?.focus();
+    if (!busy) input.current?.focus({ preventScroll: true });
   }, [busy]);
 
   const submit = (value: string) => {
@@ -143,7 +143,7 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
         <label htmlFor="check-code" className="font-medium">
           {UiText.check.codeLabel}
         </label>
-        <div className="relative cursor-text" onClick={() => input.current?.focus()}>
+        <div className="relative cursor-text" onClick={() => input.current?.focus({ preventScroll: true })}>
           <CodeCells code={code} active={focused && !busy ? Math.min(code.length, CODE_LENGTH - 1) : null} failed={failure !== null} busy={busy} />
           <input
             ref={input}

@@ -23,7 +23,7 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
     if (!open) return;
     // Focus moves into the dialog and returns to where it was when the drawer closes.
     const before = document.activeElement as HTMLElement | null;
-    closeButton.current?.focus();
+    closeButton.current?.focus({ preventScroll: true });
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         event.preventDefault();
@@ -38,16 +38,16 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
       const last = items[items.length - 1];
       if (event.shiftKey && document.activeElement === first) {
         event.preventDefault();
-        last.focus();
+        last.focus({ preventScroll: true });
       } else if (!event.shiftKey && document.activeElement === last) {
         event.preventDefault();
-        first.focus();
+        first.focus({ preventScroll: true });
       }
     };
     document.addEventListener("keydown", onKey);
     return () => {
       document.removeEventListener("keydown", onKey);
-      before?.focus?.();
+      before?.focus?.({ preventScroll: true });
     };
   }, [open]);
 
@@ -55,7 +55,7 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
     <div
       aria-hidden={!open}
       inert={!open}
-      className={`absolute inset-0 z-40 overflow-hidden rounded-[28px] ${open ? "" : "pointer-events-none"}`}
+      className={`absolute inset-0 z-40 overflow-clip rounded-[28px] ${open ? "" : "pointer-events-none"}`}
       data-testid="payload-drawer"
       data-open={open}
     >

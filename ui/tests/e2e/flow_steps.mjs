@@ -2,7 +2,8 @@
 import { view_is } from "./harness.mjs";
 
 export const WAITING = { state: "waiting", certificateUrl: null, publicId: null };
-export const SCAN_MS = 7 * 520 + 700;
+// The hand-over timer starts with the render after the last part, up to one clock step late.
+export const SCAN_MS = 7 * 520 + 700 + 200;
 export const SENDING_MS = 1800;
 
 /** Lets the page commit its render and effects before the clock moves on. */

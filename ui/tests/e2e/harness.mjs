@@ -89,13 +89,17 @@ async function with_page(options, body) {
     page.on("response", (r) => {
       if (r.status() >= 400 && !r.url().endsWith("/favicon.ico")) errors.push(`${r.status()} ${r.url()}`);
     });
-    if (options.clock) await page.clock.install();
+    // The installed clock still runs on its own; it is paused once the page stands, and from
+    // then on only the test moves it.
+    const start = Date.now();
+    if (options.clock) await page.clock.install({ time: start });
     if (options.outsideHost) await page.addInitScript("window.__noHost = true;");
     if (options.host) await page.addInitScript(`window.__script = ${JSON.stringify(options.host)};`);
     if (options.init) await page.addInitScript(options.init);
     await page.addInitScript(fakeHost);
     await page.goto(server.url);
     await page.getByTestId("title-bar").waitFor();
+    if (options.clock) await page.clock.pauseAt(start + 60_000);
     await body(page, errors);
   } finally {
     await context.close();
@@ -113,11 +117,12 @@ export async function run_all() {
   let failed = 0;
   for (const { name, body, options } of tests) {
     if (only && !name.includes(only)) continue;
+    const began = Date.now();
     try {
       if (options.noBrowser) await body();
       else await with_page(options, body);
       passed++;
-      console.log(`ok - ${name}`);
+      console.log(`ok - ${name} (${((Date.now() - began) / 1000).toFixed(1)} s)`);
     } catch (error) {
       failed++;
       console.log(`not ok - ${name}\n    ${String(error?.stack ?? error).split("\n").slice(0, 4).join("\n    ")}`);

@@ -1,7 +1,7 @@
 // The main flow in the browser: scan, summary, send, done and publication, the send failures of
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
 import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "./fixtures.mjs";
-import { WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
+import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
@@ -18,7 +18,7 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
   equal(await page.getByTestId("scan-percent").getAttribute("data-value"), "43", "percent after three parts");
   equal(await page.locator("[data-part=memory]").getAttribute("data-mark"), "done", "memory row");
   equal(await page.locator("[data-part=gpu]").getAttribute("data-mark"), "active", "gpu row");
-  await advance(page, 4 * 520 + 700);
+  await advance(page, SCAN_MS - 3 * 520);
   await view_is(page, "summary");
 
   equal(await text(page, "summary-brand"), "LENOVO", "brand line");
