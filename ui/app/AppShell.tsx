@@ -139,7 +139,7 @@ export function AppShell() {
       </div>
       <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
-        <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-6 pb-2">
+        <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button
             type="button"
             title={UiText.home}

@@ -6,13 +6,14 @@ import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, type_code } from ".
 import { equal, snap, test, view_is } from "./harness.mjs";
 
 /** Layout faults of what is on screen now; an empty list when there are none. */
-function layout_faults(page) {
-  return page.evaluate(() => {
+function layout_faults(page, fits) {
+  return page.evaluate((fits) => {
     const faults = [];
     const shown = (el) => !el.closest("[aria-hidden=true], [inert]") && el.getBoundingClientRect().width > 0;
     const sheet = document.querySelector("main").getBoundingClientRect();
     const screen = document.querySelector("[data-testid=screen]");
     if (screen.scrollWidth > screen.clientWidth + 1) faults.push(`screen ${screen.scrollWidth - screen.clientWidth}px too wide`);
+    if (fits && screen.scrollHeight > screen.clientHeight + 1) faults.push(`screen ${screen.scrollHeight - screen.clientHeight}px too high`);
     for (const el of screen.querySelectorAll("*")) {
       const style = getComputedStyle(el);
       if (el.tagName !== "PRE" && /auto|scroll/.test(style.overflowX) && el.scrollWidth > el.clientWidth + 1) {
@@ -33,7 +34,7 @@ function layout_faults(page) {
     const steps = document.querySelector("[data-testid=step-bar]")?.getBoundingClientRect();
     if (steps && steps.right > brand.left - 8) faults.push("step bar runs into the brand");
     return faults;
-  });
+  }, fits);
 }
 
 const TOUR_HOST = {
@@ -142,7 +143,8 @@ for (const [size, viewport, themes] of SIZES) {
         n++;
         const shot = `${size}-${theme}/${String(n).padStart(2, "0")}-${name}`;
         await snap(page, shot);
-        for (const fault of await layout_faults(page)) faults.push(`${name}: ${fault}`);
+        // The start screen tightens on short windows: all of it fits without scrolling.
+        for (const fault of await layout_faults(page, name.startsWith("welcome"))) faults.push(`${name}: ${fault}`);
       });
       equal(faults, [], "layout faults");
       equal(errors, [], "console errors");
