@@ -1,5 +1,6 @@
 import type { CSSProperties } from "react";
 import { Icon } from "../kit/Icon";
+import { ScaleTicks } from "../kit/ScaleTicks";
 import type { IconName } from "../kit/icon_names";
 import { stagger_style } from "../kit/stagger";
 import { UiText } from "../texts";
@@ -15,23 +16,6 @@ export interface WelcomeProps {
 const RING_TEXT = "ZORVAN · HARDWARE HEALTH CHECK · ZORVAN · HARDWARE HEALTH CHECK ·";
 
 function StartDial({ onStart }: { onStart: () => void }) {
-  const ticks = Array.from({ length: 72 }, (_, i) => {
-    const a = (i / 72) * 2 * Math.PI;
-    const long = i % 6 === 0;
-    const outer = long ? 79.5 : 77;
-    return (
-      <line
-        key={i}
-        x1={100 + 74 * Math.cos(a)}
-        y1={100 + 74 * Math.sin(a)}
-        x2={100 + outer * Math.cos(a)}
-        y2={100 + outer * Math.sin(a)}
-        stroke="var(--gold)"
-        strokeOpacity={long ? 0.75 : 0.4}
-        strokeWidth={long ? 1 : 0.6}
-      />
-    );
-  });
   return (
     <div className="relative grid aspect-square w-[min(19rem,42vh)] animate-seal place-items-center" style={stagger_style(2)}>
       <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25" />
@@ -49,7 +33,14 @@ function StartDial({ onStart }: { onStart: () => void }) {
       </svg>
       <svg viewBox="0 0 200 200" className="absolute inset-0 animate-[spin-slow_60s_linear_infinite_reverse]" aria-hidden="true">
         <circle cx="100" cy="100" r="80" fill="none" stroke="var(--gold)" strokeOpacity="0.3" strokeWidth="0.5" />
-        {ticks}
+        <ScaleTicks
+          count={72}
+          centre={100}
+          every={6}
+          long={[74, 79.5]}
+          short={[74, 77]}
+          paint={(_, long) => ({ stroke: "var(--gold)", strokeOpacity: long ? 0.75 : 0.4, strokeWidth: long ? 1 : 0.6 })}
+        />
       </svg>
       <button
         type="button"
@@ -86,25 +77,6 @@ function StartDial({ onStart }: { onStart: () => void }) {
   );
 }
 
-/** The 40-tick gold scale around a knob, on a 100-unit box, the first tick at the top. */
-const KNOB_TICKS = Array.from({ length: 40 }, (_, i) => {
-  const a = (i / 40) * 2 * Math.PI - Math.PI / 2;
-  const long = i % 5 === 0;
-  const outer = long ? 47 : 45;
-  return (
-    <line
-      key={i}
-      x1={50 + 42.5 * Math.cos(a)}
-      y1={50 + 42.5 * Math.sin(a)}
-      x2={50 + outer * Math.cos(a)}
-      y2={50 + outer * Math.sin(a)}
-      stroke="var(--gold)"
-      strokeOpacity={long ? 0.75 : 0.32}
-      strokeWidth={long ? 1.3 : 0.8}
-    />
-  );
-});
-
 function ToolKnob(props: { icon: IconName; tone: string; label: string; tag?: string; stagger: number; onClick: () => void }) {
   return (
     <button
@@ -123,7 +95,16 @@ function ToolKnob(props: { icon: IconName; tone: string; label: string; tag?: st
       />
       <span className="relative grid size-[clamp(3.375rem,calc(100vh-42rem),6rem)] place-items-center rounded-full border border-gold/60 bg-card group-focus-visible:ring-2 group-focus-visible:ring-gold group-focus-visible:ring-offset-2 group-focus-visible:ring-offset-background">
         <svg viewBox="0 0 100 100" className="absolute inset-0" aria-hidden="true">
-          {KNOB_TICKS}
+          {/* 40 gold ticks from the top, every fifth one long. */}
+          <ScaleTicks
+            count={40}
+            centre={50}
+            every={5}
+            long={[42.5, 47]}
+            short={[42.5, 45]}
+            start={-Math.PI / 2}
+            paint={(_, long) => ({ stroke: "var(--gold)", strokeOpacity: long ? 0.75 : 0.32, strokeWidth: long ? 1.3 : 0.8 })}
+          />
         </svg>
         <span
           className="relative grid size-[70%] place-items-center overflow-hidden rounded-full ring-1 ring-gold/60 transition-[transform,filter] duration-150 group-active:translate-y-0.5 group-active:brightness-90"

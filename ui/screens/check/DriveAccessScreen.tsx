@@ -1,9 +1,10 @@
 // The pickup check's optional drive step: with the elevated reading the buyer also sees the
 // drive's health now; without it the comparison still runs.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { DriveAccessState } from "../../app/shell_state";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { stagger_style } from "../../kit/stagger";
+import { use_mounted } from "../../kit/use_mounted";
 import { UiText } from "../../texts";
 import { DriveAccessPanel } from "../scan/DriveAccessPanel";
 
@@ -14,16 +15,9 @@ export interface DriveAccessScreenProps {
 
 export function DriveAccessScreen({ context, onDone }: DriveAccessScreenProps) {
   const [state, setState] = useState<DriveAccessState>("locked");
-  const live = useRef(true);
+  const live = use_mounted();
   const onDoneRef = useRef(onDone);
   onDoneRef.current = onDone;
-
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
 
   const allow = () => {
     setState("asking");

@@ -6,9 +6,10 @@ import { to_failure, type CommandFailure } from "../../bridge/failure";
 import type { PairedTarget } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
+import { NumberedSteps } from "../../kit/NumberedSteps";
 import { Spinner } from "../../kit/Spinner";
+import { use_mounted } from "../../kit/use_mounted";
 import { stagger_style } from "../../kit/stagger";
-import { format_number } from "../../scoring/format";
 import { UiText, failure_text } from "../../texts";
 import { CODE_LENGTH, normalize_code } from "./pair_code";
 
@@ -60,16 +61,9 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
   const [failure, setFailure] = useState<CommandFailure | null>(null);
   const [focused, setFocused] = useState(true);
   const input = useRef<HTMLInputElement>(null);
-  const live = useRef(true);
+  const live = use_mounted();
   const onPairedRef = useRef(onPaired);
   onPairedRef.current = onPaired;
-
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
 
   useEffect(() => {
     if (!busy) input.current?.focus({ preventScroll: true });
@@ -113,16 +107,7 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
         <p className="mt-2 animate-rise text-muted-foreground" style={stagger_style(2)}>
           {UiText.check.body}
         </p>
-        <ol className="mt-5 flex flex-col gap-3">
-          {UiText.check.steps.map((step, i) => (
-            <li key={step} className="flex animate-rise items-start gap-3 text-sm" style={stagger_style(i + 3)}>
-              <span className="grid size-6 shrink-0 place-items-center rounded-full bg-accent text-xs font-semibold text-accent-foreground">
-                {format_number(i + 1)}
-              </span>
-              {step}
-            </li>
-          ))}
-        </ol>
+        <NumberedSteps steps={UiText.check.steps} stagger={3} className="mt-5 gap-3" />
         <p className="mt-5 flex animate-rise items-start gap-2 text-xs text-muted-foreground" style={stagger_style(6)}>
           <Icon name="shield-check-linear" size={16} className="text-success" />
           {UiText.check.privacy}

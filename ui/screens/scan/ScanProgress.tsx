@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Icon } from "../../kit/Icon";
 import { Logo } from "../../kit/Logo";
+import { ScaleTicks } from "../../kit/ScaleTicks";
 import { Spinner } from "../../kit/Spinner";
 import { stagger_style } from "../../kit/stagger";
 import { format_number } from "../../scoring/format";
@@ -51,23 +52,6 @@ function RowEnd({ mark }: { mark: RowMark }) {
 
 function Dial({ current, percent, complete }: { current: number; percent: number; complete: boolean }) {
   const parts = scan_parts.length;
-  const ticks = Array.from({ length: 60 }, (_, k) => {
-    const a = (k / 60) * 2 * Math.PI;
-    const long = k % 5 === 0;
-    const inner = long ? 80 : 84;
-    return (
-      <line
-        key={k}
-        x1={100 + inner * Math.cos(a)}
-        y1={100 + inner * Math.sin(a)}
-        x2={100 + 88 * Math.cos(a)}
-        y2={100 + 88 * Math.sin(a)}
-        stroke={k / 60 < current / parts ? "var(--primary)" : "var(--border)"}
-        strokeWidth={long ? 1.6 : 1}
-        style={{ transition: "stroke 400ms" }}
-      />
-    );
-  });
   const arc = 2 * Math.PI * 96;
   return (
     <div className="relative grid aspect-square w-[min(21rem,32vw)] shrink-0 place-items-center">
@@ -80,7 +64,18 @@ function Dial({ current, percent, complete }: { current: number; percent: number
       )}
       <svg viewBox="0 0 200 200" className="absolute inset-0 -rotate-90" aria-hidden="true">
         <circle cx="100" cy="100" r="92" fill="none" stroke="var(--border)" strokeWidth="0.6" />
-        {ticks}
+        <ScaleTicks
+          count={60}
+          centre={100}
+          every={5}
+          long={[80, 88]}
+          short={[84, 88]}
+          paint={(k, long) => ({
+            stroke: k / 60 < current / parts ? "var(--primary)" : "var(--border)",
+            strokeWidth: long ? 1.6 : 1,
+            style: { transition: "stroke 400ms" },
+          })}
+        />
         <circle
           cx="100"
           cy="100"

@@ -8,7 +8,8 @@ import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
-import { format_date_time, format_number } from "../../scoring/format";
+import { NumberedSteps } from "../../kit/NumberedSteps";
+import { format_date_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { Confetti } from "./Confetti";
 import { ClaimCodeDigits, OpenFailedNote, ScreenTestStatusLine, use_copy, use_open_link } from "./done_parts";
@@ -99,16 +100,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                 {UiText.done.title}
               </h1>
             </div>
-            <ol className="flex flex-col gap-2">
-              {UiText.done.steps.map((step, i) => (
-                <li key={step} className="flex animate-rise items-center gap-3 text-sm" style={stagger_style(i + 2)}>
-                  <span className="grid size-6 shrink-0 place-items-center rounded-full bg-accent text-xs font-semibold text-accent-foreground">
-                    {format_number(i + 1)}
-                  </span>
-                  {step}
-                </li>
-              ))}
-            </ol>
+            <NumberedSteps steps={UiText.done.steps} stagger={2} />
             <div className="animate-rise" style={stagger_style(5)}>
               <div className="flex flex-wrap items-center gap-x-5 gap-y-3">
                 <Button size="lg" onClick={() => open(submitted.claimUrl)}>

@@ -7,6 +7,7 @@ import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
+import { use_mounted } from "../../kit/use_mounted";
 import { UiText } from "../../texts";
 import { ScreenTestIllustration } from "./ScreenTestIllustration";
 
@@ -42,14 +43,8 @@ export function OpenFailedNote({ url }: { url: string }) {
 export function use_copy<K extends string>(): [K | null, (key: K, text: string) => void] {
   const [copied, setCopied] = useState<K | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-      clearTimeout(timer.current);
-    };
-  }, []);
+  const live = use_mounted();
+  useEffect(() => () => clearTimeout(timer.current), []);
   const copy = (key: K, text: string) => {
     let writing: Promise<void>;
     try {
@@ -73,13 +68,7 @@ export function use_copy<K extends string>(): [K | null, (key: K, text: string) 
 /** Opens a link in the system browser; the link that did not open is kept for copying. */
 export function use_open_link(): [string | null, (url: string) => void] {
   const [failed, setFailed] = useState<string | null>(null);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
+  const live = use_mounted();
   const open = (url: string) => {
     CommandBridge.openUrl(url).then(
       (opened) => live.current && setFailed(opened === true ? null : url),

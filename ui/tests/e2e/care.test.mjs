@@ -1,6 +1,6 @@
 // Battery care in the browser: the advice for a worn, a healthy and a missing battery, and a
 // failed care scan.
-import { battery, scan } from "./fixtures.mjs";
+import { battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, advance } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is } from "./harness.mjs";
 

@@ -1,6 +1,6 @@
 // The main flow in the browser: scan, summary, send, done and publication, the send failures of
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
-import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "./fixtures.mjs";
+import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
 

@@ -1,6 +1,6 @@
 // The buyer's pickup check in the browser: the code screen and its failures, the drive step that
 // comes once per run, every verdict, and the failures of the comparison.
-import { CHECK_RESULTS, TARGET, scan } from "./fixtures.mjs";
+import { CHECK_RESULTS, TARGET, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, SENDING_MS, advance, open_pickup, type_code } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
 

@@ -1,7 +1,7 @@
 // A tour of every screen in both themes and at the smallest and largest window sizes: each
 // screen is checked for layout breaks (nothing wider than the sheet, no clipped button, header
 // pieces apart) and kept as a screenshot under build/ui-screens (looked at, never compared).
-import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, drive, locked_hdd, scan } from "./fixtures.mjs";
+import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, type_code } from "./flow_steps.mjs";
 import { equal, snap, test, view_is } from "./harness.mjs";
 
