@@ -111,7 +111,12 @@ export function ScanProgress({ scan, onDone, onError, context }: ScanProgressPro
   useEffect(() => {
     let live = true;
     scan.then(
-      (answer) => live && setReport(answer),
+      (answer) => {
+        if (!live) return;
+        // An answer that is no report would hold the dial on its last part for ever.
+        if (typeof answer === "object" && answer !== null) setReport(answer);
+        else callbacks.current.onError(new Error("the scan answered no report"));
+      },
       (error) => live && callbacks.current.onError(error),
     );
     return () => {
