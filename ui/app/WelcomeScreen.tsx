@@ -1,4 +1,6 @@
+import type { CSSProperties } from "react";
 import { Icon } from "../kit/Icon";
+import { ScaleTicks } from "../kit/ScaleTicks";
 import type { IconName } from "../kit/icon_names";
 import { stagger_style } from "../kit/stagger";
 import { UiText } from "../texts";
@@ -14,23 +16,6 @@ export interface WelcomeProps {
 const RING_TEXT = "ZORVAN · HARDWARE HEALTH CHECK · ZORVAN · HARDWARE HEALTH CHECK ·";
 
 function StartDial({ onStart }: { onStart: () => void }) {
-  const ticks = Array.from({ length: 72 }, (_, i) => {
-    const a = (i / 72) * 2 * Math.PI;
-    const long = i % 6 === 0;
-    const outer = long ? 79.5 : 77;
-    return (
-      <line
-        key={i}
-        x1={100 + 74 * Math.cos(a)}
-        y1={100 + 74 * Math.sin(a)}
-        x2={100 + outer * Math.cos(a)}
-        y2={100 + outer * Math.sin(a)}
-        stroke="var(--gold)"
-        strokeOpacity={long ? 0.75 : 0.4}
-        strokeWidth={long ? 1 : 0.6}
-      />
-    );
-  });
   return (
     <div className="relative grid aspect-square w-[min(19rem,42vh)] animate-seal place-items-center" style={stagger_style(2)}>
       <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25" />
@@ -48,7 +33,14 @@ function StartDial({ onStart }: { onStart: () => void }) {
       </svg>
       <svg viewBox="0 0 200 200" className="absolute inset-0 animate-[spin-slow_60s_linear_infinite_reverse]" aria-hidden="true">
         <circle cx="100" cy="100" r="80" fill="none" stroke="var(--gold)" strokeOpacity="0.3" strokeWidth="0.5" />
-        {ticks}
+        <ScaleTicks
+          count={72}
+          centre={100}
+          every={6}
+          long={[74, 79.5]}
+          short={[74, 77]}
+          paint={(_, long) => ({ stroke: "var(--gold)", strokeOpacity: long ? 0.75 : 0.4, strokeWidth: long ? 1 : 0.6 })}
+        />
       </svg>
       <button
         type="button"
@@ -60,6 +52,11 @@ function StartDial({ onStart }: { onStart: () => void }) {
         ].join(" ")}
       >
         <span className="absolute inset-[5%] rounded-full border border-gold/55 transition-colors group-hover:border-gold" />
+        {/* A sweep of gold light turns on the ring only while the pointer rests on the button. */}
+        <span
+          aria-hidden="true"
+          className="absolute inset-[5%] rounded-full opacity-0 transition-opacity group-hover:animate-sweep group-hover:opacity-100 bg-[conic-gradient(from_0deg,transparent_0deg,var(--gold)_40deg,transparent_80deg)] [mask:radial-gradient(closest-side,transparent_calc(100%-3px),black_calc(100%-2px))]"
+        />
         <span className="flex flex-col items-center gap-1">
           <svg viewBox="7 10 18 12" className="w-[44%]" aria-hidden="true">
             <path
@@ -85,21 +82,45 @@ function ToolKnob(props: { icon: IconName; tone: string; label: string; tag?: st
     <button
       type="button"
       onClick={props.onClick}
-      className="group flex animate-rise flex-col items-center gap-2"
-      style={stagger_style(props.stagger)}
+      className="group relative flex animate-rise flex-col items-center gap-2 focus-visible:outline-none"
+      style={{ ...stagger_style(props.stagger), "--tone": props.tone } as CSSProperties}
     >
-      <span className="size-1.5 rounded-full opacity-35 group-hover:opacity-100" style={{ background: props.tone }} />
       <span
-        className="relative grid size-[clamp(3.375rem,calc(100vh-42rem),6rem)] place-items-center rounded-full border border-gold/60 bg-card transition-transform group-active:translate-y-0.5"
-      >
+        className={[
+          "size-1.5 rounded-full transition-all duration-300",
+          "bg-[color-mix(in_srgb,var(--tone),var(--foreground)_35%)] opacity-35",
+          "group-hover:bg-[var(--tone)] group-hover:opacity-100 group-hover:shadow-[0_0_8px_var(--tone)]",
+          "group-focus-visible:bg-[var(--tone)] group-focus-visible:opacity-100 group-focus-visible:shadow-[0_0_8px_var(--tone)]",
+        ].join(" ")}
+      />
+      <span className="relative grid size-[clamp(3.375rem,calc(100vh-42rem),6rem)] place-items-center rounded-full border border-gold/60 bg-card group-focus-visible:ring-2 group-focus-visible:ring-gold group-focus-visible:ring-offset-2 group-focus-visible:ring-offset-background">
+        <svg viewBox="0 0 100 100" className="absolute inset-0" aria-hidden="true">
+          {/* 40 gold ticks from the top, every fifth one long. */}
+          <ScaleTicks
+            count={40}
+            centre={50}
+            every={5}
+            long={[42.5, 47]}
+            short={[42.5, 45]}
+            start={-Math.PI / 2}
+            paint={(_, long) => ({ stroke: "var(--gold)", strokeOpacity: long ? 0.75 : 0.32, strokeWidth: long ? 1.3 : 0.8 })}
+          />
+        </svg>
         <span
-          className="grid size-[70%] place-items-center rounded-full ring-1 ring-gold/60"
-          style={{ background: `radial-gradient(circle at 50% 20%, ${props.tone}, var(--frame-deep))` }}
+          className="relative grid size-[70%] place-items-center overflow-hidden rounded-full ring-1 ring-gold/60 transition-[transform,filter] duration-150 group-active:translate-y-0.5 group-active:brightness-90"
+          style={{ background: "radial-gradient(circle at 50% 25%, var(--tone), var(--frame-deep) 85%)" }}
         >
-          <Icon name={props.icon} size={22} className="text-white" />
+          <span className="absolute inset-x-[18%] top-[6%] h-[30%] rounded-full bg-white/20 blur-[2px]" />
+          <span
+            className="absolute inset-0 -rotate-[38deg] transition-transform duration-500 ease-[cubic-bezier(0.34,1.56,0.64,1)] group-hover:rotate-0 group-focus-visible:rotate-0"
+            aria-hidden="true"
+          >
+            <span className="absolute left-1/2 top-[5%] h-[14%] w-[3px] -translate-x-1/2 rounded-full bg-gold" />
+          </span>
+          <Icon name={props.icon} size={22} className="relative size-[38%] text-white" />
         </span>
       </span>
-      <span className="text-sm font-medium text-muted-foreground group-hover:text-foreground">{props.label}</span>
+      <span className="text-sm font-medium text-muted-foreground transition-colors group-hover:text-foreground">{props.label}</span>
       {props.tag && <span className="rounded-full bg-gold/15 px-2 text-[0.65rem] text-gold-ink">{props.tag}</span>}
     </button>
   );
@@ -107,10 +128,14 @@ function ToolKnob(props: { icon: IconName; tone: string; label: string; tag?: st
 
 export function WelcomeScreen({ onStart, onCheck, onCare, onCooling, onHistory }: WelcomeProps) {
   return (
-    <div className="flex flex-col items-center gap-4 px-12 pb-[clamp(0.375rem,calc(100vh-44rem),1.5rem)] pt-4">
-      <h1 className="animate-rise text-[2rem] font-normal tracking-tight">{UiText.welcome.title}</h1>
+    <div className="flex flex-col items-center gap-4 px-12 pb-[clamp(0.375rem,calc(100vh-44rem),1.5rem)] pt-0">
+      <h1 className="animate-rise text-[2rem] leading-tight font-normal tracking-tight">{UiText.welcome.title}</h1>
       <StartDial onStart={onStart} />
       <div role="group" aria-label={UiText.welcome.tools} className="relative grid w-full max-w-[38rem] grid-cols-3">
+        <span
+          aria-hidden="true"
+          className="absolute inset-x-0 top-[calc(0.375rem+0.5rem+clamp(3.375rem,calc(100vh-42rem),6rem)/2)] h-px bg-[linear-gradient(to_right,transparent,color-mix(in_srgb,var(--gold)_55%,transparent)_20%,color-mix(in_srgb,var(--gold)_55%,transparent)_80%,transparent)]"
+        />
         <ToolKnob icon="magnifier-linear" tone="var(--gold)" label={UiText.welcome.toolNames.check} tag={UiText.welcome.forBuyer} stagger={5} onClick={onCheck} />
         <ToolKnob icon="battery-charge-linear" tone="var(--success)" label={UiText.welcome.toolNames.care} stagger={6} onClick={onCare} />
         <ToolKnob icon="wind-linear" tone="var(--copper)" label={UiText.welcome.toolNames.cooling} stagger={7} onClick={onCooling} />
@@ -119,7 +144,7 @@ export function WelcomeScreen({ onStart, onCheck, onCare, onCooling, onHistory }
         <button
           type="button"
           onClick={onHistory}
-          className="flex h-8 animate-rise items-center gap-2 rounded-full border border-gold/30 bg-card px-4 text-sm"
+          className="flex h-8 animate-rise items-center gap-2 rounded-full border border-gold/30 bg-card px-4 text-sm shadow-[inset_0_-1px_0_color-mix(in_srgb,var(--gold)_25%,transparent)]"
           style={stagger_style(8)}
         >
           <Icon name="history-linear" size={16} />

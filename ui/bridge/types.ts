@@ -30,18 +30,27 @@ export interface PairedTarget {
   testedAt: string;
 }
 
+/** One side of a compared part: as certified, or as found now. */
+export interface PartSide {
+  label?: string | null;
+  serial?: string | null;
+  bytes?: number | null;
+  /** Per-module capacities in bytes; read for memory only. */
+  modules?: number[] | null;
+}
+
 export interface CheckPart {
   kind: string;
   status: string;
-  before: unknown;
-  after: unknown;
+  before: PartSide | null;
+  after: PartSide | null;
 }
 
 export interface CheckHealth {
   kind: string;
   beforePct: number | null;
   afterPct: number | null;
-  samePart: boolean;
+  samePart?: boolean | null;
 }
 
 export interface CheckResult {
@@ -90,4 +99,18 @@ export interface CoolingProgress {
   samples: CoolingSample[];
 }
 
-export type ScreenTestRecord = Record<string, unknown>;
+/** A point marked on the screen test, in physical pixels from the top-left corner. */
+export interface ScreenTestMark {
+  x: number;
+  y: number;
+  color: string;
+}
+
+/** The screen-test record: built by the page, sent unchanged with the report. */
+export interface ScreenTestResult {
+  version: 1;
+  screen: { width: number; height: number };
+  colors: string[];
+  defects: ScreenTestMark[];
+  durationMs: number;
+}

@@ -16,16 +16,44 @@
   let maximized = false;
   const emit = (event, payload) => (listeners.get(event) ?? new Set()).forEach((cb) => cb(payload));
   window.__emit = emit;
-  const answers = {
-    app_info: () => ({ version: "0.3.4", server: "https://example.test", buildHash: "d6ca4aa3d3cc" }),
-    history_list: () => [],
-    open_link: () => true,
+  // Answers per command, as a list of steps taken one per call (the last one repeats):
+  // {ok: value} resolves, {err: value} rejects, either after `ms` milliseconds when given, and
+  // {hold: true} keeps the call open until the test releases it with __release(cmd, step).
+  const steps = {
+    app_info: [{ ok: { version: "0.3.4", server: "https://example.test", buildHash: "d6ca4aa3d3cc" } }],
+    history_list: [{ ok: [] }],
+    open_link: [{ ok: true }],
+    ...(window.__script ?? {}),
+  };
+  const held = new Map();
+  window.__answer = (cmd, list) => (steps[cmd] = list);
+  window.__held = (cmd) => (held.get(cmd) ?? []).length;
+  window.__release = (cmd, step) => {
+    const waiting = held.get(cmd) ?? [];
+    const call = waiting.shift();
+    if (!call) throw new Error(`no held call of ${cmd}`);
+    if ("err" in step) call.reject(step.err);
+    else call.resolve(step.ok);
+  };
+  const answer = (cmd) => {
+    const list = steps[cmd];
+    if (!list || list.length === 0) return Promise.reject(`Command ${cmd} not found`);
+    const step = list.length > 1 ? list.shift() : list[0];
+    if (step.hold) {
+      return new Promise((resolve, reject) => {
+        const waiting = held.get(cmd) ?? [];
+        waiting.push({ resolve, reject });
+        held.set(cmd, waiting);
+      });
+    }
+    const settle = () => ("err" in step ? Promise.reject(step.err) : Promise.resolve(step.ok));
+    if (!step.ms) return settle();
+    return new Promise((resolve) => setTimeout(resolve, step.ms)).then(settle);
   };
   window.__ZORVAN__ = {
     invoke(cmd, args) {
       calls.push({ kind: "invoke", name: cmd, args: args ?? null });
-      const answer = answers[cmd];
-      return answer ? Promise.resolve(answer(args)) : Promise.reject(`Command ${cmd} not found`);
+      return answer(cmd);
     },
     op(name, args) {
       calls.push({ kind: "op", name, args: args ?? null });

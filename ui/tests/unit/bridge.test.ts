@@ -16,13 +16,14 @@ describe("commands inside the host", () => {
     await expect(CommandBridge.appInfo()).resolves.toEqual({ version: "0.3.4", server: "https://s" });
     await CommandBridge.checkPair("123456");
     await CommandBridge.removeHistory("sid-1");
-    await CommandBridge.submitScreenTest({ version: 1 });
+    const test = { version: 1 as const, screen: { width: 1920, height: 1080 }, colors: ["black"], defects: [], durationMs: 5000 };
+    await CommandBridge.submitScreenTest(test);
     await CommandBridge.openUrl("https://s/x");
     expect(host.calls).toEqual([
       { kind: "invoke", name: "app_info", args: undefined },
       { kind: "invoke", name: "check_pair", args: { code: "123456" } },
       { kind: "invoke", name: "history_remove", args: { sessionId: "sid-1" } },
-      { kind: "invoke", name: "submit_screen_test", args: { test: { version: 1 } } },
+      { kind: "invoke", name: "submit_screen_test", args: { test } },
       { kind: "invoke", name: "open_link", args: { url: "https://s/x" } },
     ]);
   });

@@ -338,7 +338,7 @@ describe("build_local_report", () => {
     expect(report.grade).toEqual({ score: 91, letter: "A+", partial: false, capped: false });
     expect(report.identity).toEqual({
       manufacturer: "LENOVO",
-      model: "20XW",
+      model: "ThinkPad_T14_Gen_2i",
       strength: "strong",
       biosSerial: "PF3ABCDE",
       boardSerial: "L1HF12345AB",

@@ -1,0 +1,85 @@
+// Every failure of a flow: what went wrong by its kind, the problem report's reference when one
+// was sent, and the way forward (retry, rescan or the site) and back.
+import type { CommandFailure } from "../bridge/failure";
+import { Button } from "../kit/Button";
+import { Icon } from "../kit/Icon";
+import type { IconName } from "../kit/icon_names";
+import { LtrText } from "../kit/LtrText";
+import { stagger_style } from "../kit/stagger";
+import { UiText, failure_text } from "../texts";
+
+export interface FailureScreenProps {
+  failure: CommandFailure;
+  onRetry: () => void;
+  onRescan: () => void;
+  onBack: () => void;
+  hasResult: boolean;
+  onOpenSite: () => void;
+}
+
+const failure_icons: Record<string, IconName> = {
+  network: "cloud-cross-linear",
+  upgrade: "download-minimalistic-linear",
+  rateLimited: "hourglass-linear",
+  expired: "alarm-turn-off-linear",
+  rejected: "shield-cross-linear",
+  server: "server-2-linear",
+  scan: "scanner-linear",
+  badCode: "key-linear",
+};
+
+export function failure_icon(kind: string): IconName {
+  return Object.prototype.hasOwnProperty.call(failure_icons, kind) ? failure_icons[kind] : "server-2-linear";
+}
+
+/** The first 8 characters of a problem report's reference, or nothing without one. */
+export function short_reference(report: string | null | undefined): string | null {
+  return typeof report === "string" && report !== "" ? [...report].slice(0, 8).join("") : null;
+}
+
+export function FailureScreen({ failure, onRetry, onRescan, onBack, hasResult, onOpenSite }: FailureScreenProps) {
+  const texts = failure_text(failure.kind);
+  const reference = short_reference(failure.report);
+  return (
+    <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8 text-center" data-testid="failure" data-kind={failure.kind}>
+      <span className="grid size-24 animate-seal place-items-center rounded-full bg-warning/15 text-warning-foreground ring-8 ring-warning/8">
+        <Icon name={failure_icon(failure.kind)} size={40} stroke={1.5} />
+      </span>
+      <div className="flex max-w-[34rem] flex-col gap-2">
+        <h1 className="animate-rise text-[1.6rem] font-semibold tracking-tight" style={stagger_style(0)}>
+          {texts.title}
+        </h1>
+        <p className="animate-rise text-muted-foreground" style={stagger_style(1)}>
+          {texts.body}
+        </p>
+      </div>
+      {reference && (
+        <p className="animate-rise text-sm text-muted-foreground" style={stagger_style(2)} data-testid="failure-reference">
+          {UiText.failure.reported} {UiText.failure.reference}: <LtrText className="selectable font-mono">{reference}</LtrText>
+        </p>
+      )}
+      <div className="flex animate-rise flex-wrap items-center justify-center gap-3" style={stagger_style(3)}>
+        {failure.kind === "upgrade" ? (
+          <Button size="lg" onClick={onOpenSite}>
+            <Icon name="download-minimalistic-linear" />
+            {UiText.failure.download}
+          </Button>
+        ) : failure.kind === "rejected" ? (
+          <Button size="lg" onClick={onRescan}>
+            <Icon name="restart-linear" />
+            {UiText.failure.rescan}
+          </Button>
+        ) : (
+          <Button size="lg" onClick={onRetry}>
+            <Icon name="restart-linear" />
+            {UiText.failure.retry}
+          </Button>
+        )}
+        <Button variant="outline" size="lg" onClick={onBack}>
+          <Icon name="arrow-right-linear" />
+          {hasResult ? UiText.failure.back : UiText.failure.home}
+        </Button>
+      </div>
+    </div>
+  );
+}

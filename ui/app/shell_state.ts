@@ -1,0 +1,241 @@
+// The state that outlives a single screen, and every change of it as a pure function. The root
+// (AppShell) runs the commands and feeds their answers through these functions, so each step of
+// the four flows can be checked without a browser.
+import { error_text, is_command_failure, to_failure, type CommandFailure } from "../bridge/failure";
+import type {
+  AppInfo,
+  CheckResult,
+  PairedTarget,
+  ScreenTestResult,
+  StorageAccess,
+  SubmitResult,
+  UnlockAnswer,
+} from "../bridge/types";
+import type { ScanReport } from "../scoring/scan_report";
+import type { UiView } from "./views";
+
+export type DriveAccessState = "locked" | "asking" | "reading" | "granted" | "unreadable" | "declined" | "failed";
+
+export type ScreenTestSending = "pending" | "sending" | "sent" | "failed" | "closed";
+
+export interface ScreenTestState {
+  test: ScreenTestResult;
+  sent: ScreenTestSending;
+}
+
+export interface ShellState {
+  appInfo: AppInfo | null;
+  view: UiView;
+  /** The last scan of the main flow; only a finished main scan or the drive-health rescan replaces it. */
+  payload: ScanReport | null;
+  drawerOpen: boolean;
+  submitted: SubmitResult | null;
+  historyCount: number;
+  screenTest: ScreenTestState | null;
+  driveAccess: DriveAccessState | null;
+  /** The pickup flow has shown its drive step in this run; it is never shown again. */
+  askedDrives: boolean;
+  pickupTarget: PairedTarget | null;
+}
+
+export const initial_shell_state: ShellState = {
+  appInfo: null,
+  view: { name: "welcome" },
+  payload: null,
+  drawerOpen: false,
+  submitted: null,
+  historyCount: 0,
+  screenTest: null,
+  driveAccess: null,
+  askedDrives: false,
+  pickupTarget: null,
+};
+
+type Step = (state: ShellState) => ShellState;
+
+const show = (view: UiView): Step => (s) => ({ ...s, view });
+
+export function show_view(s: ShellState, view: UiView): ShellState {
+  return show(view)(s);
+}
+
+export function app_info_known(s: ShellState, appInfo: AppInfo | null): ShellState {
+  return { ...s, appInfo };
+}
+
+export function history_counted(s: ShellState, items: unknown): ShellState {
+  return { ...s, historyCount: Array.isArray(items) ? items.length : 0 };
+}
+
+export function set_history_count(s: ShellState, historyCount: number): ShellState {
+  return { ...s, historyCount };
+}
+
+export function set_drawer(s: ShellState, drawerOpen: boolean): ShellState {
+  return { ...s, drawerOpen };
+}
+
+/** Home keeps the scan, the claim and the kept test, so the step bar still offers them. */
+export function go_home(s: ShellState): ShellState {
+  return show({ name: "welcome" })(s);
+}
+
+// ---- main flow ----
+
+/** A new check: the last claim, the kept screen test and the drive-access state are forgotten. */
+export function start_scan(s: ShellState, scan: Promise<ScanReport>): ShellState {
+  return { ...s, submitted: null, screenTest: null, driveAccess: null, view: { name: "scanning", scan } };
+}
+
+export function scan_finished(s: ShellState, report: ScanReport): ShellState {
+  return { ...s, payload: report, view: { name: "summary" } };
+}
+
+/**
+ * The drive-access answer that follows a finished main scan. It belongs to that scan: once
+ * another scan has replaced the payload, or the user has begun the drive reading, it is dropped.
+ */
+export function storage_access_known(s: ShellState, report: ScanReport, answer: StorageAccess): ShellState {
+  if (s.payload !== report || (s.driveAccess !== null && s.driveAccess !== "locked")) return s;
+  return { ...s, driveAccess: answer === "locked" ? "locked" : null };
+}
+
+/** A failed scan is always of kind "scan", whatever the rejection looked like. */
+function scan_failure(error: unknown): CommandFailure {
+  return { kind: "scan", detail: error_text(error), report: null };
+}
+
+export function scan_failed(s: ShellState, error: unknown): ShellState {
+  return show({ name: "failure", failure: scan_failure(error) })(s);
+}
+
+export function drive_access_asking(s: ShellState): ShellState {
+  return { ...s, driveAccess: "asking" };
+}
+
+/**
+ * The answer of the elevated drive reading. It counts only while the summary still waits for
+ * it: a new check in the meantime has dropped the drive-access state.
+ */
+export function drive_unlock_answered(s: ShellState, answer: UnlockAnswer): ShellState {
+  if (s.driveAccess !== "asking") return s;
+  const next: DriveAccessState = answer === "granted" || answer === "unreadable" ? "reading" : answer === "declined" ? "declined" : "failed";
+  return { ...s, driveAccess: next };
+}
+
+export function drive_rescan_finished(s: ShellState, report: ScanReport, answer: "granted" | "unreadable"): ShellState {
+  if (s.driveAccess !== "reading") return s;
+  return { ...s, payload: report, driveAccess: answer };
+}
+
+export function drive_rescan_failed(s: ShellState): ShellState {
+  if (s.driveAccess !== "reading") return s;
+  return { ...s, driveAccess: "failed" };
+}
+
+export function send_started(s: ShellState): ShellState {
+  return show({ name: "sending" })(s);
+}
+
+export function send_succeeded(s: ShellState, submitted: SubmitResult): ShellState {
+  return { ...s, submitted, view: { name: "done", submitted } };
+}
+
+export function send_failed(s: ShellState, error: unknown): ShellState {
+  return show({ name: "failure", failure: to_failure(error, "server") })(s);
+}
+
+// ---- screen test ----
+
+export function open_screen_test(s: ShellState, from: "summary" | "done"): ShellState {
+  return show({ name: "screenTest", from })(s);
+}
+
+function screen_test_return(s: ShellState): UiView {
+  if (s.view.name === "screenTest" && s.view.from === "done" && s.submitted) return { name: "done", submitted: s.submitted };
+  return { name: "summary" };
+}
+
+/**
+ * A finished screen test. Opened from the done screen (the report is already uploaded) it goes
+ * out at once: the caller sends `send`. Opened from the summary it waits for the upload.
+ */
+export function screen_test_finished(s: ShellState, test: ScreenTestResult): { state: ShellState; send: ScreenTestResult | null } {
+  const back = screen_test_return(s);
+  if (back.name === "done") return { state: { ...s, view: back }, send: test };
+  return { state: { ...s, screenTest: { test, sent: "pending" }, view: back }, send: null };
+}
+
+export function screen_test_cancelled(s: ShellState): ShellState {
+  return show(screen_test_return(s))(s);
+}
+
+export function clear_screen_test(s: ShellState): ShellState {
+  return { ...s, screenTest: null };
+}
+
+export function screen_test_sending(s: ShellState, test: ScreenTestResult): ShellState {
+  return { ...s, screenTest: { test, sent: "sending" } };
+}
+
+/** How a refused screen-test upload ends: only a network failure is worth another try. */
+export function screen_test_refusal(error: unknown): "failed" | "closed" {
+  return is_command_failure(error) && error.kind !== "network" ? "closed" : "failed";
+}
+
+/** The upload's outcome, for the test it was about; a test dropped or replaced meanwhile stays so. */
+export function screen_test_outcome(s: ShellState, test: ScreenTestResult, sent: "sent" | "failed" | "closed"): ShellState {
+  if (s.screenTest?.test !== test) return s;
+  return { ...s, screenTest: { test, sent } };
+}
+
+/** The step bar's jumps: step 0 is the summary of the kept scan, step 2 the done screen of the kept claim. */
+export function select_step(s: ShellState, step: number): ShellState {
+  if (step === 0 && s.payload) return show({ name: "summary" })(s);
+  if (step === 2 && s.submitted) return show({ name: "done", submitted: s.submitted })(s);
+  return s;
+}
+
+// ---- pickup check ----
+
+export function start_pickup_check(s: ShellState): ShellState {
+  return { ...s, pickupTarget: null, view: { name: "checkCode" } };
+}
+
+export function pickup_paired(s: ShellState, target: PairedTarget): ShellState {
+  return { ...s, pickupTarget: target };
+}
+
+export function pickup_access_shown(s: ShellState): ShellState {
+  return { ...s, askedDrives: true, view: { name: "checkAccess" } };
+}
+
+export function pickup_scanning(s: ShellState, scan: Promise<ScanReport>): ShellState {
+  return show({ name: "checkScanning", scan })(s);
+}
+
+export function pickup_sending(s: ShellState): ShellState {
+  return show({ name: "checkSending" })(s);
+}
+
+export function pickup_result(s: ShellState, result: CheckResult): ShellState {
+  return show({ name: "checkResult", result })(s);
+}
+
+export function pickup_failed(s: ShellState, error: unknown): ShellState {
+  return show({ name: "failure", flow: "check", failure: to_failure(error, "scan") })(s);
+}
+
+// ---- battery care ----
+
+export function care_scanning(s: ShellState, scan: Promise<ScanReport>): ShellState {
+  return show({ name: "careScanning", scan })(s);
+}
+
+export function care_scanned(s: ShellState, payload: ScanReport): ShellState {
+  return show({ name: "care", payload })(s);
+}
+
+export function care_failed(s: ShellState, error: unknown): ShellState {
+  return show({ name: "failure", flow: "care", failure: scan_failure(error) })(s);
+}

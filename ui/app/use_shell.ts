@@ -1,0 +1,197 @@
+// The root's operations: each starts the commands of one step of a flow and feeds their answers
+// through the pure transitions of shell_state.ts. The latest state is kept in a ref as well, so
+// an answer that arrives later is applied to the state as it is then, not as it was.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { CommandBridge } from "../bridge/command_bridge";
+import { to_failure } from "../bridge/failure";
+import type { PairedTarget, ScreenTestResult } from "../bridge/types";
+import type { ScanReport } from "../scoring/scan_report";
+import { normalize_check_result } from "../screens/check/check_result";
+import * as T from "./shell_state";
+import { initial_shell_state, type ShellState } from "./shell_state";
+import type { ShellAction } from "./failure_routes";
+import type { UiView } from "./views";
+
+/** The least time a sending view stays, so a fast answer never flashes by. */
+export const SENDING_MIN_MS = 1800;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** A scan is started when its view is entered; its screen attaches the handlers a moment later. */
+function started(scan: Promise<ScanReport>): Promise<ScanReport> {
+  scan.catch(() => {});
+  return scan;
+}
+
+export function use_shell() {
+  const [state, setState] = useState<ShellState>(initial_shell_state);
+  const current = useRef(state);
+  const update = useCallback((step: (s: ShellState) => ShellState) => {
+    current.current = step(current.current);
+    setState(current.current);
+  }, []);
+
+  const refresh_history_count = useCallback(() => {
+    CommandBridge.history().then(
+      (items) => update((s) => T.history_counted(s, items)),
+      () => {},
+    );
+  }, [update]);
+
+  useEffect(() => {
+    CommandBridge.appInfo().then(
+      (info) => update((s) => T.app_info_known(s, info)),
+      () => update((s) => T.app_info_known(s, null)),
+    );
+    refresh_history_count();
+  }, [update, refresh_history_count]);
+
+  const ops = useMemo(() => {
+    const go_home = () => update(T.go_home);
+    const show = (view: UiView) => update((s) => T.show_view(s, view));
+
+    const start_scan = () => update((s) => T.start_scan(s, started(CommandBridge.scan())));
+
+    const scan_finished = (report: ScanReport) => {
+      update((s) => T.scan_finished(s, report));
+      CommandBridge.storageAccess().then(
+        (answer) => update((s) => T.storage_access_known(s, report, answer)),
+        () => {},
+      );
+    };
+
+    const allow_drive_access = () => {
+      update(T.drive_access_asking);
+      CommandBridge.unlockStorage()
+        .catch(() => "failed" as const)
+        .then((answer) => {
+          update((s) => T.drive_unlock_answered(s, answer));
+          if (current.current.driveAccess !== "reading") return;
+          const granted = answer === "unreadable" ? "unreadable" : "granted";
+          CommandBridge.scan().then(
+            (report) => update((s) => T.drive_rescan_finished(s, report, granted)),
+            () => update(T.drive_rescan_failed),
+          );
+        });
+    };
+
+    const send_screen_test = (test: ScreenTestResult) => {
+      update((s) => T.screen_test_sending(s, test));
+      CommandBridge.submitScreenTest(test).then(
+        () => update((s) => T.screen_test_outcome(s, test, "sent")),
+        (error) => update((s) => T.screen_test_outcome(s, test, T.screen_test_refusal(error))),
+      );
+    };
+
+    const send_report = () => {
+      const kept = current.current.screenTest;
+      const pending = kept?.sent === "pending" ? kept.test : null;
+      update(T.send_started);
+      const least = delay(SENDING_MIN_MS);
+      CommandBridge.submit().then(
+        async (result) => {
+          await least;
+          update((s) => T.send_succeeded(s, result));
+          if (pending) send_screen_test(pending);
+          refresh_history_count();
+        },
+        async (error) => {
+          await least;
+          update((s) => T.send_failed(s, error));
+        },
+      );
+    };
+
+    const start_pickup_check = () => update(T.start_pickup_check);
+
+    const run_pickup_scan = () => update((s) => T.pickup_scanning(s, started(CommandBridge.checkScan())));
+
+    const begin_pickup_scan = () => {
+      if (current.current.askedDrives) {
+        run_pickup_scan();
+        return;
+      }
+      const from = current.current.view;
+      CommandBridge.storageAccess()
+        .catch(() => "open" as const)
+        .then((answer) => {
+          // The user may have gone elsewhere while the drives were probed.
+          if (current.current.view !== from) return;
+          if (answer === "locked") update(T.pickup_access_shown);
+          else run_pickup_scan();
+        });
+    };
+
+    const pickup_paired = (target: PairedTarget) => {
+      update((s) => T.pickup_paired(s, target));
+      begin_pickup_scan();
+    };
+
+    const submit_pickup_check = () => {
+      update(T.pickup_sending);
+      const least = delay(SENDING_MIN_MS);
+      CommandBridge.checkSubmit().then(
+        async (result) => {
+          await least;
+          update((s) => T.pickup_result(s, normalize_check_result(result)));
+        },
+        async (error) => {
+          await least;
+          update((s) => T.pickup_failed(s, to_failure(error, "server")));
+        },
+      );
+    };
+
+    const pickup_failed = (error: unknown) => update((s) => T.pickup_failed(s, error));
+
+    const start_battery_care = () => update((s) => T.care_scanning(s, started(CommandBridge.scan())));
+
+    const run: Record<ShellAction, () => void> = {
+      start_scan,
+      send_report,
+      show_summary: () => show({ name: "summary" }),
+      go_home,
+      start_pickup_check,
+      begin_pickup_scan,
+      submit_pickup_check,
+      start_battery_care,
+    };
+
+    return {
+      run,
+      go_home,
+      show,
+      start_scan,
+      scan_finished,
+      scan_failed: (error: unknown) => update((s) => T.scan_failed(s, error)),
+      allow_drive_access,
+      send_screen_test,
+      send_report,
+      open_screen_test: (from: "summary" | "done") => update((s) => T.open_screen_test(s, from)),
+      screen_test_finished: (test: ScreenTestResult) => {
+        const { state: next, send } = T.screen_test_finished(current.current, test);
+        update(() => next);
+        if (send) send_screen_test(send);
+      },
+      screen_test_cancelled: () => update(T.screen_test_cancelled),
+      clear_screen_test: () => update(T.clear_screen_test),
+      retry_screen_test: () => {
+        const kept = current.current.screenTest;
+        if (kept) send_screen_test(kept.test);
+      },
+      select_step: (step: number) => update((s) => T.select_step(s, step)),
+      set_drawer: (open: boolean) => update((s) => T.set_drawer(s, open)),
+      history_changed: (count: number) => update((s) => T.set_history_count(s, count)),
+      start_pickup_check,
+      pickup_paired,
+      run_pickup_scan,
+      submit_pickup_check,
+      pickup_failed,
+      start_battery_care,
+      care_scanned: (report: ScanReport) => update((s) => T.care_scanned(s, report)),
+      care_failed: (error: unknown) => update((s) => T.care_failed(s, error)),
+    };
+  }, [update, refresh_history_count]);
+
+  return { state, ops };
+}

@@ -1,0 +1,163 @@
+// The claim after a successful upload: the code and link with their expiry, the way to publish
+// on the site, and once the site reports the certificate published, its link.
+import type { ReactNode } from "react";
+import type { ScreenTestState } from "../../app/shell_state";
+import { CommandBridge } from "../../bridge/command_bridge";
+import type { SubmitResult } from "../../bridge/types";
+import { Button } from "../../kit/Button";
+import { Icon } from "../../kit/Icon";
+import { LtrText } from "../../kit/LtrText";
+import { stagger_style } from "../../kit/stagger";
+import { NumberedSteps } from "../../kit/NumberedSteps";
+import { format_date_time } from "../../scoring/format";
+import { UiText } from "../../texts";
+import { Confetti } from "./Confetti";
+import { ClaimCodeDigits, OpenFailedNote, ScreenTestStatusLine, use_copy, use_open_link } from "./done_parts";
+import { GradeSeal } from "./GradeSeal";
+import { use_publication } from "./publication";
+
+export interface DoneScreenProps {
+  submitted: SubmitResult;
+  onBack: () => void;
+  onNewCheck: () => void;
+  screenTest: ScreenTestState | null;
+  onScreenTest: () => void;
+  onRetryScreenTest: () => void;
+}
+
+function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
+  return (
+    <Button variant="outline" onClick={onClick}>
+      <Icon name={copied ? "check-linear" : "copy-linear"} className={copied ? "text-success" : ""} />
+      <span aria-live="polite">{copied ? copiedLabel : label}</span>
+    </Button>
+  );
+}
+
+function Eyebrow({ children }: { children: ReactNode }) {
+  return (
+    <p className="flex animate-rise items-center gap-2 text-sm font-medium text-success" style={stagger_style(0)}>
+      <Icon name="verified-check-linear" />
+      {children}
+    </p>
+  );
+}
+
+export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest }: DoneScreenProps) {
+  const poll = use_publication();
+  const [copied, copy] = use_copy<"code" | "link">();
+  const [openFailed, open] = use_open_link();
+  const published = poll.state === "published" && poll.certificateUrl !== null;
+  const status = (
+    <ScreenTestStatusLine state={screenTest} onStart={onScreenTest} onRetry={onRetryScreenTest} />
+  );
+
+  return (
+    <div className="flex min-h-full items-start justify-center gap-[clamp(1.5rem,4vw,3.5rem)] px-12 py-8" data-testid="done" data-poll={poll.state}>
+      {published && <Confetti />}
+      <div className="flex min-w-0 max-w-[40rem] flex-1 flex-col gap-5">
+        {published ? (
+          <>
+            <div>
+              <Eyebrow>{UiText.done.publishedEyebrow}</Eyebrow>
+              <h1 className="mt-1 animate-rise text-[1.75rem] font-semibold tracking-tight" style={stagger_style(1)}>
+                {UiText.done.publishedTitle}
+              </h1>
+              <p className="mt-1 animate-rise text-muted-foreground" style={stagger_style(2)}>
+                {UiText.done.publishedBody}
+              </p>
+            </div>
+            <div className="flex animate-rise items-center gap-3 rounded-2xl border bg-card px-4 py-3" style={stagger_style(3)}>
+              <Icon name="link-linear" className="text-primary" />
+              <LtrText className="selectable min-w-0 flex-1 truncate font-mono text-sm">
+                <span data-testid="certificate-url">{poll.certificateUrl}</span>
+              </LtrText>
+              <CopyButton
+                copied={copied === "link"}
+                label={UiText.done.copyLink}
+                copiedLabel={UiText.done.linkCopied}
+                onClick={() => copy("link", poll.certificateUrl!)}
+              />
+            </div>
+            {openFailed && <OpenFailedNote url={openFailed} />}
+            <div className="flex animate-rise flex-wrap items-center gap-3" style={stagger_style(4)}>
+              <Button variant="gold" size="lg" onClick={() => open(poll.certificateUrl!)}>
+                <Icon name="square-share-line-linear" />
+                {UiText.done.view}
+              </Button>
+              <Button variant="ghost" size="lg" onClick={() => void CommandBridge.close()}>
+                <Icon name="power-linear" />
+                {UiText.done.closeApp}
+              </Button>
+            </div>
+            {status}
+          </>
+        ) : (
+          <>
+            <div>
+              <Eyebrow>{UiText.done.eyebrow}</Eyebrow>
+              <h1 className="mt-1 animate-rise text-[1.75rem] font-semibold tracking-tight" style={stagger_style(1)}>
+                {UiText.done.title}
+              </h1>
+            </div>
+            <NumberedSteps steps={UiText.done.steps} stagger={2} />
+            <div className="animate-rise" style={stagger_style(5)}>
+              <div className="flex flex-wrap items-center gap-x-5 gap-y-3">
+                <Button size="lg" onClick={() => open(submitted.claimUrl)}>
+                  <Icon name="square-share-line-linear" />
+                  {UiText.done.open}
+                </Button>
+                {poll.state === "expired" || poll.state === "unknown" ? (
+                  <span className="flex max-w-[22rem] items-center gap-2 text-sm text-copper" data-testid="poll-note">
+                    <Icon name="alarm-turn-off-linear" />
+                    {poll.state === "expired" ? UiText.done.expired : UiText.done.unknown}
+                  </span>
+                ) : (
+                  <span className="flex items-center gap-2 text-sm text-muted-foreground" data-testid="poll-note">
+                    <span className="relative flex size-2.5">
+                      <span className="absolute inset-0 animate-ping rounded-full bg-success/60" />
+                      <span className="relative size-2.5 rounded-full bg-success" />
+                    </span>
+                    {UiText.done.waiting}
+                  </span>
+                )}
+              </div>
+              <p className="mt-2 text-xs text-muted-foreground">{UiText.done.openNote}</p>
+            </div>
+            <div className="animate-rise rounded-3xl border bg-card p-5" style={stagger_style(6)}>
+              <p className="font-medium">{UiText.done.codeLabel}</p>
+              <p className="mt-1 text-sm text-muted-foreground">
+                {UiText.done.codeHelp} {UiText.done.expires(format_date_time(submitted.claimExpiresAt))}.
+              </p>
+              <div className="mt-4 flex flex-wrap items-center justify-between gap-4">
+                <ClaimCodeDigits code={submitted.claimCode} />
+                <CopyButton
+                  copied={copied === "code"}
+                  label={UiText.done.copy}
+                  copiedLabel={UiText.done.copied}
+                  onClick={() => copy("code", submitted.claimCode)}
+                />
+              </div>
+            </div>
+            {openFailed && <OpenFailedNote url={openFailed} />}
+            {submitted.viaProxy && <p className="text-xs text-muted-foreground">{UiText.done.viaProxy}</p>}
+            <div className="flex flex-wrap items-center gap-2">
+              <Button variant="ghost" onClick={onBack}>
+                <Icon name="arrow-right-linear" />
+                {UiText.done.backToResult}
+              </Button>
+              <Button variant="ghost" onClick={onNewCheck}>
+                <Icon name="restart-linear" />
+                {UiText.done.newCheck}
+              </Button>
+            </div>
+            {status}
+          </>
+        )}
+      </div>
+      <div className="sticky top-8 w-60 shrink-0">
+        <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
+      </div>
+    </div>
+  );
+}

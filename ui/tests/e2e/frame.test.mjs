@@ -1,0 +1,190 @@
+// Browser tests of the frame: fonts, policy, footer, title bar, theme and key guards.
+import { readFile, readdir } from "node:fs/promises";
+import { join } from "node:path";
+import { assert, calls, dist, equal, ops, test, wait_for } from "./harness.mjs";
+
+test("the build holds exactly the six files the program embeds", async () => {
+  const files = (await readdir(dist, { recursive: true, withFileTypes: true }))
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(dist.length + 1))
+    .sort();
+  equal(
+    files,
+    [
+      "assets/SpaceGrotesk-Variable.woff2",
+      "assets/Vazirmatn-Variable.woff2",
+      "assets/index.css",
+      "assets/index.js",
+      "assets/logo.svg",
+      "index.html",
+    ],
+    "built files",
+  );
+  const html = await readFile(join(dist, "index.html"), "utf8");
+  assert(!/<script(?![^>]*\bsrc=)/.test(html) && !/<style/.test(html), "index.html holds an inline script or style");
+  const bundle = await readFile(join(dist, "assets/index.js"), "utf8");
+  assert(bundle.startsWith("/*! Solar icons by 480 Design, licensed under CC BY 4.0"), "icon attribution missing");
+}, { noBrowser: true });
+
+test("the frame renders right to left with its fonts, logo and no policy violation", async (page, errors) => {
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForFunction(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
+  const facts = await page.evaluate(() => ({
+    dir: getComputedStyle(document.documentElement).direction,
+    lang: document.documentElement.lang,
+    loaded: [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family.replace(/"/g, "")).sort(),
+    bodyFont: getComputedStyle(document.body).fontFamily,
+    theme: document.documentElement.dataset.theme,
+    violations: window.__violations,
+    inlineScripts: [...document.scripts].filter((s) => !s.src).length,
+  }));
+  equal(facts.dir, "rtl", "direction");
+  equal(facts.lang, "fa", "language");
+  equal(facts.loaded, ["Space Grotesk", "Vazirmatn"], "loaded fonts");
+  assert(facts.bodyFont.startsWith('Vazirmatn'), `body font ${facts.bodyFont}`);
+  equal(facts.theme, "light", "theme");
+  equal(facts.violations, [], "policy violations");
+  equal(facts.inlineScripts, 0, "inline scripts");
+  // Right to left: the brand stands at the right of the sheet's header, the step bar at its left.
+  const brand = await page.getByTestId("brand-button").boundingBox();
+  const steps = await page.locator("ol").first().boundingBox();
+  assert(brand.x > steps.x, "brand button is not right of the step bar");
+  await page.getByText("سلامت این لپ‌تاپ را بسنجید").waitFor();
+  equal(errors, [], "console errors");
+});
+
+test("an inline script is refused by the policy", async (page) => {
+  const ran = await page.evaluate(async () => {
+    const s = document.createElement("script");
+    s.textContent = "window.__inlineRan = true;";
+    document.body.append(s);
+    await new Promise((r) => setTimeout(r, 50));
+    return { ran: window.__inlineRan === true, violations: window.__violations.length };
+  });
+  equal(ran, { ran: false, violations: 1 }, "inline script");
+});
+
+test("the footer shows the version from app_info and opens the site links", async (page) => {
+  await page.getByTestId("footer-version").waitFor();
+  const text = await page.getByTestId("footer-version").textContent();
+  equal(text, "نسخه‌ی \u20660.3.4\u2069", "version line");
+  await page.getByRole("button", { name: "حریم خصوصی" }).click();
+  await page.getByRole("button", { name: "شرایط استفاده" }).click();
+  const links = (await calls(page)).filter((c) => c.name === "open_link").map((c) => c.args.url);
+  equal(links, ["https://example.test/windows-app/privacy", "https://example.test/windows-app/terms"], "links");
+});
+
+test("outside the host the page still draws, without a version, links on the built-in address", async (page, errors) => {
+  await page.getByText("سلامت این لپ‌تاپ را بسنجید").waitFor();
+  await page.waitForTimeout(100);
+  equal(await page.getByTestId("footer-version").count(), 0, "version line");
+  // Record the browser windows the links would open instead of leaving for the network.
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.open = (url, target) => (window.__opened.push([url, target]), null);
+  });
+  await page.getByRole("button", { name: "حریم خصوصی" }).click();
+  await page.getByRole("button", { name: "شرایط استفاده" }).click();
+  equal(
+    await page.evaluate(() => window.__opened),
+    [
+      ["https://api.zorvan.app/windows-app/privacy", "_blank"],
+      ["https://api.zorvan.app/windows-app/terms", "_blank"],
+    ],
+    "opened links",
+  );
+  equal(errors, [], "console errors");
+}, { outsideHost: true });
+
+test("the title bar buttons call the window operations", async (page) => {
+  await page.getByRole("button", { name: "کوچک کردن" }).click();
+  await page.getByRole("button", { name: "بزرگ کردن" }).click();
+  await page.getByRole("button", { name: "اندازه‌ی قبلی" }).waitFor();
+  await page.getByRole("button", { name: "اندازه‌ی قبلی" }).click();
+  await page.getByRole("button", { name: "بزرگ کردن" }).waitFor();
+  await page.getByRole("button", { name: "بستن" }).click();
+  const sent = (await ops(page)).filter((n) => n !== "window.is_maximized" && n !== "window.theme");
+  equal(sent, ["window.minimize", "window.toggle_maximize", "window.toggle_maximize", "window.close"], "operations");
+  const queries = (await ops(page)).filter((n) => n === "window.is_maximized").length;
+  assert(queries >= 3, `maximized asked ${queries} times, expected at start and after each resize`);
+  equal(await page.getByRole("button", { name: "صفحه‌ی اول" }).count(), 0, "no home button on welcome");
+});
+
+test("pressing the title bar moves the window, a double press toggles maximise", async (page) => {
+  const bar = await page.getByTestId("title-bar").boundingBox();
+  // The middle of the bar, away from the brand group and the buttons.
+  await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.mouse.dblclick(bar.x + 60, bar.y + bar.height / 2);
+  await page.getByRole("button", { name: "بستن" }).click();
+  const sent = (await ops(page)).filter((n) => n !== "window.is_maximized" && n !== "window.theme");
+  equal(sent, ["window.start_dragging", "window.start_dragging", "window.toggle_maximize", "window.close"], "operations");
+});
+
+test("the theme menu switches the theme and the choice persists", async (page) => {
+  const button = page.getByTestId("theme-button");
+  await button.click();
+  const menu = page.getByRole("menu");
+  await menu.waitFor({ state: "visible" });
+  // Focus starts on the current choice; ArrowUp from the first item wraps to the last.
+  equal(await page.evaluate(() => document.activeElement?.dataset.choice), "system", "focused item");
+  await page.keyboard.press("ArrowUp");
+  equal(await page.evaluate(() => document.activeElement?.dataset.choice), "dark", "wrapped focus");
+  await page.keyboard.press("Enter");
+  await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "dark theme");
+  equal(await page.evaluate(() => localStorage.getItem("zorvan.theme")), "dark", "stored choice");
+  await menu.waitFor({ state: "hidden" });
+
+  await page.reload();
+  await page.getByTestId("title-bar").waitFor();
+  equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark", "theme after reload");
+  await button.click();
+  equal(await page.getByRole("menuitemradio", { checked: true }).getAttribute("data-choice"), "dark", "checked item");
+  await page.keyboard.press("Escape");
+  await menu.waitFor({ state: "hidden" });
+  equal(await page.evaluate(() => document.activeElement?.dataset.testid), "theme-button", "focus back on the button");
+
+  await button.click();
+  await page.locator('[data-choice="system"]').click();
+  await wait_for(page, () => document.documentElement.dataset.theme === "light", null, "system theme");
+  equal(await page.evaluate(() => localStorage.getItem("zorvan.theme")), null, "stored choice removed");
+});
+
+test("the system theme is followed while the choice is system", async (page) => {
+  equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark", "theme at start");
+  await page.emulateMedia({ colorScheme: "light" });
+  await wait_for(page, () => document.documentElement.dataset.theme === "light", null, "light theme");
+  await page.evaluate(() => window.__emit("theme-changed", "dark"));
+  await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "window theme");
+}, { colorScheme: "dark" });
+
+test("a press outside the open theme menu closes it", async (page) => {
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  await page.getByText("سلامت این لپ‌تاپ را بسنجید").click();
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+});
+
+test("reload and print keys stay swallowed, other keys pass, no context menu", async (page) => {
+  await page.evaluate(() => (window.__marker = "still here"));
+  for (const key of ["F5", "Control+r", "Control+Shift+KeyR", "Control+p", "Control+Shift+KeyP", "a"]) {
+    await page.keyboard.press(key);
+  }
+  // Caps Lock gives an upper-case key value without Shift.
+  await page.evaluate(() =>
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "R", ctrlKey: true, bubbles: true, cancelable: true })),
+  );
+  await page.mouse.click(400, 300, { button: "right" });
+  await page.waitForTimeout(300);
+  const seen = await page.evaluate(() => ({ marker: window.__marker, keys: window.__keys, menus: window.__menus }));
+  equal(seen.marker, "still here", "page was not reloaded");
+  const pressed = seen.keys.filter((k) => k.key !== "Control" && k.key !== "Shift" && k.key !== "CapsLock");
+  equal(
+    pressed.map((k) => `${k.key}:${k.prevented}`),
+    ["F5:true", "r:true", "R:true", "p:true", "P:true", "a:false", "R:true"],
+    "swallowed keys",
+  );
+  equal(seen.menus, [true], "context menu suppressed");
+});
+

@@ -1,0 +1,134 @@
+// The browser-test harness: headless Debian chromium through playwright-core, the built page
+// served with its real security policy, and a scripted host injected before the page runs.
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const dist = join(here, "../../dist");
+/** Screenshots of every screen are kept as test artefacts, not compared. */
+export const shots = process.env.ZORVAN_SHOTS ?? join(here, "../../../build/ui-screens");
+const fakeHost = await readFile(join(here, "fake_host.js"), "utf8");
+const CHROMIUM = process.env.ZORVAN_CHROMIUM ?? "/usr/bin/chromium";
+const ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+const tests = [];
+/**
+ * Registers a test. Options: colorScheme, outsideHost, noBrowser, viewport, host (the scripted
+ * answers per command, see fake_host.js), init (a script run before the page's), clock (fake
+ * timers, advanced by the test).
+ */
+export const test = (name, body, options = {}) => tests.push({ name, body, options });
+
+export function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+export function equal(actual, expected, message) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
+}
+
+export const calls = (page) => page.evaluate(() => window.__calls);
+export const invoked = async (page, name) => (await calls(page)).filter((c) => c.kind === "invoke" && c.name === name);
+export const ops = async (page) => (await calls(page)).filter((c) => c.kind === "op").map((c) => c.name);
+export const wait_for = async (page, fn, arg, what, timeout = 3000) => {
+  try {
+    await page.waitForFunction(fn, arg, { timeout });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+};
+/** Waits until the screen area shows the named view. */
+export const view_is = (page, name, timeout = 3000) =>
+  wait_for(page, (n) => document.querySelector("[data-testid=screen]")?.dataset.view === n, name, `view ${name}`, timeout);
+
+/** Saves a screenshot of the window as a test artefact. */
+export async function snap(page, name) {
+  await mkdir(shots, { recursive: true });
+  await page.evaluate(() => document.fonts.ready);
+  // Entrance animations run on real time, whatever the page's clock says: wait for them to end.
+  await page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity),
+  );
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+/** A fresh browser profile per test, so storage never leaks from one test into the next. */
+async function with_page(options, body) {
+  const profile = await mkdtemp(join(tmpdir(), "zorvan-e2e-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    viewport: options.viewport ?? { width: 1120, height: 760 },
+    colorScheme: options.colorScheme ?? "light",
+    reducedMotion: options.reducedMotion ?? "no-preference",
+    permissions: ["clipboard-read", "clipboard-write"],
+  });
+  try {
+    const page = context.pages()[0] ?? (await context.newPage());
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+    // The browser asks for /favicon.ico on its own; the program's host answers nothing for it.
+    page.on("console", (m) => {
+      if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) errors.push(m.text());
+    });
+    page.on("response", (r) => {
+      if (r.status() >= 400 && !r.url().endsWith("/favicon.ico")) errors.push(`${r.status()} ${r.url()}`);
+    });
+    // The installed clock still runs on its own; it is paused once the page stands, and from
+    // then on only the test moves it.
+    const start = Date.now();
+    if (options.clock) await page.clock.install({ time: start });
+    if (options.outsideHost) await page.addInitScript("window.__noHost = true;");
+    if (options.host) await page.addInitScript(`window.__script = ${JSON.stringify(options.host)};`);
+    if (options.init) await page.addInitScript(options.init);
+    await page.addInitScript(fakeHost);
+    await page.goto(server.url);
+    await page.getByTestId("title-bar").waitFor();
+    if (options.clock) await page.clock.pauseAt(start + 60_000);
+    await body(page, errors);
+  } finally {
+    await context.close();
+    await rm(profile, { recursive: true, force: true });
+  }
+}
+
+let server;
+
+/** Runs every registered test (or those whose name contains ZORVAN_E2E_ONLY) and prints the counts. */
+export async function run_all() {
+  server = await serve(dist);
+  const only = process.env.ZORVAN_E2E_ONLY;
+  let passed = 0;
+  let failed = 0;
+  for (const { name, body, options } of tests) {
+    if (only && !name.includes(only)) continue;
+    const began = Date.now();
+    try {
+      if (options.noBrowser) await body();
+      else await with_page(options, body);
+      passed++;
+      console.log(`ok - ${name} (${((Date.now() - began) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      failed++;
+      console.log(`not ok - ${name}\n    ${String(error?.stack ?? error).split("\n").slice(0, 4).join("\n    ")}`);
+    }
+  }
+  await server.close();
+  console.log(`playwright: ${passed} passed, ${failed} failed`);
+  return failed;
+}

@@ -1,0 +1,290 @@
+// The main flow in the browser: scan, summary, send, done and publication, the send failures of
+// every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
+import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
+import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
+import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+
+const text = (page, id) => page.getByTestId(id).innerText();
+const HISTORY_ITEM = { sessionId: "s1", sentAt: 0, claimCode: "K7M2Q9" };
+
+test("main flow: scan, summary, send, done, published", async (page, errors) => {
+  equal(await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).count(), 0, "history button on a fresh start");
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "scanning");
+  equal(await page.getByRole("button", { name: "صفحه‌ی اول" }).count(), 0, "home button while busy");
+  assert(await page.getByTestId("brand-button").isDisabled(), "brand button enabled while busy");
+  // A scan that answers at once still walks through the parts.
+  await advance(page, 3 * 520);
+  equal(await page.getByTestId("scan-percent").getAttribute("data-value"), "43", "percent after three parts");
+  equal(await page.locator("[data-part=memory]").getAttribute("data-mark"), "done", "memory row");
+  equal(await page.locator("[data-part=gpu]").getAttribute("data-mark"), "active", "gpu row");
+  await advance(page, SCAN_MS - 3 * 520);
+  await view_is(page, "summary");
+
+  equal(await text(page, "summary-brand"), "LENOVO", "brand line");
+  equal(await text(page, "summary-model"), "ThinkPad T14 Gen 2i", "model");
+  assert((await text(page, "summary-facts")).includes("Intel Core i7-1165G7"), "tidied processor in the facts");
+  equal(await page.getByTestId("grade-seal").getAttribute("aria-label"), "سلامت کل: عالی، ۹۱ از ۱۰۰", "preview grade");
+  equal(await page.getByTestId("drive-card").count(), 1, "one drive card");
+  equal(await page.getByTestId("drive-access").count(), 0, "no drive panel with open drives");
+  equal(await page.getByTestId("summary-warnings").count(), 0, "no warnings");
+
+  await send(page, "done");
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code");
+  equal(await page.getByTestId("claim-code").locator("span").count(), 6, "one box per character");
+  equal((await invoked(page, "poll_status")).length, 1, "first poll at once");
+  equal(await page.locator("[data-testid=screen]").getAttribute("data-view"), "done", "done view");
+  await advance(page, 3000);
+  await page.getByTestId("certificate-url").waitFor();
+  equal(await text(page, "certificate-url"), PUBLISHED.certificateUrl, "certificate link");
+  equal(await page.getByTestId("grade-seal").getAttribute("data-public-id"), "8F3KQ2WX9", "seal bound to the id");
+  assert((await page.getByTestId("seal-ring-text").textContent()).includes("ZV-8F3KQ-2WX9"), "verified ring text");
+  equal(await page.getByTestId("confetti").locator("span").count(), 70, "confetti pieces");
+  await advance(page, 6000);
+  equal((await invoked(page, "poll_status")).length, 2, "no poll after publication");
+
+  // Home keeps the jumps to the summary and the done screen; the history now has an entry.
+  await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
+  await view_is(page, "welcome");
+  await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor();
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await view_is(page, "done");
+  await page.getByTestId("step-bar").getByRole("button", { name: "بررسی" }).click();
+  await view_is(page, "summary");
+  equal(errors, [], "console errors");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: SUBMITTED }],
+    poll_status: [{ ok: WAITING }, { ok: PUBLISHED }],
+    history_list: [{ ok: [] }, { ok: [HISTORY_ITEM] }],
+  },
+});
+
+test("done screen: a slow send waits for its answer, copying, a link that does not open, an expired claim", async (page) => {
+  await scan_to_summary(page);
+  await page.getByTestId("send-button").click();
+  await view_is(page, "sending");
+  await advance(page, 1800);
+  equal(await page.getByTestId("sending-steps").getAttribute("data-current"), "2", "last sending step");
+  await advance(page, 3000);
+  equal(await page.locator("[data-testid=screen]").getAttribute("data-view"), "sending", "still sending without an answer");
+  await page.evaluate(() => window.__release("submit", { ok: { ...window.__submitted, viaProxy: true } }));
+  await view_is(page, "done");
+  await page.getByText("اتصال از طریق پراکسی سیستم برقرار شد.").waitFor();
+
+  await page.getByRole("button", { name: "کپی کد" }).click();
+  await page.getByRole("button", { name: "کپی شد" }).waitFor();
+  equal(await page.evaluate(() => navigator.clipboard.readText()), "K7M2Q9", "copied code");
+  await advance(page, 1800);
+  await page.getByRole("button", { name: "کپی کد" }).waitFor();
+
+  await page.getByRole("button", { name: "باز کردن در سایت" }).click();
+  await page.getByTestId("open-failed").waitFor();
+  assert((await text(page, "open-failed")).includes(SUBMITTED.claimUrl), "link to copy");
+  await page.getByRole("button", { name: "باز کردن در سایت" }).click();
+  await page.getByTestId("open-failed").waitFor({ state: "detached" });
+
+  // The first poll failed, the second waits, the third says expired: polling ends there.
+  await advance(page, 6000);
+  equal(await page.getByTestId("done").getAttribute("data-poll"), "expired", "polled state");
+  await page.getByText("مهلت این کد تمام شد", { exact: false }).waitFor();
+  await advance(page, 6000);
+  equal((await invoked(page, "poll_status")).length, 3, "no poll after expiry");
+  await page.getByRole("button", { name: "باز کردن در سایت" }).waitFor();
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ hold: true }],
+    poll_status: [{ err: "nothing uploaded" }, { ok: WAITING }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
+    open_link: [{ ok: false }, { ok: true }],
+  },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
+const FAILURES = [
+  // kind, rejection, title, primary button
+  ["network", { kind: "network", detail: "connect: timed out", report: null }, "اتصال به سرور برقرار نشد", "تلاش دوباره"],
+  ["server", { kind: "server", detail: "HTTP 500", report: "a1b2c3d4e5f60718" }, "خطای غیرمنتظره", "تلاش دوباره"],
+  ["expired", { kind: "expired", detail: "gone", report: "r-1" }, "مهلت ارسال تمام شد", "تلاش دوباره"],
+  ["rateLimited", { kind: "rateLimited", detail: "429", report: null }, "تعداد تلاش‌ها زیاد بود", "تلاش دوباره"],
+  ["badCode", { kind: "badCode", detail: "400", report: null }, "کد بررسی پذیرفته نشد", "تلاش دوباره"],
+  ["rejected", { kind: "rejected", detail: "schema", report: "ref-9" }, "سرور این گزارش را نپذیرفت", "بررسی دوباره"],
+  ["upgrade", { kind: "upgrade", detail: "426", report: null }, "نسخه‌ی تازه‌ی برنامه لازم است", "رفتن به سایت زوروان"],
+  ["server", "task 4 panicked with message boom", "خطای غیرمنتظره", "تلاش دوباره"],
+];
+
+test("send failures: each kind shows its texts, reference and actions; back returns to the kept summary", async (page) => {
+  await scan_to_summary(page);
+  for (const [kind, rejection, title, primary] of FAILURES) {
+    await page.evaluate((r) => window.__answer("submit", [{ err: r }]), rejection);
+    await send(page, "failure");
+    equal(await page.getByTestId("failure").getAttribute("data-kind"), kind, "failure kind");
+    await page.getByRole("heading", { name: title }).waitFor();
+    const report = typeof rejection === "object" ? rejection.report : null;
+    const reference = page.getByTestId("failure-reference");
+    if (report) assert((await reference.innerText()).endsWith(report.slice(0, 8)), `reference of ${kind}`);
+    else equal(await reference.count(), 0, `no reference line for ${kind}`);
+    await page.getByRole("button", { name: primary }).waitFor();
+    // Upgrade offers only the site; rejected a rescan instead of a retry.
+    if (kind === "upgrade" || kind === "rejected") equal(await page.getByRole("button", { name: "تلاش دوباره" }).count(), 0, "no retry");
+    equal(await page.getByTestId("step-bar").locator("[aria-current=step]").textContent(), "۲ارسال", "current step");
+    await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+    await view_is(page, "summary");
+  }
+  const scans = (await invoked(page, "scan")).length;
+
+  // Retry sends again without a new scan.
+  await page.evaluate(() => window.__answer("submit", [{ err: { kind: "network", detail: "", report: null } }, { ok: window.__submitted }]));
+  await send(page, "failure");
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "sending");
+  await advance(page, 1800);
+  await view_is(page, "done");
+  equal((await invoked(page, "scan")).length, scans, "no new scan on retry");
+
+  // The site button of an upgrade opens the site's address; a rescan starts a new check.
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await page.evaluate(() => window.__answer("submit", [{ err: { kind: "upgrade", detail: "", report: null } }]));
+  await send(page, "failure");
+  await page.getByRole("button", { name: "رفتن به سایت زوروان" }).click();
+  await wait_for(page, () => window.__calls.some((c) => c.name === "open_link"), null, "open_link");
+  equal((await invoked(page, "open_link")).map((c) => c.args.url), ["https://example.test"], "site opened");
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await page.evaluate(() => window.__answer("submit", [{ err: { kind: "rejected", detail: "", report: null } }]));
+  await send(page, "failure");
+  await page.getByRole("button", { name: "بررسی دوباره" }).click();
+  await view_is(page, "scanning");
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
+test("a failed first scan: failure of kind scan, home button, no step jumps; retry scans again", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "failure");
+  equal(await page.getByTestId("failure").getAttribute("data-kind"), "scan", "kind");
+  await page.getByRole("button", { name: "بازگشت به صفحه‌ی اول" }).waitFor();
+  equal(await page.getByTestId("step-bar").locator("button").count(), 0, "no step jumps");
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "scanning");
+  await page.getByRole("button", { name: "صفحه‌ی اول" }).waitFor({ state: "detached" });
+}, { clock: true, host: { scan: [{ err: "scan failed: collector stopped" }, { hold: true }] } });
+
+test("outside the host the start button leads to the scan failure", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "failure");
+  equal(await page.getByTestId("failure").getAttribute("data-kind"), "scan", "kind");
+}, { outsideHost: true });
+
+test("summary warnings: unread parts, no identity, two of three drives, partial grade", async (page) => {
+  await scan_to_summary(page);
+  equal(await text(page, "summary-model"), "ASUSTeK", "maker's word as title");
+  equal(await page.getByTestId("summary-brand").count(), 0, "no brand line");
+  assert((await text(page, "summary-warnings")).includes("کارت گرافیک، نمایشگر"), "unread parts listed");
+  assert((await text(page, "summary-warnings")).includes("شماره‌ی سریال این دستگاه خوانده نشد"), "no identity");
+  assert(await page.getByTestId("send-button").isDisabled(), "send enabled without identity");
+  equal(await page.getByTestId("drive-card").count(), 2, "two drive cards");
+  equal(await page.getByTestId("summary-cards").evaluate((e) => getComputedStyle(e).gridTemplateColumns.split(" ").length), 3, "three columns");
+  equal(await text(page, "battery-band"), "خوانده نشد", "battery unreadable");
+  assert((await text(page, "summary-note")).startsWith("بر اساس بخشی از قطعات محاسبه شده است. "), "partial note");
+  assert((await page.getByTestId("summary-specs").innerText()).includes("—"), "display cell without size");
+}, {
+  clock: true,
+  host: {
+    scan: [
+      {
+        ok: scan({
+          identity: { status: "ok", manufacturer: "ASUSTeK COMPUTER INC.", model: null, smbiosUuid: null, boardSerial: null, biosSerial: null },
+          gpus: [],
+          display: { status: "error", reason: "x", width: null, height: null, refreshHz: null, panelManufacturer: null, panelId: null, panelSerial: null },
+          battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null },
+          storage: [drive({ serial: null }), drive({ isSystemDisk: false, serial: null }), drive({ isSystemDisk: false, serial: null })],
+        }),
+      },
+    ],
+    storage_access: [{ ok: "open" }],
+  },
+});
+
+test("drive access on the summary: locked, asking, reading, granted; a declined try offers a retry", async (page) => {
+  await scan_to_summary(page);
+  const panel = page.getByTestId("drive-access");
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]")?.dataset.state === "locked", null, "locked panel");
+  equal(await page.getByTestId("drive-status").nth(1).innerText(), "نیاز به اجازه‌ی مدیر", "drive waiting for permission");
+
+  await panel.getByRole("button", { name: "اجازه دادن" }).click();
+  equal(await panel.getAttribute("data-state"), "asking", "asking");
+  assert(await page.getByTestId("send-button").isDisabled(), "send enabled while asking");
+  await page.evaluate(() => window.__release("unlock_storage", { ok: "declined" }));
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]").dataset.state === "declined", null, "declined");
+  assert(!(await page.getByTestId("send-button").isDisabled()), "send disabled after decline");
+
+  await panel.getByRole("button", { name: "تلاش دوباره" }).click();
+  await page.evaluate(() => window.__release("unlock_storage", { ok: "granted" }));
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]").dataset.state === "reading", null, "reading");
+  await page.evaluate(() => window.__release("scan", { ok: window.__elevated }));
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]").dataset.state === "granted", null, "granted");
+  equal(await page.getByTestId("drive-status").nth(1).innerText(), "وضعیت عالی", "drive health read");
+  equal(await panel.getByRole("button").count(), 0, "no actions once granted");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan({ storage: [drive(), locked_hdd()] }) }, { hold: true }],
+    storage_access: [{ ok: "locked" }],
+    unlock_storage: [{ hold: true }],
+  },
+  init: `window.__elevated = ${JSON.stringify(scan({ storage: [drive(), locked_hdd({ smart: { ...drive().smart, powerOnHours: 4000 } })] }))};`,
+});
+
+test("screen test: opened from the summary and the done screen, its way back", async (page) => {
+  await scan_to_summary(page);
+  await page.getByRole("button", { name: "شروع تست صفحه" }).click();
+  await view_is(page, "screenTest");
+  equal(await page.getByTestId("step-bar").locator("[aria-current=step]").textContent(), "۱بررسی", "step on the summary's test");
+  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await view_is(page, "summary");
+  await send(page, "done");
+  await page.getByTestId("screen-test-line").getByRole("button", { name: "شروع تست صفحه" }).click();
+  await view_is(page, "screenTest");
+  equal(await page.getByTestId("step-bar").locator("[aria-current=step]").textContent(), "۳گواهی", "step on the done screen's test");
+  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await view_is(page, "done");
+}, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }], poll_status: [{ ok: WAITING }] } });
+
+test("payload drawer: what is sent and not, the scan as JSON, every way to close it", async (page) => {
+  await scan_to_summary(page);
+  const drawer = page.getByTestId("payload-drawer");
+  const open = () => page.getByRole("button", { name: "چه چیزی فرستاده می‌شود؟" }).click();
+  const closed = () => wait_for(page, () => document.querySelector("[data-testid=payload-drawer]").dataset.open === "false", null, "drawer closed");
+  equal(await drawer.getAttribute("aria-hidden"), "true", "hidden while closed");
+  await open();
+  const dialog = page.getByRole("dialog", { name: "گزارشی که فرستاده می‌شود" });
+  await dialog.waitFor();
+  equal(await page.getByTestId("payload-sent").locator("li").count(), 5, "sent items");
+  equal(await page.getByTestId("payload-not-sent").locator("li").count(), 3, "not-sent chips");
+  await dialog.getByRole("button", { name: "نمایش گزارش (JSON)" }).click();
+  const json = JSON.parse(await page.getByTestId("payload-json").innerText());
+  equal(json, await page.evaluate(() => window.__scanned), "JSON is the scan as answered");
+  equal(json.session.nonce, "preview", "preview session");
+
+  await page.keyboard.press("Escape");
+  await closed();
+  await open();
+  await page.getByTestId("payload-json").waitFor();
+  await dialog.getByRole("button", { name: "پنهان کردن گزارش" }).waitFor();
+  await page.getByTestId("payload-backdrop").click({ position: { x: 900, y: 300 } });
+  await closed();
+  await open();
+  await dialog.getByRole("button", { name: "بستن" }).first().click();
+  await closed();
+  await open();
+  await dialog.getByRole("button", { name: "بستن" }).last().click();
+  await closed();
+  await settle(page);
+}, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] }, init: `window.__scanned = ${JSON.stringify(scan())};` });

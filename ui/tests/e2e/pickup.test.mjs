@@ -1,0 +1,155 @@
+// The buyer's pickup check in the browser: the code screen and its failures, the drive step that
+// comes once per run, every verdict, and the failures of the comparison.
+import { CHECK_RESULTS, TARGET, scan } from "../fixtures/scan_report.mjs";
+import { SCAN_MS, SENDING_MS, advance, open_pickup, type_code } from "./flow_steps.mjs";
+import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+
+const cells = (page) => page.getByTestId("code-cell").allTextContents();
+
+/** From the code screen through pairing, scan and comparison to the result or failure. */
+async function pair_and_compare(page, expected = "checkResult") {
+  await type_code(page, "123456");
+  await view_is(page, "checkScanning");
+  await advance(page, SCAN_MS);
+  await view_is(page, "checkSending");
+  await advance(page, SENDING_MS);
+  await view_is(page, expected);
+}
+
+test("pickup code: Persian digits pair at six, a refused code empties the cells, upgrade offers the site", async (page) => {
+  await open_pickup(page);
+  equal(await page.evaluate(() => document.activeElement?.id), "check-code", "code input focused");
+  equal(await page.getByTestId("step-bar").count(), 0, "no step bar outside the main flow");
+  await type_code(page, "۱۲۳-۴۵");
+  equal(await cells(page), ["1", "2", "3", "4", "5", ""], "five digits");
+  assert(await page.getByTestId("check-submit").isDisabled(), "submit enabled with five digits");
+  await type_code(page, "۱۲۳ ۴۵۶");
+  await wait_for(page, () => document.querySelector("[data-testid=check-error]"), null, "pairing failure");
+  equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456"], "paired code");
+  equal(await page.getByTestId("check-error").getAttribute("data-kind"), "badCode", "failure kind");
+  assert((await page.getByTestId("check-error").innerText()).includes("این کد پذیرفته نشد"), "bad code body");
+  equal(await cells(page), ["", "", "", "", "", ""], "code emptied");
+  equal(await page.getByTestId("check-code").getAttribute("aria-invalid"), "true", "input marked invalid");
+  await page.keyboard.type("9");
+  await page.getByTestId("check-error").waitFor({ state: "detached" });
+
+  await type_code(page, "١٢٣٤٥٦٧");
+  await page.getByRole("button", { name: "رفتن به سایت زوروان" }).waitFor();
+  equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456", "123456"], "seventh digit dropped");
+  await page.getByRole("button", { name: "رفتن به سایت زوروان" }).click();
+  await wait_for(page, () => window.__calls.some((c) => c.name === "open_link"), null, "site opened");
+
+  await page.getByRole("button", { name: "بازگشت" }).click();
+  await view_is(page, "welcome");
+}, {
+  clock: true,
+  host: {
+    check_pair: [{ err: { kind: "badCode", detail: "400", report: null } }, { err: { kind: "upgrade", detail: "426", report: null } }],
+  },
+});
+
+test("pickup: locked drives are asked about once per run, the target pill, then every verdict", async (page) => {
+  await open_pickup(page);
+  await type_code(page, "123456");
+  await view_is(page, "checkAccess");
+  assert((await page.getByTestId("context-pill").innerText()).includes("ZV-8F3KQ-2WX9"), "target pill");
+  await page.getByRole("button", { name: "ادامه بدون آن" }).click();
+  await view_is(page, "checkScanning");
+  await advance(page, SCAN_MS);
+  await advance(page, SENDING_MS);
+  await view_is(page, "checkResult");
+
+  const verdicts = [
+    ["match", "با گواهی مطابقت دارد", { calm: "false", allSame: 1, health: 1, advice: 0, unknown: 0 }],
+    ["changed", "۱ قطعه با گواهی فرق دارد", { calm: "false", allSame: 0, health: 1, advice: 0, unknown: 1 }],
+    ["changedCalm", "۱ قطعه با گواهی فرق دارد", { calm: "true", allSame: 0, health: 1, advice: 0, unknown: 0 }],
+    ["different_device", "این لپ‌تاپ، دستگاه این گواهی نیست", { calm: "false", allSame: 0, health: 0, advice: 1, unknown: 0 }],
+    ["uncertain", "تطبیق قطعی ممکن نیست", { calm: "false", allSame: 1, health: 0, advice: 0, unknown: 1 }],
+  ];
+  for (const [name, title, seen] of verdicts) {
+    await page.evaluate((r) => window.__answer("check_submit", [{ ok: r }]), CHECK_RESULTS[name]);
+    await page.getByRole("button", { name: "بررسی دوباره" }).click();
+    await view_is(page, "checkCode");
+    await pair_and_compare(page);
+    equal(await page.getByTestId("check-title").innerText(), title, `${name} title`);
+    const result = page.getByTestId("check-result");
+    equal(await result.getAttribute("data-calm"), seen.calm, `${name} calm`);
+    equal(await page.getByTestId("check-all-same").count(), seen.allSame, `${name} all-same line`);
+    equal(await page.getByTestId("check-health").count(), seen.health, `${name} health section`);
+    equal(await page.getByTestId("check-advice").count(), seen.advice, `${name} advice`);
+    equal(await page.getByTestId("check-unknown").count(), seen.unknown, `${name} uncomparable note`);
+  }
+  // The drive step came once, though the drives stayed locked.
+  equal((await invoked(page, "storage_access")).length, 1, "drive access asked once");
+
+  // The calm change: the replaced drive is described with both sides, the same battery's wear as a drop.
+  const health = page.getByTestId("check-health");
+  equal(await page.locator("[data-testid=check-differences] li").count(), 0, "uncertain shows no differences");
+  await page.evaluate((r) => window.__answer("check_submit", [{ ok: r }]), CHECK_RESULTS.changedCalm);
+  await page.getByRole("button", { name: "بررسی دوباره" }).click();
+  await pair_and_compare(page);
+  const card = page.locator("[data-testid=check-differences] li[data-kind=storage]");
+  assert((await card.innerText()).includes("۵۱۲ گیگابایت"), "certified drive size");
+  equal(await health.locator("li[data-kind=battery]").getAttribute("data-line"), "drop", "battery wear line");
+  equal(await health.locator("li[data-kind=storage]").getAttribute("data-line"), "replaced", "replaced drive line");
+  await page.getByRole("button", { name: "پایان" }).click();
+  await view_is(page, "welcome");
+}, {
+  clock: true,
+  host: {
+    check_pair: [{ ok: TARGET }],
+    storage_access: [{ ok: "locked" }],
+    check_scan: [{ ok: scan() }],
+    check_submit: [{ ok: CHECK_RESULTS.match }],
+  },
+});
+
+for (const [answer, stays] of [["granted", false], ["unreadable", true]]) {
+  test(`pickup drive step: ${answer} ${stays ? "stays on the card until continue" : "goes on to the scan at once"}`, async (page) => {
+    await open_pickup(page);
+    await type_code(page, "123456");
+    await view_is(page, "checkAccess");
+    await page.getByRole("button", { name: "اجازه دادن" }).click();
+    if (stays) {
+      await wait_for(page, (a) => document.querySelector("[data-testid=drive-access]")?.dataset.state === a, answer, answer);
+      await page.getByRole("button", { name: "ادامه" }).click();
+    }
+    await view_is(page, "checkScanning");
+  }, {
+    clock: true,
+    host: { check_pair: [{ ok: TARGET }], storage_access: [{ ok: "locked" }], unlock_storage: [{ ok: answer }], check_scan: [{ hold: true }] },
+  });
+}
+
+test("pickup failures: comparison retried with the same scan, expired asks for a new code, a failed scan scans again", async (page) => {
+  await open_pickup(page);
+  await pair_and_compare(page, "failure");
+  equal(await page.getByTestId("failure").getAttribute("data-kind"), "network", "network failure");
+  equal(await page.getByTestId("step-bar").count(), 0, "no step bar on a pickup failure");
+  await page.getByRole("button", { name: "بازگشت به صفحه‌ی اول" }).waitFor();
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "checkSending");
+  await advance(page, SENDING_MS);
+  await view_is(page, "failure");
+  equal(await page.getByTestId("failure").getAttribute("data-kind"), "expired", "expired failure");
+  equal((await invoked(page, "check_scan")).length, 1, "one scan for both comparisons");
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "checkCode");
+
+  await page.evaluate(() => window.__answer("check_scan", [{ err: "scan failed: no session" }, { hold: true }]));
+  await type_code(page, "123456");
+  await view_is(page, "failure");
+  equal(await page.getByTestId("failure").getAttribute("data-kind"), "scan", "scan failure");
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "checkScanning");
+  // The drives were open: the pickup scan never shows the drive step.
+  equal((await invoked(page, "storage_access")).length, 3, "drive access probed before each pickup scan");
+}, {
+  clock: true,
+  host: {
+    check_pair: [{ ok: TARGET }],
+    storage_access: [{ ok: "open" }],
+    check_scan: [{ ok: scan() }],
+    check_submit: [{ err: { kind: "network", detail: "", report: null } }, { err: { kind: "expired", detail: "", report: null } }],
+  },
+});

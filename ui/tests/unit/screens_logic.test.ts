@@ -1,0 +1,214 @@
+import { describe, expect, it } from "vitest";
+import type { CheckHealth, CheckResult } from "../../bridge/types";
+import { failure_icon, short_reference } from "../../app/FailureScreen";
+import { battery_care_tips, charge_limit_for } from "../../screens/care/battery_care";
+import { health_line, is_serious_change, normalize_check_result, read_check_result } from "../../screens/check/check_result";
+import { part_size } from "../../screens/check/CheckResultScreen";
+import { normalize_code } from "../../screens/check/pair_code";
+import { pairing_message } from "../../screens/check/PairCodeScreen";
+import { split_brand_model, tidy_cpu_name, tidy_gpu_name } from "../../screens/scan/device_names";
+import { scan_progress, unread_parts } from "../../screens/scan/scan_parts";
+import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
+import { final_poll } from "../../screens/send/publication";
+import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
+import { UiText } from "../../texts";
+import { scan } from "./scan_fixture";
+
+describe("scan progress", () => {
+  it("steps one part at a time and holds the storage part at 86 % until the answer", () => {
+    const percents = [0, 1, 2, 3, 4, 5, 6, 7, 20].map((n) => scan_progress(n, null).percent);
+    expect(percents).toEqual([0, 14, 29, 43, 57, 71, 86, 86, 86]);
+    expect(scan_progress(20, null).rows).toEqual(["done", "done", "done", "done", "done", "done", "active"]);
+    const done = scan_progress(20, scan());
+    expect(done).toMatchObject({ current: 7, percent: 100, complete: true });
+  });
+
+  it("marks a part failed only once the answer says so", () => {
+    const report = scan({ display: { ...scan().display, status: "error", reason: "x" }, gpus: [] });
+    expect(scan_progress(5, null).rows[4]).toBe("done");
+    expect(scan_progress(5, report).rows).toEqual(["done", "done", "done", "failed", "failed", "active", "waiting"]);
+    expect(unread_parts(report)).toEqual(["gpu", "display"]);
+  });
+
+  it("a drive list with only a readable USB drive counts storage as read", () => {
+    const report = scan({ storage: [{ ...scan().storage[0], bus: "usb", isSystemDisk: false }] });
+    expect(unread_parts(report)).toEqual([]);
+  });
+});
+
+describe("device names", () => {
+  it.each([
+    ["LENOVO", "20XW_CTO1WW", { brand: "LENOVO", model: "20XW CTO1WW" }],
+    ["Dell Inc.", "Dell Latitude 7420", { brand: null, model: "Dell Latitude 7420" }],
+    ["HP, Inc.", "EliteBook 840 G8", { brand: "HP", model: "EliteBook 840 G8" }],
+    ["ASUSTeK COMPUTER INC.", null, { brand: null, model: "ASUSTeK" }],
+    [null, null, { brand: null, model: null }],
+  ])("%s / %s", (manufacturer, model, expected) => {
+    expect(split_brand_model(manufacturer, model)).toEqual(expected);
+  });
+
+  it.each([
+    ["12th Gen Intel(R) Core(TM) i7-1255U", "Intel Core i7-1255U"],
+    ["Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz", "Intel Core i5-8250U"],
+    ["AMD Ryzen 7 5800H with Radeon Graphics", "AMD Ryzen 7 5800H"],
+    ["AMD Ryzen 9 5900HX 8-Core Processor", "AMD Ryzen 9 5900HX"],
+    ["CPU", "CPU"],
+    ["", null],
+  ])("cpu %s", (name, expected) => {
+    expect(tidy_cpu_name(name)).toBe(expected);
+  });
+
+  it("gpu names lose trademark signs only", () => {
+    expect(tidy_gpu_name("NVIDIA GeForce(R)  RTX 3050 (TM)")).toBe("NVIDIA GeForce RTX 3050");
+    expect(tidy_gpu_name("(R)")).toBeNull();
+  });
+});
+
+describe("grade seal", () => {
+  it("hashes with 32-bit FNV-1a over UTF-16 units", () => {
+    expect(hash_public_id("")).toBe(2166136261);
+    expect(hash_public_id("a")).toBe(0xe40c292c);
+    expect(hash_public_id("foobar")).toBe(0xbf9cf968);
+  });
+
+  it("lights ticks by score", () => {
+    expect([null, 0, 88, 100, 140].map(lit_ticks)).toEqual([0, 0, 53, 60, 60]);
+  });
+
+  it("draws the same guilloche for the same id and the pattern of zorvan without one", () => {
+    expect(seal_rosettes("8F3KQ2WX9", 98, 117)).toEqual(seal_rosettes("8F3KQ2WX9", 98, 117));
+    expect(seal_rosettes("", 98, 117)).toEqual(seal_rosettes("zorvan", 98, 117));
+    const [one, two] = seal_rosettes("", 98, 117);
+    expect(one.copies).toHaveLength(9);
+    expect(two.copies).toHaveLength(4);
+    const path = rosette_path(9, 98, 117, 3, 4);
+    expect(path).toMatch(/^M107\.50 0\.00L-?\d+\.\d\d -?\d+\.\d\d(L-?\d+\.\d\d -?\d+\.\d\d){3}Z$/);
+  });
+
+  it("ring text and label", () => {
+    expect(seal_ring_text("8F3KQ2WX9")).toBe("ZORVAN · VERIFIED HARDWARE HEALTH · ZV-8F3KQ-2WX9 · ");
+    expect(seal_ring_text(null)).toBe("ZORVAN · HARDWARE HEALTH · PREVIEW · NOT YET PUBLISHED · ");
+    expect(seal_label("A", 88)).toBe("سلامت کل: خیلی خوب، ۸۸ از ۱۰۰");
+    expect(seal_label("E", 88)).toBe("سلامت کل: قابل محاسبه نیست");
+    expect(seal_label("A", null)).toBe("سلامت کل: قابل محاسبه نیست");
+  });
+});
+
+describe("publication polling", () => {
+  it("ends only on a final state", () => {
+    expect(final_poll({ state: "waiting", certificateUrl: null, publicId: null })).toBeNull();
+    expect(final_poll(null)).toBeNull();
+    expect(final_poll({ state: "later" })).toBeNull();
+    expect(final_poll({ state: "expired", certificateUrl: null, publicId: null })).toEqual({ state: "expired", certificateUrl: null, publicId: null });
+    expect(final_poll({ state: "published", certificateUrl: "https://s/c/1", publicId: "1" })?.certificateUrl).toBe("https://s/c/1");
+  });
+});
+
+describe("pickup check", () => {
+  it.each([
+    ["۱۲۳ ۴۵۶", "123456"],
+    ["١٢٣-٤٥٦", "123456"],
+    ["1234567", "123456"],
+    ["12a-34", "1234"],
+  ])("code %s", (typed, code) => {
+    expect(normalize_code(typed)).toBe(code);
+  });
+
+  it("a refused code has its own body; unknown kinds read as server", () => {
+    expect(pairing_message({ kind: "badCode", detail: "", report: null })).toEqual({ title: UiText.failure.badCode.title, body: UiText.check.badCode });
+    expect(pairing_message({ kind: "teapot", detail: "", report: null })).toEqual(UiText.failure.server);
+  });
+
+  const result = (parts: CheckResult["parts"], health: CheckHealth[] = []): CheckResult => ({ verdict: "changed", parts, health });
+  const part = (kind: string, status: string) => ({ kind, status, before: null, after: null });
+  const h = (beforePct: number | null, afterPct: number | null, samePart?: boolean | null): CheckHealth => ({ kind: "battery", beforePct, afterPct, samePart });
+
+  it.each([
+    ["a replaced part without a drop", result([part("storage", "replaced")]), false],
+    ["a removed memory module", result([part("memory", "removed")]), true],
+    ["the device part removed", result([part("device", "removed")]), false],
+    ["a replaced battery from 90 to 87", result([part("battery", "replaced")], [h(90, 87, false)]), true],
+    ["a replaced battery from 90 to 88", result([part("battery", "replaced")], [h(90, 88, false)]), false],
+    ["wear of the same battery by 10", result([part("storage", "replaced")], [h(90, 80, true)]), false],
+  ])("%s is serious: %s", (_name, r, serious) => {
+    expect(is_serious_change(r)).toBe(serious);
+  });
+
+  it.each([
+    [h(90, 86, true), { kind: "before", pct: 90 }],
+    [h(90, 85, true), { kind: "drop", points: 5 }],
+    [h(90, 85.4, true), { kind: "drop", points: 5 }],
+    [h(90, 95, true), { kind: "before", pct: 90 }],
+    [h(90, null, true), { kind: "before", pct: 90 }],
+    [h(90, 80), { kind: "drop", points: 10 }],
+    [h(null, 80), { kind: "new" }],
+    [h(90, 99, false), { kind: "replaced", pct: 90 }],
+  ])("health %j", (entry, line) => {
+    expect(health_line(entry)).toEqual(line);
+  });
+
+  it("counts differences without the device, and uncomparable parts", () => {
+    const reading = read_check_result(result([part("device", "replaced"), part("cpu", "same"), part("gpu", "unknown")]));
+    expect(reading).toMatchObject({ calm: true, header: "changedCalm", differingCount: 0, uncomparableCount: 1 });
+    expect(reading.differences.map((p) => p.kind)).toEqual(["device"]);
+  });
+
+  it("reads a malformed answer as an uncertain result with empty lists", () => {
+    expect(normalize_check_result("oops")).toEqual({ verdict: "uncertain", parts: [], health: [] });
+    expect(normalize_check_result({ verdict: "match", parts: [null, { kind: "cpu", status: "same" }] })).toEqual({
+      verdict: "match",
+      parts: [{ kind: "cpu", status: "same" }],
+      health: [],
+    });
+  });
+
+  it("sizes memory in units of 1024 and drives in units of 1000", () => {
+    expect(part_size("memory", { modules: [8 * 1024 ** 3, 8 * 1024 ** 3] })).toBe("۸ گیگابایت + ۸ گیگابایت");
+    expect(part_size("memory", { modules: [], bytes: 16 * 1024 ** 3 })).toBe("۱۶ گیگابایت");
+    expect(part_size("storage", { bytes: 512_110_190_592 })).toBe("۵۱۲ گیگابایت");
+    expect(part_size("cpu", { bytes: 5 })).toBeNull();
+  });
+});
+
+describe("battery care", () => {
+  const b = (healthPct: number | null, cycleCount: number | null, reliable = true) => ({ healthPct, cycleCount, reliable });
+  it.each([
+    [b(80, 200), ["chargeLimit", "range", "heat", "storage", "charger"]],
+    [b(85, 300), ["chargeLimit", "heat", "range", "storage", "charger"]],
+    [b(40, 99), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
+    [b(70, null), ["chargeLimit", "heat", "range", "storage", "charger"]],
+    [b(69, null), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
+    [b(null, 400, false), ["chargeLimit", "heat", "range", "storage", "charger", "calibrate"]],
+  ])("tips for %j", (battery, tips) => {
+    expect(battery_care_tips(battery, null).tips).toEqual(tips);
+  });
+
+  it.each([
+    ["LENOVO", "Lenovo Vantage"],
+    ["HP", "HP Power Manager / BIOS"],
+    ["Hewlett-Packard", "HP Power Manager / BIOS"],
+    ["Shpx Computers", null],
+    ["Micro-Star International Co., Ltd.", "MSI Center"],
+    ["MSI", "MSI Center"],
+    ["Microsoft Corporation", "Surface"],
+    ["Alienware", "Dell Power Manager"],
+    ["", null],
+    [null, null],
+  ])("maker %s", (maker, app) => {
+    expect(charge_limit_for(maker)?.app ?? null).toBe(app);
+  });
+});
+
+describe("failure screen", () => {
+  it("shows the first 8 characters of a reference, none without one", () => {
+    expect(short_reference("a1b2c3d4e5f6")).toBe("a1b2c3d4");
+    expect(short_reference("abc")).toBe("abc");
+    expect(short_reference("")).toBeNull();
+    expect(short_reference(null)).toBeNull();
+  });
+
+  it("picks the icon by kind, the server icon for unknown kinds", () => {
+    expect(failure_icon("network")).toBe("cloud-cross-linear");
+    expect(failure_icon("toString")).toBe("server-2-linear");
+  });
+});
