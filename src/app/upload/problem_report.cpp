@@ -10,6 +10,7 @@
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
 #include "server_api/server_address.hpp"
+#include "base/text.hpp"
 
 namespace zorvan::app {
 
@@ -37,7 +38,7 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
         append_log(state, "problem report failed: " + api::summarize_api_error(outcome.error()));
         return std::nullopt;
     }
-    append_log(state, "problem report sent: " + outcome.value());
+    append_log(state, "problem report sent: " + base::escaped_for_log(outcome.value()));
     return std::move(outcome).value();
 }
 
