@@ -3,7 +3,9 @@
 // folders, threads) and the groups whose devices a Linux machine does not have here (device
 // lists, opened devices, display paths, counters, pipes, the user's proxy setting): those answer
 // as a Windows machine without such devices would.
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -44,6 +46,10 @@ public:
     bool get_ie_proxy_config_for_current_user(IeProxyConfig* config) override;
 };
 
+// How many URL openers may run at once. A page calling open_link in a loop must not start a
+// process (and a reaper thread) per call: further starts fail with kErrorBusy until one ends.
+inline constexpr int kMaxRunningOpeners = 4;
+
 class LinuxProcesses final : public Processes {
 public:
     // Starting the Windows explorer with an address opens it with the desktop's URL opener.
@@ -54,6 +60,8 @@ public:
 
 private:
     std::string opener_;
+    // Shared with the reaper threads, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
 
 class LinuxKnownFolders final : public KnownFolders {
