@@ -117,6 +117,8 @@ public:
     friend std::string operator+(const JsonText& a, const char* b) { return std::string(a.view()).append(b); }
     friend std::string operator+(const JsonText& a, const JsonText& b) { return std::string(a.view()).append(b.view()); }
     friend std::ostream& operator<<(std::ostream& os, const JsonText& t);
+    // nlohmann::json j = node.text; makes a JSON string, as it did from a std::string.
+    friend void to_json(nlohmann::json& j, const JsonText& t) { j = std::string(t.view()); }
 
 private:
     friend struct JsonNode;

@@ -137,6 +137,8 @@ TEST(JsonReader, NodesAreViewsThatStayValidWithAnyCopyOfTheirDocument) {
     EXPECT_EQ(root.find("name")->text, "caf\xC3\xA9");
     const std::string copied = root.find("name")->text;
     EXPECT_EQ(copied, "caf\xC3\xA9");
+    EXPECT_EQ(nlohmann::json(root.find("name")->text), nlohmann::json("caf\xC3\xA9"));
+    EXPECT_EQ("name: " + root.find("name")->text, "name: caf\xC3\xA9");
     const zb::JsonNode& list = *root.find("list");
     ASSERT_EQ(list.items.size(), 3u);
     std::vector<std::string> kinds;
