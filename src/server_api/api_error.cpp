@@ -1,4 +1,5 @@
 #include "server_api/api_error.hpp"
+
 #include "base/text.hpp"
 
 namespace zorvan::api {

@@ -7,8 +7,8 @@
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
-#include "server_api/server_address.hpp"
 #include "base/text.hpp"
+#include "server_api/server_address.hpp"
 
 namespace zorvan::app {
 

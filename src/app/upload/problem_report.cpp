@@ -5,12 +5,12 @@
 #include "app/upload/blocking_step.hpp"
 #include "app/upload/failures.hpp"
 #include "base/runtime.hpp"
+#include "base/text.hpp"
 #include "build_info.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
 #include "server_api/server_address.hpp"
-#include "base/text.hpp"
 
 namespace zorvan::app {
 

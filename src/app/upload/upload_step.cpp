@@ -16,9 +16,9 @@
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/record_writer.hpp"
+#include "base/text.hpp"
 #include "server_api/server_address.hpp"
 #include "server_api/sessions.hpp"
-#include "base/text.hpp"
 
 namespace zorvan::app {
 
