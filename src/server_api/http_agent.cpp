@@ -52,7 +52,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         // A new answer begins (after a redirect or a proxy's own): only the last one counts.
         t->answer.headers.clear();
         const auto space = line.find(' ');
-        t->last_status = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        const std::string code = space == std::string_view::npos ? "" : std::string(line.substr(space + 1, 3));
+        t->last_status = std::strtol(code.c_str(), nullptr, 10);
         return n;
     }
     const auto colon = line.find(':');
@@ -99,7 +100,9 @@ std::optional<std::string> unusable_url(const std::string& url) {
     return std::nullopt;
 }
 
-bool starts_with_https(std::string_view url) { return url.size() >= 8 && base::ascii_iequal(url.substr(0, 8), "https://"); }
+bool starts_with_https(std::string_view url) {
+    return url.size() >= 8 && base::ascii_iequal(url.substr(0, 8), "https://");
+}
 
 }  // namespace
 

@@ -167,15 +167,18 @@ struct SecureOrigin {
 };
 
 TEST(HostileServer, NoRedirectLeadsFromHttpsDownToPlainHttp) {
-    for (const int status : {301, 302, 307, 308}) {
+    for (const int status : {301, 302, 307, 308, 0}) {
         SecureOrigin s;
-        s.origin.answer_next(testing::redirect_answer(status, "http://other.test:" + std::to_string(s.other.port()) + "/grade"));
+        const std::string other = "http://other.test:" + std::to_string(s.other.port()) + "/grade";
+        s.origin.answer_next(testing::redirect_answer(status ? status : 307, status ? other : "ftp://other.test/grade"));
         s.other.answer_always(testing::json_answer(200, R"({"claimExpiresAt":"x","grade":{"partial":false}})"));
-        const auto r = call_api<UploadResult>(s.client, ApiRequest{"PUT", "/api/v1/sessions/s/scan", "tok", R"({"report":1})"});
+        const auto r =
+            call_api<UploadResult>(s.client, ApiRequest{"PUT", "/api/v1/sessions/s/scan", "tok", R"({"report":1})"});
         ASSERT_FALSE(r.ok()) << status;
         ASSERT_TRUE(r.error().is<ApiError::Network>()) << status << ": " << format_api_error(r.error());
         EXPECT_EQ(r.error().as<ApiError::Network>().text, kRefusedRedirectText);
-        EXPECT_EQ(format_api_error(r.error()), "cannot reach the server: redirect from https to a plain http address refused");
+        EXPECT_EQ(format_api_error(r.error()),
+                  "cannot reach the server: redirect from https to an address that is not https refused");
         EXPECT_TRUE(s.other.requests().empty()) << status << ": the report went out in clear text";
     }
 
