@@ -3,9 +3,23 @@
 #include <string>
 
 #include "platform/handle_table.hpp"
+#include "platform/linux/linux_clock.hpp"
+#include "platform/linux/linux_device_setup.hpp"
+#include "platform/linux/linux_display_config.hpp"
+#include "platform/linux/linux_environment.hpp"
+#include "platform/linux/linux_files.hpp"
+#include "platform/linux/linux_firmware.hpp"
+#include "platform/linux/linux_known_folders.hpp"
+#include "platform/linux/linux_memory.hpp"
+#include "platform/linux/linux_power.hpp"
+#include "platform/linux/linux_processes.hpp"
+#include "platform/linux/linux_processor.hpp"
+#include "platform/linux/linux_random.hpp"
 #include "platform/linux/linux_registry.hpp"
 #include "platform/linux/linux_services.hpp"
-#include "platform/linux/linux_system.hpp"
+#include "platform/linux/linux_threads.hpp"
+#include "platform/linux/linux_token.hpp"
+#include "platform/linux/linux_user_proxy.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
