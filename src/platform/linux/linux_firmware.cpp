@@ -1,9 +1,6 @@
 #include "platform/linux/linux_firmware.hpp"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/buffer_reply.hpp"
@@ -13,16 +10,11 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 
-// Reads a whole file; errno is left as the failing call set it.
-bool read_file(const std::string& path, std::vector<std::uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == 0) errno = ENOENT;
-        return false;
-    }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+constexpr std::string_view kTablePath = "/sys/firmware/dmi/tables/DMI";
+constexpr std::string_view kEntryPointPath = "/sys/firmware/dmi/tables/smbios_entry_point";
+// Far above any firmware's table, low enough that a broken file cannot take the memory.
+constexpr std::size_t kTableCap = 16 * 1024 * 1024;
+constexpr std::size_t kEntryPointCap = 4096;
 
 }  // namespace
 
@@ -32,17 +24,17 @@ std::uint32_t LinuxFirmware::get_system_firmware_table(std::uint32_t provider, s
         set_last_error(kErrorInvalidParameter);
         return 0;
     }
-    std::vector<std::uint8_t> table;
-    errno = 0;
-    if (!read_file(dir_ + "/DMI", &table)) {
-        set_last_error(errno_to_win32(errno));
+    auto read = root_.read_bytes(kTablePath, kTableCap);
+    if (!read) {
+        set_last_error(read.error());
         return 0;
     }
+    const std::vector<std::uint8_t>& table = *read;
     // The version comes from the entry point: "_SM3_" (3.x: major 7, minor 8, docrev 9) or
     // "_SM_" (2.x: major 6, minor 7, BCD revision at 0x1E). Without it the version reads 0.0.
     std::uint8_t major = 0, minor = 0, revision = 0;
-    std::vector<std::uint8_t> ep;
-    if (read_file(dir_ + "/smbios_entry_point", &ep)) {
+    if (auto entry = root_.read_bytes(kEntryPointPath, kEntryPointCap)) {
+        const std::vector<std::uint8_t>& ep = *entry;
         if (ep.size() >= 10 && std::memcmp(ep.data(), "_SM3_", 5) == 0) {
             major = ep[7];
             minor = ep[8];

@@ -1,10 +1,8 @@
 #include "platform/linux/linux_memory.hpp"
 
-#include <sys/sysinfo.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,16 +10,23 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 
-std::uint64_t meminfo_kib(const char* key) {
-    std::ifstream in("/proc/meminfo");
+// "Name:   value kB" lines of /proc/meminfo, by name (colon kept).
+std::map<std::string, std::uint64_t> parse_meminfo(const std::string& text) {
+    std::map<std::string, std::uint64_t> out;
+    std::istringstream in(text);
     std::string name;
     std::uint64_t value = 0;
     std::string unit;
     while (in >> name >> value) {
         std::getline(in, unit);
-        if (name == key) return value;
+        out.emplace(name, value);
     }
-    return 0;
+    return out;
+}
+
+std::uint64_t kib_of(const std::map<std::string, std::uint64_t>& info, const char* key) {
+    const auto it = info.find(key);
+    return it == info.end() ? 0 : it->second;
 }
 
 std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -35,17 +40,18 @@ bool LinuxMemory::global_memory_status_ex(MemoryStatusEx* status) {
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    struct sysinfo si {};
-    if (sysinfo(&si) != 0) {
-        set_last_error(errno_to_win32(errno));
+    // The kernel's own totals, the same numbers sysinfo(2) gives, read under the root.
+    auto text = root_.read_text("/proc/meminfo");
+    if (!text) {
+        set_last_error(text.error());
         return false;
     }
-    const std::uint64_t unit = si.mem_unit ? si.mem_unit : 1;
-    status->total_phys = std::uint64_t{si.totalram} * unit;
-    const std::uint64_t available_kib = meminfo_kib("MemAvailable:");
-    status->avail_phys = available_kib ? available_kib * 1024 : std::uint64_t{si.freeram} * unit;
-    status->total_page_file = status->total_phys + std::uint64_t{si.totalswap} * unit;
-    status->avail_page_file = status->avail_phys + std::uint64_t{si.freeswap} * unit;
+    const auto info = parse_meminfo(*text);
+    status->total_phys = kib_of(info, "MemTotal:") * 1024;
+    const std::uint64_t available_kib = kib_of(info, "MemAvailable:");
+    status->avail_phys = (available_kib ? available_kib : kib_of(info, "MemFree:")) * 1024;
+    status->total_page_file = status->total_phys + kib_of(info, "SwapTotal:") * 1024;
+    status->avail_page_file = status->avail_phys + kib_of(info, "SwapFree:") * 1024;
     status->total_virtual = 0x7FFFFFFE0000ull;  // the user address space of a 64-bit process
     status->avail_virtual = status->total_virtual;
     status->avail_extended_virtual = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// The Linux backend: one object per group, answering from this machine.
+// The Linux backend: one object per group, answering from the machine under a root folder
+// ("/" on a running machine; a fixture tree in tests).
+#include <filesystem>
 #include <string>
 
 #include "platform/handle_table.hpp"
@@ -20,13 +22,20 @@
 #include "platform/linux/linux_threads.hpp"
 #include "platform/linux/linux_token.hpp"
 #include "platform/linux/linux_user_proxy.hpp"
+#include "platform/linux/sys_root.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
 
 class LinuxPlatform {
 public:
-    LinuxRegistry registry;
+    explicit LinuxPlatform(std::filesystem::path root_folder = "/") : root(std::move(root_folder)) {}
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    // Declared first: every group that reads files holds a reference to it.
+    const SysRoot root;
+    LinuxRegistry registry{root};
     LinuxDeviceSetup setup;
     LinuxProcessToken token;
     LinuxEnvironment environment;
@@ -34,13 +43,13 @@ public:
     LinuxUserProxySettings user_proxy;
     LinuxProcesses processes;
     LinuxKnownFolders folders;
-    LinuxFirmware firmware;
-    LinuxMemory memory{firmware};
-    LinuxProcessor processor;
-    LinuxPower power;
+    LinuxFirmware firmware{root};
+    LinuxMemory memory{root, firmware};
+    LinuxProcessor processor{root};
+    LinuxPower power{root};
     LinuxRandom random;
     LinuxFiles files;
-    LinuxDisplayConfig display;
+    LinuxDisplayConfig display{root};
     LinuxPerfCounters perf;
     LinuxThreads threads;
     LinuxPipes pipes;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,11 +18,14 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::string s;
-    std::getline(in, s);
-    return s;
+constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
+
+// The first line of a sysfs file, empty when it cannot be read.
+std::string first_line(const SysRoot& root, const std::string& path) {
+    auto text = root.read_text(path);
+    if (!text) return {};
+    const std::string& s = *text;
+    return s.substr(0, s.find('\n'));
 }
 
 // Parses a sysfs CPU list such as "0-3,8,10-11".
@@ -46,8 +48,8 @@ std::vector<std::uint32_t> parse_cpu_list(const std::string& text) {
 }
 
 // Online logical processors, from sysfs, else from sysconf.
-std::vector<std::uint32_t> online_cpus(const std::string& dir) {
-    auto cpus = parse_cpu_list(read_text(dir + "/online"));
+std::vector<std::uint32_t> online_cpus(const SysRoot& root) {
+    auto cpus = parse_cpu_list(first_line(root, std::string(kCpuDir) + "/online"));
     if (cpus.empty()) {
         long n = sysconf(_SC_NPROCESSORS_ONLN);
         for (long i = 0; i < n; ++i) cpus.push_back(static_cast<std::uint32_t>(i));
@@ -56,16 +58,16 @@ std::vector<std::uint32_t> online_cpus(const std::string& dir) {
 }
 
 // Groups the online processors by the sysfs list that names their siblings (core or package).
-std::vector<std::vector<std::uint32_t>> units_of(const std::string& dir, const char* siblings_file,
+std::vector<std::vector<std::uint32_t>> units_of(const SysRoot& root, const char* siblings_file,
                                                  const char* fallback_file) {
     std::map<std::vector<std::uint32_t>, bool> seen;
     std::vector<std::vector<std::uint32_t>> units;
     std::set<std::uint32_t> online;
-    for (auto c : online_cpus(dir)) online.insert(c);
+    for (auto c : online_cpus(root)) online.insert(c);
     for (std::uint32_t cpu : online) {
-        const std::string base = dir + "/cpu" + std::to_string(cpu) + "/topology/";
-        auto sib = parse_cpu_list(read_text(base + siblings_file));
-        if (sib.empty()) sib = parse_cpu_list(read_text(base + fallback_file));
+        const std::string base = std::string(kCpuDir) + "/cpu" + std::to_string(cpu) + "/topology/";
+        auto sib = parse_cpu_list(first_line(root, base + siblings_file));
+        if (sib.empty()) sib = parse_cpu_list(first_line(root, base + fallback_file));
         if (sib.empty()) sib = {cpu};
         std::vector<std::uint32_t> unit;
         for (auto s : sib) {
@@ -101,11 +103,11 @@ bool LinuxProcessor::get_logical_processor_information_ex(std::uint32_t relation
     }
     std::vector<std::uint8_t> bytes;
     if (relation == kRelationProcessorCore || relation == kRelationAll) {
-        auto r = build_processor_records(kRelationProcessorCore, units_of(dir_, "core_cpus_list", "thread_siblings_list"));
+        auto r = build_processor_records(kRelationProcessorCore, units_of(root_, "core_cpus_list", "thread_siblings_list"));
         bytes.insert(bytes.end(), r.begin(), r.end());
     }
     if (relation == kRelationProcessorPackage || relation == kRelationAll) {
-        auto r = build_processor_records(kRelationProcessorPackage, units_of(dir_, "package_cpus_list", "core_siblings_list"));
+        auto r = build_processor_records(kRelationProcessorPackage, units_of(root_, "package_cpus_list", "core_siblings_list"));
         bytes.insert(bytes.end(), r.begin(), r.end());
     }
     if (relation != kRelationProcessorCore && relation != kRelationProcessorPackage && relation != kRelationAll) {
@@ -116,7 +118,7 @@ bool LinuxProcessor::get_logical_processor_information_ex(std::uint32_t relation
 }
 
 std::uint32_t LinuxProcessor::get_active_processor_count(std::uint16_t group) {
-    const auto cpus = online_cpus(dir_);
+    const auto cpus = online_cpus(root_);
     if (group == kAllProcessorGroups) return static_cast<std::uint32_t>(cpus.size());
     std::uint32_t n = 0;
     for (auto c : cpus) n += (c / 64 == group) ? 1 : 0;
@@ -132,7 +134,7 @@ void LinuxProcessor::get_system_info(SystemInfo* info) {
     info->minimum_application_address = 0x10000;
     info->maximum_application_address = 0x7FFFFFFEFFFF;
     // Like Windows, the processors of the calling thread's group (here: group 0).
-    for (auto c : online_cpus(dir_)) {
+    for (auto c : online_cpus(root_)) {
         if (c < 64) {
             info->active_processor_mask |= std::uint64_t{1} << c;
             ++info->number_of_processors;

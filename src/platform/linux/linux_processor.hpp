@@ -1,14 +1,14 @@
 #pragma once
 // The processor on the Linux backend: CPUID natively, the topology from sysfs.
-#include <string>
-
+#include "platform/linux/sys_root.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
 
 class LinuxProcessor final : public Processor {
 public:
-    explicit LinuxProcessor(std::string cpu_dir = "/sys/devices/system/cpu") : dir_(std::move(cpu_dir)) {}
+    // The topology from /sys/devices/system/cpu under the root.
+    explicit LinuxProcessor(const SysRoot& root) : root_(root) {}
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) override;
     bool get_logical_processor_information_ex(std::uint32_t relation, std::span<std::uint8_t> buffer,
                                               std::uint32_t* length) override;
@@ -16,7 +16,7 @@ public:
     void get_system_info(SystemInfo* info) override;
 
 private:
-    std::string dir_;
+    const SysRoot& root_;
 };
 
 }  // namespace zorvan::win::linux_backend

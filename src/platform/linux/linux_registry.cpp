@@ -1,6 +1,5 @@
 #include "platform/linux/linux_registry.hpp"
 
-#include <fstream>
 #include <sstream>
 
 #include "base/text.hpp"
@@ -40,13 +39,11 @@ std::map<std::string, std::string> parse_os_release(const std::string& text) {
     return out;
 }
 
-LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
-    for (const auto& path : os_release_paths) {
-        std::ifstream in(path);
-        if (!in) continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto fields = parse_os_release(ss.str());
+LinuxRegistry::LinuxRegistry(const SysRoot& root) {
+    for (const auto* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        auto text = root.read_text(path);
+        if (!text) continue;
+        auto fields = parse_os_release(*text);
         if (auto it = fields.find("PRETTY_NAME"); it != fields.end()) {
             keys_[kOsKey][u"productname"] = wide_bytes_z(base::to_utf16(it->second));
         }

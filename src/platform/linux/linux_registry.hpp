@@ -9,6 +9,7 @@
 
 #include "platform/handle_table.hpp"
 #include "platform/key_path.hpp"
+#include "platform/linux/sys_root.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -18,8 +19,9 @@ std::map<std::string, std::string> parse_os_release(const std::string& text);
 
 class LinuxRegistry final : public Registry {
 public:
-    // The first readable file of the list is used (os-release(5) order).
-    explicit LinuxRegistry(std::vector<std::string> os_release_paths = {"/etc/os-release", "/usr/lib/os-release"});
+    // os-release is read under the root: /etc/os-release, else /usr/lib/os-release (the order
+    // os-release(5) gives).
+    explicit LinuxRegistry(const SysRoot& root);
 
     std::int32_t get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* data_size) override;
