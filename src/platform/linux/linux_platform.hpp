@@ -1,6 +1,7 @@
 #pragma once
 // The Linux backend: one object per group, answering from the machine under a root folder
-// ("/" on a running machine; a fixture tree in tests).
+// ("/" on a running machine; a fixture tree in tests). Devices and registry keys come from the
+// registered providers (linux_providers.cpp); tests may hand in lists of their own.
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/linux/linux_power.hpp"
 #include "platform/linux/linux_processes.hpp"
 #include "platform/linux/linux_processor.hpp"
+#include "platform/linux/linux_providers.hpp"
 #include "platform/linux/linux_random.hpp"
 #include "platform/linux/linux_registry.hpp"
 #include "platform/linux/linux_services.hpp"
@@ -29,14 +31,16 @@ namespace zorvan::win::linux_backend {
 
 class LinuxPlatform {
 public:
-    explicit LinuxPlatform(std::filesystem::path root_folder = "/") : root(std::move(root_folder)) {}
+    explicit LinuxPlatform(std::filesystem::path root_folder = "/", LinuxProviders provider_lists = registered_providers())
+        : root(std::move(root_folder)), providers(std::move(provider_lists)) {}
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
-    // Declared first: every group that reads files holds a reference to it.
+    // Declared first: the groups hold references to the root and the providers.
     const SysRoot root;
-    LinuxRegistry registry{root};
-    LinuxDeviceSetup setup;
+    const LinuxProviders providers;
+    LinuxRegistry registry{root, providers.registry_values};
+    LinuxDeviceSetup setup{root, providers.device_classes, registry};
     LinuxProcessToken token;
     LinuxEnvironment environment;
     LinuxClock clock;
@@ -48,7 +52,7 @@ public:
     LinuxProcessor processor{root};
     LinuxPower power{root};
     LinuxRandom random;
-    LinuxFiles files;
+    LinuxFiles files{root, providers.devices};
     LinuxDisplayConfig display{root};
     LinuxPerfCounters perf;
     LinuxThreads threads;
@@ -64,6 +68,7 @@ public:
         OpenHandles open;
         open.add(registry.open_handles());
         open.add(setup.open_handles());
+        open.add(files.open_handles());
         open.add(token.open_handles());
         open.add(perf.open_handles());
         return open.text();
