@@ -39,6 +39,12 @@ void mode_refresh(std::uint32_t clock_khz, std::uint32_t h_total, std::uint32_t 
     const std::uint64_t divisor = std::gcd(numerator, denominator);
     numerator /= divisor;
     denominator /= divisor;
+    // A rate past 32 bits of frames a second is no mode a screen shows.
+    if (numerator / denominator > 0xFFFFFFFFu) {
+        mode->refresh_numerator = 0;
+        mode->refresh_denominator = 0;
+        return;
+    }
     while (numerator > 0xFFFFFFFFu || denominator > 0xFFFFFFFFu) {
         numerator >>= 1;
         denominator >>= 1;
