@@ -166,11 +166,16 @@ test("navigation to another origin is refused and the page stays", async (d) => 
   assert_equal(opened, true, "window.open refused");
 });
 
-// The id of the last session whose scan the stand-in received.
-function last_uploaded_session(server) {
-  const line = server.lines.findLast((l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l));
-  if (!line) throw new Error("no scan upload reached the server");
-  return line.split("/")[4];
+// The id of the session whose scan upload the stand-in printed after the first `seen` lines
+// (it prints what it received a moment later than it answers).
+async function uploaded_session(server, seen) {
+  const is_upload = (l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l);
+  try {
+    await wait_for(() => server.lines.slice(seen).some(is_upload), 5000);
+  } catch {
+    throw new Error("no scan upload reached the server");
+  }
+  return server.lines.slice(seen).findLast(is_upload).split("/")[4];
 }
 
 // The seller publishes the certificate of that session on the site.
@@ -202,9 +207,10 @@ async function view_is(d, name, timeout = 15000) {
 const ENTER = "\uE007";
 
 test("after submit the poll turns published when the server publishes; the history and the screen test follow", async (d, run) => {
+  const seen = run.server.lines.length;
   const sent = await d.call("invoke", "submit", {});
   if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent)}`);
-  const id = last_uploaded_session(run.server);
+  const id = await uploaded_session(run.server, seen);
   assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "waiting", certificateUrl: null, publicId: null } }, "before");
   await publish(run.server, id);
   const url = `${run.server.url}/c/ZV-${id}`;
@@ -226,8 +232,8 @@ test("after submit the poll turns published when the server publishes; the histo
 
 test("the history screen shows the published report", async (d) => {
   // Loaded anew, the page counts the history at start and offers it on the welcome screen.
-  await d.run(`location.reload(); return null;`);
-  await wait_for(async () => (await d.run(`return document.readyState`)) === "complete" && (await shown_view(d)) === "welcome");
+  await d.refresh();
+  await view_is(d, "welcome");
   await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
   await view_is(d, "history");
   const entry = await wait_for(() =>
@@ -296,11 +302,10 @@ test("the done screen shows the certificate once the server publishes; its scree
     await go_home(d);
     throw new Skipped("the summary cannot send: this build reads no identity of the machine yet");
   }
-  const uploads = run.server.lines.length;
+  const seen = run.server.lines.length;
   await d.run(`document.querySelector("[data-testid=send-button]").click(); return null;`);
   await view_is(d, "done", 60000);
-  if (!run.server.lines.slice(uploads).some((l) => l.endsWith("/scan"))) throw new Error("no upload seen");
-  const id = last_uploaded_session(run.server);
+  const id = await uploaded_session(run.server, seen);
   await wait_for(() => d.run(`return document.querySelector("[data-testid=done]")?.dataset.poll === "waiting"`));
   await publish(run.server, id);
   const shown = await wait_for(() => d.run(`return document.querySelector("[data-testid=certificate-url]")?.innerText ?? null`), 15000);

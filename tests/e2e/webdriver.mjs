@@ -67,6 +67,11 @@ export class Driver {
     return this.request("GET", `/session/${this.session}/url`);
   }
 
+  // Loads the page again and returns once it has loaded.
+  refresh() {
+    return this.request("POST", `/session/${this.session}/refresh`, {});
+  }
+
   run(script, args = []) {
     return this.request("POST", `/session/${this.session}/execute/sync`, { script, args });
   }
