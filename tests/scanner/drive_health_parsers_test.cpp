@@ -184,3 +184,21 @@ TEST(AtaSmartValues, TemperatureCountersAndFallbacks) {
 
 }  // namespace
 }  // namespace zorvan::scanner
+
+namespace zorvan::scanner {
+namespace {
+
+// The parsers take any block without reading past it: a shorter one gives what it holds.
+TEST(HealthParsers, ShortBlocksAreReadOnlyAsFarAsTheyGo) {
+    auto sector = testing::ata_smart_sector({{9, 100, 100, 5}, {194, 100, 100, 30}});
+    sector.resize(2 + 12 + 11);  // the second slot lacks its last byte
+    EXPECT_EQ(smart_attributes(sector), (std::vector<SmartAttribute>{{9, 100, 100, 5}}));
+    EXPECT_TRUE(smart_attributes({}).empty());
+    auto log = testing::NvmeHealthLog{}.bytes();
+    log.resize(511);
+    EXPECT_EQ(smart_from_nvme_log(log).temperature_c, std::nullopt);
+    EXPECT_EQ(smart_from_nvme_log(log).power_on_hours, std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorvan::scanner

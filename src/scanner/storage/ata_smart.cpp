@@ -60,6 +60,7 @@ std::vector<SmartAttribute> smart_attributes(std::span<const std::uint8_t> secto
     std::vector<SmartAttribute> out;
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         const auto at = kFirstSlotAt + slot * kSlotSize;
+        if (at + kSlotSize > sector.size()) break;  // a sector cut short holds fewer slots
         if (sector[at] == 0) continue;
         std::uint64_t raw = 0;
         for (std::size_t i = 6; i-- > 0;) raw = (raw << 8) | sector[at + 5 + i];

@@ -30,7 +30,8 @@ struct SmartAttribute {
 // 5 seconds) followed by a zero-filled data area; the same buffer takes the reply.
 std::array<std::uint8_t, kHealthRequestSize> build_ata_smart_request();
 
-// The attributes of a 512-byte SMART data sector whose id is not 0, in slot order.
+// The attributes of a 512-byte SMART data sector whose id is not 0, in slot order (a shorter
+// block gives the slots it holds whole).
 std::vector<SmartAttribute> smart_attributes(std::span<const std::uint8_t> sector);
 
 // The health values of the attributes; a drive with rotating media reports no remaining life.

@@ -55,6 +55,7 @@ std::optional<std::span<const std::uint8_t>> nvme_log_in_reply(std::span<const s
 
 Smart smart_from_nvme_log(std::span<const std::uint8_t> log) {
     Smart s;
+    if (log.size() < kHealthLogSize) return s;  // not a whole page: nothing is read from it
     s.critical_warning = log[0];
     const std::uint16_t kelvin = win::le_u16(log, 1);
     if (kelvin >= kLowestKelvin && kelvin <= kHighestKelvin) s.temperature_c = static_cast<std::int32_t>(kelvin) - 273;

@@ -23,7 +23,7 @@ std::array<std::uint8_t, kHealthRequestSize> build_nvme_health_request();
 // data length is below 512, or its data offset puts the page past the buffer's end).
 std::optional<std::span<const std::uint8_t>> nvme_log_in_reply(std::span<const std::uint8_t> reply);
 
-// The health values of a 512-byte log page.
+// The health values of a 512-byte log page (none from a shorter one).
 Smart smart_from_nvme_log(std::span<const std::uint8_t> log);
 
 }  // namespace zorvan::scanner
