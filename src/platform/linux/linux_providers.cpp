@@ -3,6 +3,7 @@
 #include "platform/linux/batteries.hpp"
 #include "platform/linux/display_adapters.hpp"
 #include "platform/linux/monitor_edids.hpp"
+#include "platform/linux/physical_drives.hpp"
 
 namespace zorvan::win::linux_backend {
 
@@ -14,6 +15,7 @@ LinuxProviders registered_providers() {
     out.device_classes.push_back(std::make_unique<SystemBatteries>());
     out.devices.push_back(std::make_unique<BatteryOpener>());
     out.registry_values.push_back(std::make_unique<MonitorEdids>());
+    out.devices.push_back(std::make_unique<PhysicalDrives>());
     return out;
 }
 
