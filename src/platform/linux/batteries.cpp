@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 #include "platform/linux/battery_records.hpp"
 #include "platform/linux/power_supplies.hpp"
 #include "platform/wide.hpp"
@@ -19,12 +20,6 @@ constexpr std::size_t kTagSize = 4;
 constexpr std::size_t kQueryInformationSize = 12;
 constexpr std::size_t kWaitStatusSize = 20;
 constexpr std::size_t kStatusSize = 16;
-
-std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
 
 bool fail(std::uint32_t code) {
     set_last_error(code);
@@ -66,14 +61,14 @@ public:
             }
             case kIoctlBatteryQueryInformation: {
                 if (in.size() < kQueryInformationSize) return fail(kErrorInvalidParameter);
-                if (tag == 0 || get_u32(in, 0) != tag) return fail(kErrorFileNotFound);  // another battery now
-                auto reply = information(get_u32(in, 4), readings);
+                if (tag == 0 || le_u32(in, 0) != tag) return fail(kErrorFileNotFound);  // another battery now
+                auto reply = information(le_u32(in, 4), readings);
                 if (!reply) return fail(kErrorInvalidFunction);
                 return answer(*reply, output, bytes_returned);
             }
             case kIoctlBatteryQueryStatus: {
                 if (in.size() < kWaitStatusSize) return fail(kErrorInvalidParameter);
-                if (tag == 0 || get_u32(in, 0) != tag) return fail(kErrorFileNotFound);
+                if (tag == 0 || le_u32(in, 0) != tag) return fail(kErrorFileNotFound);
                 return answer(battery_status_record(readings, on_external_power(root_)), output, bytes_returned);
             }
             default: return fail(kErrorInvalidFunction);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/le_bytes.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -14,8 +15,6 @@ namespace {
 constexpr std::uint32_t kRateUnknown = kBatteryUnknownRate;
 constexpr std::uint32_t kVoltageUnknown = 0xFFFFFFFF;
 constexpr std::uint8_t kRechargeable = 1;
-
-void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 // A kernel reading in micro-units as the milli-unit number the records carry; unknown for a
 // missing, negative or oversized one.
@@ -142,14 +141,14 @@ std::vector<std::uint8_t> battery_information_record(const BatteryReadings& r) {
             full = 100;
             break;
     }
-    put_u32(out, 0, capabilities);
+    put_le<std::uint32_t>(out, 0, capabilities);
     out[4] = kRechargeable;
     const std::string chemistry = chemistry_of(r.technology);
     std::memcpy(out.data() + 8, chemistry.data(), std::min<std::size_t>(chemistry.size(), 4));
-    put_u32(out, 12, designed.value_or(kBatteryUnknownCapacity));
-    put_u32(out, 16, full.value_or(kBatteryUnknownCapacity));
+    put_le<std::uint32_t>(out, 12, designed.value_or(kBatteryUnknownCapacity));
+    put_le<std::uint32_t>(out, 16, full.value_or(kBatteryUnknownCapacity));
     const std::int64_t cycles = r.cycle_count.value_or(0);
-    put_u32(out, 32, cycles < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(cycles, 0xFFFFFFFF)));
+    put_le<std::uint32_t>(out, 32, cycles < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(cycles, 0xFFFFFFFF)));
     return out;
 }
 
@@ -183,10 +182,10 @@ std::vector<std::uint8_t> battery_status_record(const BatteryReadings& r, bool e
             std::memcpy(&rate, &signed_rate, 4);
         }
     }
-    put_u32(out, 0, state);
-    put_u32(out, 4, capacity.value_or(kBatteryUnknownCapacity));
-    put_u32(out, 8, milli(r.voltage_now).value_or(kVoltageUnknown));
-    put_u32(out, 12, rate);
+    put_le<std::uint32_t>(out, 0, state);
+    put_le<std::uint32_t>(out, 4, capacity.value_or(kBatteryUnknownCapacity));
+    put_le<std::uint32_t>(out, 8, milli(r.voltage_now).value_or(kVoltageUnknown));
+    put_le<std::uint32_t>(out, 12, rate);
     return out;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/linux/linux_display_config.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 #include "platform/linux/drm_connectors.hpp"
 #include "platform/linux/drm_modes.hpp"
 #include "platform/wide.hpp"
@@ -30,14 +30,6 @@ std::vector<std::pair<DrmConnector, std::uint32_t>> with_target_ids(std::vector<
     }
     return out;
 }
-
-std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void put_u32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 std::int32_t status(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
@@ -111,17 +103,17 @@ std::int32_t LinuxDisplayConfig::query_display_config(std::uint32_t flags, std::
 
 std::int32_t LinuxDisplayConfig::display_config_get_device_info(std::span<std::uint8_t> packet) {
     if (packet.size() < kRequestHeaderSize) return status(kErrorInvalidParameter);
-    if (get_u32(packet, 0) != kDeviceInfoGetTargetName) return status(kErrorNotSupported);
-    if (get_u32(packet, 4) != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
+    if (le_u32(packet, 0) != kDeviceInfoGetTargetName) return status(kErrorNotSupported);
+    if (le_u32(packet, 4) != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
         return status(kErrorInvalidParameter);
     }
-    const Luid adapter{get_u32(packet, 8), static_cast<std::int32_t>(get_u32(packet, 12))};
-    const std::uint32_t target = get_u32(packet, 16);
+    const Luid adapter{le_u32(packet, 8), static_cast<std::int32_t>(le_u32(packet, 12))};
+    const std::uint32_t target = le_u32(packet, 16);
     for (const auto& [c, target_id] : with_target_ids(list_drm_connectors(root_))) {
         if (adapter_of(c) != adapter || target_id != target) continue;
         std::fill(packet.begin() + kRequestHeaderSize, packet.begin() + kTargetDeviceNameSize, 0);
-        put_u32(packet, 24, output_technology(c.kind));
-        put_u32(packet, 32, c.kind_number);  // the connector instance
+        put_le<std::uint32_t>(packet, 24, output_technology(c.kind));
+        put_le<std::uint32_t>(packet, 32, c.kind_number);  // the connector instance
         put_wide_z(packet.data() + kTargetDeviceNamePathOffset, base::to_utf16(monitor_device_path(c)),
                    kMonitorPathUnits);
         return 0;

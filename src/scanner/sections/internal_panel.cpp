@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 #include "scanner/windows/error_text.hpp"
 
 namespace zorvan::scanner {
@@ -19,17 +19,15 @@ bool is_built_in(std::uint32_t technology) {
            technology == win::kOutputTechnologyDisplayPortEmbedded || technology == win::kOutputTechnologyUdiEmbedded;
 }
 
-void put_u32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
 // DisplayConfigGetDeviceInfo for the target's name; its monitor device path, or none when the
 // request fails.
 std::optional<std::string> target_device_path(win::DisplayConfig& display, const win::DisplayConfigPathTarget& t) {
     std::array<std::uint8_t, win::kTargetDeviceNameSize> packet{};
-    put_u32(packet, 0, win::kDeviceInfoGetTargetName);
-    put_u32(packet, 4, win::kTargetDeviceNameSize);
-    put_u32(packet, 8, t.adapter_id.low_part);
-    put_u32(packet, 12, static_cast<std::uint32_t>(t.adapter_id.high_part));
-    put_u32(packet, 16, t.id);
+    win::put_le<std::uint32_t>(packet, 0, win::kDeviceInfoGetTargetName);
+    win::put_le<std::uint32_t>(packet, 4, win::kTargetDeviceNameSize);
+    win::put_le<std::uint32_t>(packet, 8, t.adapter_id.low_part);
+    win::put_le<std::uint32_t>(packet, 12, static_cast<std::uint32_t>(t.adapter_id.high_part));
+    win::put_le<std::uint32_t>(packet, 16, t.id);
     if (display.display_config_get_device_info(packet) != 0) return std::nullopt;
     const std::u16string units =
         base::utf16le_units(std::span(packet).subspan(win::kTargetDeviceNamePathOffset, kMaxDevicePathUnits * 2));

@@ -1,9 +1,9 @@
 #include "scanner/windows/battery.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
 
@@ -15,14 +15,6 @@ constexpr std::size_t kWaitStatusSize = 20;        // tag, timeout, power state,
 constexpr std::size_t kStatusSize = 16;
 constexpr std::size_t kStringBufferSize = 256;
 constexpr std::size_t kStringLimit = 64;
-
-std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void put_u32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 // One request whose reply must fill at least `needed` bytes of output.
 BatteryReply<std::uint32_t> request(win::Files& files, win::Handle battery, std::uint32_t code,
@@ -36,8 +28,8 @@ BatteryReply<std::uint32_t> request(win::Files& files, win::Handle battery, std:
 
 std::array<std::uint8_t, kQueryInformationSize> information_query(std::uint32_t tag, std::uint32_t level) {
     std::array<std::uint8_t, kQueryInformationSize> query{};
-    put_u32(query, 0, tag);
-    put_u32(query, 4, level);
+    win::put_le<std::uint32_t>(query, 0, tag);
+    win::put_le<std::uint32_t>(query, 4, level);
     return query;  // rate 0
 }
 
@@ -46,25 +38,25 @@ std::array<std::uint8_t, kQueryInformationSize> information_query(std::uint32_t 
 std::optional<BatteryInformation> parse_battery_information(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < win::kBatteryInformationSize) return std::nullopt;
     BatteryInformation info;
-    info.capabilities = get_u32(bytes, 0);
+    info.capabilities = win::le_u32(bytes, 0);
     info.technology = bytes[4];
     std::copy_n(bytes.begin() + 8, 4, info.chemistry.begin());
-    info.designed_capacity = get_u32(bytes, 12);
-    info.full_charged_capacity = get_u32(bytes, 16);
-    info.default_alert1 = get_u32(bytes, 20);
-    info.default_alert2 = get_u32(bytes, 24);
-    info.critical_bias = get_u32(bytes, 28);
-    info.cycle_count = get_u32(bytes, 32);
+    info.designed_capacity = win::le_u32(bytes, 12);
+    info.full_charged_capacity = win::le_u32(bytes, 16);
+    info.default_alert1 = win::le_u32(bytes, 20);
+    info.default_alert2 = win::le_u32(bytes, 24);
+    info.critical_bias = win::le_u32(bytes, 28);
+    info.cycle_count = win::le_u32(bytes, 32);
     return info;
 }
 
 std::optional<BatteryStatus> parse_battery_status(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kStatusSize) return std::nullopt;
     BatteryStatus status;
-    status.power_state = get_u32(bytes, 0);
-    status.capacity = get_u32(bytes, 4);
-    status.voltage = get_u32(bytes, 8);
-    status.rate = static_cast<std::int32_t>(get_u32(bytes, 12));
+    status.power_state = win::le_u32(bytes, 0);
+    status.capacity = win::le_u32(bytes, 4);
+    status.voltage = win::le_u32(bytes, 8);
+    status.rate = static_cast<std::int32_t>(win::le_u32(bytes, 12));
     return status;
 }
 
@@ -80,7 +72,7 @@ BatteryReply<std::uint32_t> query_battery_tag(win::Files& files, win::Handle bat
     std::array<std::uint8_t, kTagSize> tag{};
     auto got = request(files, battery, win::kIoctlBatteryQueryTag, wait, tag, kTagSize);
     if (!got) return base::make_err(got.error());
-    return get_u32(tag, 0);
+    return win::le_u32(tag, 0);
 }
 
 BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery,
@@ -94,7 +86,7 @@ BatteryReply<BatteryInformation> query_battery_information(win::Files& files, wi
 
 BatteryReply<BatteryStatus> query_battery_status(win::Files& files, win::Handle battery, std::uint32_t tag) {
     std::array<std::uint8_t, kWaitStatusSize> wait{};
-    put_u32(wait, 0, tag);  // no timeout, no power state or capacity to wait for
+    win::put_le<std::uint32_t>(wait, 0, tag);  // no timeout, no power state or capacity to wait for
     std::array<std::uint8_t, kStatusSize> record{};
     auto got = request(files, battery, win::kIoctlBatteryQueryStatus, wait, record, record.size());
     if (!got) return base::make_err(got.error());
