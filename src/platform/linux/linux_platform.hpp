@@ -43,6 +43,7 @@ public:
         open.add(setup.open_handles());
         open.add(token.open_handles());
         open.add(perf.open_handles());
+        open.add(threads.open_handles());
         return open.text();
     }
 };

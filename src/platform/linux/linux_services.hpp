@@ -4,6 +4,7 @@
 // lists, opened devices, display paths, counters, pipes, the user's proxy setting): those answer
 // as a Windows machine without such devices would.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -64,6 +65,12 @@ public:
 
 class LinuxThreads final : public Threads {
 public:
+    // POSIX threads, made detached: a handle only waits for the end of its thread's body.
+    Handle create_thread(std::size_t stack_size, std::function<void()> body) override;
+    std::uint32_t wait_for_thread(Handle thread, std::uint32_t timeout_ms) override;
+    bool close_thread(Handle thread) override;
+    OpenHandles open_handles() const;
+
     Handle current_thread() override;
     std::uint32_t current_thread_id() override;
     // Maps the priority to a nice value of the calling thread (raising needs privilege).
@@ -75,6 +82,13 @@ public:
     // boundary.
     std::int32_t set_thread_description(Handle thread, const char16_t* description) override;
     std::int32_t get_thread_description(Handle thread, std::u16string* description) override;
+
+    // Whether a started thread's body has returned, shared by the thread and its handle.
+    struct ThreadEnd;
+
+private:
+    mutable std::mutex mutex_;
+    HandleTable<std::shared_ptr<ThreadEnd>> handles_;
 };
 
 class LinuxDeviceSetup final : public DeviceSetup {
