@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/handle_table.hpp"
+#include "platform/linux/linux_perf_counters.hpp"
 #include "platform/linux/linux_registry.hpp"
 #include "platform/linux/linux_services.hpp"
 #include "platform/linux/linux_system.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // The process-facing groups of the Linux backend (token, environment, clock, processes, known
 // folders, threads) and the groups whose devices a Linux machine does not have here (device
-// lists, opened devices, display paths, counters, pipes, the user's proxy setting): those answer
-// as a Windows machine without such devices would.
+// lists, opened devices, display paths, pipes, the user's proxy setting): those answer as a
+// Windows machine without such devices would.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -132,25 +132,6 @@ public:
                                       DisplayConfigPathInfo* paths, std::uint32_t* num_mode_elements,
                                       DisplayConfigModeInfo* modes) override;
     std::int32_t display_config_get_device_info(std::span<std::uint8_t> packet) override;
-};
-
-class LinuxPerfCounters final : public PerfCounters {
-public:
-    std::uint32_t open_query(const char16_t* data_source, std::uint64_t user_data, PdhQuery* query) override;
-    // No counter object is known here: every path answers PDH_CSTATUS_NO_OBJECT.
-    std::uint32_t add_english_counter(PdhQuery query, const char16_t* path, std::uint64_t user_data,
-                                      PdhCounter* counter) override;
-    std::uint32_t collect_query_data(PdhQuery query) override;
-    std::uint32_t get_formatted_counter_value(PdhCounter counter, std::uint32_t format, std::uint32_t* type,
-                                              PdhFmtCounterValue* value) override;
-    std::uint32_t get_formatted_counter_array(PdhCounter counter, std::uint32_t format, std::uint32_t* buffer_size,
-                                              std::uint32_t* item_count, std::span<std::uint8_t> buffer) override;
-    std::uint32_t close_query(PdhQuery query) override;
-    OpenHandles open_handles() const;
-
-private:
-    mutable std::mutex mutex_;
-    HandleTable<> queries_;
 };
 
 class LinuxPipes final : public Pipes {
