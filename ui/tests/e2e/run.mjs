@@ -6,6 +6,7 @@ import "./frame.test.mjs";
 import "./main_flow.test.mjs";
 import "./pickup.test.mjs";
 import "./care.test.mjs";
+import "./cooling.test.mjs";
 import "./screens.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);
