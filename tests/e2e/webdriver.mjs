@@ -76,6 +76,11 @@ export class Driver {
     return this.request("POST", `/session/${this.session}/execute/async`, { script, args });
   }
 
+  // The window's picture as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.request("GET", `/session/${this.session}/screenshot`), "base64");
+  }
+
   // Calls window.__ZORVAN__[method](name, args) and reports {ok} or {err}.
   call(method, name, args) {
     return this.run_async(
