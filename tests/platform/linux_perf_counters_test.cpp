@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/linux/linux_perf_counters.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sys_tree.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
@@ -22,37 +22,31 @@ constexpr const char16_t* kFrequency = u"\\Processor Information(_Total)\\Proces
 constexpr const char16_t* kPerformance = u"\\Processor Information(_Total)\\% Processor Performance";
 constexpr const char16_t* kZones = u"\\Thermal Zone Information(*)\\High Precision Temperature";
 
-class Tree {
+// The machine's files as a test lays them out, with the processors' cpufreq folders and
+// thermal zones under /sys/devices reached through their class links, as the kernel has them.
+class Tree : public testing::SysTree {
 public:
-    const fs::path& root() const { return dir_.path(); }
-    void write(const std::string& relative, const std::string& text) {
-        const fs::path path = root() / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    }
-    // A processor's cpufreq folder with the given files.
     using Files = std::vector<std::pair<std::string, std::string>>;
+    void write(const std::string& path, const std::string& text) { file(path, text); }
     void cpufreq(int cpu, const Files& files) {
         for (const auto& [name, text] : files) {
-            write("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/" + name, text + "\n");
+            file("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/" + name, text + "\n");
         }
     }
-    // A thermal zone under /sys/devices/virtual, reached through its class link; no temp file
-    // when millidegrees is empty.
+    // No temp file when millidegrees is empty.
     void zone(int n, const std::string& millidegrees) {
-        const std::string name = "thermal_zone" + std::to_string(n);
-        fs::create_directories(root() / "sys/devices/virtual/thermal" / name);
-        if (!millidegrees.empty()) write("sys/devices/virtual/thermal/" + name + "/temp", millidegrees + "\n");
-        fs::create_directories(root() / "sys/class/thermal");
-        fs::create_symlink("../../devices/virtual/thermal/" + name, root() / "sys/class/thermal" / name);
+        const std::string device = "/sys/devices/virtual/thermal/thermal_zone" + std::to_string(n);
+        folder(device);
+        if (!millidegrees.empty()) file(device + "/temp", millidegrees + "\n");
+        link("/sys/class/thermal/thermal_zone" + std::to_string(n), device);
     }
-
-private:
-    testing::TempDir dir_;
 };
 
 struct Counters {
-    explicit Counters(const fs::path& root) : perf(root.string()) { EXPECT_EQ(perf.open_query(nullptr, 0, &query), 0u); }
+    explicit Counters(const fs::path& root) : root(root), perf(this->root) {
+        EXPECT_EQ(perf.open_query(nullptr, 0, &query), 0u);
+    }
+    SysRoot root;
     LinuxPerfCounters perf;
     PdhQuery query = 0;
 
@@ -75,7 +69,7 @@ TEST(LinuxPerfCounters, BusyShareOfAllProcessorsBetweenTwoCollections) {
     Tree tree;
     // user nice system idle iowait irq softirq steal guest guest_nice: guest time is inside
     // user already and must not count twice.
-    tree.write("proc/stat", stat("100 20 50 800 30 0 0 0 70 5"));
+    tree.write("/proc/stat", stat("100 20 50 800 30 0 0 0 70 5"));
     Counters c(tree.root());
     PdhCounter time = 0;
     ASSERT_EQ(c.add(kTime, &time), 0u);
@@ -83,7 +77,7 @@ TEST(LinuxPerfCounters, BusyShareOfAllProcessorsBetweenTwoCollections) {
     ASSERT_EQ(c.perf.collect_query_data(c.query), 0u);
     EXPECT_FALSE(c.read(time)) << "a rate needs two collections";
 
-    tree.write("proc/stat", stat("300 20 100 850 30 0 0 0 170 5"));
+    tree.write("/proc/stat", stat("300 20 100 850 30 0 0 0 170 5"));
     ASSERT_EQ(c.perf.collect_query_data(c.query), 0u);
     // 300 ticks passed, 50 of them idle.
     EXPECT_NEAR(*c.read(time), 250.0 / 300.0 * 100.0, 1e-9);
@@ -91,7 +85,7 @@ TEST(LinuxPerfCounters, BusyShareOfAllProcessorsBetweenTwoCollections) {
     // No tick between two collections gives no value; an unreadable file neither.
     ASSERT_EQ(c.perf.collect_query_data(c.query), 0u);
     EXPECT_FALSE(c.read(time));
-    fs::remove(tree.root() / "proc/stat");
+    fs::remove(tree.at("/proc/stat"));
     ASSERT_EQ(c.perf.collect_query_data(c.query), 0u);
     EXPECT_FALSE(c.read(time));
     EXPECT_EQ(c.perf.close_query(c.query), 0u);
@@ -103,7 +97,7 @@ TEST(LinuxPerfCounters, ClocksFromCpufreq) {
     tree.cpufreq(0, {{"base_frequency", "2000000"}, {"scaling_cur_freq", "3000000"}, {"cpuinfo_max_freq", "4500000"}});
     tree.cpufreq(1, {{"base_frequency", "3000000"}, {"scaling_cur_freq", "3600000"}});
     tree.cpufreq(10, {{"base_frequency", "2500000"}});  // no current clock: counts for the nominal only
-    tree.write("sys/devices/system/cpu/cpufreq/boost", "1\n");
+    tree.write("/sys/devices/system/cpu/cpufreq/boost", "1\n");
     Counters c(tree.root());
     PdhCounter frequency = 0, performance = 0;
     ASSERT_EQ(c.add(kFrequency, &frequency), 0u);
@@ -137,7 +131,7 @@ TEST(LinuxPerfCounters, TheNominalClockIsTheHighestNonBoostFrequency) {
         SCOPED_TRACE(k.name);
         Tree tree;
         tree.cpufreq(0, k.files);
-        if (k.boost_switch) tree.write("sys/devices/system/cpu/cpufreq/boost", "1\n");
+        if (k.boost_switch) tree.write("/sys/devices/system/cpu/cpufreq/boost", "1\n");
         Counters c(tree.root());
         PdhCounter frequency = 0;
         const std::uint32_t added = c.add(kFrequency, &frequency);
@@ -199,7 +193,7 @@ TEST(LinuxPerfCounters, ThermalZonesInTenthsOfKelvinInZoneOrder) {
 
 TEST(LinuxPerfCounters, MissingSourcesAndUnknownPathsCannotBeAdded) {
     Tree tree;
-    tree.write("sys/devices/system/cpu/cpu0/topology/core_id", "0\n");  // a processor without cpufreq
+    tree.write("/sys/devices/system/cpu/cpu0/topology/core_id", "0\n");  // a processor without cpufreq
     Counters c(tree.root());
     PdhCounter counter = 0;
     const char16_t* paths[] = {kTime, kFrequency, kPerformance, kZones, u"\\Thermal Zone Information(*)\\Temperature"};
@@ -213,7 +207,7 @@ TEST(LinuxPerfCounters, MissingSourcesAndUnknownPathsCannotBeAdded) {
 
 TEST(LinuxPerfCounters, PathsMatchWithoutRegardToCase) {
     Tree tree;
-    tree.write("proc/stat", stat("1 0 1 10 0 0 0 0 0 0"));
+    tree.write("/proc/stat", stat("1 0 1 10 0 0 0 0 0 0"));
     Counters c(tree.root());
     PdhCounter counter = 0;
     EXPECT_EQ(c.add(u"\\PROCESSOR INFORMATION(_total)\\% processor time", &counter), 0u);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "server_api/first_run.hpp"
 
@@ -41,12 +41,7 @@ base::Result<base::Unit, std::string> create_private_folder(const fs::path& fold
 
 base::Result<base::Unit, std::string> write_first_run_marker(const fs::path& data_folder, std::string_view version) {
     if (auto made = create_private_folder(data_folder); !made) return base::make_err(std::move(made).error());
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("version");
-    w.string(version);
-    w.end_object();
-    const std::string text = w.take();
+    const std::string text = base::json_text(FirstRunMarker{std::string(version)});
     const fs::path file = data_folder / kFirstRunFile;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return base::make_err(errno_text("cannot write", file));

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "base/text.hpp"
 
@@ -13,7 +12,6 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Source = LinuxPerfCounters::Source;
 
 struct KnownCounter {
@@ -32,49 +30,48 @@ constexpr std::array<const char16_t*, 2> kKnownObjects = {u"\\processor informat
 // Tenths of kelvin of 0 °C: thermal zones report millidegrees Celsius.
 constexpr double kZeroCelsiusTenthsKelvin = 2731.5;
 
-std::optional<std::string> read_line(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    return line;
-}
+constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
+constexpr std::string_view kThermalDir = "/sys/class/thermal";
+// /proc/stat grows with the processors and interrupts of the machine: room for large ones.
+constexpr std::size_t kStatCap = 4 * 1024 * 1024;
 
 // A file holding one whole number (sysfs style, possibly signed), or none.
-std::optional<std::int64_t> read_number(const fs::path& path) {
-    const auto line = read_line(path);
-    if (!line) return std::nullopt;
-    std::istringstream in(*line);
+std::optional<std::int64_t> read_number(const SysRoot& root, const std::string& path) {
+    const auto text = root.read_text(path);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::int64_t v = 0;
     if (!(in >> v)) return std::nullopt;
     return v;
 }
 
-// The folder's entries named prefix followed by a number, in number order.
-std::vector<fs::path> numbered_entries(const fs::path& dir, std::string_view prefix) {
-    std::vector<std::pair<std::uint64_t, fs::path>> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) || digits.size() > 9) {
+// The folder's entries named prefix followed by a number, in number order, as machine paths.
+std::vector<std::string> numbered_entries(const SysRoot& root, std::string_view dir, std::string_view prefix) {
+    std::vector<std::pair<std::uint64_t, std::string>> found;
+    const auto names = root.list(dir);
+    if (!names) return {};
+    for (const std::string& name : *names) {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        found.emplace_back(std::stoull(digits), it->path());
+        const std::string digits = name.substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        found.emplace_back(std::stoull(digits), std::string(dir) + "/" + name);
     }
     std::sort(found.begin(), found.end());
-    std::vector<fs::path> out;
+    std::vector<std::string> out;
     for (auto& [n, path] : found) out.push_back(std::move(path));
     return out;
 }
 
-// The summary line of proc/stat: "cpu  user nice system idle iowait irq softirq steal guest
+// The summary line of /proc/stat: "cpu  user nice system idle iowait irq softirq steal guest
 // guest_nice" in clock ticks. Guest time is already inside user and nice; idle and iowait are
 // the time nothing ran.
-std::optional<CpuTimes> read_cpu_times(const fs::path& root) {
-    std::ifstream in(root / "proc/stat");
-    std::string line;
-    while (in && std::getline(in, line)) {
+std::optional<CpuTimes> read_cpu_times(const SysRoot& root) {
+    const auto text = root.read_text("/proc/stat", kStatCap);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) {
         if (line.compare(0, 4, "cpu ") != 0) continue;
         std::istringstream fields(line.substr(4));
         std::array<std::uint64_t, 8> t{};
@@ -90,13 +87,13 @@ std::optional<CpuTimes> read_cpu_times(const fs::path& root) {
 
 // The nominal clock of one processor in kHz: the base frequency its driver states, else the
 // highest frequency that is not a boost frequency. None where the kernel has no cpufreq.
-std::optional<std::uint64_t> nominal_khz(const fs::path& cpufreq, bool boost_switch) {
-    for (const char* stated : {"base_frequency", "amd_pstate_nominal_freq"}) {
-        if (auto khz = read_number(cpufreq / stated); khz && *khz > 0) return static_cast<std::uint64_t>(*khz);
+std::optional<std::uint64_t> nominal_khz(const SysRoot& root, const std::string& cpufreq, bool boost_switch) {
+    for (const char* stated : {"/base_frequency", "/amd_pstate_nominal_freq"}) {
+        if (auto khz = read_number(root, cpufreq + stated); khz && *khz > 0) return static_cast<std::uint64_t>(*khz);
     }
     // acpi-cpufreq lists the frequencies of its performance states; boost states are kept apart
     // (scaling_boost_frequencies), except Intel's turbo state, listed as the base plus 1 MHz.
-    if (const auto list = read_line(cpufreq / "scaling_available_frequencies")) {
+    if (const auto list = root.read_text(cpufreq + "/scaling_available_frequencies")) {
         std::istringstream in(*list);
         std::vector<std::uint64_t> khz;
         for (std::uint64_t f = 0; in >> f;) khz.push_back(f);
@@ -106,7 +103,9 @@ std::optional<std::uint64_t> nominal_khz(const fs::path& cpufreq, bool boost_swi
     }
     // Without a boost switch the highest clock the driver knows is the nominal one.
     if (!boost_switch) {
-        if (auto khz = read_number(cpufreq / "cpuinfo_max_freq"); khz && *khz > 0) return static_cast<std::uint64_t>(*khz);
+        if (auto khz = read_number(root, cpufreq + "/cpuinfo_max_freq"); khz && *khz > 0) {
+            return static_cast<std::uint64_t>(*khz);
+        }
     }
     return std::nullopt;
 }
@@ -118,20 +117,18 @@ struct Clocks {
     std::optional<double> performance_pct;
 };
 
-Clocks read_clocks(const fs::path& root) {
-    const fs::path cpus = root / "sys/devices/system/cpu";
-    std::error_code ec;
-    const bool boost_switch = fs::exists(cpus / "cpufreq/boost", ec);
+Clocks read_clocks(const SysRoot& root) {
+    const bool boost_switch = root.exists(std::string(kCpuDir) + "/cpufreq/boost");
     double nominal_sum = 0;
     std::size_t nominal_count = 0;
     double current_sum = 0;
     double paired_nominal_sum = 0;
-    for (const fs::path& cpu : numbered_entries(cpus, "cpu")) {
-        const auto nominal = nominal_khz(cpu / "cpufreq", boost_switch);
+    for (const std::string& cpu : numbered_entries(root, kCpuDir, "cpu")) {
+        const auto nominal = nominal_khz(root, cpu + "/cpufreq", boost_switch);
         if (!nominal) continue;
         nominal_sum += static_cast<double>(*nominal);
         ++nominal_count;
-        if (auto current = read_number(cpu / "cpufreq/scaling_cur_freq"); current && *current > 0) {
+        if (auto current = read_number(root, cpu + "/cpufreq/scaling_cur_freq"); current && *current > 0) {
             current_sum += static_cast<double>(*current);
             paired_nominal_sum += static_cast<double>(*nominal);
         }
@@ -144,11 +141,11 @@ Clocks read_clocks(const fs::path& root) {
 
 // Every thermal zone with its reading; a zone whose temperature cannot be read stays in the
 // list with invalid data, as a counter instance that has no value.
-std::vector<CounterItem> read_zones(const fs::path& root) {
+std::vector<CounterItem> read_zones(const SysRoot& root) {
     std::vector<CounterItem> zones;
-    for (const fs::path& zone : numbered_entries(root / "sys/class/thermal", "thermal_zone")) {
-        CounterItem item{zone.filename().string(), kPdhCstatusInvalidData, 0.0};
-        if (auto millidegrees = read_number(zone / "temp")) {
+    for (const std::string& zone : numbered_entries(root, kThermalDir, "thermal_zone")) {
+        CounterItem item{std::string(path_name(zone)), kPdhCstatusInvalidData, 0.0};
+        if (auto millidegrees = read_number(root, zone + "/temp")) {
             item.c_status = kPdhCstatusValidData;
             item.value = static_cast<double>(*millidegrees) / 100.0 + kZeroCelsiusTenthsKelvin;
         }
@@ -187,13 +184,12 @@ std::uint32_t LinuxPerfCounters::add_english_counter(PdhQuery query, const char1
                                         [&](const char16_t* o) { return wanted.starts_with(o); });
         return object ? kPdhCstatusNoCounter : kPdhCstatusNoObject;
     }
-    const fs::path root(root_);
     bool present = false;
     switch (known->source) {
-        case Source::ProcessorTime: present = read_cpu_times(root).has_value(); break;
-        case Source::Frequency: present = read_clocks(root).nominal_mhz.has_value(); break;
-        case Source::Performance: present = read_clocks(root).performance_pct.has_value(); break;
-        case Source::ThermalZones: present = !read_zones(root).empty(); break;
+        case Source::ProcessorTime: present = read_cpu_times(root_).has_value(); break;
+        case Source::Frequency: present = read_clocks(root_).nominal_mhz.has_value(); break;
+        case Source::Performance: present = read_clocks(root_).performance_pct.has_value(); break;
+        case Source::ThermalZones: present = !read_zones(root_).empty(); break;
     }
     if (!present) return kPdhCstatusNoCounter;
     q->sources[static_cast<std::size_t>(known->source)] = true;
@@ -207,10 +203,9 @@ std::uint32_t LinuxPerfCounters::collect_query_data(PdhQuery query) {
     if (q == nullptr) return kPdhInvalidHandle;
     const auto reads = [q](Source source) { return q->sources[static_cast<std::size_t>(source)]; };
     if (std::none_of(q->sources.begin(), q->sources.end(), [](bool b) { return b; })) return kPdhNoData;
-    const fs::path root(root_);
     if (reads(Source::ProcessorTime)) {
         // A rate: the share of the ticks between this collection and the one before.
-        const auto now = read_cpu_times(root);
+        const auto now = read_cpu_times(root_);
         q->busy_pct.reset();
         if (now && q->times && now->total > q->times->total && now->idle >= q->times->idle) {
             const double total = static_cast<double>(now->total - q->times->total);
@@ -220,11 +215,11 @@ std::uint32_t LinuxPerfCounters::collect_query_data(PdhQuery query) {
         q->times = now;
     }
     if (reads(Source::Frequency) || reads(Source::Performance)) {
-        const Clocks clocks = read_clocks(root);
+        const Clocks clocks = read_clocks(root_);
         q->nominal_mhz = clocks.nominal_mhz;
         q->performance_pct = clocks.performance_pct;
     }
-    if (reads(Source::ThermalZones)) q->zones = read_zones(root);
+    if (reads(Source::ThermalZones)) q->zones = read_zones(root_);
     ++q->collections;
     return 0;
 }

@@ -1,25 +1,25 @@
 #pragma once
-// The performance counters of the Linux backend, answered from the kernel's own figures. Every
-// file is read under a root folder ("/" by default; tests point it at a fixture tree):
+// The performance counters of the Linux backend, answered from the kernel's own figures, every
+// file read through the backend's root folder:
 //   \Processor Information(_Total)\% Processor Time        the busy share of all processors
 //                                                          between the last two collections
-//                                                          (proc/stat)
+//                                                          (/proc/stat)
 //   \Processor Information(_Total)\Processor Frequency     the nominal clock in MHz (cpufreq)
 //   \Processor Information(_Total)\% Processor Performance the processors' current clock over
 //                                                          their nominal clock, in per cent
 //   \Thermal Zone Information(*)\High Precision Temperature every thermal zone, in tenths of
-//                                                          kelvin (sys/class/thermal)
+//                                                          kelvin (/sys/class/thermal)
 // A counter whose source this machine lacks cannot be added (PDH_CSTATUS_NO_COUNTER); any other
 // path names an object that does not exist here (PDH_CSTATUS_NO_OBJECT).
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/counter_array.hpp"
 #include "platform/handle_table.hpp"
+#include "platform/linux/sys_root.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -32,7 +32,7 @@ struct CpuTimes {
 
 class LinuxPerfCounters final : public PerfCounters {
 public:
-    explicit LinuxPerfCounters(std::string root = "/") : root_(std::move(root)) {}
+    explicit LinuxPerfCounters(const SysRoot& root) : root_(root) {}
 
     std::uint32_t open_query(const char16_t* data_source, std::uint64_t user_data, PdhQuery* query) override;
     std::uint32_t add_english_counter(PdhQuery query, const char16_t* path, std::uint64_t user_data,
@@ -67,7 +67,7 @@ private:
     // The counter's value after the last collection, or none (invalid data).
     std::optional<double> value_of(const Query& query, Source source) const;
 
-    std::string root_;
+    const SysRoot& root_;
     mutable std::mutex mutex_;
     HandleTable<Query> queries_;
     HandleTable<Counter> counters_;

@@ -1,0 +1,109 @@
+#include "platform/linux/linux_memory.hpp"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zorvan::win::linux_backend {
+
+namespace {
+
+// "Name:   value kB" lines of /proc/meminfo, by name (colon kept).
+std::map<std::string, std::uint64_t> parse_meminfo(const std::string& text) {
+    std::map<std::string, std::uint64_t> out;
+    std::istringstream in(text);
+    std::string name;
+    std::uint64_t value = 0;
+    std::string unit;
+    while (in >> name >> value) {
+        std::getline(in, unit);
+        out.emplace(name, value);
+    }
+    return out;
+}
+
+std::uint64_t kib_of(const std::map<std::string, std::uint64_t>& info, const char* key) {
+    const auto it = info.find(key);
+    return it == info.end() ? 0 : it->second;
+}
+
+std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+
+}  // namespace
+
+bool LinuxMemory::global_memory_status_ex(MemoryStatusEx* status) {
+    if (status == nullptr || status->length != kMemoryStatusExSize) {
+        set_last_error(kErrorInvalidParameter);
+        return false;
+    }
+    // The kernel's own totals, the same numbers sysinfo(2) gives, read under the root.
+    auto text = root_.read_text("/proc/meminfo");
+    if (!text) {
+        set_last_error(text.error());
+        return false;
+    }
+    const auto info = parse_meminfo(*text);
+    status->total_phys = kib_of(info, "MemTotal:") * 1024;
+    const std::uint64_t available_kib = kib_of(info, "MemAvailable:");
+    status->avail_phys = (available_kib ? available_kib : kib_of(info, "MemFree:")) * 1024;
+    status->total_page_file = status->total_phys + kib_of(info, "SwapTotal:") * 1024;
+    status->avail_page_file = status->avail_phys + kib_of(info, "SwapFree:") * 1024;
+    status->total_virtual = 0x7FFFFFFE0000ull;  // the user address space of a 64-bit process
+    status->avail_virtual = status->total_virtual;
+    status->avail_extended_virtual = 0;
+    status->memory_load = status->total_phys == 0
+                              ? 0
+                              : static_cast<std::uint32_t>(100 - (status->avail_phys * 100) / status->total_phys);
+    return true;
+}
+
+bool LinuxMemory::get_physically_installed_system_memory(std::uint64_t* total_kib) {
+    if (total_kib == nullptr) {
+        set_last_error(kErrorInvalidParameter);
+        return false;
+    }
+    std::uint32_t size = firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
+    if (size == 0) {
+        set_last_error(kErrorInvalidData);
+        return false;
+    }
+    std::vector<std::uint8_t> raw(size);
+    if (firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw) != size || size < kRawSmbiosHeaderSize) {
+        set_last_error(kErrorInvalidData);
+        return false;
+    }
+    // Sum the memory devices (type 17) of the table, sizes as the firmware states them.
+    const std::uint64_t length = u32_at(raw, 4);
+    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + length);
+    std::uint64_t kib = 0;
+    std::uint64_t at = kRawSmbiosHeaderSize;
+    while (at + 4 <= end) {
+        const std::uint8_t type = raw[at];
+        const std::uint8_t len = raw[at + 1];
+        if (len < 4 || at + len > end) break;
+        if (type == 17 && len >= 14) {
+            const std::uint16_t s = static_cast<std::uint16_t>(raw[at + 12] | raw[at + 13] << 8);
+            if (s == 0x7FFF && len >= 32) {
+                kib += std::uint64_t{u32_at(raw, at + 28) & 0x7FFFFFFF} * 1024;
+            } else if (s != 0 && s != 0xFFFF && s != 0x7FFF) {
+                kib += (s & 0x8000) ? std::uint64_t{s & 0x7FFFu} : std::uint64_t{s} * 1024;
+            }
+        }
+        if (type == 127) break;
+        std::uint64_t p = at + len;  // skip the string set (ends with two 0 bytes)
+        while (p + 1 < end && !(raw[p] == 0 && raw[p + 1] == 0)) ++p;
+        at = p + 2;
+    }
+    if (kib == 0) {
+        set_last_error(kErrorInvalidData);
+        return false;
+    }
+    *total_kib = kib;
+    return true;
+}
+
+}  // namespace zorvan::win::linux_backend

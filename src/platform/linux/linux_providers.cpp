@@ -1,0 +1,12 @@
+#include "platform/linux/linux_providers.hpp"
+
+namespace zorvan::win::linux_backend {
+
+// The one place a provider is registered: add one line for it to its list. A call no provider
+// claims answers as a Windows machine without such a device or key.
+LinuxProviders registered_providers() {
+    LinuxProviders out;
+    return out;
+}
+
+}  // namespace zorvan::win::linux_backend
