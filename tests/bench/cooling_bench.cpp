@@ -1,13 +1,14 @@
-// Cooling benchmark (not a test): whole runs of the real sampler on this machine through the
-// commands' own start and stop. Prints how late each tick collected its counters against its
-// due time, at rest and while every processor is loaded, and how long after a stop request
-// the run reads cancelled.
+// Cooling benchmark (not a test): runs of the real sampler on this machine through the
+// commands' own start and stop. Prints how late each tick of a whole run collected its counters
+// against its due time, at rest and while every processor is loaded, and how long after a stop
+// request the run reads cancelled.
 //   zorvan-bench-cooling [stop runs]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -106,11 +107,15 @@ int main(int argc, char** argv) {
     print_stats("tick lateness at rest", idle);
     print_stats("tick lateness under full load", load);
 
-    // Stops two seconds into the load: from the stop request to the run reading cancelled.
+    // Stops about two seconds into the load, at a random point between two ticks (the sampler
+    // sees the flag before each sleep slice): from the stop request to the run reading cancelled.
     std::vector<double> stops;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> offset_ms(0, 499);
     for (int i = 0; i < stop_runs; ++i) {
         if (!zorvan::app::start_cooling_test(platform, state, durations)) return 1;
         while (progress_of(state).elapsed_ms < 5000) std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms(random)));
         const auto asked = Clock::now();
         if (!zorvan::app::stop_cooling_test(state)) return 1;
         while (progress_of(state).state == scanner::CoolingState::Running) std::this_thread::sleep_for(100us);
