@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,16 +35,30 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> per_cpu_times() {
     return out;
 }
 
-// The names of this process's threads that start with prefix.
-std::vector<std::string> threads_named(const std::string& prefix) {
-    std::vector<std::string> names;
+struct Task {
+    std::string name;
+    int nice = 0;
+};
+
+// This process's threads whose names start with prefix, with their nice values.
+std::vector<Task> threads_named(const std::string& prefix) {
+    std::vector<Task> found;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        Task t;
+        std::getline(std::ifstream(task.path() / "comm"), t.name);
+        if (t.name.rfind(prefix, 0) != 0) continue;
+        // stat: "pid (comm) state ppid ...": the nice value is the 17th field after the name.
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; ++i) {
+        }
+        t.nice = std::atoi(field.c_str());
+        found.push_back(t);
     }
-    return names;
+    return found;
 }
 
 bool load_has_begun(CoolingRun& run) {
@@ -61,7 +76,11 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
 
     while (!load_has_begun(*run)) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(threads_named("cooling-load-").size(), threads);
+    const auto load_threads = threads_named("cooling-load-");
+    EXPECT_EQ(load_threads.size(), threads);
+    // The load gives way to everything else: the lowest thread priority is nice 10 here (or the
+    // nice value the tests were started with, when that is lower still).
+    for (const Task& t : load_threads) EXPECT_GE(t.nice, 10) << t.name;
     EXPECT_EQ(threads_named("cooling-sampler").size(), 1u);
     const auto before = per_cpu_times();
     std::this_thread::sleep_for(1000ms);
