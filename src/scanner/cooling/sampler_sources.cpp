@@ -47,8 +47,9 @@ std::optional<double> SamplerSources::read_temperature() const {
         size == 0) {
         return std::nullopt;
     }
+    // Zero-filled and a whole number of 8-byte words, so the records' doubles are aligned.
     std::vector<std::uint8_t> buffer((std::uint64_t{size} + 7) / 8 * 8, 0);
-    std::uint32_t filled = static_cast<std::uint32_t>(buffer.size());
+    std::uint32_t filled = size;
     if (platform_.perf.get_formatted_counter_array(temperature_.handle, win::kPdhFmtDouble, &filled, &count, buffer) != 0) {
         return std::nullopt;
     }
