@@ -1,11 +1,14 @@
 #include "platform/linux/linux_providers.hpp"
 
+#include "platform/linux/physical_drives.hpp"
+
 namespace zorvan::win::linux_backend {
 
 // The one place a provider is registered: add one line for it to its list. A call no provider
 // claims answers as a Windows machine without such a device or key.
 LinuxProviders registered_providers() {
     LinuxProviders out;
+    out.devices.push_back(std::make_unique<PhysicalDrives>());
     return out;
 }
 
