@@ -14,6 +14,7 @@
 #include "platform/linux/linux_firmware.hpp"
 #include "platform/linux/linux_known_folders.hpp"
 #include "platform/linux/linux_memory.hpp"
+#include "platform/linux/linux_perf_counters.hpp"
 #include "platform/linux/linux_power.hpp"
 #include "platform/linux/linux_processes.hpp"
 #include "platform/linux/linux_processor.hpp"
@@ -54,7 +55,7 @@ public:
     LinuxRandom random;
     LinuxFiles files{root, providers.devices};
     LinuxDisplayConfig display{root};
-    LinuxPerfCounters perf;
+    LinuxPerfCounters perf{root};
     LinuxThreads threads;
     LinuxPipes pipes;
 
@@ -71,6 +72,7 @@ public:
         open.add(files.open_handles());
         open.add(token.open_handles());
         open.add(perf.open_handles());
+        open.add(threads.open_handles());
         return open.text();
     }
 };
