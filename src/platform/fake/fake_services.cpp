@@ -173,10 +173,22 @@ std::size_t FakeFirmware::calls() const {
     return calls_;
 }
 
+void FakeFirmware::set_before_call(std::function<void(std::size_t)> hook) {
+    std::lock_guard lock(mutex_);
+    before_call_ = std::move(hook);
+}
+
 std::uint32_t FakeFirmware::get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                                       std::span<std::uint8_t> buffer) {
+    std::function<void(std::size_t)> hook;
+    std::size_t call = 0;
+    {
+        std::lock_guard lock(mutex_);
+        hook = before_call_;
+        call = calls_++;
+    }
+    if (hook) hook(call);
     std::lock_guard lock(mutex_);
-    ++calls_;
     if (fail_error != 0) {
         set_last_error(fail_error);
         return 0;

@@ -4,6 +4,7 @@
 // random source and threads. Each has a working default and fields a test changes.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -127,6 +128,9 @@ public:
     void set_smbios(std::uint8_t major, std::uint8_t minor, std::span<const std::uint8_t> structures);
     std::uint32_t fail_error = 0;  // every call fails with this when not 0
     std::size_t calls() const;
+    // Runs at the start of every call with its number (0, 1, ...): a test changes the table or
+    // fail_error there to mimic a table that changed, or a failure, between the probe and the read.
+    void set_before_call(std::function<void(std::size_t call)> hook);
 
     std::uint32_t get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                             std::span<std::uint8_t> buffer) override;
@@ -135,6 +139,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
     std::size_t calls_ = 0;
+    std::function<void(std::size_t)> before_call_;
 };
 
 class FakeMemory final : public Memory {

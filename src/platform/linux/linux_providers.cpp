@@ -1,11 +1,14 @@
 #include "platform/linux/linux_providers.hpp"
 
+#include "platform/linux/central_processor_keys.hpp"
+
 namespace zorvan::win::linux_backend {
 
 // The one place a provider is registered: add one line for it to its list. A call no provider
 // claims answers as a Windows machine without such a device or key.
 LinuxProviders registered_providers() {
     LinuxProviders out;
+    out.registry_values.push_back(std::make_unique<CentralProcessorKeys>());
     return out;
 }
 
