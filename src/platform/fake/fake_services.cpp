@@ -328,9 +328,16 @@ bool FakeProcessor::get_logical_processor_information_ex(std::uint32_t relation,
 }
 
 std::uint32_t FakeProcessor::get_active_processor_count(std::uint16_t group) {
-    if (group == kAllProcessorGroups || group == 0) return active_count;
+    if (group == kAllProcessorGroups) return active_count;
+    const std::uint64_t first = std::uint64_t{group} * 64;
+    if (first < active_count) return static_cast<std::uint32_t>(std::min<std::uint64_t>(64, active_count - first));
     set_last_error(kErrorInvalidParameter);
     return 0;
+}
+
+void FakeProcessor::set_records(std::uint32_t relation, std::vector<std::uint8_t> records) {
+    std::lock_guard lock(mutex_);
+    records_[relation] = std::move(records);
 }
 
 void FakeProcessor::get_system_info(SystemInfo* out) { *out = info; }

@@ -162,8 +162,11 @@ public:
     void set_brand(std::string_view up_to_48_bytes);
     // cores of threads_per_core logical processors each, numbered in order.
     void set_layout(std::uint32_t cores, std::uint32_t threads_per_core);
+    // Records answered for one relation as they are given (malformed ones included).
+    void set_records(std::uint32_t relation, std::vector<std::uint8_t> records);
     std::uint32_t topology_error = 0;  // get_logical_processor_information_ex fails with this
-    std::uint32_t active_count = 8;    // answered for kAllProcessorGroups and group 0
+    // Logical processors in all groups; group g holds those numbered 64 g to 64 g + 63.
+    std::uint32_t active_count = 8;
     SystemInfo info;
 
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) override;
