@@ -6,6 +6,7 @@
 //     t.add(SmbiosStructureBuilder(1, 27).text(4, "Northwind").text(5, "Aero 14"))
 //      .end_of_table();
 //     auto block = t.rsmb(3, 4);   // what GetSystemFirmwareTable("RSMB") answers
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -98,6 +99,53 @@ public:
 private:
     std::vector<std::uint8_t> table_;
 };
+
+// ---- entry points, as the kernel shows them in /sys/firmware/dmi/tables/smbios_entry_point ----
+
+inline void fix_checksum(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t from, std::size_t count) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = from; i < from + count; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    bytes[at] = static_cast<std::uint8_t>(bytes[at] - sum);
+}
+
+inline void put_le(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The 64-bit entry point "_SM3_" (24 bytes, SMBIOS 3.x).
+inline std::vector<std::uint8_t> entry_point_64(std::uint8_t major, std::uint8_t minor, std::uint32_t table_size,
+                                                std::uint8_t docrev = 0) {
+    std::vector<std::uint8_t> ep(24, 0);
+    std::copy_n("_SM3_", 5, ep.begin());
+    ep[6] = 24;
+    ep[7] = major;
+    ep[8] = minor;
+    ep[9] = docrev;
+    ep[10] = 1;  // entry point revision
+    put_le(ep, 12, table_size, 4);
+    put_le(ep, 16, 0x000F0000, 8);
+    fix_checksum(ep, 5, 0, 24);
+    return ep;
+}
+
+// The 32-bit entry point "_SM_" with its "_DMI_" part (31 bytes, SMBIOS 2.x).
+inline std::vector<std::uint8_t> entry_point_32(std::uint8_t major, std::uint8_t minor, std::uint16_t table_size,
+                                                std::uint16_t structures) {
+    std::vector<std::uint8_t> ep(31, 0);
+    std::copy_n("_SM_", 4, ep.begin());
+    ep[5] = 31;
+    ep[6] = major;
+    ep[7] = minor;
+    put_le(ep, 8, 0x100, 2);  // largest structure
+    std::copy_n("_DMI_", 5, ep.begin() + 16);
+    put_le(ep, 22, table_size, 2);
+    put_le(ep, 24, 0x000F0000, 4);
+    put_le(ep, 28, structures, 2);
+    ep[30] = static_cast<std::uint8_t>(major << 4 | (minor & 0x0F));  // BCD revision
+    fix_checksum(ep, 21, 16, 15);
+    fix_checksum(ep, 4, 0, 31);
+    return ep;
+}
 
 // ---- the structures of a laptop ----------------------------------------------------------
 
