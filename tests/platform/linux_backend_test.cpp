@@ -243,7 +243,8 @@ TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
 TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     LinuxPlatform lp;
     Platform p = lp.platform();
-    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive0", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
+    // Drive 31 is past the disks of any machine the tests run on.
+    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive31", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
     DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
     ASSERT_NE(set, kInvalidHandle);

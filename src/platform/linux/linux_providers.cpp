@@ -1,6 +1,7 @@
 #include "platform/linux/linux_providers.hpp"
 
 #include "platform/linux/central_processor_keys.hpp"
+#include "platform/linux/physical_drives.hpp"
 
 namespace zorvan::win::linux_backend {
 
@@ -8,6 +9,7 @@ namespace zorvan::win::linux_backend {
 // claims answers as a Windows machine without such a device or key.
 LinuxProviders registered_providers() {
     LinuxProviders out;
+    out.devices.push_back(std::make_unique<PhysicalDrives>());
     out.registry_values.push_back(std::make_unique<CentralProcessorKeys>());
     return out;
 }
