@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.hpp"
+
 namespace zorvan::win::linux_backend {
 
 namespace {
@@ -30,16 +32,12 @@ std::uint64_t kib_of(const std::map<std::string, std::uint64_t>& info, const cha
     return it == info.end() ? 0 : it->second;
 }
 
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::uint64_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-
 // The sizes of the firmware's memory devices (type 17) summed in KiB, as Windows adds them up
 // for the installed memory: the size word in MiB (KiB when its top bit is set), 0x7FFF pointing
 // at the extended size in MiB, 0 and 0xFFFF (empty, unknown) adding nothing. The walk checks
 // every length against the table in 64 bits and stops at a structure that does not fit.
 std::uint64_t memory_device_kib(std::span<const std::uint8_t> raw) {
-    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + std::uint64_t{u32_at(raw, 4)});
+    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + std::uint64_t{le_u32(raw, 4)});
     std::uint64_t kib = 0;
     std::uint64_t at = kRawSmbiosHeaderSize;
     while (at + 4 <= end) {
@@ -50,9 +48,9 @@ std::uint64_t memory_device_kib(std::span<const std::uint8_t> raw) {
         while (p + 1 < end && !(raw[p] == 0 && raw[p + 1] == 0)) ++p;
         if (p + 1 >= end) break;
         if (type == 17 && len >= 14) {
-            const std::uint16_t s = static_cast<std::uint16_t>(raw[at + 12] | raw[at + 13] << 8);
+            const std::uint16_t s = le_u16(raw, at + 12);
             if (s == 0x7FFF) {
-                if (len >= 32) kib += std::uint64_t{u32_at(raw, at + 28) & 0x7FFFFFFF} * 1024;
+                if (len >= 32) kib += std::uint64_t{le_u32(raw, at + 28) & 0x7FFFFFFF} * 1024;
             } else if (s != 0 && s != 0xFFFF) {
                 kib += (s & 0x8000) ? std::uint64_t{s & 0x7FFFu} : std::uint64_t{s} * 1024;
             }

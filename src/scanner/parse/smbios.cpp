@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
 
@@ -10,12 +11,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kStructureHeaderSize = 4;
-
-std::uint64_t little_endian(std::span<const std::uint8_t> bytes) {
-    std::uint64_t v = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) v = (v << 8) | bytes[i];
-    return v;
-}
 
 // The string set that starts at `area`: its size up to and including the two 0 bytes that end
 // it, or none when those two bytes are not there.
@@ -47,12 +42,12 @@ std::optional<std::uint8_t> SmbiosStructure::byte_at(std::size_t offset) const {
 
 std::optional<std::uint16_t> SmbiosStructure::word_at(std::size_t offset) const {
     if (offset > formatted.size() || formatted.size() - offset < 2) return std::nullopt;
-    return static_cast<std::uint16_t>(little_endian(formatted.subspan(offset, 2)));
+    return win::le_u16(formatted, offset);
 }
 
 std::optional<std::uint32_t> SmbiosStructure::dword_at(std::size_t offset) const {
     if (offset > formatted.size() || formatted.size() - offset < 4) return std::nullopt;
-    return static_cast<std::uint32_t>(little_endian(formatted.subspan(offset, 4)));
+    return win::le_u32(formatted, offset);
 }
 
 std::optional<std::string_view> SmbiosStructure::string_at(std::size_t offset) const {
@@ -82,7 +77,7 @@ base::Result<SmbiosTable, std::string> parse_rsmb(std::span<const std::uint8_t> 
     table.minor = bytes[2];
     // The length is the firmware's word: every size below is checked in 64 bits before a byte
     // is touched.
-    const std::uint64_t length = little_endian(bytes.subspan(4, 4));
+    const std::uint64_t length = win::le_u32(bytes, 4);
     if (kHeaderSize + length > count) {
         return base::make_err("RSMB header length " + std::to_string(length) + " exceeds buffer (" +
                               std::to_string(count - kHeaderSize) + " bytes)");
@@ -99,7 +94,7 @@ base::Result<SmbiosTable, std::string> parse_rsmb(std::span<const std::uint8_t> 
         if (!set_size) break;
         SmbiosStructure s;
         s.type = rest[0];
-        s.handle = static_cast<std::uint16_t>(little_endian(rest.subspan(2, 2)));
+        s.handle = win::le_u16(rest, 2);
         s.formatted = rest.first(formatted_length);
         s.strings = split_strings(strings_area.first(*set_size));
         table.structures.push_back(std::move(s));

@@ -1,8 +1,9 @@
 #include "scanner/sections/cpu.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 #include "base/text.hpp"
+#include "platform/le_bytes.hpp"
 #include "scanner/windows/registry_value.hpp"
 
 namespace zorvan::scanner {
@@ -55,8 +56,7 @@ std::optional<std::uint64_t> count_cores(win::Processor& processor) {
     const std::uint64_t end = std::min<std::uint64_t>(returned, buffer.size());
     std::uint64_t count = 0;
     for (std::uint64_t at = 0; at + win::kProcessorRecordHeaderSize <= end;) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, buffer.data() + at + 4, sizeof size);
+        const std::uint32_t size = win::le_u32(buffer, static_cast<std::size_t>(at) + 4);
         if (size == 0) break;
         ++count;
         at += size;
@@ -65,11 +65,11 @@ std::optional<std::uint64_t> count_cores(win::Processor& processor) {
     return count;
 }
 
+// A number stored as raw bytes: 4 or 8 of them, little-endian.
 std::optional<std::uint64_t> little_endian_number(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() != 4 && bytes.size() != 8) return std::nullopt;
-    std::uint64_t v = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) v = (v << 8) | bytes[i];
-    return v;
+    if (bytes.size() == 4) return win::le_u32(bytes, 0);
+    if (bytes.size() == 8) return win::le_u64(bytes, 0);
+    return std::nullopt;
 }
 
 }  // namespace
