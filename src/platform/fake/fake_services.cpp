@@ -174,10 +174,22 @@ std::size_t FakeFirmware::calls() const {
     return calls_;
 }
 
+void FakeFirmware::set_before_call(std::function<void(std::size_t)> hook) {
+    std::lock_guard lock(mutex_);
+    before_call_ = std::move(hook);
+}
+
 std::uint32_t FakeFirmware::get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                                       std::span<std::uint8_t> buffer) {
+    std::function<void(std::size_t)> hook;
+    std::size_t call = 0;
+    {
+        std::lock_guard lock(mutex_);
+        hook = before_call_;
+        call = calls_++;
+    }
+    if (hook) hook(call);
     std::lock_guard lock(mutex_);
-    ++calls_;
     if (fail_error != 0) {
         set_last_error(fail_error);
         return 0;
@@ -317,9 +329,16 @@ bool FakeProcessor::get_logical_processor_information_ex(std::uint32_t relation,
 }
 
 std::uint32_t FakeProcessor::get_active_processor_count(std::uint16_t group) {
-    if (group == kAllProcessorGroups || group == 0) return active_count;
+    if (group == kAllProcessorGroups) return active_count;
+    const std::uint64_t first = std::uint64_t{group} * 64;
+    if (first < active_count) return static_cast<std::uint32_t>(std::min<std::uint64_t>(64, active_count - first));
     set_last_error(kErrorInvalidParameter);
     return 0;
+}
+
+void FakeProcessor::set_records(std::uint32_t relation, std::vector<std::uint8_t> records) {
+    std::lock_guard lock(mutex_);
+    records_[relation] = std::move(records);
 }
 
 void FakeProcessor::get_system_info(SystemInfo* out) { *out = info; }

@@ -131,6 +131,9 @@ public:
     void set_smbios(std::uint8_t major, std::uint8_t minor, std::span<const std::uint8_t> structures);
     std::uint32_t fail_error = 0;  // every call fails with this when not 0
     std::size_t calls() const;
+    // Runs at the start of every call with its number (0, 1, ...): a test changes the table or
+    // fail_error there to mimic a table that changed, or a failure, between the probe and the read.
+    void set_before_call(std::function<void(std::size_t call)> hook);
 
     std::uint32_t get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                             std::span<std::uint8_t> buffer) override;
@@ -139,6 +142,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
     std::size_t calls_ = 0;
+    std::function<void(std::size_t)> before_call_;
 };
 
 class FakeMemory final : public Memory {
@@ -161,8 +165,11 @@ public:
     void set_brand(std::string_view up_to_48_bytes);
     // cores of threads_per_core logical processors each, numbered in order.
     void set_layout(std::uint32_t cores, std::uint32_t threads_per_core);
+    // Records answered for one relation as they are given (malformed ones included).
+    void set_records(std::uint32_t relation, std::vector<std::uint8_t> records);
     std::uint32_t topology_error = 0;  // get_logical_processor_information_ex fails with this
-    std::uint32_t active_count = 8;    // answered for kAllProcessorGroups and group 0
+    // Logical processors in all groups; group g holds those numbered 64 g to 64 g + 63.
+    std::uint32_t active_count = 8;
     SystemInfo info;
 
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) override;
