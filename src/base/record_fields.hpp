@@ -16,8 +16,19 @@
 // The reader takes a field as required unless it is a std::optional (absent or null: none) or
 // is marked MayBeAbsent (absent: its default; null is refused). Messages call the record by the
 // name an optional `std::string_view record_name(const R&)` beside it gives.
+//
+// An enumeration field is one of a few fixed words. It declares them once, beside the type, in
+// the order of its values (0, 1, ...):
+//
+//     inline constexpr std::array<std::string_view, 2> kStageWords = {"created", "uploaded"};
+//     inline std::span<const std::string_view> enum_words(Stage) { return kStageWords; }
+//     inline std::string_view to_text(Stage s) { return kStageWords[static_cast<std::size_t>(s)]; }
+//
+// The writers write `to_text`; the reader takes the word as a text, or as an object whose one
+// member is named by the word and holds null (the form some servers give a word without data).
 #include <concepts>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -37,6 +48,11 @@ template <class T>
 struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
+
+template <class E>
+concept WordEnum = std::is_enum_v<E> && requires(E e) {
+    { enum_words(e) } -> std::convertible_to<std::span<const std::string_view>>;
+};
 
 // The record's name for messages, or "record" when it declares none.
 template <class T>

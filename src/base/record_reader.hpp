@@ -5,6 +5,7 @@
 //    then the first absent required field named in declaration order; or an array of the
 //    values in declaration order, whose trailing MayBeAbsent fields may be left out;
 //  - a required field holds its type (null refused); an optional one may be absent or null;
+//  - an enumeration field holds one of its words (record_fields.hpp);
 //  - the first fault in document order ends the reading.
 // How a fault is worded, and where it is placed, is the reader's `ReadStyle`: the program
 // reads documents from several writers, and each kind of document keeps its own wording.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -53,6 +55,10 @@ public:
     // An array of `count` values where `least` to `most` make the record.
     virtual JsonError wrong_length(const JsonNode& node, std::string_view name, std::size_t count, std::size_t least,
                                    std::size_t most) const = 0;
+    // A word that is not one of the enumeration's; `expected` lists them ("one of `a`, `b`").
+    virtual JsonError unknown_word(const FieldSite& site, std::string_view word, std::string_view expected) const {
+        return error_at(site.value, "unknown variant `" + std::string(word) + "`, expected " + std::string(expected));
+    }
 };
 
 template <class T>
@@ -86,6 +92,41 @@ inline std::size_t index_of(const std::vector<FieldInfo>& fields, std::string_vi
         if (fields[i].key == key) return i;
     }
     return fields.size();
+}
+
+// "one of `a`, `b`, `c`" for the messages.
+inline std::string word_list(std::span<const std::string_view> words) {
+    std::string out = "one of ";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "`" + std::string(words[i]) + "`";
+    }
+    return out;
+}
+
+// One of the enumeration's words: a text, or an object with the word as its only key and null
+// as its value.
+template <WordEnum V>
+std::optional<JsonError> read_word(V& out, const FieldSite& site, const ReadStyle& style, bool nullable) {
+    using Kind = JsonNode::Kind;
+    const JsonNode& node = site.value;
+    const std::span<const std::string_view> words = enum_words(V{});
+    const std::string expected = word_list(words);
+    std::string_view word;
+    if (node.kind == Kind::String) {
+        word = node.text;
+    } else if (node.kind == Kind::Object && node.keys.size() == 1 && node.items[0].is_null()) {
+        word = node.keys[0];
+    } else {
+        return style.wrong_value(site, {expected, expected}, false, nullable);
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == word) {
+            out = static_cast<V>(i);
+            return std::nullopt;
+        }
+    }
+    return style.unknown_word(site, word, expected);
 }
 
 template <class I>
@@ -134,6 +175,8 @@ std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadSty
         out = *v;
     } else if constexpr (std::is_same_v<V, nlohmann::json>) {
         out = to_value(node);
+    } else if constexpr (WordEnum<V>) {
+        return read_word(out, site, style, nullable);
     } else if constexpr (is_optional<V>::value) {
         if (node.is_null()) {
             out.reset();

@@ -109,6 +109,37 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+char32_t next_scalar(std::string_view text, std::size_t& pos) {
+    char32_t cp;
+    std::size_t bad;
+    const std::size_t n = decode_one(text, pos, cp, bad);
+    if (n == 0) {
+        pos += bad;
+        return kReplacementChar;
+    }
+    pos += n;
+    return cp;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!is_unicode_white_space(next_scalar(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Back to the start of the last scalar value.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t next = start;
+        if (!is_unicode_white_space(next_scalar(text, next))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
 std::size_t count_chars(std::string_view text) {
     std::size_t n = 0;
     for (const char ch : text) {
@@ -130,37 +161,11 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
 
 namespace {
 
-// The scalar value that starts at s[i] and the index after it (input is valid UTF-8).
-char32_t scalar_at(std::string_view s, std::size_t i, std::size_t& next) {
-    char32_t cp;
-    std::size_t bad;
-    std::size_t n = decode_one(s, i, cp, bad);
-    if (n == 0) {
-        next = i + bad;
-        return kReplacementChar;
-    }
-    next = i + n;
-    return cp;
-}
-
 std::optional<std::string> clean_valid(std::string text, std::size_t n) {
     std::erase(text, '\0');
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next;
-        if (!is_unicode_white_space(scalar_at(text, begin, next))) break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t next;
-        if (!is_unicode_white_space(scalar_at(text, start, next))) break;
-        end = start;
-    }
-    if (begin == end) return std::nullopt;
-    return truncate_chars(std::string_view(text).substr(begin, end - begin), n);
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return std::nullopt;
+    return truncate_chars(trimmed, n);
 }
 
 }  // namespace
@@ -216,9 +221,7 @@ std::u16string to_utf16(std::string_view text) {
     out.reserve(valid.size() + 1);
     std::size_t i = 0;
     while (i < valid.size()) {
-        std::size_t next;
-        const char32_t cp = scalar_at(valid, i, next);
-        i = next;
+        const char32_t cp = next_scalar(valid, i);
         if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));

@@ -21,6 +21,13 @@ bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, each invalid sequence becoming U+FFFD (maximal-subpart rule).
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The scalar value that starts at text[pos], moving pos past it; an invalid sequence gives
+// U+FFFD and moves past its maximal subpart. pos must be inside the text.
+char32_t next_scalar(std::string_view text, std::size_t& pos);
+
+// The text without Unicode White_Space at either end (invalid sequences count as U+FFFD).
+std::string_view trim_white_space(std::string_view text);
+
 // Number of Unicode scalar values in valid UTF-8.
 std::size_t count_chars(std::string_view text);
 

@@ -9,36 +9,6 @@ namespace zorvan::api {
 
 namespace {
 
-// Decodes one scalar value of valid UTF-8 starting at i; returns its byte length.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& c) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = s.size() - i;
-    c = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return len;
-}
-
-std::string_view trim_unicode_white_space(std::string_view s) {
-    // Leading.
-    while (!s.empty()) {
-        char32_t c;
-        const std::size_t len = decode_at(s, 0, c);
-        if (!base::is_unicode_white_space(c)) break;
-        s.remove_prefix(len);
-    }
-    // Trailing: step back to the start of the last scalar value.
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        char32_t c;
-        decode_at(s, start, c);
-        if (!base::is_unicode_white_space(c)) break;
-        s.remove_suffix(s.size() - start);
-    }
-    return s;
-}
-
 std::vector<std::string_view> split_any(std::string_view s, std::string_view separators) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
@@ -58,9 +28,9 @@ std::vector<std::string> environment_proxy_exclusions(win::Environment& env) {
     if (!raw) raw = env.get_variable(u"no_proxy");
     std::vector<std::string> out;
     if (!raw) return out;
-    const std::string text = base::wide_to_string(*raw, raw->size());
+    const std::string text = base::from_utf16(*raw);
     for (const auto piece : split_any(text, ",")) {
-        const auto trimmed = trim_unicode_white_space(piece);
+        const auto trimmed = base::trim_white_space(piece);
         if (!trimmed.empty()) out.emplace_back(trimmed);
     }
     return out;
@@ -82,7 +52,7 @@ std::optional<Proxy> environment_proxy(win::Environment& env) {
 std::optional<std::string> proxy_url_from_manual_text(std::string_view text) {
     std::vector<std::string_view> pieces;
     for (const auto piece : split_any(text, "; ")) {
-        const auto trimmed = trim_unicode_white_space(piece);
+        const auto trimmed = base::trim_white_space(piece);
         if (!trimmed.empty()) pieces.push_back(trimmed);
     }
     if (pieces.empty()) return std::nullopt;
@@ -120,7 +90,7 @@ std::optional<std::string> system_proxy_url(win::UserProxySettings& settings) {
     win::IeProxyConfig config;
     if (!settings.get_ie_proxy_config_for_current_user(&config)) return std::nullopt;
     if (!config.proxy) return std::nullopt;
-    return proxy_url_from_manual_text(base::wide_to_string(*config.proxy, config.proxy->size()));
+    return proxy_url_from_manual_text(base::from_utf16(*config.proxy));
 }
 
 std::vector<std::string> user_proxy_list(win::UserProxySettings& settings) {

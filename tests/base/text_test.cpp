@@ -129,6 +129,25 @@ TEST(Text, WhiteSpaceSetIsUnicodes) {
         EXPECT_FALSE(zb::is_unicode_white_space(c)) << static_cast<unsigned>(c);
 }
 
+TEST(Text, ScalarsAndWhiteSpaceTrimming) {
+    // "a", U+00E9, U+1F600, an invalid byte.
+    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\xFF";
+    std::vector<char32_t> scalars;
+    for (std::size_t pos = 0; pos < text.size();) scalars.push_back(zb::next_scalar(text, pos));
+    EXPECT_EQ(scalars, (std::vector<char32_t>{U'a', 0xE9, 0x1F600, zb::kReplacementChar}));
+
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {" \t\n", ""},
+        {"\xE2\x80\x83 proxy.example:8080\xC2\xA0", "proxy.example:8080"},  // EM SPACE, NO-BREAK SPACE
+        {"a b", "a b"},
+        {"\xE2\x80\x8B x", "\xE2\x80\x8B x"},  // ZERO WIDTH SPACE is no white space
+    };
+    for (const auto& c : cases) EXPECT_EQ(zb::trim_white_space(c.in), c.out) << c.in;
+}
+
 TEST(Text, Utf8Validation) {
     EXPECT_TRUE(zb::is_valid_utf8("plain \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"));
     for (const char* bad : {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})

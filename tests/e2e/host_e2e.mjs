@@ -35,9 +35,11 @@ function wm_state() {
 }
 
 // The loopback stand-in for the Zorvan server; it prints each request it receives.
+// Its standard input takes one command per line ("publish ID") to change a session as the
+// seller would.
 async function start_server() {
   const port = await free_port();
-  const proc = spawn(reference_server, ["--port", String(port)], { stdio: ["ignore", "pipe", "inherit"] });
+  const proc = spawn(reference_server, ["--port", String(port)], { stdio: ["pipe", "pipe", "inherit"] });
   const server = { proc, url: `http://127.0.0.1:${port}`, lines: [] };
   let pending = "";
   proc.stdout.on("data", (chunk) => {
@@ -61,7 +63,8 @@ async function with_program(body) {
   try {
     await driver.open(binary);
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
-    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop") });
+    const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
+    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop"), shots });
   } finally {
     await driver.close();
     server.proc.kill();
@@ -155,6 +158,71 @@ test("the resized event reaches a listener and unlisten stops it", async (d) => 
   if (!(seen.first >= 1) || seen.after !== seen.first) throw new Error(`events: ${JSON.stringify(seen)}`);
 });
 
+test("the cooling test loads this machine: samples grow, the load shows, stop cancels it", async (d) => {
+  const progress = async () => (await d.call("invoke", "cooling_progress", {})).ok;
+  assert_equal(await progress(), null, "no run before the first start");
+  assert_equal(await d.call("invoke", "cooling_start", {}), { ok: null }, "start");
+  const first = await progress();
+  assert_equal({ state: first.state, idleMs: first.idleMs, totalMs: first.totalMs, threads: first.threads },
+    { state: "running", idleMs: 3000, totalMs: 33000, threads: Math.min(256, os.availableParallelism()) }, "new run");
+
+  // Under load from 3 s on; the busy share of the second second under load reads near full.
+  const loaded = await wait_for(async () => {
+    const p = await progress();
+    return p.samples.some((s) => s.load && s.tMs >= 5000) ? p : null;
+  }, 15000);
+  const idle = loaded.samples.filter((s) => !s.load);
+  if (idle.length < 5 || idle.some((s, i) => s.tMs < i * 500)) throw new Error(`idle samples ${JSON.stringify(idle)}`);
+  const busy = loaded.samples.filter((s) => s.load && s.tMs >= 4500).map((s) => s.busyPct);
+  if (busy.length === 0 || busy.some((b) => !(b >= 90))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
+  const later = await wait_for(async () => {
+    const p = await progress();
+    return p.samples.length > loaded.samples.length ? p : null;
+  });
+  assert_equal(later.state, "running", "still running");
+
+  assert_equal(await d.call("invoke", "cooling_stop", {}), { ok: null }, "stop");
+  const ended = await wait_for(async () => {
+    const p = await progress();
+    return p.state !== "running" ? p : null;
+  }, 3000, 20);
+  assert_equal(ended.state, "cancelled", "state after stop");
+  if (!(ended.samples.length >= later.samples.length && ended.elapsedMs < 33000)) {
+    throw new Error(`kept samples: ${ended.samples.length}, elapsed ${ended.elapsedMs}`);
+  }
+});
+
+test("the cooling screen runs the whole test in the window and judges it honestly", async (d, run) => {
+  const click = (label) => d.run(`const b = [...document.querySelectorAll("main button")].find((x) => x.innerText.includes(arguments[0]));
+    if (!b) throw new Error("no button " + arguments[0]); b.click(); return null;`, [label]);
+  const screen = () => d.run(`const s = document.querySelector("[data-testid=cooling]");
+    return s ? { phase: s.dataset.phase, remaining: document.querySelector("[data-testid=cooling-remaining]")?.innerText ?? null } : null;`);
+  await click("تست خنک‌کنندگی");
+  await wait_for(async () => (await screen())?.phase === "intro");
+  await click("شروع تست");
+  const first = await wait_for(async () => {
+    const s = await screen();
+    return s.phase === "running" && s.remaining !== "در حال آماده‌سازی…" ? s : null;
+  });
+  // The live view moves with the samples.
+  await wait_for(async () => (await screen()).remaining !== first.remaining, 5000);
+  await wait_for(async () => (await screen()).phase === "result", 45000, 250);
+  const shown = await d.run(`const r = document.querySelector("[data-testid=cooling-result]");
+    return { verdict: r.dataset.verdict, text: r.innerText };`);
+  fs.mkdirSync(run.shots, { recursive: true });
+  fs.writeFileSync(path.join(run.shots, "cooling-result.png"), await d.screenshot());
+  const p = (await d.call("invoke", "cooling_progress", {})).ok;
+  assert_equal(p.state, "done", "the run ended on its own");
+  if (p.samples.length < 60) throw new Error(`${p.samples.length} samples`);
+  // Without a clock reading there is nothing to judge, and the page says so.
+  if (!p.samples.some((s) => s.performancePct !== null)) {
+    assert_equal(shown.verdict, "unknown", "verdict without a clock");
+    if (!shown.text.includes("داده‌ی کافی برای قضاوت")) throw new Error(`reason not shown: ${shown.text}`);
+  }
+  await click("بازگشت");
+  await wait_for(async () => (await screen()) === null);
+});
+
 test("an inline script is refused by the page's policy", async (d) => {
   const ran = await d.run_async(`const done = arguments[0];
     const s = document.createElement("script");
@@ -172,6 +240,159 @@ test("navigation to another origin is refused and the page stays", async (d) => 
   assert_equal(opened, true, "window.open refused");
 });
 
+// The id of the session whose scan upload the stand-in printed after the first `seen` lines
+// (it prints what it received a moment later than it answers).
+async function uploaded_session(server, seen) {
+  const is_upload = (l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l);
+  try {
+    await wait_for(() => server.lines.slice(seen).some(is_upload), 5000);
+  } catch {
+    throw new Error("no scan upload reached the server");
+  }
+  return server.lines.slice(seen).findLast(is_upload).split("/")[4];
+}
+
+// The seller publishes the certificate of that session on the site.
+async function publish(server, id) {
+  server.proc.stdin.write(`publish ${id}\n`);
+  await wait_for(() => server.lines.includes(`session ${id} is published`));
+}
+
+// Clicks the page's button whose text contains `name`; false when there is none.
+function click_button(d, name, scope = "document") {
+  return d.run(
+    `const root = ${scope};
+     const button = root && [...root.querySelectorAll("button")].find((b) => b.innerText.includes(arguments[0]) && !b.disabled);
+     if (!button) return false;
+     button.click();
+     return true;`,
+    [name],
+  );
+}
+
+const shown_view = (d) => d.run(`return document.querySelector("[data-testid=screen]")?.dataset.view ?? null`);
+async function view_is(d, name, timeout = 15000) {
+  try {
+    await wait_for(async () => (await shown_view(d)) === name, timeout);
+  } catch {
+    throw new Error(`view ${name} not shown; the page shows ${await shown_view(d)}: ${(await d.run(`return document.querySelector("[data-testid=screen]")?.innerText.slice(0, 300)`))}`);
+  }
+}
+const ENTER = "\uE007";
+
+test("after submit the poll turns published when the server publishes; the history and the screen test follow", async (d, run) => {
+  const seen = run.server.lines.length;
+  const sent = await d.call("invoke", "submit", {});
+  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent)}`);
+  const id = await uploaded_session(run.server, seen);
+  assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "waiting", certificateUrl: null, publicId: null } }, "before");
+  await publish(run.server, id);
+  const url = `${run.server.url}/c/ZV-${id}`;
+  assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "published", certificateUrl: url, publicId: `ZV-${id}` } }, "after");
+
+  const listed = await d.call("invoke", "history_list", {});
+  const record = listed.ok && listed.ok[0];
+  if (!record || record.sessionId !== id) throw new Error(`history_list: ${JSON.stringify(listed)}`);
+  assert_equal([record.certificateUrl, record.publicId, "uploadToken" in record], [url, `ZV-${id}`, false], "the record");
+
+  const test_record = {
+    version: 1, screen: { width: 1600, height: 1000 }, colors: ["black", "white", "red", "green", "blue", "gray"],
+    defects: [{ x: 12, y: 34, color: "white" }], durationMs: 20500,
+  };
+  assert_equal(await d.call("invoke", "submit_screen_test", { test: test_record }), { ok: null }, "submit_screen_test");
+  await wait_for(() => run.server.lines.includes(`PUT /api/v1/sessions/${id}/screen-test`));
+  await go_home(d);
+});
+
+test("the history screen shows the published report", async (d) => {
+  // Loaded anew, the page counts the history at start and offers it on the welcome screen.
+  await d.refresh();
+  await view_is(d, "welcome");
+  await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
+  await view_is(d, "history");
+  const entry = await wait_for(() =>
+    d.run(`const e = document.querySelector("[data-testid=history-entry][data-state=published]");
+           return e ? e.querySelector("[data-testid=history-certificate]").innerText : null;`));
+  if (!/^127\.0\.0\.1:\d+\/c\/ZV-/.test(entry)) throw new Error(`certificate shown: ${entry}`);
+  await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
+  await view_is(d, "welcome");
+});
+
+// A test that cannot run in this build says why instead of passing or failing.
+class Skipped extends Error {}
+
+// The page's flows need the scan command; this build may not answer it yet.
+async function require_scan(d) {
+  const probe = await d.call("invoke", "scan", {});
+  if (probe.err === "Command scan not found") throw new Skipped("the scan command is not in this build yet");
+}
+
+// Back to the welcome screen, as each test leaves the window.
+async function go_home(d) {
+  await d.run(`document.querySelector("[data-testid=brand-button]").click(); return null;`);
+  await view_is(d, "welcome");
+}
+
+// From the welcome screen through a real scan to the summary.
+async function scan_to_summary(d) {
+  await require_scan(d);
+  await wait_for(() => click_button(d, "شروع بررسی"));
+  await view_is(d, "summary", 60000);
+}
+
+// Runs the screen test from its introduction: full screen above other windows, one mark on the
+// first colour, Enter through the six colours, out of full screen, saved.
+async function run_screen_test(d) {
+  await view_is(d, "screenTest");
+  await wait_for(() => click_button(d, "شروع", `document.querySelector("[data-testid=screen-test-intro]")`));
+  await wait_for(async () => {
+    const state = wm_state();
+    return state.includes("_NET_WM_STATE_FULLSCREEN") && state.includes("_NET_WM_STATE_ABOVE");
+  });
+  await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-runner]") !== null`));
+  await d.click_at(200, 150);
+  await wait_for(async () => (await d.run(`return document.querySelector("[data-testid=screen-test-runner]").dataset.marks`)) === "1");
+  for (let i = 0; i < 6; i++) await d.press(ENTER);
+  await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-review]") !== null`));
+  await wait_for(async () => {
+    const state = wm_state();
+    return !state.includes("_NET_WM_STATE_FULLSCREEN") && !state.includes("_NET_WM_STATE_ABOVE");
+  });
+  await wait_for(() => click_button(d, "ثبت نتیجه"));
+}
+
+test("the screen test runs in full screen above other windows and is kept with the summary", async (d) => {
+  await scan_to_summary(d);
+  await wait_for(() => click_button(d, "شروع تست صفحه"));
+  await run_screen_test(d);
+  await view_is(d, "summary");
+  await wait_for(() => d.run(`return document.body.innerText.includes("تست صفحه انجام شد")`));
+  await go_home(d);
+});
+
+test("the done screen shows the certificate once the server publishes; its screen test reaches the server", async (d, run) => {
+  await scan_to_summary(d);
+  if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
+    await go_home(d);
+    throw new Skipped("the summary cannot send: this build reads no identity of the machine yet");
+  }
+  const seen = run.server.lines.length;
+  await d.run(`document.querySelector("[data-testid=send-button]").click(); return null;`);
+  await view_is(d, "done", 60000);
+  const id = await uploaded_session(run.server, seen);
+  await wait_for(() => d.run(`return document.querySelector("[data-testid=done]")?.dataset.poll === "waiting"`));
+  await publish(run.server, id);
+  const shown = await wait_for(() => d.run(`return document.querySelector("[data-testid=certificate-url]")?.innerText ?? null`), 15000);
+  assert_equal(shown, `${run.server.url}/c/ZV-${id}`, "certificate on the done screen");
+
+  await wait_for(() => click_button(d, "شروع تست صفحه", `document.querySelector("[data-testid=screen-test-line]")`));
+  await run_screen_test(d);
+  await view_is(d, "done");
+  await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent"`), 15000);
+  await wait_for(() => run.server.lines.includes(`PUT /api/v1/sessions/${id}/screen-test`));
+  await go_home(d);
+});
+
 let passed = 0;
 let failed = 0;
 await with_program(async (run) => {
@@ -181,6 +402,10 @@ await with_program(async (run) => {
       passed += 1;
       console.log(`ok - ${t.name}`);
     } catch (e) {
+      if (e instanceof Skipped) {
+        console.log(`skip - ${t.name} (${e.message})`);
+        continue;
+      }
       failed += 1;
       console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
     }

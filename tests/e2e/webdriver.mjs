@@ -67,6 +67,11 @@ export class Driver {
     return this.request("GET", `/session/${this.session}/url`);
   }
 
+  // Loads the page again and returns once it has loaded.
+  refresh() {
+    return this.request("POST", `/session/${this.session}/refresh`, {});
+  }
+
   run(script, args = []) {
     return this.request("POST", `/session/${this.session}/execute/sync`, { script, args });
   }
@@ -74,6 +79,34 @@ export class Driver {
   // Runs an async function body; it gets `done` as its last argument.
   run_async(script, args = []) {
     return this.request("POST", `/session/${this.session}/execute/async`, { script, args });
+  }
+
+  // The window's picture as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.request("GET", `/session/${this.session}/screenshot`), "base64");
+  }
+
+  // Real input: presses one key (a WebDriver key code such as "\uE007" for Enter), or clicks the
+  // primary or secondary mouse button at a point of the page's viewport.
+  press(key) {
+    return this.request("POST", `/session/${this.session}/actions`, {
+      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }],
+    });
+  }
+
+  click_at(x, y, button = 0) {
+    return this.request("POST", `/session/${this.session}/actions`, {
+      actions: [{
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
+          { type: "pointerDown", button },
+          { type: "pointerUp", button },
+        ],
+      }],
+    });
   }
 
   // Calls window.__ZORVAN__[method](name, args) and reports {ok} or {err}.

@@ -1,4 +1,4 @@
-// Smoke tests of the Linux backend on this machine, plus its byte builders on scripted sysfs.
+// Smoke tests of the Linux backend on this machine, plus its byte builders on fixture roots.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,20 +6,18 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "support/sys_tree.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
 
-namespace fs = std::filesystem;
 
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     std::uint32_t v;
@@ -27,17 +25,7 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return v;
 }
 
-fs::path temp_dir(const char* name) {
-    fs::path dir = fs::temp_directory_path() / (std::string("zorvan-") + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zorvan::testing::SysTree;
 
 TEST(LinuxBackend, CpuidVendorIsTwelvePrintableBytes) {
     LinuxPlatform lp;
@@ -84,14 +72,15 @@ TEST(LinuxBackend, ProcessorCountsAndCoreRecords) {
 }
 
 TEST(LinuxBackend, CoreRecordsFromScriptedSysfs) {
-    const fs::path dir = temp_dir("cpu");
-    std::ofstream(dir / "online") << "0-3\n";
+    SysTree tree;
+    tree.file("/sys/devices/system/cpu/online", "0-3\n");
     const char* siblings[] = {"0,2", "1,3", "0,2", "1,3"};
     for (int i = 0; i < 4; ++i) {
-        fs::create_directories(dir / ("cpu" + std::to_string(i)) / "topology");
-        std::ofstream(dir / ("cpu" + std::to_string(i)) / "topology" / "core_cpus_list") << siblings[i] << "\n";
+        tree.file("/sys/devices/system/cpu/cpu" + std::to_string(i) + "/topology/core_cpus_list",
+                  std::string(siblings[i]) + "\n");
     }
-    LinuxProcessor cpu(dir.string());
+    const SysRoot root(tree.root());
+    LinuxProcessor cpu(root);
     std::uint32_t length = 0;
     cpu.get_logical_processor_information_ex(kRelationProcessorCore, {}, &length);
     ASSERT_EQ(length, 96u);  // two cores, one group each
@@ -101,7 +90,6 @@ TEST(LinuxBackend, CoreRecordsFromScriptedSysfs) {
     EXPECT_EQ(buf[32], 0b0101);
     EXPECT_EQ(buf[48 + 32], 0b1010);
     EXPECT_EQ(cpu.get_active_processor_count(kAllProcessorGroups), 4u);
-    fs::remove_all(dir);
 }
 
 TEST(LinuxBackend, MemoryAndElevation) {
@@ -144,7 +132,7 @@ TEST(LinuxBackend, SmbiosFromThisMachineWhenReadable) {
 }
 
 TEST(LinuxBackend, SmbiosFromScriptedSysfs) {
-    const fs::path dir = temp_dir("dmi");
+    SysTree tree;
     // One 4 GiB memory device (type 17, length 21) and the end-of-table structure.
     std::vector<std::uint8_t> table(21, 0);
     table[0] = 17;
@@ -152,14 +140,15 @@ TEST(LinuxBackend, SmbiosFromScriptedSysfs) {
     table[12] = 0x00;
     table[13] = 0x10;  // 4096 MiB
     table.insert(table.end(), {0, 0, 127, 4, 0, 0, 0, 0});
-    write(dir / "DMI", table);
+    tree.bytes("/sys/firmware/dmi/tables/DMI", table);
     std::vector<std::uint8_t> ep(24, 0);
     std::memcpy(ep.data(), "_SM3_", 5);
     ep[7] = 3;
     ep[8] = 5;
-    write(dir / "smbios_entry_point", ep);
+    tree.bytes("/sys/firmware/dmi/tables/smbios_entry_point", ep);
 
-    LinuxFirmware firmware(dir.string());
+    const SysRoot root(tree.root());
+    LinuxFirmware firmware(root);
     const std::uint32_t size = firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
     ASSERT_EQ(size, table.size() + 8);
     std::vector<std::uint8_t> small(4);
@@ -171,14 +160,14 @@ TEST(LinuxBackend, SmbiosFromScriptedSysfs) {
     EXPECT_EQ(u32(raw, 4), table.size());
     EXPECT_TRUE(std::equal(table.begin(), table.end(), raw.begin() + 8));
 
-    LinuxMemory memory(firmware);
+    LinuxMemory memory(root, firmware);
     std::uint64_t kib = 0;
     ASSERT_TRUE(memory.get_physically_installed_system_memory(&kib));
     EXPECT_EQ(kib, 4096u * 1024u);
 
     EXPECT_EQ(firmware.get_system_firmware_table(0x41435049, 0, raw), 0u);  // 'ACPI' is not answered
-    fs::remove_all(dir);
-    LinuxFirmware missing((dir / "none").string());
+    const SysRoot empty(tree.at("/none"));
+    LinuxFirmware missing(empty);
     EXPECT_EQ(missing.get_system_firmware_table(kFirmwareProviderRsmb, 0, {}), 0u);
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
 }
@@ -198,10 +187,12 @@ TEST(LinuxBackend, ThreadNameIsCutToFifteenBytes) {
 }
 
 TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
-    const fs::path dir = temp_dir("osr");
-    std::ofstream(dir / "os-release") << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
-                                         "VERSION_ID=\"12\"\n# comment\n";
-    LinuxRegistry reg({(dir / "missing").string(), (dir / "os-release").string()});
+    // Without /etc/os-release the file under /usr/lib answers.
+    SysTree tree;
+    tree.file("/usr/lib/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                                     "VERSION_ID=\"12\"\n# comment\n");
+    const SysRoot root(tree.root());
+    LinuxRegistry reg(root);
     const char16_t* key = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
     std::uint32_t type = 0, size = 0;
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, key, u"ProductName", kRrfRtAny, &type, nullptr, &size), 0);
@@ -234,11 +225,12 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     EXPECT_EQ(reg.close_key(opened), 0);
     EXPECT_EQ(reg.close_key(opened), static_cast<std::int32_t>(kErrorInvalidHandle));
     EXPECT_EQ(reg.open_handles().total(), 0u);
-    fs::remove_all(dir);
 }
 
 TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
-    LinuxRegistry reg(std::vector<std::string>{});
+    SysTree tree;
+    const SysRoot root(tree.root());
+    LinuxRegistry reg(root);
     const char16_t* key = u"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
     std::uint32_t type = 0, size = 0;
     EXPECT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
@@ -253,7 +245,8 @@ TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
 TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     LinuxPlatform lp;
     Platform p = lp.platform();
-    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive0", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
+    // Drive 31 is past the disks of any machine the tests run on.
+    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive31", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
     DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
     ASSERT_NE(set, kInvalidHandle);

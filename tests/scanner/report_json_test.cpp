@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "scanner/model/cooling_sample.hpp"
+#include "scanner/model/report_fields.hpp"
 #include "scanner/model/report_json.hpp"
 
 namespace zorvan::scanner {
@@ -156,6 +158,23 @@ TEST(ReportJson, SmartWriterIsReusableInsideOtherDocuments) {
               R"({"smart":{"percentageUsed":null,"remainingLifePct":null,"bytesWritten":null,"powerOnHours":null,)"
               R"("unsafeShutdowns":null,"mediaErrors":null,"criticalWarning":0,"reallocatedSectors":null,)"
               R"("pendingSectors":null,"temperatureC":-2147483648}})");
+}
+
+TEST(ReportJson, TheHelpersDocumentListsEachDriveInDeclaredOrder) {
+    AdminSmart document;
+    EXPECT_EQ(base::json_text(document), R"({"drives":[]})");
+    DriveSmart drive;
+    drive.drive = 1;
+    drive.serial = "S3EVNX0K";
+    drive.bus = DriveBus::Nvme;
+    drive.smart.temperature_c = -5;
+    drive.raw = {0, 255};
+    document.drives.push_back(drive);
+    EXPECT_EQ(base::json_text(document),
+              R"({"drives":[{"drive":1,"serial":"S3EVNX0K","bus":"nvme","smart":{"percentageUsed":null,)"
+              R"("remainingLifePct":null,"bytesWritten":null,"powerOnHours":null,"unsafeShutdowns":null,)"
+              R"("mediaErrors":null,"criticalWarning":null,"reallocatedSectors":null,"pendingSectors":null,)"
+              R"("temperatureC":-5},"raw":[0,255]}]})");
 }
 
 TEST(CoolingSamples, WrittenAsLastKeyWithNonFiniteAsNull) {

@@ -2,13 +2,20 @@
 // Listens on 127.0.0.1 only; point the program at it with ZORVAN_SERVER=http://127.0.0.1:PORT.
 //
 //   zorvan-reference-server [--port N] [--grade-letter L] [--grade-score S] [--partial]
-//                           [--claim-code C] [--pickup-code NNNNNN] [--publish]
+//                           [--claim-code C] [--pickup-code NNNNNN]
+//                           [--publish | --expire] [--publish-after N]
+//
+// While it runs it reads one command per line on its standard input, to change one session as
+// the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID".
+#include <poll.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,8 +29,40 @@ void on_signal(int) { g_stop = 1; }
 int usage(const char* self) {
     std::cerr << "usage: " << self
               << " [--port N] [--grade-letter L] [--grade-score S] [--partial] [--claim-code C]"
-                 " [--pickup-code NNNNNN] [--publish]\n";
+                 " [--pickup-code NNNNNN] [--publish | --expire] [--publish-after N]\n";
     return 2;
+}
+
+// "publish ID" and the like: sets that session's stage; answers on standard output.
+void run_session_command(zorvan::testing::ServerModel& model, const std::string& line) {
+    const std::size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string id = space == std::string::npos ? std::string() : line.substr(space + 1);
+    const std::string status = verb == "publish" ? "published" : verb == "expire" ? "expired" : verb;
+    if (id.empty() || !model.set_session_status(id, status)) {
+        std::cout << "? " << line << " (publish|expire|uploaded|created SESSION-ID)" << std::endl;
+        return;
+    }
+    std::cout << "session " << id << " is " << status << std::endl;
+}
+
+// Lines waiting on standard input, read without blocking; false once it is closed.
+bool read_input_lines(std::string& pending, std::vector<std::string>& lines, int timeout_ms) {
+    pollfd in{0, POLLIN, 0};
+    if (::poll(&in, 1, timeout_ms) <= 0) return true;
+    if ((in.revents & (POLLNVAL | POLLERR)) != 0) return false;
+    if ((in.revents & (POLLIN | POLLHUP)) == 0) return true;
+    char buffer[512];
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        pending.erase(0, end + 1);
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,7 +92,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--pickup-code" && has_value) {
             pickup_code = argv[++i];
         } else if (arg == "--publish") {
-            settings.publish_on_upload = true;
+            settings.status_after_upload = "published";
+        } else if (arg == "--expire") {
+            settings.status_after_upload = "expired";
+        } else if (arg == "--publish-after" && has_value) {
+            char* end = nullptr;
+            const unsigned long reads = std::strtoul(argv[++i], &end, 10);
+            if (*end != '\0' || reads == 0 || reads > 1000000) return usage(argv[0]);
+            settings.publish_after_reads = static_cast<unsigned>(reads);
         } else {
             return usage(argv[0]);
         }
@@ -73,8 +119,16 @@ int main(int argc, char** argv) {
                   << "  pickup-check code: " << pickup_code << "\n"
                   << "Ctrl-C stops it." << std::endl;
         std::size_t shown = 0;
+        bool input_open = true;
+        std::string pending;
         while (!g_stop) {
-            ::usleep(100 * 1000);
+            std::vector<std::string> lines;
+            if (input_open) {
+                input_open = read_input_lines(pending, lines, 100);
+            } else {
+                ::usleep(100 * 1000);
+            }
+            for (const auto& line : lines) run_session_command(stand_in.model(), line);
             const auto requests = stand_in.requests();
             for (; shown < requests.size(); ++shown) {
                 std::cout << requests[shown].method << " " << requests[shown].target << std::endl;

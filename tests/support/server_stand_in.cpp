@@ -174,6 +174,12 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
         StandInSession& s = it->second;
         if (bearer_of(request) != s.token) return error_envelope(401, "unauthorized", "bad upload token");
         if (parts.size() == 2 && method == "GET") {
+            if (s.scan) {
+                ++s.status_reads;
+                if (settings_.publish_after_reads && s.status_reads >= *settings_.publish_after_reads) {
+                    s.status = "published";
+                }
+            }
             base::JsonWriter w;
             w.begin_object();
             w.key("status");
@@ -198,7 +204,8 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
             const auto body = parse_body(request);
             if (!body || !report_matches(*body, s.id, s.nonce)) return bad_body();
             s.scan = request.body;
-            s.status = settings_.publish_on_upload ? "published" : "uploaded";
+            s.status = settings_.status_after_upload;
+            s.status_reads = 0;
             base::JsonWriter w;
             w.begin_object();
             if (settings_.upload_claim_code) {
@@ -222,7 +229,8 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
         if (parts.size() == 3 && parts[2] == "screen-test" && method == "PUT") {
             const auto body = parse_body(request);
             if (!body || !body->is_object()) return bad_body();
-            s.screen_test = request.body;
+            if (s.status == "expired") return error_envelope(410, "expired", "the session has expired");
+            s.screen_tests.push_back(request.body);
             base::JsonWriter w;
             w.begin_object();
             w.key("ok");
@@ -301,6 +309,15 @@ std::string ServerModel::issue_pickup_code(StandInCertificate certificate) {
 void ServerModel::add_pickup_code(std::string code, StandInCertificate certificate) {
     std::lock_guard lock(mutex_);
     pickup_codes_[std::move(code)] = std::move(certificate);
+}
+
+bool ServerModel::set_session_status(const std::string& session_id, const std::string& status) {
+    if (status != "created" && status != "uploaded" && status != "published" && status != "expired") return false;
+    std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(session_id);
+    if (it == sessions_.end()) return false;
+    it->second.status = status;
+    return true;
 }
 
 void ServerModel::set_settings(StandInSettings settings) {

@@ -1,7 +1,7 @@
 #pragma once
 // A small stateful stand-in for the Zorvan server on the loopback reference server: upload
 // sessions with tokens and nonces, scan uploads answered with a configurable grade and claim,
-// session status, screen tests, pickup checks paired by six-digit codes and answered with a
+// session status (by setting or per session), screen tests, pickup checks paired by six-digit codes and answered with a
 // configurable verdict, problem reports answered with a reference, and the first-run report.
 // Bad tokens, unknown ids and malformed bodies get the server's error envelope.
 //
@@ -39,8 +39,12 @@ struct StandInSettings {
     std::optional<std::string> upload_claim_code;
     // The `result` of a pickup-check upload, sent as this JSON text (members in this order).
     std::string verdict_json = R"({"verdict":"match","parts":[],"health":[]})";
-    // Sessions answer "published" (with a certificate) once their scan was uploaded.
-    bool publish_on_upload = false;
+    // The stage an uploaded session reads as: "uploaded", "published" (with a certificate) or
+    // "expired".
+    std::string status_after_upload = "uploaded";
+    // When set, an uploaded session turns "published" at its Nth status request after the
+    // upload (the earlier ones answer status_after_upload).
+    std::optional<unsigned> publish_after_reads;
 };
 
 struct StandInSession {
@@ -49,9 +53,10 @@ struct StandInSession {
     std::string nonce;
     std::string claim_code;
     std::string claim_expires_at;
-    std::string status = "created";  // created, uploaded, published
+    std::string status = "created";  // created, uploaded, published, expired
     std::optional<std::string> scan;  // the last uploaded body
-    std::optional<std::string> screen_test;
+    unsigned status_reads = 0;         // status requests answered since the upload
+    std::vector<std::string> screen_tests;  // bodies as received, in order
 };
 
 struct StandInVerification {
@@ -77,6 +82,10 @@ public:
     // A six-digit code that pairs with the certificate (until the model is gone).
     std::string issue_pickup_code(StandInCertificate certificate = {});
     void add_pickup_code(std::string code, StandInCertificate certificate);
+
+    // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
+    // unknown session or word.
+    bool set_session_status(const std::string& session_id, const std::string& status);
 
     void set_settings(StandInSettings settings);
     StandInSettings settings() const;

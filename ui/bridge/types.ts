@@ -66,8 +66,9 @@ export interface HistoryItem {
   model: string | null;
   gradeLetter: string | null;
   gradeScore: number | null;
-  claimCode: string;
-  claimUrl: string;
+  /** Cleared once the claim has expired. */
+  claimCode: string | null;
+  claimUrl: string | null;
   claimExpiresAt: string;
   certificateUrl: string | null;
   publicId: string | null;

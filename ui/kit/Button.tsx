@@ -1,11 +1,12 @@
 import type { ButtonHTMLAttributes, ReactNode } from "react";
 
-export type ButtonVariant = "primary" | "gold" | "outline" | "ghost";
+export type ButtonVariant = "primary" | "gold" | "copper" | "outline" | "ghost";
 export type ButtonSize = "md" | "lg";
 
 const VARIANTS: Record<ButtonVariant, string> = {
   primary: "bg-primary text-primary-foreground hover:brightness-110 active:brightness-95",
   gold: "bg-gold text-frame-deep hover:brightness-105",
+  copper: "bg-copper text-on-status hover:brightness-110",
   outline: "border border-foreground/15 bg-card text-foreground hover:bg-muted",
   ghost: "text-muted-foreground hover:bg-muted hover:text-foreground",
 };

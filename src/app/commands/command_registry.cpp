@@ -7,6 +7,9 @@ std::shared_ptr<const CommandTable> build_command_table() {
     register_app_commands(*table);
     register_submit_command(*table);
     register_pickup_commands(*table);
+    register_history_commands(*table);
+    register_session_commands(*table);
+    register_cooling_commands(*table);
     return table;
 }
 

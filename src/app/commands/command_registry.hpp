@@ -16,6 +16,15 @@ void register_submit_command(CommandTable& table);
 // check_pair, check_scan and check_submit: the pickup check (upload/pickup_steps.hpp).
 void register_pickup_commands(CommandTable& table);
 
+// history_list, history_refresh, history_remove and history_clear.
+void register_history_commands(CommandTable& table);
+
+// poll_status and submit_screen_test: the session the last submit stored.
+void register_session_commands(CommandTable& table);
+
+// cooling_start, cooling_progress and cooling_stop: the cooling load test (cooling_commands.hpp).
+void register_cooling_commands(CommandTable& table);
+
 std::shared_ptr<const CommandTable> build_command_table();
 
 }  // namespace zorvan::app

@@ -1,7 +1,8 @@
 #include "app/startup/helper_mode.hpp"
 
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "build_info.hpp"
+#include "scanner/model/report_fields.hpp"
 
 namespace zorvan::app {
 
@@ -42,14 +43,6 @@ int run_helper_mode(const std::vector<std::string>& args, const std::function<st
 
 // No drive reader is built yet: the helper answers the document with no drive, which is what
 // a machine without a readable drive answers too.
-std::optional<std::string> encode_drive_document() {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("drives");
-    w.begin_array();
-    w.end_array();
-    w.end_object();
-    return w.take();
-}
+std::optional<std::string> encode_drive_document() { return base::json_text(scanner::AdminSmart{}); }
 
 }  // namespace zorvan::app

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/storage/data_folder.hpp"
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "server_api/first_run.hpp"
 
@@ -23,17 +23,13 @@ base::Result<base::Unit, std::string> write_first_run_marker(const fs::path& dat
     // The data folder holds upload tokens: only its owner may enter it (created 0700).
     auto folder = DataFolder::open(data_folder, true);
     if (!folder.ok()) return failed("cannot create", folder.error());
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("version");
-    w.string(version);
-    w.end_object();
     // Written like every file of the folder: a fresh temporary renamed over the marker, and a
     // link standing in the marker's place kept aside, never written through.
     if (folder.value().is_link(kFirstRunFile)) {
         if (auto kept = folder.value().keep_aside(kFirstRunFile, {}); !kept.ok()) return failed("cannot write", kept.error());
     }
-    if (auto written = folder.value().replace_file(kFirstRunFile, w.take()); !written.ok())
+    const std::string text = base::json_text(FirstRunMarker{std::string(version)});
+    if (auto written = folder.value().replace_file(kFirstRunFile, text); !written.ok())
         return failed("cannot write", written.error());
     return base::Unit{};
 }

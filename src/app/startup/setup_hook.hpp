@@ -15,7 +15,17 @@ namespace zorvan::app {
 inline constexpr std::string_view kFirstRunFile = "first-run.json";
 inline constexpr std::string_view kHistoryFile = "history.json";
 
-// Creates the folder (and missing parents), then writes {"version":"..."} compactly in place.
+// first-run.json: the version that reported the first run.
+struct FirstRunMarker {
+    std::string version;
+};
+
+template <class F>
+void describe(const FirstRunMarker& r, F&& f) {
+    f("version", r.version);
+}
+
+// Creates the folder (and missing parents), then writes the marker compactly in place.
 base::Result<base::Unit, std::string> write_first_run_marker(const std::filesystem::path& data_folder,
                                                             std::string_view version);
 

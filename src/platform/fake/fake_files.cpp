@@ -62,17 +62,21 @@ Handle FakeFiles::create_file(const char16_t* name, std::uint32_t desired_access
         set_last_error(it->second.open_error);
         return kInvalidHandle;
     }
-    return handles_.open(HandleKind::File, base::ascii_lower(path));
+    if (it->second.access_error != 0 && (desired_access & (kGenericRead | kGenericWrite)) != 0) {
+        set_last_error(it->second.access_error);
+        return kInvalidHandle;
+    }
+    return handles_.open(HandleKind::File, OpenFile{base::ascii_lower(path), desired_access});
 }
 
-FakeFileDevice* FakeFiles::device_for(Handle h, std::u16string* path) {
-    const std::u16string* opened = handles_.find(h, HandleKind::File);
-    if (opened == nullptr) {
+FakeFileDevice* FakeFiles::device_for(Handle h, OpenFile* opened) {
+    const OpenFile* found = handles_.find(h, HandleKind::File);
+    if (found == nullptr) {
         set_last_error(kErrorInvalidHandle);
         return nullptr;
     }
-    *path = *opened;
-    return &devices_[*opened];
+    *opened = *found;
+    return &devices_[found->path];
 }
 
 bool FakeFiles::device_io_control(Handle device, std::uint32_t control_code, std::span<const std::uint8_t> input,
@@ -81,10 +85,10 @@ bool FakeFiles::device_io_control(Handle device, std::uint32_t control_code, std
     std::vector<std::uint8_t> in(input.begin(), input.end());  // input and output may share bytes
     {
         std::lock_guard lock(mutex_);
-        std::u16string path;
-        FakeFileDevice* dev = device_for(device, &path);
+        OpenFile opened;
+        FakeFileDevice* dev = device_for(device, &opened);
         if (dev == nullptr) return false;
-        ioctls_.push_back({path, control_code, in, output.size()});
+        ioctls_.push_back({opened.path, opened.access, control_code, in, output.size()});
         auto it = dev->handlers.find(control_code);
         if (it == dev->handlers.end()) {
             set_last_error(kErrorInvalidFunction);
@@ -105,8 +109,8 @@ bool FakeFiles::device_io_control(Handle device, std::uint32_t control_code, std
 
 bool FakeFiles::read_file(Handle file, std::span<std::uint8_t> buffer, std::uint32_t* bytes_read) {
     std::lock_guard lock(mutex_);
-    std::u16string path;
-    FakeFileDevice* dev = device_for(file, &path);
+    OpenFile opened;
+    FakeFileDevice* dev = device_for(file, &opened);
     if (dev == nullptr) return false;
     const std::uint32_t n = reply_cut(dev->read_data, buffer);
     dev->read_data.erase(dev->read_data.begin(), dev->read_data.begin() + n);
@@ -116,8 +120,8 @@ bool FakeFiles::read_file(Handle file, std::span<std::uint8_t> buffer, std::uint
 
 bool FakeFiles::write_file(Handle file, std::span<const std::uint8_t> data, std::uint32_t* bytes_written) {
     std::lock_guard lock(mutex_);
-    std::u16string path;
-    FakeFileDevice* dev = device_for(file, &path);
+    OpenFile opened;
+    FakeFileDevice* dev = device_for(file, &opened);
     if (dev == nullptr) return false;
     if (dev->write_error != 0) {
         if (bytes_written) *bytes_written = 0;

@@ -25,6 +25,9 @@ using IoctlHandler = std::function<IoctlReply(std::span<const std::uint8_t> inpu
 
 struct FakeFileDevice {
     std::uint32_t open_error = 0;                    // CreateFileW fails with this when not 0
+    // CreateFileW asking for read or write access fails with this when not 0; an open with
+    // access 0 (a drive opened only to be described) still succeeds.
+    std::uint32_t access_error = 0;
     std::map<std::uint32_t, IoctlHandler> handlers;  // other control codes: ERROR_INVALID_FUNCTION
     std::vector<std::uint8_t> read_data;             // consumed by read_file
     std::uint32_t write_error = 0;
@@ -45,6 +48,7 @@ struct OpenRecord {
 
 struct IoctlRecord {
     std::u16string path;
+    std::uint32_t access = 0;  // the desired access of the open that gave the handle
     std::uint32_t code = 0;
     std::vector<std::uint8_t> input;
     std::size_t output_size = 0;
@@ -68,11 +72,15 @@ public:
     bool close_handle(Handle file) override;
 
 private:
-    FakeFileDevice* device_for(Handle h, std::u16string* path);
+    struct OpenFile {
+        std::u16string path;  // lower case
+        std::uint32_t access = 0;
+    };
+    FakeFileDevice* device_for(Handle h, OpenFile* opened);
 
     mutable std::mutex mutex_;
     std::map<std::u16string, FakeFileDevice> devices_;  // by lower-case path
-    HandleTable<std::u16string> handles_;  // each names its device's lower-case path
+    HandleTable<OpenFile> handles_;
     std::vector<OpenRecord> opens_;
     std::vector<IoctlRecord> ioctls_;
 };

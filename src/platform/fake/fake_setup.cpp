@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "platform/buffer_reply.hpp"
+#include "platform/device_set_reply.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
@@ -12,14 +13,7 @@ FakeDevNode& FakeDevNode::text(std::uint32_t property, std::string_view value) {
 }
 
 FakeDevNode& FakeDevNode::multi_text(std::uint32_t property, const std::vector<std::string>& values) {
-    std::vector<std::uint8_t> bytes;
-    for (const auto& v : values) {
-        auto one = wide_bytes_z(base::to_utf16(v));
-        bytes.insert(bytes.end(), one.begin(), one.end());
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    properties[property] = {kRegMultiSz, std::move(bytes)};
+    properties[property] = {kRegMultiSz, multi_sz_bytes(values)};
     return *this;
 }
 
@@ -84,11 +78,7 @@ bool FakeDeviceSetup::enum_device_interfaces(DevInfoSet set, const Guid& interfa
                                              DeviceInterfaceData* data) {
     std::lock_guard lock(mutex_);
     const Set* s = find_set(set);
-    if (s == nullptr) return false;
-    if (data == nullptr || data->cb_size != kDeviceInterfaceDataSize) {
-        set_last_error(kErrorInvalidUserBuffer);
-        return false;
-    }
+    if (s == nullptr || !check_record_size(data, kDeviceInterfaceDataSize)) return false;
     if (enumeration_failure_ && index >= enumeration_failure_->first) {
         set_last_error(enumeration_failure_->second);
         return false;
@@ -111,16 +101,14 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
                                                   std::span<std::uint8_t> detail, std::uint32_t* required_size,
                                                   DevInfoData* device) {
     std::lock_guard lock(mutex_);
-    std::uint32_t cb = 0;
-    if (detail.size() >= 4) cb = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t{detail[3]} << 24;
-    detail_calls_.push_back({detail.size(), cb, required_size != nullptr, device != nullptr});
+    detail_calls_.push_back({detail.size(), detail_cb_size(detail), required_size != nullptr, device != nullptr});
     const Set* s = find_set(set);
     if (s == nullptr) return false;
     if (data.reserved == 0 || data.reserved > s->interfaces.size()) {
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    if (!detail.empty() && cb != kDeviceInterfaceDetailSize) {
+    if (!detail.empty() && detail_cb_size(detail) != kDeviceInterfaceDetailSize) {
         set_last_error(kErrorInvalidUserBuffer);
         return false;
     }
@@ -129,11 +117,7 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
         set_last_error(member.detail_error);
         return false;
     }
-    // The record as written: its cbSize field, then the path with its 0 unit.
-    std::vector<std::uint8_t> record{kDeviceInterfaceDetailSize, 0, 0, 0};
-    const auto path = wide_bytes_z(member.path);
-    record.insert(record.end(), path.begin(), path.end());
-    if (!reply_or_insufficient_buffer(record, detail, required_size)) return false;
+    if (!reply_interface_detail(member.path, detail, required_size)) return false;
     if (device != nullptr) {
         device->class_guid = member.guid;
         device->dev_inst = static_cast<std::uint32_t>(data.reserved);
@@ -144,11 +128,7 @@ bool FakeDeviceSetup::get_device_interface_detail(DevInfoSet set, const DeviceIn
 bool FakeDeviceSetup::enum_device_info(DevInfoSet set, std::uint32_t index, DevInfoData* device) {
     std::lock_guard lock(mutex_);
     const Set* s = find_set(set);
-    if (s == nullptr) return false;
-    if (device == nullptr || device->cb_size != kDevInfoDataSize) {
-        set_last_error(kErrorInvalidUserBuffer);
-        return false;
-    }
+    if (s == nullptr || !check_record_size(device, kDevInfoDataSize)) return false;
     if (index >= s->devices.size()) {
         set_last_error(kErrorNoMoreItems);
         return false;

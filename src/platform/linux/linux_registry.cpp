@@ -1,12 +1,11 @@
 #include "platform/linux/linux_registry.hpp"
 
-#include <fstream>
 #include <sstream>
 
 #include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
 #include "platform/key_path.hpp"
 #include "platform/registry_reply.hpp"
-#include "platform/wide.hpp"
 
 namespace zorvan::win::linux_backend {
 
@@ -40,18 +39,17 @@ std::map<std::string, std::string> parse_os_release(const std::string& text) {
     return out;
 }
 
-LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
-    for (const auto& path : os_release_paths) {
-        std::ifstream in(path);
-        if (!in) continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto fields = parse_os_release(ss.str());
+LinuxRegistry::LinuxRegistry(const SysRoot& root, std::span<const std::unique_ptr<RegistryValueProvider>> providers)
+    : root_(root), providers_(providers) {
+    for (const auto* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        auto text = root.read_text(path);
+        if (!text) continue;
+        auto fields = parse_os_release(*text);
         if (auto it = fields.find("PRETTY_NAME"); it != fields.end()) {
-            keys_[kOsKey][u"productname"] = wide_bytes_z(base::to_utf16(it->second));
+            put_value(keys_[kOsKey], u"productname", reg_sz(it->second));
         }
         if (auto it = fields.find("VERSION_ID"); it != fields.end()) {
-            keys_[kOsKey][u"displayversion"] = wide_bytes_z(base::to_utf16(it->second));
+            put_value(keys_[kOsKey], u"displayversion", reg_sz(it->second));
         }
         break;
     }
@@ -59,7 +57,12 @@ LinuxRegistry::LinuxRegistry(std::vector<std::string> os_release_paths) {
 
 void LinuxRegistry::set_web_view_runtime_version(const std::string& version) {
     std::lock_guard lock(mutex_);
-    keys_[kWebViewKey][u"pv"] = wide_bytes_z(base::to_utf16(version));
+    put_value(keys_[kWebViewKey], u"pv", reg_sz(version));
+}
+
+void LinuxRegistry::set_key_values(std::u16string_view path, RegValues values) {
+    std::lock_guard lock(mutex_);
+    keys_[key_path_id(path)] = std::move(values);
 }
 
 OpenHandles LinuxRegistry::open_handles() const {
@@ -67,9 +70,32 @@ OpenHandles LinuxRegistry::open_handles() const {
     return handles_.open_handles();
 }
 
+RegistryValueProvider* LinuxRegistry::provider_of(const std::u16string& id, std::u16string* below) const {
+    for (const auto& provider : providers_) {
+        const std::u16string prefix = key_path_id(provider->prefix());
+        if (id == prefix) {
+            below->clear();
+            return provider.get();
+        }
+        if (id.size() > prefix.size() && id.starts_with(prefix) && id[prefix.size()] == u'\\') {
+            *below = id.substr(prefix.size() + 1);
+            return provider.get();
+        }
+    }
+    return nullptr;
+}
+
+std::optional<RegValues> LinuxRegistry::values_of(const KeyId& id) const {
+    // Below the roots only keys of HKEY_LOCAL_MACHINE are answered.
+    if (id.first != kHkeyLocalMachine) return std::nullopt;
+    if (auto it = keys_.find(id.second); it != keys_.end()) return it->second;
+    std::u16string below;
+    if (auto* provider = provider_of(id.second, &below)) return provider->key(root_, below);
+    return std::nullopt;
+}
+
 std::int32_t LinuxRegistry::resolve_key(RegKey key, const char16_t* subkey, KeyId* out) const {
-    // Below the roots only the answered keys of HKEY_LOCAL_MACHINE exist.
-    const auto exists = [this](const KeyId& id) { return id.first == kHkeyLocalMachine && keys_.count(id.second); };
+    const auto exists = [this](const KeyId& id) { return values_of(id).has_value(); };
     return find_key(handles_, key, subkey, exists, out);
 }
 
@@ -79,11 +105,11 @@ std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const 
     if (auto status = check_get_value_arguments(flags, data, data_size); status != 0) return status;
     KeyId id;
     if (auto status = resolve_key(key, subkey, &id); status != 0) return status;
-    const auto values = id.first == kHkeyLocalMachine ? keys_.find(id.second) : keys_.end();
-    if (values == keys_.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    auto it = values->second.find(base::ascii_lower(value ? std::u16string_view(value) : u""));
-    if (it == values->second.end()) return static_cast<std::int32_t>(kErrorFileNotFound);
-    return answer_get_value(flags, kRegSz, it->second, type, data, data_size);
+    const auto values = values_of(id);
+    if (!values) return static_cast<std::int32_t>(kErrorFileNotFound);
+    auto it = values->find(base::ascii_lower(value ? std::u16string_view(value) : u""));
+    if (it == values->end()) return static_cast<std::int32_t>(kErrorFileNotFound);
+    return answer_get_value(flags, it->second.type, it->second.data, type, data, data_size);
 }
 
 std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t,
@@ -96,11 +122,17 @@ std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::ui
     return 0;
 }
 
-std::int32_t LinuxRegistry::enum_key(RegKey key, std::uint32_t, char16_t*, std::uint32_t*) {
+std::int32_t LinuxRegistry::enum_key(RegKey key, std::uint32_t index, char16_t* name, std::uint32_t* name_len) {
     std::lock_guard lock(mutex_);
     KeyId id;
     if (auto status = resolve_key(key, nullptr, &id); status != 0) return status;
-    return static_cast<std::int32_t>(kErrorNoMoreItems);  // no subkeys are answered
+    // Only providers answer keys with subkeys.
+    std::u16string below;
+    RegistryValueProvider* provider = id.first == kHkeyLocalMachine ? provider_of(id.second, &below) : nullptr;
+    if (provider == nullptr) return static_cast<std::int32_t>(kErrorNoMoreItems);
+    const auto names = provider->subkeys(root_, below);
+    if (index >= names.size()) return static_cast<std::int32_t>(kErrorNoMoreItems);
+    return reply_name(names[index], name, name_len);
 }
 
 std::int32_t LinuxRegistry::close_key(RegKey key) {

@@ -168,6 +168,11 @@ struct DriveSmart {
     std::vector<std::uint8_t> raw;
 };
 
+// The elevated helper's whole answer: its drive records in ascending drive number.
+struct AdminSmart {
+    std::vector<DriveSmart> drives;
+};
+
 struct ScanReport {
     std::uint32_t schema_version = kSchemaVersion;
     ReportApp app;

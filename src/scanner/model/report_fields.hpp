@@ -142,6 +142,20 @@ void describe(const DriveInfo& r, F&& f) {
 }
 
 template <class F>
+void describe(const DriveSmart& r, F&& f) {
+    f("drive", r.drive);
+    f("serial", r.serial);
+    f("bus", r.bus);
+    f("smart", r.smart);
+    f("raw", r.raw);
+}
+
+template <class F>
+void describe(const AdminSmart& r, F&& f) {
+    f("drives", r.drives);
+}
+
+template <class F>
 void describe(const ScanReport& r, F&& f) {
     f("schemaVersion", r.schema_version);
     f("app", r.app);

@@ -39,8 +39,8 @@ export function OpenFailedNote({ url }: { url: string }) {
   );
 }
 
-/** Copies a text to the clipboard; the copied mark stays 1800 ms. Clipboard failures are ignored. */
-export function use_copy<K extends string>(): [K | null, (key: K, text: string) => void] {
+/** Copies a text to the clipboard; the copied mark stays `ms` (1800 ms). Clipboard failures are ignored. */
+export function use_copy<K extends string>(ms: number = COPIED_MS): [K | null, (key: K, text: string) => void] {
   const [copied, setCopied] = useState<K | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const live = use_mounted();
@@ -57,7 +57,7 @@ export function use_copy<K extends string>(): [K | null, (key: K, text: string) 
         if (!live.current) return;
         clearTimeout(timer.current);
         setCopied(key);
-        timer.current = setTimeout(() => setCopied(null), COPIED_MS);
+        timer.current = setTimeout(() => setCopied(null), ms);
       },
       () => {},
     );

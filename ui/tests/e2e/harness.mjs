@@ -26,7 +26,7 @@ const ARGS = [
 
 const tests = [];
 /**
- * Registers a test. Options: colorScheme, outsideHost, noBrowser, viewport, host (the scripted
+ * Registers a test. Options: colorScheme, outsideHost, noBrowser, viewport, deviceScaleFactor, host (the scripted
  * answers per command, see fake_host.js), init (a script run before the page's), clock (fake
  * timers, advanced by the test).
  */
@@ -74,6 +74,7 @@ async function with_page(options, body) {
     headless: true,
     args: ARGS,
     viewport: options.viewport ?? { width: 1120, height: 760 },
+    deviceScaleFactor: options.deviceScaleFactor ?? 1,
     colorScheme: options.colorScheme ?? "light",
     reducedMotion: options.reducedMotion ?? "no-preference",
     permissions: ["clipboard-read", "clipboard-write"],

@@ -247,13 +247,13 @@ test("screen test: opened from the summary and the done screen, its way back", a
   await page.getByRole("button", { name: "شروع تست صفحه" }).click();
   await view_is(page, "screenTest");
   equal(await page.getByTestId("step-bar").locator("[aria-current=step]").textContent(), "۱بررسی", "step on the summary's test");
-  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await page.getByTestId("screen-test-intro").getByRole("button", { name: "بازگشت", exact: true }).click();
   await view_is(page, "summary");
   await send(page, "done");
   await page.getByTestId("screen-test-line").getByRole("button", { name: "شروع تست صفحه" }).click();
   await view_is(page, "screenTest");
   equal(await page.getByTestId("step-bar").locator("[aria-current=step]").textContent(), "۳گواهی", "step on the done screen's test");
-  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await page.getByTestId("screen-test-intro").getByRole("button", { name: "بازگشت", exact: true }).click();
   await view_is(page, "done");
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }], poll_status: [{ ok: WAITING }] } });
 

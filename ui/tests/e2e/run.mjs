@@ -6,6 +6,9 @@ import "./frame.test.mjs";
 import "./main_flow.test.mjs";
 import "./pickup.test.mjs";
 import "./care.test.mjs";
+import "./cooling.test.mjs";
+import "./history.test.mjs";
+import "./screen_test.test.mjs";
 import "./screens.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);

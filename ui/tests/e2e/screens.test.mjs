@@ -1,8 +1,9 @@
 // A tour of every screen in both themes and at the smallest and largest window sizes: each
 // screen is checked for layout breaks (nothing wider than the sheet, no clipped button, header
 // pieces apart) and kept as a screenshot under build/ui-screens (looked at, never compared).
+import { cooling_progress } from "../fixtures/cooling_progress.mjs";
 import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
-import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, type_code } from "./flow_steps.mjs";
+import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, settle, type_code } from "./flow_steps.mjs";
 import { equal, snap, test, view_is } from "./harness.mjs";
 
 /** Layout faults of what is on screen now; an empty list when there are none. */
@@ -37,15 +38,33 @@ function layout_faults(page, fits) {
   }, fits);
 }
 
+const HISTORY_ENTRY = {
+  sessionId: "s1", sentAt: Date.parse("2025-03-01T09:15:00Z"), manufacturer: "LENOVO", model: "ThinkPad T14 Gen 2i",
+  gradeLetter: "A", gradeScore: 88, claimCode: "K7M2Q9", claimUrl: "https://example.test/claim/K7M2Q9",
+  claimExpiresAt: "2099-03-20T14:30:00Z", certificateUrl: null, publicId: null, expired: false,
+};
+const HISTORY = [
+  { ...HISTORY_ENTRY, sessionId: "s3", certificateUrl: "https://example.test/c/ZV-8F3KQ2WX9", publicId: "8F3KQ2WX9" },
+  HISTORY_ENTRY,
+  { ...HISTORY_ENTRY, sessionId: "s0", gradeLetter: "C", manufacturer: "Dell Inc.", model: "Latitude 7420", claimCode: null, claimUrl: null, expired: true },
+];
+
 const TOUR_HOST = {
   scan: [{ ok: scan({ storage: [drive(), locked_hdd()] }) }, { ok: scan({ battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null } }) }, { ok: scan({ battery: { status: "ok", present: true, designMwh: 57000, fullChargeMwh: 36000, cycleCount: 420, serial: "1" } }) }],
   storage_access: [{ ok: "locked" }],
   submit: [{ ok: SUBMITTED }, { err: { kind: "network", detail: "connect: timed out", report: "7d1e9a20c4f3" } }],
   poll_status: [{ ok: WAITING }, { ok: PUBLISHED }],
-  history_list: [{ ok: [] }, { ok: [{ sessionId: "s1" }] }],
+  history_list: [{ ok: [] }, { ok: HISTORY }],
+  history_refresh: [{ ok: HISTORY }],
   check_pair: [{ ok: TARGET }],
   check_scan: [{ ok: scan() }],
   check_submit: [{ ok: CHECK_RESULTS.changed }, { ok: CHECK_RESULTS.different_device }, { ok: CHECK_RESULTS.match }],
+  cooling_start: [{ ok: null }],
+  cooling_progress: [
+    { ok: cooling_progress({ state: "running", load: 14, pct: 112, power: 31 }) },
+    // Every cell and the tips: a hot, throttling run on battery.
+    { ok: cooling_progress({ pct: (j) => (j < 20 ? 120 : 72), idleTemp: 52, temp: 96, idlePower: 7.5, power: 38, onAc: false }) },
+  ],
 };
 
 /** Walks through every screen; `visit` is called on each with its name. */
@@ -67,8 +86,18 @@ async function tour(page, visit) {
   await visit("payload-drawer");
   await page.keyboard.press("Escape");
   await page.getByRole("button", { name: "شروع تست صفحه" }).click();
+  await page.getByTestId("screen-test-intro").waitFor();
   await visit("screen-test");
-  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await page.getByTestId("screen-test-intro").getByRole("button", { name: "شروع", exact: true }).click();
+  await page.getByTestId("screen-test-runner").waitFor();
+  await page.mouse.click(200, 150);
+  await page.mouse.click(220, 150, { button: "right" });
+  await visit("screen-test-run");
+  await page.mouse.click(220, 150);
+  for (let i = 0; i < 6; i++) await page.keyboard.press("Enter");
+  await page.getByTestId("screen-test-review").waitFor();
+  await visit("screen-test-review");
+  await page.getByRole("button", { name: "بازگشت بدون ثبت" }).click();
   await page.getByTestId("send-button").click();
   await advance(page, 900);
   await visit("sending");
@@ -123,7 +152,14 @@ async function tour(page, visit) {
   await home();
   await page.getByRole("button", { name: /تست خنک‌کنندگی/ }).click();
   await visit("cooling");
-  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await page.getByRole("button", { name: "شروع تست" }).click();
+  await settle(page);
+  await visit("cooling-running");
+  await advance(page, 500);
+  await page.getByTestId("cooling-result").waitFor();
+  await visit("cooling-result");
+  await page.getByRole("button", { name: "بازگشت" }).click();
+  await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).click();
   await visit("history");
 }

@@ -1,0 +1,31 @@
+#include "app/commands/command_registry.hpp"
+#include "app/history/history_actions.hpp"
+#include "app/history/history_items.hpp"
+#include "app/upload/publication_steps.hpp"
+
+namespace zorvan::app {
+
+void register_history_commands(CommandTable& table) {
+    table.add("history_list", CommandMode::Inline, [](Invocation& call) -> Answer {
+        return write_history_items(to_history_items(list_history(call.app())));
+    });
+    table.add("history_refresh", CommandMode::Task, [](Invocation& call) -> Answer {
+        auto entries = refresh_history(call.app());
+        if (!entries) return base::make_err(reject_text(entries.error()));
+        return write_history_items(to_history_items(entries.value()));
+    });
+    table.add("history_remove", CommandMode::Inline, [](Invocation& call) -> Answer {
+        auto session_id = call.text_arg("sessionId");
+        if (!session_id.ok()) return base::make_err(session_id.error());
+        auto removed = remove_history(call.app(), session_id.value());
+        if (!removed) return base::make_err(reject_text(removed.error()));
+        return null_json();
+    });
+    table.add("history_clear", CommandMode::Inline, [](Invocation& call) -> Answer {
+        auto cleared = clear_history(call.app());
+        if (!cleared) return base::make_err(reject_text(cleared.error()));
+        return null_json();
+    });
+}
+
+}  // namespace zorvan::app

@@ -1,0 +1,44 @@
+#include "app/history/history_actions.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/history/history_store.hpp"
+
+namespace zorvan::app {
+
+std::vector<Entry> list_history(const AppHandle& app) {
+    const auto path = history_path(app);
+    if (!path) return {};
+    return load_history(*path, app.platform().clock, state_log_sink(app));
+}
+
+base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id) {
+    const auto path = history_path(app);
+    if (!path) return base::make_err(std::string(kNoDataFolderText));
+    const LogSink log = state_log_sink(app);
+    auto lock = lock_history();
+    std::vector<Entry> entries = load_history(*path, app.platform().clock, log);
+    std::erase_if(entries, [&](const Entry& e) { return e.session_id == session_id; });
+    auto saved = save_history(*path, entries, log);
+    if (!saved) return base::make_err(saved.error().describe());
+    return base::Unit{};
+}
+
+base::Result<base::Unit, std::string> clear_history(const AppHandle& app) {
+    const auto path = history_path(app);
+    if (!path) return base::make_err(std::string(kNoDataFolderText));
+    auto lock = lock_history();
+    // unlink removes the name itself, never what a link there points to.
+    if (::unlink(path->c_str()) != 0 && errno != ENOENT) return base::make_err(IoError::from_errno(errno).describe());
+    return base::Unit{};
+}
+
+Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id) {
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.session_id == session_id; });
+    return it == entries.end() ? nullptr : &*it;
+}
+
+}  // namespace zorvan::app

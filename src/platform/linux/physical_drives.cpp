@@ -1,0 +1,232 @@
+#include "platform/linux/physical_drives.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "base/text.hpp"
+#include "platform/buffer_reply.hpp"
+#include "platform/le_bytes.hpp"
+#include "platform/linux/block_disks.hpp"
+#include "platform/linux/drive_passthrough.hpp"
+#include "platform/linux/storage_replies.hpp"
+
+namespace zorvan::win::linux_backend {
+
+namespace {
+
+constexpr std::u16string_view kDrivePrefix = u"\\\\.\\physicaldrive";
+constexpr std::u16string_view kSystemVolume = u"\\\\.\\c:";
+
+// STORAGE_PROPERTY_QUERY and STORAGE_PROTOCOL_SPECIFIC_DATA, as far as they are read here.
+constexpr std::size_t kQuerySize = 8;               // PropertyId, QueryType
+constexpr std::size_t kProtocolDataAt = 8;
+constexpr std::uint64_t kProtocolDataSize = 40;
+constexpr std::uint32_t kNvmeAllNamespaces = 0xFFFFFFFF;
+constexpr std::uint32_t kLargestLogRead = 64 * 1024;
+
+// ATA_PASS_THROUGH_EX.
+constexpr std::size_t kAtaHeaderSize = 48;
+constexpr std::uint16_t kAtaFlagsDataOut = 0x4;
+constexpr std::uint16_t kAtaFlags48Bit = 0x8;
+constexpr std::uint16_t kAtaFlagsUseDma = 0x10;
+constexpr std::uint32_t kLargestAtaRead = 64 * 1024;
+
+// FILE_READ_DATA and FILE_WRITE_DATA, the specific rights a disk open may ask for.
+constexpr std::uint32_t kFileReadData = 0x1;
+constexpr std::uint32_t kFileWriteData = 0x2;
+
+bool fail(std::uint32_t code) {
+    set_last_error(code);
+    return false;
+}
+
+// Writes the reply cut to the output, as a buffered driver does, after checking that the
+// output holds at least the reply's fixed part.
+bool answer(std::span<const std::uint8_t> reply, std::size_t fixed_part, std::span<std::uint8_t> output,
+            std::uint32_t* bytes_returned) {
+    if (output.size() < fixed_part) return fail(kErrorInsufficientBuffer);
+    *bytes_returned = reply_cut(reply, output);
+    return true;
+}
+
+struct DriveNodes {
+    std::optional<Fd> disk;        // open when the handle may read or write
+    std::optional<Fd> controller;  // an NVMe disk's controller
+    std::uint32_t controller_error = kErrorAccessDenied;
+};
+
+class OpenedDrive final : public OpenedDevice {
+public:
+    OpenedDrive(BlockDisk disk, std::uint32_t number, std::uint32_t partition, DriveNodes nodes)
+        : disk_(std::move(disk)), number_(number), partition_(partition), nodes_(std::move(nodes)) {}
+
+    bool device_io_control(std::uint32_t code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                           std::uint32_t* bytes_returned) override {
+        *bytes_returned = 0;
+        // Input and output may be one buffer: the request is copied before anything is written.
+        const std::vector<std::uint8_t> request(input.begin(), input.end());
+        switch (code) {
+            case kIoctlStorageQueryProperty: return query_property(request, output, bytes_returned);
+            case kIoctlStorageGetDeviceNumber:
+                return answer(device_number(number_, partition_), 12, output, bytes_returned);
+            case kIoctlDiskGetDriveGeometryEx:
+                // A reader without a card in it has no geometry.
+                if (disk_.size_bytes == 0) return fail(kErrorNotReady);
+                return answer(geometry_ex(disk_.size_bytes, disk_.logical_block_size, disk_.removable), 32, output,
+                              bytes_returned);
+            case kIoctlAtaPassThrough: return ata_pass_through(request, output, bytes_returned);
+            default: return fail(kErrorInvalidFunction);
+        }
+    }
+
+private:
+    bool query_property(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
+                        std::uint32_t* bytes_returned) {
+        if (request.size() < kQuerySize) return fail(kErrorInvalidParameter);
+        if (le_u32(request, 4) != kPropertyStandardQuery) return fail(kErrorNotSupported);
+        switch (le_u32(request, 0)) {
+            case kStorageDeviceProperty: return answer(device_descriptor(disk_), 8, output, bytes_returned);
+            case kStorageDeviceSeekPenaltyProperty:
+                if (!disk_.rotational) return fail(kErrorNotSupported);
+                return answer(seek_penalty_descriptor(*disk_.rotational), 8, output, bytes_returned);
+            case kStorageDeviceProtocolSpecificProperty: return nvme_log(request, output, bytes_returned);
+            default: return fail(kErrorNotSupported);
+        }
+    }
+
+    // An NVMe log page: the protocol data says which page, where its data goes (relative to
+    // the protocol data) and how long it is. The reply repeats the protocol data after an
+    // 8-byte descriptor header and puts the page where it said.
+    bool nvme_log(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
+                  std::uint32_t* bytes_returned) {
+        if (disk_.bus_type != kBusTypeNvme) return fail(kErrorNotSupported);
+        if (request.size() < kProtocolDataAt + kProtocolDataSize) return fail(kErrorInvalidParameter);
+        if (le_u32(request, 8) != kStorageProtocolTypeNvme || le_u32(request, 12) != kNvmeDataTypeLogPage) {
+            return fail(kErrorNotSupported);
+        }
+        const std::uint32_t page = le_u32(request, 16);
+        const std::uint64_t offset = le_u32(request, 20) | (std::uint64_t{le_u32(request, 36)} << 32);
+        const std::uint64_t data_offset = le_u32(request, 24);
+        const std::uint64_t length = le_u32(request, 28);
+        if (page > 0xFF || data_offset < kProtocolDataSize || length == 0 || length % 4 != 0 ||
+            length > kLargestLogRead) {
+            return fail(kErrorInvalidParameter);
+        }
+        // Sums of the caller's offsets are taken in 64 bits.
+        const std::uint64_t end = kProtocolDataAt + data_offset + length;
+        if (end > output.size()) return fail(kErrorInsufficientBuffer);
+        const Fd* device = nodes_.controller ? &*nodes_.controller : nodes_.disk ? &*nodes_.disk : nullptr;
+        if (device == nullptr) return fail(nodes_.controller_error);
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+        auto read = nvme_get_log_page(*device, static_cast<std::uint8_t>(page), kNvmeAllNamespaces, offset, data);
+        if (!read) return fail(read.error());
+        std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+        put_le<std::uint32_t>(output, 0, static_cast<std::uint32_t>(kProtocolDataAt + kProtocolDataSize));
+        put_le<std::uint32_t>(output, 4, static_cast<std::uint32_t>(kProtocolDataAt + kProtocolDataSize));
+        std::copy(request.begin() + kProtocolDataAt, request.begin() + kProtocolDataAt + kProtocolDataSize,
+                  output.begin() + kProtocolDataAt);
+        std::copy(data.begin(), data.end(), output.begin() + static_cast<std::ptrdiff_t>(kProtocolDataAt + data_offset));
+        *bytes_returned = static_cast<std::uint32_t>(end);
+        return true;
+    }
+
+    bool ata_pass_through(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
+                          std::uint32_t* bytes_returned) {
+        // Windows refuses pass-through on a handle opened without read and write access.
+        if (!nodes_.disk) return fail(kErrorAccessDenied);
+        if (request.size() < kAtaHeaderSize || le_u16(request, 0) != kAtaHeaderSize) return fail(kErrorInvalidParameter);
+        if (output.size() < kAtaHeaderSize) return fail(kErrorInsufficientBuffer);
+        const std::uint16_t flags = le_u16(request, 2);
+        // Nothing this program sends writes to a drive: such requests are not carried.
+        if ((flags & kAtaFlagsDataOut) != 0) return fail(kErrorNotSupported);
+        AtaCommand command;
+        command.data_in = (flags & kAtaFlagsDataIn) != 0;
+        command.extended = (flags & kAtaFlags48Bit) != 0;
+        command.dma = (flags & kAtaFlagsUseDma) != 0;
+        command.timeout_ms = std::max<std::uint32_t>(1, std::min<std::uint32_t>(le_u32(request, 12), 600)) * 1000;
+        std::copy_n(request.begin() + 32, 8, command.previous.begin());
+        std::copy_n(request.begin() + 40, 8, command.current.begin());
+        const std::uint64_t length = command.data_in ? le_u32(request, 8) : 0;
+        const std::uint64_t data_at = le_u64(request, 24);
+        if (command.data_in && (length == 0 || length % 512 != 0 || length > kLargestAtaRead)) {
+            return fail(kErrorInvalidParameter);
+        }
+        if (command.data_in && (data_at < kAtaHeaderSize || data_at + length > output.size())) {
+            return fail(kErrorInvalidParameter);
+        }
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+        auto registers = run_ata_command(*nodes_.disk, command, data);
+        if (!registers) return fail(registers.error());
+        std::copy_n(request.begin(), kAtaHeaderSize, output.begin());
+        std::copy(registers->previous.begin(), registers->previous.end(), output.begin() + 32);
+        std::copy(registers->current.begin(), registers->current.end(), output.begin() + 40);
+        std::copy(data.begin(), data.end(), output.begin() + static_cast<std::ptrdiff_t>(data_at));
+        *bytes_returned = static_cast<std::uint32_t>(command.data_in ? data_at + length : kAtaHeaderSize);
+        return true;
+    }
+
+    BlockDisk disk_;
+    std::uint32_t number_;
+    std::uint32_t partition_;
+    DriveNodes nodes_;
+};
+
+// n of "\\.\PhysicalDrive{n}", written as Windows writes it (no sign, no leading zero).
+std::optional<std::uint32_t> drive_number(std::u16string_view path) {
+    const std::string digits = base::from_utf16(path.substr(kDrivePrefix.size()));
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    std::uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+bool PhysicalDrives::claims(std::u16string_view path) const {
+    const std::u16string lower = base::ascii_lower(path);
+    return lower == kSystemVolume || lower.starts_with(kDrivePrefix);
+}
+
+SysResult<std::unique_ptr<OpenedDevice>> PhysicalDrives::open(const SysRoot& root, const OpenRequest& request) {
+    std::vector<BlockDisk> disks = list_block_disks(root);
+    std::size_t index = 0;
+    std::uint32_t partition = 0;
+    if (base::ascii_lower(request.path) == kSystemVolume) {
+        const auto volume = find_system_volume(root, disks);
+        if (!volume) return base::make_err(kErrorFileNotFound);
+        index = volume->disk;
+        partition = volume->partition;
+    } else {
+        const auto n = drive_number(request.path);
+        if (!n || *n >= disks.size()) return base::make_err(kErrorFileNotFound);
+        index = *n;
+    }
+    BlockDisk& disk = disks[index];
+
+    DriveNodes nodes;
+    const std::uint32_t access = request.desired_access;
+    const bool reads = (access & (kGenericRead | kFileReadData)) != 0;
+    const bool writes = (access & (kGenericWrite | kFileWriteData)) != 0;
+    if (reads || writes) {
+        auto fd = root.open(disk.node, (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+        if (!fd) return base::make_err(fd.error());
+        nodes.disk = std::move(fd).value();
+        if (disk.controller) {
+            auto controller = root.open(*disk.controller, O_RDWR);
+            if (controller) {
+                nodes.controller = std::move(controller).value();
+            } else {
+                nodes.controller_error = controller.error();
+            }
+        }
+    }
+    return std::unique_ptr<OpenedDevice>(
+        std::make_unique<OpenedDrive>(std::move(disk), static_cast<std::uint32_t>(index), partition, std::move(nodes)));
+}
+
+}  // namespace zorvan::win::linux_backend

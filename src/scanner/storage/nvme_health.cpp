@@ -1,0 +1,72 @@
+#include "scanner/storage/nvme_health.hpp"
+
+#include "platform/le_bytes.hpp"
+#include "platform/win.hpp"
+#include "scanner/storage/u128.hpp"
+
+namespace zorvan::scanner {
+
+namespace {
+
+// The reply: an 8-byte STORAGE_PROTOCOL_DATA_DESCRIPTOR header, then the protocol data, whose
+// offset (relative to the protocol data) and length locate the log page.
+constexpr std::size_t kProtocolDataAt = 8;
+constexpr std::size_t kDataOffsetAt = 24;
+constexpr std::size_t kDataLengthAt = 28;
+constexpr std::uint32_t kSmartHealthLog = 2;
+constexpr std::uint32_t kProtocolDataSize = 40;  // STORAGE_PROTOCOL_SPECIFIC_DATA
+
+// Counters the report carries as JSON numbers stay below 2^53.
+constexpr std::uint64_t kCounterCap = (std::uint64_t{1} << 53) - 1;
+// One NVMe data unit is 1000 blocks of 512 bytes.
+constexpr std::uint32_t kBytesPerDataUnit = 512'000;
+// The composite temperature is accepted from -50 to 150 °C.
+constexpr std::uint16_t kLowestKelvin = 223;
+constexpr std::uint16_t kHighestKelvin = 423;
+
+std::uint64_t capped_counter(std::span<const std::uint8_t> log, std::size_t at) {
+    const U128 value = u128_from_le(log.subspan(at, 16));
+    return value.high != 0 || value.low >= kCounterCap ? kCounterCap : value.low;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kHealthRequestSize> build_nvme_health_request() {
+    std::array<std::uint8_t, kHealthRequestSize> request{};
+    win::put_le<std::uint32_t>(request, 0, win::kStorageDeviceProtocolSpecificProperty);
+    win::put_le<std::uint32_t>(request, 4, win::kPropertyStandardQuery);
+    win::put_le<std::uint32_t>(request, 8, win::kStorageProtocolTypeNvme);
+    win::put_le<std::uint32_t>(request, 12, win::kNvmeDataTypeLogPage);
+    win::put_le<std::uint32_t>(request, 16, kSmartHealthLog);
+    win::put_le<std::uint32_t>(request, 20, 0);
+    win::put_le<std::uint32_t>(request, kDataOffsetAt, kProtocolDataSize);
+    win::put_le<std::uint32_t>(request, kDataLengthAt, kHealthLogSize);
+    return request;
+}
+
+std::optional<std::span<const std::uint8_t>> nvme_log_in_reply(std::span<const std::uint8_t> reply) {
+    if (reply.size() < kDataLengthAt + 4) return std::nullopt;
+    const std::uint32_t length = win::le_u32(reply, kDataLengthAt);
+    // The driver's offset may be anything up to 2^32 - 1: the sum is taken in 64 bits.
+    const std::uint64_t start = kProtocolDataAt + std::uint64_t{win::le_u32(reply, kDataOffsetAt)};
+    if (length < kHealthLogSize || start + kHealthLogSize > reply.size()) return std::nullopt;
+    return reply.subspan(static_cast<std::size_t>(start), kHealthLogSize);
+}
+
+Smart smart_from_nvme_log(std::span<const std::uint8_t> log) {
+    Smart s;
+    if (log.size() < kHealthLogSize) return s;  // not a whole page: nothing is read from it
+    s.critical_warning = log[0];
+    const std::uint16_t kelvin = win::le_u16(log, 1);
+    if (kelvin >= kLowestKelvin && kelvin <= kHighestKelvin) s.temperature_c = static_cast<std::int32_t>(kelvin) - 273;
+    s.percentage_used = log[5];
+    if (const auto bytes = u128_times(u128_from_le(log.subspan(48, 16)), kBytesPerDataUnit)) {
+        s.bytes_written = u128_decimal(*bytes);
+    }
+    s.power_on_hours = capped_counter(log, 128);
+    s.unsafe_shutdowns = capped_counter(log, 144);
+    s.media_errors = capped_counter(log, 160);
+    return s;
+}
+
+}  // namespace zorvan::scanner

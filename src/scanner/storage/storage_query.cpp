@@ -1,0 +1,26 @@
+#include "scanner/storage/storage_query.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/le_bytes.hpp"
+
+namespace zorvan::scanner {
+
+base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(win::Files& files, win::Handle device,
+                                                                              std::uint32_t property_id,
+                                                                              std::uint32_t size) {
+    // STORAGE_PROPERTY_QUERY: PropertyId, QueryType (standard), AdditionalParameters.
+    std::array<std::uint8_t, 12> query{};
+    win::put_le<std::uint32_t>(query, 0, property_id);
+    win::put_le<std::uint32_t>(query, 4, win::kPropertyStandardQuery);
+    std::vector<std::uint8_t> reply(size, 0);
+    std::uint32_t returned = 0;
+    if (!files.device_io_control(device, win::kIoctlStorageQueryProperty, query, reply, &returned)) {
+        return base::make_err(win::get_last_error());
+    }
+    reply.resize(std::min<std::size_t>(returned, size));
+    return reply;
+}
+
+}  // namespace zorvan::scanner

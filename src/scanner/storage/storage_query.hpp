@@ -1,0 +1,16 @@
+#pragma once
+// The one storage-property query a drive is asked: a STORAGE_PROPERTY_QUERY for a property id
+// in, the property's reply out.
+#include <cstdint>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/win.hpp"
+
+namespace zorvan::scanner {
+
+// The reply cut to the bytes the driver returned (at most size), or the Windows error code.
+[[nodiscard]] base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(
+    win::Files& files, win::Handle device, std::uint32_t property_id, std::uint32_t size);
+
+}  // namespace zorvan::scanner

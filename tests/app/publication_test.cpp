@@ -1,0 +1,224 @@
+// Whether sent reports were published: the poll of the current session and the refresh of the
+// history, through the commands as the page calls them, against the stand-in server.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/history/history_store.hpp"
+#include "app/upload/publication_steps.hpp"
+#include "support/dropping_listener.hpp"
+#include "upload_fixture.hpp"
+
+namespace zorvan::testing {
+namespace {
+
+using api::ApiError;
+using api::SessionState;
+using app::Entry;
+using app::PublicationState;
+
+TEST(PollReduction, FourWordsFromEveryOutcome) {
+    const api::Certificate cert{"ZV-1", "https://c/1"};
+    using Outcome = base::Result<api::SessionStatus, ApiError>;
+    struct Case {
+        Outcome outcome;
+        app::PollResult expected;
+    };
+    const app::PollResult waiting{PublicationState::Waiting, {}, {}};
+    const app::PollResult unknown{PublicationState::Unknown, {}, {}};
+    const Case cases[] = {
+        {api::SessionStatus{SessionState::Published, "e", cert}, {PublicationState::Published, "https://c/1", "ZV-1"}},
+        {api::SessionStatus{SessionState::Expired, "e", cert}, {PublicationState::Published, "https://c/1", "ZV-1"}},
+        {api::SessionStatus{SessionState::Expired, "e", std::nullopt}, {PublicationState::Expired, {}, {}}},
+        {api::SessionStatus{SessionState::Published, "e", std::nullopt}, waiting},
+        {api::SessionStatus{SessionState::Uploaded, "e", std::nullopt}, waiting},
+        {api::SessionStatus{SessionState::Created, "e", std::nullopt}, waiting},
+        {base::make_err(ApiError{ApiError::Network{"refused"}}), waiting},
+        {base::make_err(ApiError{ApiError::Unexpected{"<html>", 404}}), waiting},
+        {base::make_err(ApiError{ApiError::Unexpected{"<html>", 499}}), waiting},
+        {base::make_err(ApiError{ApiError::Unexpected{"cannot encode", 0}}), waiting},
+        {base::make_err(ApiError{ApiError::Unexpected{"<html>", 500}}), unknown},
+        {base::make_err(ApiError{ApiError::Unexpected{"<html>", 502}}), unknown},
+        {base::make_err(ApiError{ApiError::Api{"unauthorized", "no", std::nullopt, 401}}), unknown},
+        {base::make_err(ApiError{ApiError::Api{"expired", "gone", std::nullopt, 410}}), unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::reduce_poll(c.outcome), c.expected);
+}
+
+class Publication : public UploadFixture {
+protected:
+    std::vector<Entry> history() { return app::load_history(history_file(), fake.clock); }
+
+    std::string file_text() {
+        std::ifstream in(history_file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Submits once and gives the stand-in's session.
+    StandInSession submitted() {
+        const Reply reply = call("submit");
+        EXPECT_TRUE(reply.ok) << reply.json;
+        return stand_in.model().sessions().back();
+    }
+
+    // A history record of a session at the given server.
+    static Entry record(std::string id, std::string server) {
+        Entry e;
+        e.session_id = std::move(id);
+        e.server = std::move(server);
+        e.upload_token = "t-" + e.session_id;
+        e.sent_at = 1;
+        e.claim_code = "CODE";
+        e.claim_url = "https://claim";
+        e.claim_expires_at = "2099-01-01T00:00:00Z";
+        return e;
+    }
+
+    void write_history(const std::vector<Entry>& entries) { ASSERT_TRUE(app::save_history(history_file(), entries).ok()); }
+};
+
+TEST_F(Publication, PollAsksUntilPublishedAndTheRecordGetsTheCertificate) {
+    EXPECT_EQ(call("poll_status").json, "\"nothing uploaded\"");
+    EXPECT_FALSE(call("poll_status").ok);
+
+    StandInSettings settings = stand_in.model().settings();
+    settings.publish_after_reads = 3;
+    stand_in.model().set_settings(std::move(settings));
+    const StandInSession s = submitted();
+    const std::string waiting = R"({"state":"waiting","certificateUrl":null,"publicId":null})";
+    std::vector<std::string> answers;
+    for (int i = 0; i < 5 && (answers.empty() || answers.back() == waiting); ++i) {
+        const Reply reply = call("poll_status");
+        ASSERT_TRUE(reply.ok) << reply.json;
+        answers.push_back(reply.json);
+    }
+    const std::string url = stand_in.url() + "/c/ZV-" + s.id;
+    EXPECT_EQ(answers, (std::vector<std::string>{waiting, waiting,
+                                                 R"({"state":"published","certificateUrl":")" + url +
+                                                     R"(","publicId":"ZV-)" + s.id + "\"}"}));
+    const auto records = history();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].certificate_url, url);
+    EXPECT_EQ(records[0].public_id, "ZV-" + s.id);
+    EXPECT_FALSE(records[0].expired);
+
+    // Each status request went to the session with its token; the poll writes no log line.
+    const auto requests = stand_in.requests();
+    EXPECT_EQ(requests.back().target, "/api/v1/sessions/" + s.id);
+    EXPECT_EQ(requests.back().header("authorization"), "Bearer " + s.token);
+    EXPECT_EQ(log_lines().size(), 3u);  // the submit's own lines
+}
+
+TEST_F(Publication, PollOfAnExpiredSessionMarksTheRecordAndFailuresTouchNothing) {
+    const StandInSession s = submitted();
+    ASSERT_TRUE(stand_in.model().set_session_status(s.id, "expired"));
+    EXPECT_EQ(call("poll_status").json, R"({"state":"expired","certificateUrl":null,"publicId":null})");
+    EXPECT_TRUE(history().at(0).expired);
+
+    // Failed queries neither read nor write the history: a file that is not a history stays.
+    std::filesystem::remove(history_file());
+    { std::ofstream(history_file()) << "not json"; }
+    stand_in.model().fail_next("GET", "/api/v1/sessions/", html_answer(502, "<html>bad gateway</html>"));
+    EXPECT_EQ(call("poll_status").json, R"({"state":"unknown","certificateUrl":null,"publicId":null})");
+    stand_in.model().fail_next("GET", "/api/v1/sessions/", html_answer(404, "<html>portal</html>"));
+    EXPECT_EQ(call("poll_status").json, R"({"state":"waiting","certificateUrl":null,"publicId":null})");
+    stand_in.model().fail_next("GET", "/api/v1/sessions/", error_envelope(410, "expired", "gone"));
+    EXPECT_EQ(call("poll_status").json, R"({"state":"unknown","certificateUrl":null,"publicId":null})");
+    EXPECT_EQ(file_text(), "not json");
+
+    // With the record removed a publication is still answered, and no history is made up.
+    ASSERT_TRUE(call("history_clear").ok);
+    ASSERT_TRUE(stand_in.model().set_session_status(s.id, "published"));
+    EXPECT_NE(call("poll_status").json.find("\"state\":\"published\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(history_file()));
+}
+
+TEST_F(Publication, RefreshAsksOnlyPendingRecordsAndAnswersTheWholeHistory) {
+    const StandInSession s = submitted();
+    ASSERT_TRUE(stand_in.model().set_session_status(s.id, "published"));
+    std::vector<Entry> entries = history();
+    Entry published = record("old-published", stand_in.url());
+    published.certificate_url = "https://c/old";
+    published.public_id = "ZV-old";
+    Entry expired = record("old-expired", stand_in.url());
+    expired.expired = true;
+    entries.push_back(published);
+    entries.push_back(expired);
+    write_history(entries);
+    const std::size_t before = stand_in.requests().size();
+
+    const Reply reply = call("history_refresh");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto requests = stand_in.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().target, "/api/v1/sessions/" + s.id);
+    const auto items = value_of(reply.json);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]["certificateUrl"], stand_in.url() + "/c/ZV-" + s.id);
+    EXPECT_EQ(items[1]["certificateUrl"], "https://c/old");
+    EXPECT_EQ(items[2]["expired"], true);
+    EXPECT_FALSE(items[0].contains("uploadToken"));
+    EXPECT_EQ(history().at(0).public_id, "ZV-" + s.id);
+    EXPECT_EQ(call("history_list").json, reply.json);
+}
+
+TEST_F(Publication, RefreshWithOneReachableAndTwoUnreachableRecordsOfOneServer) {
+    DroppingListener unreachable;
+    const StandInSession s = submitted();
+    ASSERT_TRUE(stand_in.model().set_session_status(s.id, "published"));
+    std::vector<Entry> entries = {record("gone-1", unreachable.url())};
+    const std::vector<Entry> sent = history();
+    entries.insert(entries.end(), sent.begin(), sent.end());
+    entries.push_back(record("gone-2", unreachable.url()));
+    write_history(entries);
+
+    const Reply reply = call("history_refresh");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    // The server that gave no answer was tried once; its second record waits for the next
+    // refresh, as a failed one does.
+    EXPECT_EQ(unreachable.connections(), 1u);
+    const auto items = value_of(reply.json);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]["sessionId"], "gone-1");
+    EXPECT_TRUE(items[0]["certificateUrl"].is_null());
+    EXPECT_EQ(items[1]["certificateUrl"], stand_in.url() + "/c/ZV-" + s.id);
+    EXPECT_EQ(items[2]["sessionId"], "gone-2");
+    EXPECT_TRUE(items[2]["certificateUrl"].is_null());
+    EXPECT_FALSE(items[2]["expired"].get<bool>());
+}
+
+TEST_F(Publication, RefreshOfTwoRecordsWithOneIdAsksBothAndUpdatesTheFirst) {
+    ReferenceServer server;
+    server.answer_always(json_answer(200, R"({"status":"expired","claimExpiresAt":"e","certificate":null})"));
+    write_history({record("twin", server.url()), record("twin", server.url())});
+    const Reply reply = call("history_refresh");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    EXPECT_EQ(server.requests().size(), 2u);
+    const auto records = history();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].expired);
+    EXPECT_FALSE(records[1].expired);
+}
+
+TEST_F(Publication, ARecordRemovedWhileTheRefreshWaitsIsNotWrittenBack) {
+    ReferenceServer server;
+    const std::filesystem::path file = history_file();
+    server.answer_with([file](const RecordedRequest&) -> std::optional<ScriptedAnswer> {
+        // The user removes "a" while its query is out.
+        std::vector<Entry> left = {record("b", "http://elsewhere.invalid")};
+        left[0].certificate_url = "https://c/b";
+        EXPECT_TRUE(app::save_history(file, left).ok());
+        return json_answer(200, R"({"status":"published","claimExpiresAt":"e","certificate":["ZV-a","https://c/a"]})");
+    });
+    write_history({record("a", server.url())});
+    const Reply reply = call("history_refresh");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto items = value_of(reply.json);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["sessionId"], "b");
+    EXPECT_EQ(history().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zorvan::testing

@@ -1,0 +1,140 @@
+// One sent report in the history: its grade, device and publication state, what is needed to
+// publish or share it, and a way to take it off the list.
+import type { ReactNode } from "react";
+import type { HistoryItem } from "../../bridge/types";
+import { Button } from "../../kit/Button";
+import { Icon } from "../../kit/Icon";
+import { LtrText } from "../../kit/LtrText";
+import { stagger_style } from "../../kit/stagger";
+import { format_date, format_date_time } from "../../scoring/format";
+import { UiText } from "../../texts";
+import { use_copy } from "../send/done_parts";
+import { grade_tone, history_device_name, is_filled, without_scheme, type HistoryEntryState } from "./history_entry";
+
+/** How long a copy button shows that it copied. */
+export const HISTORY_COPIED_MS = 1600;
+
+export interface HistoryEntryProps {
+  item: HistoryItem;
+  state: HistoryEntryState;
+  index: number;
+  onOpen: (url: string) => void;
+  onRemove: () => void;
+}
+
+function StateBadge({ state }: { state: HistoryEntryState }) {
+  const tone =
+    state === "published"
+      ? "bg-success/12 text-success"
+      : state === "waiting"
+        ? "bg-gold/15 text-gold-ink"
+        : "bg-muted text-muted-foreground";
+  return (
+    <span className={`inline-flex shrink-0 items-center gap-1.5 rounded-full px-2.5 py-0.5 text-xs font-medium ${tone}`} data-testid="history-state">
+      {state === "waiting" && (
+        <span className="relative flex size-1.5">
+          <span className="absolute inset-0 animate-ping rounded-full bg-gold/70" />
+          <span className="relative size-1.5 rounded-full bg-gold" />
+        </span>
+      )}
+      {UiText.history[state]}
+    </span>
+  );
+}
+
+function Dot() {
+  return <span aria-hidden="true">·</span>;
+}
+
+export function HistoryEntry({ item, state, index, onOpen, onRemove }: HistoryEntryProps) {
+  const [copied, copy] = use_copy<"link" | "code">(HISTORY_COPIED_MS);
+  const certificate = state === "published" && is_filled(item.certificateUrl) ? item.certificateUrl : null;
+  const code = state === "waiting" && is_filled(item.claimCode) ? item.claimCode : null;
+  const claim = state === "waiting" && is_filled(item.claimUrl) ? item.claimUrl : null;
+
+  const details: ReactNode[] = [<span key="sent">{UiText.history.sent(format_date(item.sentAt))}</span>];
+  if (certificate) {
+    details.push(
+      <LtrText key="url" className="selectable min-w-0 max-w-[22rem] truncate font-mono">
+        <span data-testid="history-certificate">{without_scheme(certificate)}</span>
+      </LtrText>,
+    );
+  } else if (code) {
+    details.push(
+      <span key="code">
+        {UiText.history.code}{" "}
+        <LtrText className="selectable font-mono tracking-wider text-foreground">
+          <span data-testid="history-code">{code}</span>
+        </LtrText>
+      </span>,
+      <span key="expires">{UiText.history.expires(format_date_time(item.claimExpiresAt))}</span>,
+    );
+  } else if (state === "expired") {
+    details.push(<span key="note">{UiText.history.expiredNote}</span>);
+  }
+
+  const copyButton = (key: "link" | "code", text: string, label: string) => (
+    <Button variant="outline" onClick={() => copy(key, text)}>
+      <Icon name={copied === key ? "check-linear" : "copy-linear"} className={copied === key ? "text-success" : ""} />
+      <span aria-live="polite">{copied === key ? UiText.history.copied : label}</span>
+    </Button>
+  );
+
+  return (
+    <li
+      className={`flex animate-rise items-center gap-4 rounded-3xl border p-4 ${state === "expired" ? "bg-card/60" : "bg-card"}`}
+      style={stagger_style(Math.min(index, 6) + 2)}
+      data-testid="history-entry"
+      data-state={state}
+      data-session={item.sessionId}
+    >
+      <span
+        className={`grid size-[52px] shrink-0 place-items-center rounded-full border-2 font-brand text-lg font-semibold ${grade_tone(item.gradeLetter, state)}`}
+        data-testid="history-grade"
+      >
+        {item.gradeLetter ? <LtrText>{item.gradeLetter}</LtrText> : "?"}
+      </span>
+      <div className="flex min-w-0 flex-1 flex-col gap-1">
+        <div className="flex min-w-0 items-center gap-3">
+          <LtrText className="min-w-0 truncate font-medium">
+            <span data-testid="history-device">{history_device_name(item)}</span>
+          </LtrText>
+          <StateBadge state={state} />
+        </div>
+        <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground" data-testid="history-details">
+          {details.flatMap((piece, i) => (i === 0 ? [piece] : [<Dot key={`dot-${i}`} />, piece]))}
+        </p>
+      </div>
+      <div className="flex shrink-0 items-center gap-2">
+        {certificate && (
+          <>
+            {copyButton("link", certificate, UiText.history.copyLink)}
+            <Button onClick={() => onOpen(certificate)}>
+              <Icon name="square-share-line-linear" />
+              {UiText.history.view}
+            </Button>
+          </>
+        )}
+        {code && claim && (
+          <>
+            {copyButton("code", code, UiText.history.copyCode)}
+            <Button onClick={() => onOpen(claim)}>
+              <Icon name="square-share-line-linear" />
+              {UiText.history.publish}
+            </Button>
+          </>
+        )}
+        <button
+          type="button"
+          aria-label={UiText.history.remove}
+          title={UiText.history.remove}
+          onClick={onRemove}
+          className="grid size-10 place-items-center rounded-full text-muted-foreground/60 transition-colors hover:bg-copper/10 hover:text-copper"
+          data-testid="history-remove"
+        >
+          <Icon name="trash-bin-minimalistic-linear" />
+        </button>
+      </div>
+    </li>
+  );
+}

@@ -1,0 +1,195 @@
+// The screen test in the browser: full screen through the host (always on top first), the six
+// colour pages, marks in physical pixels, the keys, the guide, the 100-mark limit, the review
+// and the record's way to the server from the summary and from the done screen.
+import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
+import { SCAN_MS, WAITING, advance, scan_to_summary, send } from "./flow_steps.mjs";
+import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+
+const COLORS = ["black", "white", "red", "green", "blue", "gray"];
+
+const runner = (page) => page.getByTestId("screen-test-runner");
+const color_now = (page) => runner(page).getAttribute("data-color");
+const marks_now = async (page) => Number(await runner(page).getAttribute("data-marks"));
+const window_ops = (page) =>
+  page.evaluate(() =>
+    window.__calls
+      .filter((c) => c.kind === "op" && /always_on_top|fullscreen/.test(c.name))
+      .map((c) => `${c.name.replace("window.", "")}=${c.args.value}`),
+  );
+
+async function start_run(page) {
+  await page.getByTestId("screen-test-intro").getByRole("button", { name: "شروع", exact: true }).click();
+  await runner(page).waitFor();
+}
+
+async function open_from_summary(page) {
+  await scan_to_summary(page);
+  await page.getByRole("button", { name: "شروع تست صفحه" }).click();
+  await view_is(page, "screenTest");
+  await page.getByTestId("screen-test-intro").waitFor();
+}
+
+test("screen test: colours in order, marks in physical pixels, keys, guide, review and the record sent after the report", async (page, errors) => {
+  await open_from_summary(page);
+  equal(await page.getByTestId("screen-test-keys").locator("li").count(), 6, "key list in the introduction");
+  await start_run(page);
+  equal(await window_ops(page), ["set_always_on_top=true", "set_fullscreen=true"], "always on top, then full screen");
+  equal(await page.getByTestId("screen-test-intro").count(), 0, "only the runner is shown");
+  equal(await color_now(page), "black", "first colour");
+  equal(await page.getByTestId("screen-test-label").innerText(), "مشکی · رنگ ۱ از ۶", "colour label");
+  await advance(page, 1800);
+  equal(await page.getByTestId("screen-test-label").getAttribute("data-shown"), "false", "label fades after 1800 ms");
+
+  // Arrow Left on the first colour stays; a click marks at the physical position.
+  await page.keyboard.press("ArrowLeft");
+  equal(await color_now(page), "black", "no colour before the first");
+  await page.mouse.click(100, 50);
+  equal(await marks_now(page), 1, "one mark");
+  const ring = await page.getByTestId("screen-test-ring").evaluate((e) => [e.style.left, e.style.top, getComputedStyle(e).borderTopColor]);
+  equal(ring, ["100px", "50.4px", "rgb(251, 191, 36)"], "ring at the mark in CSS pixels, amber on black");
+
+  // White: two marks; a right click opens the guide, the next click only closes it.
+  await page.keyboard.press("Enter");
+  equal(await color_now(page), "white", "second colour");
+  equal(await page.getByTestId("screen-test-ring").count(), 0, "black's marks not drawn on white");
+  await page.mouse.click(300, 200);
+  await page.mouse.click(310, 210);
+  await page.mouse.click(320, 220, { button: "right" });
+  await page.getByTestId("screen-test-guide").waitFor();
+  equal(await page.getByTestId("screen-test-label").getAttribute("data-shown"), "false", "label hidden under the guide");
+  equal(await page.evaluate(() => window.__menus.at(-1)), true, "context menu suppressed");
+  await page.mouse.click(330, 230);
+  await page.getByTestId("screen-test-guide").waitFor({ state: "detached" });
+  equal(await marks_now(page), 3, "the closing click adds no mark");
+  equal(await page.getByTestId("screen-test-ring").first().evaluate((e) => getComputedStyle(e).borderTopColor), "rgb(194, 65, 12)", "orange on white");
+
+  // The guide closes by itself after 10 s.
+  await page.mouse.click(320, 220, { button: "right" });
+  await advance(page, 9900);
+  equal(await page.getByTestId("screen-test-guide").count(), 1, "guide still open");
+  await advance(page, 200);
+  equal(await page.getByTestId("screen-test-guide").count(), 0, "guide closed after 10 s");
+
+  // Backspace on red removes nothing; back on white it removes white's last mark.
+  await page.keyboard.press("ArrowDown");
+  equal(await color_now(page), "red", "third colour");
+  await page.keyboard.press("Backspace");
+  equal(await marks_now(page), 3, "red has no mark to remove");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("Backspace");
+  equal(await marks_now(page), 2, "white's last mark removed");
+  for (const key of ["ArrowRight", " ", "Enter", "Enter"]) await page.keyboard.press(key);
+  equal(await color_now(page), "gray", "last colour");
+  await page.mouse.click(700, 500);
+  await advance(page, 2000);
+  await page.keyboard.press("Enter");
+
+  await page.getByTestId("screen-test-review").waitFor();
+  equal(await window_ops(page), ["set_always_on_top=true", "set_fullscreen=true", "set_always_on_top=false", "set_fullscreen=false"], "left full screen, on-top first");
+  equal(await page.getByTestId("screen-test-found").innerText(), "۳ نقطه علامت زدید.", "found line");
+  equal(await page.getByTestId("screen-test-counts").locator("li").evaluateAll((l) => l.map((e) => e.dataset.color)), ["black", "white", "gray"], "one chip per colour with marks");
+  await page.getByRole("button", { name: "ثبت نتیجه" }).click();
+  await view_is(page, "summary");
+
+  await send(page, "done");
+  await wait_for(page, () => window.__calls.some((c) => c.name === "submit_screen_test"), null, "screen test sent");
+  const [call] = await invoked(page, "submit_screen_test");
+  const test_record = call.args.test;
+  const screen = await page.evaluate(() => [window.screen.width, window.screen.height]);
+  equal(Object.keys(test_record), ["version", "screen", "colors", "defects", "durationMs"], "record keys");
+  equal(test_record.version, 1, "version");
+  equal(test_record.screen, { width: Math.round(screen[0] * 1.25), height: Math.round(screen[1] * 1.25) }, "screen in physical pixels");
+  equal(test_record.colors, COLORS, "all six colours");
+  equal(test_record.defects, [
+    { x: 125, y: 63, color: "black" },
+    { x: 375, y: 250, color: "white" },
+    { x: 875, y: 625, color: "gray" },
+  ], "marks in the order made");
+  assert(Number.isInteger(test_record.durationMs) && test_record.durationMs >= 13_900, `duration ${test_record.durationMs}`);
+  await wait_for(page, () => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent", null, "sent line");
+  equal(errors, [], "console errors");
+}, {
+  clock: true,
+  deviceScaleFactor: 1.25,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }], poll_status: [{ ok: WAITING }], submit_screen_test: [{ ok: null }] },
+});
+
+test("screen test: at most 100 marks; Esc returns to the introduction and a new run starts empty", async (page) => {
+  await open_from_summary(page);
+  await start_run(page);
+  for (let i = 0; i < 101; i++) await page.mouse.click(20 + (i % 50) * 10, 20 + Math.floor(i / 50) * 30);
+  equal(await marks_now(page), 100, "the 101st click adds nothing");
+  await page.keyboard.press("Enter");
+  await page.mouse.click(600, 400);
+  equal(await marks_now(page), 100, "not on another colour either");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("Backspace");
+  equal(await marks_now(page), 99, "Backspace frees a place");
+  await page.keyboard.press("Enter");
+  await page.mouse.click(600, 400);
+  equal(await marks_now(page), 100, "and a click takes it");
+
+  await page.keyboard.press("Escape");
+  await page.getByTestId("screen-test-intro").waitFor();
+  await start_run(page);
+  equal(await marks_now(page), 0, "a new run starts without marks");
+  equal(await color_now(page), "black", "and on the first colour");
+  await page.keyboard.press("Escape");
+  await page.getByTestId("screen-test-intro").getByRole("button", { name: "بازگشت" }).click();
+  await view_is(page, "summary");
+  equal(await page.getByText("تست صفحه انجام شد", { exact: false }).count(), 0, "no record kept");
+}, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] } });
+
+/** From the done screen: opens the test, runs it without marks and saves it. */
+async function clean_run_from_done(page) {
+  await page.getByTestId("screen-test-line").getByRole("button", { name: "شروع تست صفحه" }).click();
+  await view_is(page, "screenTest");
+  await start_run(page);
+  for (let i = 0; i < COLORS.length; i++) await page.keyboard.press("Enter");
+  await page.getByTestId("screen-test-review").waitFor();
+  equal(await page.getByTestId("screen-test-found").innerText(), "روی هیچ رنگی نقطه‌ی معیوبی علامت نزدید.", "clean run");
+  equal(await page.getByTestId("screen-test-counts").count(), 0, "no chips");
+}
+
+const line_state = (page) => page.getByTestId("screen-test-line").getAttribute("data-state");
+
+test("screen test from the done screen: sent at once; a network failure offers a retry, other kinds close", async (page) => {
+  const outcomes = [
+    // failure, line state, then a retry that succeeds
+    [{ kind: "network", detail: "connect: timed out", report: null }, "failed", true],
+    ["task 7 panicked with message boom", "failed", false],
+    [{ kind: "expired", detail: "gone (expired, HTTP 410)", report: null }, "closed", false],
+    [{ kind: "rejected", detail: "bad (invalid_payload, HTTP 400)", report: null }, "closed", false],
+  ];
+  await scan_to_summary(page);
+  for (const [i, [failure, state, retry]] of outcomes.entries()) {
+    if (i > 0) {
+      await page.getByRole("button", { name: "بررسی تازه" }).click();
+      await advance(page, SCAN_MS);
+      await view_is(page, "summary");
+    }
+    await send(page, "done");
+    await page.evaluate((f) => window.__answer("submit_screen_test", [{ err: f }, { ok: null }]), failure);
+    await clean_run_from_done(page);
+    await page.getByRole("button", { name: "ثبت نتیجه" }).click();
+    await view_is(page, "done");
+    await wait_for(page, (s) => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === s, state, `${state} line`);
+    const retry_button = page.getByTestId("screen-test-line").getByRole("button", { name: "ارسال دوباره" });
+    equal(await retry_button.count(), state === "failed" ? 1 : 0, `retry offered for ${JSON.stringify(failure)}`);
+    if (retry) {
+      await retry_button.click();
+      await wait_for(page, () => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent", null, "sent after retry");
+    }
+  }
+  const sent = await invoked(page, "submit_screen_test");
+  equal(sent.length, 5, "one send per test and the retry");
+  equal(sent[0].args.test.defects, [], "a clean run's record");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: SUBMITTED }],
+    poll_status: [{ ok: WAITING }],
+  },
+});

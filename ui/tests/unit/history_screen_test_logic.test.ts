@@ -1,0 +1,104 @@
+import { describe, expect, it } from "vitest";
+import type { HistoryItem } from "../../bridge/types";
+import {
+  grade_tone,
+  history_device_name,
+  history_entry_state,
+  needs_refresh,
+  without_scheme,
+} from "../../screens/history/history_entry";
+import {
+  MAX_MARKS,
+  add_mark,
+  build_screen_test_result,
+  marks_per_color,
+  physical_point,
+  pixel_ratio,
+  remove_last_mark,
+} from "../../screens/screen_test/screen_test";
+
+const NOW = Date.parse("2025-03-01T12:00:00Z");
+
+function item(fields: Partial<HistoryItem> = {}): HistoryItem {
+  return {
+    sessionId: "s1",
+    sentAt: NOW - 1000,
+    manufacturer: "LENOVO",
+    model: "ThinkPad T14",
+    gradeLetter: "B",
+    gradeScore: 81,
+    claimCode: "K7M2Q9",
+    claimUrl: "https://zorvan.app/claim/K7M2Q9",
+    claimExpiresAt: "2025-03-08T12:00:00Z",
+    certificateUrl: null,
+    publicId: null,
+    expired: false,
+    ...fields,
+  };
+}
+
+describe("history entry state", () => {
+  it.each([
+    ["a certificate address, whatever the claim says", { certificateUrl: "https://c/1", expired: true, claimCode: null }, "published"],
+    ["a live claim", {}, "waiting"],
+    ["the server called it expired", { expired: true }, "expired"],
+    ["the claim's time has passed", { claimExpiresAt: "2025-03-01T12:00:00Z" }, "expired"],
+    ["a claim time that cannot be read", { claimExpiresAt: "soon" }, "expired"],
+    ["no claim code", { claimCode: null }, "expired"],
+    ["an empty claim code", { claimCode: "" }, "expired"],
+    ["an empty certificate address", { certificateUrl: "" }, "waiting"],
+  ] as const)("%s", (_, fields, state) => {
+    expect(history_entry_state(item(fields as Partial<HistoryItem>), NOW)).toBe(state);
+  });
+
+  it("asks for a refresh while any entry is neither published nor called expired", () => {
+    expect(needs_refresh([])).toBe(false);
+    expect(needs_refresh([item({ certificateUrl: "https://c" }), item({ expired: true })])).toBe(false);
+    // A claim whose time has passed still counts: only the server can call it expired.
+    expect(needs_refresh([item({ claimExpiresAt: "2000-01-01T00:00:00Z" })])).toBe(true);
+  });
+
+  it("names the device, strips the scheme and colours the grade", () => {
+    expect(history_device_name(item({ manufacturer: "LENOVO", model: "LENOVO_ThinkPad" }))).toBe("LENOVO ThinkPad");
+    expect(history_device_name(item({ manufacturer: null, model: "XPS 13" }))).toBe("XPS 13");
+    expect(history_device_name(item({ manufacturer: null, model: null }))).toBe("—");
+    expect(without_scheme("https://zorvan.app/c/ZV-1")).toBe("zorvan.app/c/ZV-1");
+    expect(without_scheme("http://x/y")).toBe("x/y");
+    expect(grade_tone("A+", "waiting")).toContain("text-success");
+    expect(grade_tone("C", "published")).toContain("text-warning-foreground");
+    expect(grade_tone("A", "expired")).toContain("text-muted-foreground");
+    expect(grade_tone(null, "published")).toContain("text-muted-foreground");
+  });
+});
+
+describe("screen test", () => {
+  it("places a click in physical pixels", () => {
+    expect(physical_point(100.4, 50.2, 1.25)).toEqual({ x: 126, y: 63 });
+    expect(pixel_ratio(undefined)).toBe(1);
+    expect(pixel_ratio(0)).toBe(1);
+    expect(pixel_ratio(2)).toBe(2);
+  });
+
+  it("keeps at most 100 marks and removes the last one of a colour", () => {
+    let marks = Array.from({ length: MAX_MARKS - 1 }, (_, i) => ({ x: i, y: 0, color: "black" }));
+    marks = add_mark(marks, { x: 1, y: 1, color: "white" });
+    expect(marks).toHaveLength(100);
+    expect(add_mark(marks, { x: 2, y: 2, color: "white" })).toHaveLength(100);
+    const without = remove_last_mark([{ x: 1, y: 1, color: "white" }, { x: 2, y: 2, color: "black" }, { x: 3, y: 3, color: "white" }], "white");
+    expect(without).toEqual([{ x: 1, y: 1, color: "white" }, { x: 2, y: 2, color: "black" }]);
+    expect(remove_last_mark(without, "red")).toEqual(without);
+    expect(marks_per_color(without)).toEqual([["black", 1], ["white", 1]]);
+  });
+
+  it("builds the record with the screen in physical pixels and all six colours", () => {
+    const record = build_screen_test_result([], { width: 1536, height: 864 }, 1.25, 41249.6);
+    expect(record).toEqual({
+      version: 1,
+      screen: { width: 1920, height: 1080 },
+      colors: ["black", "white", "red", "green", "blue", "gray"],
+      defects: [],
+      durationMs: 41250,
+    });
+    expect(Object.keys(record)).toEqual(["version", "screen", "colors", "defects", "durationMs"]);
+  });
+});
