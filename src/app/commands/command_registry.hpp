@@ -22,6 +22,9 @@ void register_history_commands(CommandTable& table);
 // poll_status and submit_screen_test: the session the last submit stored.
 void register_session_commands(CommandTable& table);
 
+// scan, storage_access and unlock_storage: the preview scan and the drive-health access.
+void register_drive_commands(CommandTable& table);
+
 std::shared_ptr<const CommandTable> build_command_table();
 
 }  // namespace zorvan::app
