@@ -168,16 +168,17 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
     const auto table = za::build_command_table();
     EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit",
                                                         "history_clear", "history_list", "history_refresh",
-                                                        "history_remove", "open_link", "poll_status", "submit",
-                                                        "submit_screen_test"}));
+                                                        "history_remove", "open_link", "poll_status", "scan",
+                                                        "storage_access", "submit", "submit_screen_test",
+                                                        "unlock_storage"}));
     for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
     }
     for (const char* task : {"submit", "check_pair", "check_scan", "check_submit", "poll_status", "submit_screen_test",
-                             "history_refresh"}) {
+                             "history_refresh", "scan", "storage_access", "unlock_storage"}) {
         EXPECT_EQ(table->find(task)->mode, za::CommandMode::Task) << task;
     }
-    EXPECT_EQ(table->find("scan"), nullptr);
+    EXPECT_EQ(table->find("cooling_start"), nullptr);
 }
 
 TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
