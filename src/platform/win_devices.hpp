@@ -78,7 +78,15 @@ public:
 // ---- display configuration -------------------------------------------------------------------
 inline constexpr std::uint32_t kQdcAllPaths = 0x1;
 inline constexpr std::uint32_t kQdcOnlyActivePaths = 0x2;
+inline constexpr std::uint32_t kOutputTechnologyOther = 0xFFFFFFFF;
+inline constexpr std::uint32_t kOutputTechnologyHd15 = 0;
+inline constexpr std::uint32_t kOutputTechnologySvideo = 1;
+inline constexpr std::uint32_t kOutputTechnologyCompositeVideo = 2;
+inline constexpr std::uint32_t kOutputTechnologyComponentVideo = 3;
+inline constexpr std::uint32_t kOutputTechnologyDvi = 4;
+inline constexpr std::uint32_t kOutputTechnologyHdmi = 5;
 inline constexpr std::uint32_t kOutputTechnologyLvds = 6;
+inline constexpr std::uint32_t kOutputTechnologyDisplayPortExternal = 10;
 inline constexpr std::uint32_t kOutputTechnologyDisplayPortEmbedded = 11;
 inline constexpr std::uint32_t kOutputTechnologyUdiEmbedded = 13;
 inline constexpr std::uint32_t kOutputTechnologyInternal = 0x80000000;

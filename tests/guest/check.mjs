@@ -19,7 +19,7 @@ export const NOT_COLLECTED = "not collected yet";
 
 // An empty list cannot tell a collector that has not landed from one that found nothing. Once
 // the gpus or storage collector lands, add its name here: an empty list then fails.
-const LANDED_LISTS = new Set(["storage"]);
+const LANDED_LISTS = new Set(["gpus", "storage"]);
 
 // ---- reading the results ----
 

@@ -1,7 +1,8 @@
 # Runs zorvan-scan-report and checks what it prints: a JSON report with every section and a
 # status in each, and its refusals (exit code 2, a message on stderr).
 #
-# Usage: cmake -DTOOL=<zorvan-scan-report> -DFIXTURE=<fixture root> -P check_scan_report.cmake
+# Usage: cmake -DTOOL=<zorvan-scan-report> -DFIXTURE=<fixture root> [-DLAPTOP=<laptop fixture root>]
+#        -P check_scan_report.cmake
 set(problems "")
 
 function(run out_code out_stdout out_stderr)
@@ -58,6 +59,20 @@ endif()
 string(JSON product GET "${report_text}" os name)
 if(NOT product STREQUAL "Debian GNU/Linux 12 (bookworm)")
   message(SEND_ERROR "--root: the OS section did not read the fixture (${product})")
+endif()
+
+# A laptop's tree: its adapters, its panel and its battery come out of the report.
+if(LAPTOP)
+  check_report("laptop fixture" --root ${LAPTOP})
+  string(JSON gpu_count LENGTH "${report_text}" gpus)
+  string(JSON gpu_name GET "${report_text}" gpus 0 name)
+  string(JSON refresh GET "${report_text}" display refreshHz)
+  string(JSON panel GET "${report_text}" display panelId)
+  string(JSON design GET "${report_text}" battery designMwh)
+  if(NOT gpu_count EQUAL 2 OR NOT gpu_name MATCHES "Iris Xe" OR NOT refresh EQUAL 165 OR NOT panel STREQUAL "NE160QDM-NY1"
+     OR NOT design EQUAL 57000)
+    message(SEND_ERROR "laptop fixture: adapters, panel or battery not read:\n${report_text}")
+  endif()
 endif()
 
 foreach(refused "--bogus" "--root" "--root;${FIXTURE}/no-such-folder")

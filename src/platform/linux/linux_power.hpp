@@ -1,5 +1,7 @@
 #pragma once
-// The power status on the Linux backend: mains power, no system battery yet.
+// The power status on the Linux backend, from the kernel's power supplies: on external power
+// when a mains adapter or USB port reports itself online; the battery flag and charge from the
+// system batteries present.
 #include "platform/linux/sys_root.hpp"
 #include "platform/win.hpp"
 
@@ -9,11 +11,10 @@ class LinuxPower final : public Power {
 public:
     // The batteries and adapters are under /sys/class/power_supply of the root.
     explicit LinuxPower(const SysRoot& root) : root_(root) {}
-    // A machine without system batteries on mains power.
     bool get_system_power_status(SystemPowerStatus* status) override;
 
 private:
-    [[maybe_unused]] const SysRoot& root_;
+    const SysRoot& root_;
 };
 
 }  // namespace zorvan::win::linux_backend

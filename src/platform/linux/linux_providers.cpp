@@ -1,5 +1,8 @@
 #include "platform/linux/linux_providers.hpp"
 
+#include "platform/linux/batteries.hpp"
+#include "platform/linux/display_adapters.hpp"
+#include "platform/linux/monitor_edids.hpp"
 #include "platform/linux/physical_drives.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -8,6 +11,10 @@ namespace zorvan::win::linux_backend {
 // claims answers as a Windows machine without such a device or key.
 LinuxProviders registered_providers() {
     LinuxProviders out;
+    out.device_classes.push_back(std::make_unique<DisplayAdapters>());
+    out.device_classes.push_back(std::make_unique<SystemBatteries>());
+    out.devices.push_back(std::make_unique<BatteryOpener>());
+    out.registry_values.push_back(std::make_unique<MonitorEdids>());
     out.devices.push_back(std::make_unique<PhysicalDrives>());
     return out;
 }
