@@ -16,6 +16,7 @@
 #include "platform/linux/linux_memory.hpp"
 #include "platform/linux/linux_power.hpp"
 #include "platform/linux/linux_processes.hpp"
+#include "platform/linux/linux_pipes.hpp"
 #include "platform/linux/linux_processor.hpp"
 #include "platform/linux/linux_providers.hpp"
 #include "platform/linux/linux_random.hpp"
@@ -71,6 +72,7 @@ public:
         open.add(files.open_handles());
         open.add(token.open_handles());
         open.add(perf.open_handles());
+        open.add(pipes.open_handles());
         return open.text();
     }
 };
