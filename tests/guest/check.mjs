@@ -197,10 +197,13 @@ export function reportSections(laptop) {
       landed: objectLanded("cpu"),
       checks: [
         c("cpu.status", "ok", (r) => r.cpu.status),
+        c("cpu.reason", "absent", (r) => r.cpu.reason, (v) => v === undefined),
         c("cpu.name", laptop.cpu.brand, (r) => r.cpu.name),
         c("cpu.manufacturer", laptop.cpu.vendor, (r) => r.cpu.manufacturer),
         c("cpu.cores", laptop.cpu.sockets * laptop.cpu.cores, (r) => r.cpu.cores),
         c("cpu.threads", cpuThreads, (r) => r.cpu.threads),
+        // The emulated processor tells no clock through CPUID: this is the one the guest kernel measured.
+        c("cpu.baseMhz", "a clock above 0 MHz", (r) => r.cpu.baseMhz, (v) => Number.isInteger(v) && v > 0),
       ],
     },
     {

@@ -1,8 +1,9 @@
 #pragma once
-// The shared record of one cooling load test: held by the state's `cooling_test` field (one
-// run at a time) and by the sampler thread, freed when the last of them lets go.
+// The shared record of one cooling load test: held by the application state (one run at a
+// time) and by the sampler thread, freed when the last of them lets go.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "base/poison_mutex.hpp"
 #include "scanner/model/cooling_sample.hpp"
 
-namespace zorvan::app {
+namespace zorvan::scanner {
 
 enum class CoolingState : std::uint8_t { Running = 0, Done = 1, Cancelled = 2, Error = 3 };
 
@@ -30,7 +31,7 @@ struct CoolingProgress {
     std::optional<double> base_mhz;
     std::optional<bool> on_ac;
     std::optional<bool> saver;
-    std::vector<scanner::CoolingSample> samples;
+    std::vector<CoolingSample> samples;
 };
 
 struct CoolingRun {
@@ -44,4 +45,8 @@ struct CoolingRun {
     std::atomic<bool> stop{false};
 };
 
-}  // namespace zorvan::app
+// A copy of the progress, samples included, taken under the progress lock. A lock left
+// poisoned is read all the same: the page still sees what the run had when it failed.
+CoolingProgress snapshot_cooling_progress(CoolingRun& run);
+
+}  // namespace zorvan::scanner

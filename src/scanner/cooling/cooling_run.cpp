@@ -1,6 +1,6 @@
-#include "app/state/cooling_run.hpp"
+#include "scanner/cooling/cooling_run.hpp"
 
-namespace zorvan::app {
+namespace zorvan::scanner {
 
 std::string_view cooling_state_text(CoolingState state) {
     switch (state) {
@@ -12,4 +12,9 @@ std::string_view cooling_state_text(CoolingState state) {
     return "error";
 }
 
-}  // namespace zorvan::app
+CoolingProgress snapshot_cooling_progress(CoolingRun& run) {
+    auto progress = run.progress.lock();
+    return *progress;
+}
+
+}  // namespace zorvan::scanner
