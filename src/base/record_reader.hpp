@@ -6,6 +6,7 @@
 //    values in declaration order, whose trailing MayBeAbsent fields may be left out;
 //  - a required field holds its type (null refused); an optional one may be absent or null;
 //  - an enumeration field holds one of its words (record_fields.hpp);
+//  - a list field is an array whose every element holds the element's type;
 //  - the first fault in document order ends the reading.
 // How a fault is worded, and where it is placed, is the reader's `ReadStyle`: the program
 // reads documents from several writers, and each kind of document keeps its own wording.
@@ -131,13 +132,15 @@ std::optional<JsonError> read_word(V& out, const FieldSite& site, const ReadStyl
 
 template <class I>
 constexpr Expected expected_integer() {
-    static_assert(sizeof(I) == 8 || sizeof(I) == 4, "integer fields are 32 or 64 bits wide");
+    static_assert(sizeof(I) == 8 || sizeof(I) == 4 || sizeof(I) == 1, "integer fields are 8, 32 or 64 bits wide");
     if constexpr (std::is_unsigned_v<I>) {
         if constexpr (sizeof(I) == 8) return {"u64", "an unsigned 64-bit integer"};
-        else return {"u32", "an unsigned 32-bit integer"};
+        else if constexpr (sizeof(I) == 4) return {"u32", "an unsigned 32-bit integer"};
+        else return {"u8", "an unsigned 8-bit integer"};
     } else {
         if constexpr (sizeof(I) == 8) return {"i64", "a signed 64-bit integer"};
-        else return {"i32", "a signed 32-bit integer"};
+        else if constexpr (sizeof(I) == 4) return {"i32", "a signed 32-bit integer"};
+        else return {"i8", "a signed 8-bit integer"};
     }
 }
 
@@ -185,8 +188,20 @@ std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadSty
         typename V::value_type inner{};
         if (auto fault = read_value(inner, site, style, true)) return fault;
         out = std::move(inner);
+    } else if constexpr (is_vector<V>::value) {
+        if (node.kind != Kind::Array) return style.wrong_value(site, {"a sequence", "an array"}, false, nullable);
+        V items;
+        items.reserve(node.items.size());
+        for (const JsonNode& item : node.items) {
+            typename V::value_type inner{};
+            // An element's fault is placed at the element and named by the list's key.
+            const FieldSite at{site.record, item, site.key};
+            if (auto fault = read_value(inner, at, style, false)) return fault;
+            items.push_back(std::move(inner));
+        }
+        out = std::move(items);
     } else {
-        static_assert(std::is_class_v<V> && !is_vector<V>::value, "no reader for this kind of field");
+        static_assert(std::is_class_v<V>, "no reader for this kind of field");
         return read_record_into(out, node, style);
     }
     return std::nullopt;

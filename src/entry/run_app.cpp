@@ -47,7 +47,7 @@ bool automation_requested(win::Platform& platform) {
 int run_app(const std::vector<std::string>& args, win::Platform& platform, const app::AssetTable& assets) {
     if (app::is_helper_mode(args)) {
         app::PlatformHelperPipe pipe(platform.files);
-        return app::run_helper_mode(args, app::encode_drive_document, pipe);
+        return app::run_helper_mode(args, [&platform] { return app::encode_drive_document(platform.files); }, pipe);
     }
 
     auto state = std::make_shared<app::AppState>(platform.clock);

@@ -223,6 +223,39 @@ test("the cooling screen runs the whole test in the window and judges it honestl
   await wait_for(async () => (await screen()) === null);
 });
 
+test("scan answers fresh preview reports; storage_access and unlock_storage answer through the real helper", async (d) => {
+  const scan = async () => {
+    const answer = await d.call("invoke", "scan", {});
+    if (!answer.ok) throw new Error(`scan: ${JSON.stringify(answer).slice(0, 300)}`);
+    return answer.ok;
+  };
+  const v4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const first = await scan();
+  const second = await scan();
+  for (const report of [first, second]) {
+    if (!v4.test(report.session.id)) throw new Error(`session id ${report.session.id}`);
+    assert_equal(report.session.nonce, "preview", "nonce");
+    assert_equal([report.identity.rawSmbios, report.storage.map((s) => s.rawSmart ?? null).filter((r) => r !== null)],
+      [null, []], "a preview carries no raw data");
+  }
+  if (first.session.id === second.session.id) throw new Error("two scans gave one session id");
+
+  const access = (await d.call("invoke", "storage_access", {})).ok;
+  if (access !== "open" && access !== "locked") throw new Error(`storage_access: ${access}`);
+
+  // As root the program starts its helper directly: the helper reads this machine's drives and
+  // answers through the socket. Elsewhere no prompt can be answered here.
+  const unlocked = await d.call("invoke", "unlock_storage", {});
+  const words = process.getuid() === 0 ? ["granted", "unreadable"] : ["declined", "failed"];
+  if (!words.includes(unlocked.ok)) throw new Error(`unlock_storage: ${JSON.stringify(unlocked)}, expected one of ${words}`);
+  if (process.getuid() === 0) {
+    // The probe after the exchange and the one that reads the kept records agree.
+    assert_equal((await d.call("invoke", "storage_access", {})).ok, unlocked.ok === "granted" ? "open" : "locked", "access after unlock");
+    const after = await scan();
+    assert_equal(after.storage.map((s) => s.serial), first.storage.map((s) => s.serial), "the drives scanned after unlock");
+  }
+});
+
 test("an inline script is refused by the page's policy", async (d) => {
   const ran = await d.run_async(`const done = arguments[0];
     const s = document.createElement("script");
@@ -318,14 +351,8 @@ test("the history screen shows the published report", async (d) => {
   await view_is(d, "welcome");
 });
 
-// A test that cannot run in this build says why instead of passing or failing.
+// A test that cannot run on this machine says why instead of passing or failing.
 class Skipped extends Error {}
-
-// The page's flows need the scan command; this build may not answer it yet.
-async function require_scan(d) {
-  const probe = await d.call("invoke", "scan", {});
-  if (probe.err === "Command scan not found") throw new Skipped("the scan command is not in this build yet");
-}
 
 // Back to the welcome screen, as each test leaves the window.
 async function go_home(d) {
@@ -335,7 +362,6 @@ async function go_home(d) {
 
 // From the welcome screen through a real scan to the summary.
 async function scan_to_summary(d) {
-  await require_scan(d);
   await wait_for(() => click_button(d, "شروع بررسی"));
   await view_is(d, "summary", 60000);
 }
@@ -374,7 +400,7 @@ test("the done screen shows the certificate once the server publishes; its scree
   await scan_to_summary(d);
   if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
     await go_home(d);
-    throw new Skipped("the summary cannot send: this build reads no identity of the machine yet");
+    throw new Skipped("the summary cannot send: no identity of this machine could be read");
   }
   const seen = run.server.lines.length;
   await d.run(`document.querySelector("[data-testid=send-button]").click(); return null;`);

@@ -24,7 +24,7 @@ constexpr const char* kEntryPoint = "/sys/firmware/dmi/tables/smbios_entry_point
 std::vector<std::uint8_t> firmware_block(Firmware& firmware) {
     const std::uint32_t size = firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
     std::vector<std::uint8_t> raw(size);
-    if (size != 0) EXPECT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size);
+    if (size != 0) { EXPECT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size); }
     return raw;
 }
 
@@ -145,7 +145,7 @@ TEST(LinuxMemory, InstalledMemoryAddsUpTheFirmwaresDevices) {
         LinuxMemory memory(root, firmware);
         std::uint64_t total = 0;
         EXPECT_EQ(memory.get_physically_installed_system_memory(&total), c.kib.has_value()) << c.what;
-        if (c.kib) EXPECT_EQ(total, *c.kib) << c.what;
+        if (c.kib) { EXPECT_EQ(total, *c.kib) << c.what; }
     }
 }
 

@@ -560,8 +560,8 @@ TEST_F(Sampler, BatteriesAreOpenedForReadAndWriteWithSharingAndAskedWithTheirTag
     EXPECT_EQ(opens[0].flags, win::kFileAttributeNormal);
     std::vector<std::vector<std::uint8_t>> status_inputs;
     for (const auto& io : fake.files.ioctls()) {
-        if (io.code == win::kIoctlBatteryQueryTag) EXPECT_EQ(io.input, le32({0}));
-        if (io.code == win::kIoctlBatteryQueryInformation) EXPECT_EQ(io.input, le32({0x2A, 0, 0}));
+        if (io.code == win::kIoctlBatteryQueryTag) { EXPECT_EQ(io.input, le32({0})); }
+        if (io.code == win::kIoctlBatteryQueryInformation) { EXPECT_EQ(io.input, le32({0x2A, 0, 0})); }
         if (io.code == win::kIoctlBatteryQueryStatus) status_inputs.push_back(io.input);
     }
     EXPECT_EQ(status_inputs, std::vector<std::vector<std::uint8_t>>(2, le32({0x2A, 0, 0, 0, 0})));

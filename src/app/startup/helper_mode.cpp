@@ -1,8 +1,9 @@
 #include "app/startup/helper_mode.hpp"
 
-#include "base/record_writer.hpp"
 #include "build_info.hpp"
-#include "scanner/model/report_fields.hpp"
+#include "scanner/admin/admin_document.hpp"
+#include "scanner/admin/helper_drives.hpp"
+#include "scanner/sections/storage.hpp"
 
 namespace zorvan::app {
 
@@ -41,8 +42,8 @@ int run_helper_mode(const std::vector<std::string>& args, const std::function<st
     return kExitOk;
 }
 
-// No drive reader is built yet: the helper answers the document with no drive, which is what
-// a machine without a readable drive answers too.
-std::optional<std::string> encode_drive_document() { return base::json_text(scanner::AdminSmart{}); }
+std::optional<std::string> encode_drive_document(win::Files& files) {
+    return scanner::write_admin_smart(scanner::read_drive_health(files, {0, scanner::kDriveNumbers}));
+}
 
 }  // namespace zorvan::app

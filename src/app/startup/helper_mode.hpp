@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win.hpp"
+#include "scanner/admin/pipe_name.hpp"
+
 namespace zorvan::app {
 
 inline constexpr std::string_view kHelperSwitch = "--read-drive-health";
-inline constexpr std::string_view kPipePrefix = "\\\\.\\pipe\\zorvan-drive-health-";
+inline constexpr std::string_view kPipePrefix = scanner::kHelperPipePrefix;
 
 // 30 to 93 bytes, the exact prefix, then only ASCII letters, digits and "-".
 bool is_valid_pipe_name(std::string_view name);
@@ -36,7 +39,8 @@ struct HelperPipe {
 int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
                     HelperPipe& pipe);
 
-// The document the helper writes: {"drives":[...]}.
-std::optional<std::string> encode_drive_document();
+// The document the helper writes: {"drives":[...]} with a record for each of the physical
+// drives 0 to 31 whose health it read.
+std::optional<std::string> encode_drive_document(win::Files& files);
 
 }  // namespace zorvan::app

@@ -10,6 +10,12 @@ namespace zorvan::win::fake {
 void FakePipes::script(FakeHelperScript s) {
     std::lock_guard lock(mutex_);
     script_ = std::move(s);
+    // A new script is a new helper: nothing of the last one's pipe carries over.
+    helper_ = 0;
+    connected_ = false;
+    next_read_ = 0;
+    leftover_.clear();
+    pending_ = Pending{};
 }
 
 std::vector<PipeRecord> FakePipes::pipes_created() const {
@@ -25,6 +31,11 @@ std::vector<ShellExecuteRecord> FakePipes::shell_executes() const {
 std::size_t FakePipes::cancel_count() const {
     std::lock_guard lock(mutex_);
     return cancels_;
+}
+
+std::size_t FakePipes::waiting_result_count() const {
+    std::lock_guard lock(mutex_);
+    return waiting_results_;
 }
 
 std::vector<std::uint32_t> FakePipes::wait_timeouts() const {
@@ -140,6 +151,7 @@ bool FakePipes::read_file(Handle pipe, std::span<std::uint8_t> buffer, std::uint
 
 bool FakePipes::get_overlapped_result(Handle pipe, Overlapped*, std::uint32_t* bytes_transferred, bool wait) {
     std::lock_guard lock(mutex_);
+    if (wait) ++waiting_results_;
     if (find(pipe, HandleKind::Pipe) == nullptr) return false;
     if (!pending_.active) {
         set_last_error(kErrorInvalidParameter);
@@ -243,8 +255,10 @@ bool FakePipes::shell_execute_ex(ShellExecuteInfo* info) {
     info->process = helper_;
     switch (script_.behaviour) {
         case FakeHelperScript::Behaviour::Connects:
+        case FakeHelperScript::Behaviour::ConnectsAndEnds:
             connected_ = true;
             if (pending_.active && pending_.is_connect && !pending_.done) finish(script_.connect_error, 0);
+            if (script_.behaviour == FakeHelperScript::Behaviour::ConnectsAndEnds) end_helper();
             break;
         case FakeHelperScript::Behaviour::ExitsWithoutConnecting: end_helper(); break;
         case FakeHelperScript::Behaviour::NeverConnects: break;

@@ -30,7 +30,10 @@ struct FakeHelperScript {
     std::uint32_t shell_execute_error = 0;  // e.g. 1223 when the user declines
     bool gives_process = true;
     std::uint32_t helper_pid = 4242;
-    enum class Behaviour { Connects, ExitsWithoutConnecting, NeverConnects } behaviour = Behaviour::Connects;
+    // ConnectsAndEnds: connects, writes every read into the pipe and ends before anyone waits,
+    // so the connection and the process's end are both signaled at the first wait.
+    enum class Behaviour { Connects, ConnectsAndEnds, ExitsWithoutConnecting, NeverConnects } behaviour =
+        Behaviour::Connects;
     std::uint32_t connect_error = 0;  // the finished connection fails with this
     std::uint32_t client_pid = 0;     // 0: the helper's own pid
     std::vector<FakePipeRead> reads;  // after the last one the helper closes its end (109)
@@ -54,10 +57,13 @@ struct PipeRecord {
 
 class FakePipes final : public Pipes {
 public:
+    // Scripts the next helper; what the last one left in the pipe is dropped.
     void script(FakeHelperScript s);
     std::vector<PipeRecord> pipes_created() const;
     std::vector<ShellExecuteRecord> shell_executes() const;
     std::size_t cancel_count() const;
+    // GetOverlappedResult calls that asked to wait.
+    std::size_t waiting_result_count() const;
     std::vector<std::uint32_t> wait_timeouts() const;
     OpenHandles open_handles() const;
 
@@ -112,6 +118,7 @@ private:
     std::vector<PipeRecord> pipes_;
     std::vector<ShellExecuteRecord> shells_;
     std::size_t cancels_ = 0;
+    std::size_t waiting_results_ = 0;
     std::vector<std::uint32_t> waits_;
 };
 

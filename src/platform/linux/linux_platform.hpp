@@ -15,13 +15,13 @@
 #include "platform/linux/linux_known_folders.hpp"
 #include "platform/linux/linux_memory.hpp"
 #include "platform/linux/linux_perf_counters.hpp"
+#include "platform/linux/linux_pipes.hpp"
 #include "platform/linux/linux_power.hpp"
 #include "platform/linux/linux_processes.hpp"
 #include "platform/linux/linux_processor.hpp"
 #include "platform/linux/linux_providers.hpp"
 #include "platform/linux/linux_random.hpp"
 #include "platform/linux/linux_registry.hpp"
-#include "platform/linux/linux_services.hpp"
 #include "platform/linux/linux_threads.hpp"
 #include "platform/linux/linux_token.hpp"
 #include "platform/linux/linux_user_proxy.hpp"
@@ -72,6 +72,7 @@ public:
         open.add(files.open_handles());
         open.add(token.open_handles());
         open.add(perf.open_handles());
+        open.add(pipes.open_handles());
         open.add(threads.open_handles());
         return open.text();
     }

@@ -5,6 +5,7 @@
 #include "platform/linux/display_adapters.hpp"
 #include "platform/linux/monitor_edids.hpp"
 #include "platform/linux/physical_drives.hpp"
+#include "platform/linux/pipe_client.hpp"
 
 namespace zorvan::win::linux_backend {
 
@@ -17,6 +18,7 @@ LinuxProviders registered_providers() {
     out.devices.push_back(std::make_unique<BatteryOpener>());
     out.registry_values.push_back(std::make_unique<MonitorEdids>());
     out.devices.push_back(std::make_unique<PhysicalDrives>());
+    out.devices.push_back(std::make_unique<PipeClients>());
     out.registry_values.push_back(std::make_unique<CentralProcessorKeys>());
     return out;
 }

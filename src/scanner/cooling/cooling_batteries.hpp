@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win.hpp"
+#include "scanner/windows/battery.hpp"
 
 namespace zorvan::scanner {
 
@@ -28,10 +29,9 @@ std::optional<SystemBattery> next_system_battery(win::Files& files, std::span<co
 // Every system battery of the battery interface class; none when the device list cannot be made.
 std::vector<SystemBattery> open_system_batteries(win::Platform& platform);
 
-// The discharge rate in mW that one BATTERY_STATUS record (16 bytes: power state, capacity,
-// voltage, rate) counts for: none unless the battery discharges at a known, non-zero rate
-// below the limit.
-std::optional<std::uint32_t> discharge_rate_mw(std::span<const std::uint8_t> status);
+// The discharge rate in mW that one battery status counts for: none unless the battery
+// discharges at a known, non-zero rate below the limit.
+std::optional<std::uint32_t> discharge_rate_mw(const BatteryStatus& status);
 
 // The summed discharge power in watts of the batteries whose status query answers and counts;
 // none when no battery counted.

@@ -23,13 +23,8 @@ std::string_view to_text(GpuKind k) {
 }
 
 std::string_view to_text(DriveBus b) {
-    switch (b) {
-        case DriveBus::Nvme: return "nvme";
-        case DriveBus::Sata: return "sata";
-        case DriveBus::Usb: return "usb";
-        case DriveBus::Other: return "other";
-    }
-    return "other";
+    const auto at = static_cast<std::size_t>(b);
+    return at < kDriveBusWords.size() ? kDriveBusWords[at] : kDriveBusWords.back();
 }
 
 std::string_view to_text(MediaType m) {

@@ -1,9 +1,11 @@
 #pragma once
 // The records of the scan report. Fields are declared in the order their JSON keys are written;
 // an optional that holds no value is written as null, except `reason`, which is left out.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,9 @@ enum class MediaType { Ssd, Hdd, Unknown };
 std::string_view to_text(ProbeStatus s);
 std::string_view to_text(GpuKind k);
 std::string_view to_text(DriveBus b);
+// The bus words in the order of DriveBus; the helper's document is read by them.
+inline constexpr std::array<std::string_view, 4> kDriveBusWords = {"nvme", "sata", "usb", "other"};
+inline std::span<const std::string_view> enum_words(DriveBus) { return kDriveBusWords; }
 std::string_view to_text(MediaType m);
 
 // A reason as it is stored: cut to kReasonLimit characters.

@@ -2,7 +2,11 @@
 // The key list of every report record, in declaration order (see base/record_fields.hpp).
 // Both JSON forms (the text in declared order and the key-sorted value form) are generated
 // from these lists, so the two can never disagree about a key. The report is only written:
-// `reason` is handed over only when present.
+// `reason` is handed over only when present. The helper's records (`Smart`, `DriveSmart`,
+// `AdminSmart`) are also read, from the helper's document, by the same lists.
+#include <string_view>
+
+#include "base/record_fields.hpp"
 #include "scanner/model/report.hpp"
 
 namespace zorvan::scanner {
@@ -112,8 +116,8 @@ void describe(const BatteryInfo& r, F&& f) {
     f("serial", r.serial);
 }
 
-template <class F>
-void describe(const Smart& r, F&& f) {
+template <base::FieldsOf<Smart> R, class F>
+void describe(R& r, F&& f) {
     f("percentageUsed", r.percentage_used);
     f("remainingLifePct", r.remaining_life_pct);
     f("bytesWritten", r.bytes_written);
@@ -141,8 +145,13 @@ void describe(const DriveInfo& r, F&& f) {
     f("rawSmart", r.raw_smart);
 }
 
-template <class F>
-void describe(const DriveSmart& r, F&& f) {
+// The names of the helper's records in the reader's messages.
+inline std::string_view record_name(const Smart&) { return "smart block"; }
+inline std::string_view record_name(const DriveSmart&) { return "drive record"; }
+inline std::string_view record_name(const AdminSmart&) { return "drive-health document"; }
+
+template <base::FieldsOf<DriveSmart> R, class F>
+void describe(R& r, F&& f) {
     f("drive", r.drive);
     f("serial", r.serial);
     f("bus", r.bus);
@@ -150,8 +159,8 @@ void describe(const DriveSmart& r, F&& f) {
     f("raw", r.raw);
 }
 
-template <class F>
-void describe(const AdminSmart& r, F&& f) {
+template <base::FieldsOf<AdminSmart> R, class F>
+void describe(R& r, F&& f) {
     f("drives", r.drives);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/le_bytes.hpp"
 #include "scanner/storage/drive_health.hpp"
 #include "scanner/storage/drive_properties.hpp"
+#include "scanner/storage/storage_query.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/error_text.hpp"
 
@@ -20,13 +21,6 @@ constexpr std::size_t kDeviceNumberSize = 12;  // STORAGE_DEVICE_NUMBER
 constexpr std::size_t kDeviceNumberAt = 4;
 constexpr std::size_t kGeometrySize = 256;     // DISK_GEOMETRY_EX and room for what follows it
 constexpr std::size_t kDiskSizeAt = 24;
-
-// A drive or volume opened only to be asked about (no read or write access).
-win::Handle open_for_query(win::Files& files, const std::string& path) {
-    const std::u16string wide = base::encode_wide(path);
-    return files.create_file(wide.c_str(), 0, win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting,
-                             win::kFileAttributeNormal);
-}
 
 // The number of the disk that holds the system volume; none on any failure.
 std::optional<std::uint32_t> system_disk_number(win::Platform& platform) {

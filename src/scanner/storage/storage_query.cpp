@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text.hpp"
 #include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
+
+win::Handle open_for_query(win::Files& files, const std::string& path) {
+    const std::u16string wide = base::encode_wide(path);
+    return files.create_file(wide.c_str(), 0, win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting,
+                             win::kFileAttributeNormal);
+}
 
 base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(win::Files& files, win::Handle device,
                                                                               std::uint32_t property_id,

@@ -65,10 +65,11 @@ TEST(HelperMode, SwitchMustMatchExactly) {
 
 TEST(HelperMode, ExitCodesFollowHowFarItGot) {
     const std::vector<std::string> good{"zorvan", "--read-drive-health", kPrefix + "42-0123456789abcdef", "extra"};
+    const auto document = [] { return std::optional<std::string>(R"({"drives":[]})"); };
     {
         RecordingPipe pipe;
-        EXPECT_EQ(za::run_helper_mode({"zorvan", "--read-drive-health"}, za::encode_drive_document, pipe), 2);
-        EXPECT_EQ(za::run_helper_mode({"zorvan", "--read-drive-health", kPrefix}, za::encode_drive_document, pipe), 2);
+        EXPECT_EQ(za::run_helper_mode({"zorvan", "--read-drive-health"}, document, pipe), 2);
+        EXPECT_EQ(za::run_helper_mode({"zorvan", "--read-drive-health", kPrefix}, document, pipe), 2);
         EXPECT_TRUE(pipe.opened.empty());
     }
     {
@@ -79,13 +80,13 @@ TEST(HelperMode, ExitCodesFollowHowFarItGot) {
     {
         RecordingPipe pipe;
         pipe.open_ok = false;
-        EXPECT_EQ(za::run_helper_mode(good, za::encode_drive_document, pipe), 4);
+        EXPECT_EQ(za::run_helper_mode(good, document, pipe), 4);
     }
     {
         RecordingPipe pipe;  // short and interrupted writes are continued until all is written
         pipe.chunk = 3;
         pipe.script = {za::HelperPipe::WriteResult::Ok, za::HelperPipe::WriteResult::Interrupted};
-        EXPECT_EQ(za::run_helper_mode(good, za::encode_drive_document, pipe), 0);
+        EXPECT_EQ(za::run_helper_mode(good, document, pipe), 0);
         EXPECT_EQ(pipe.received, R"({"drives":[]})");
         EXPECT_EQ(pipe.opened, good[2]);
         EXPECT_TRUE(pipe.closed);
@@ -93,12 +94,12 @@ TEST(HelperMode, ExitCodesFollowHowFarItGot) {
     {
         RecordingPipe pipe;  // a write of zero bytes is a failure, and the handle is closed
         pipe.chunk = 0;
-        EXPECT_EQ(za::run_helper_mode(good, za::encode_drive_document, pipe), 4);
+        EXPECT_EQ(za::run_helper_mode(good, document, pipe), 4);
         EXPECT_TRUE(pipe.closed);
     }
     {
         RecordingPipe pipe;
         pipe.script = {za::HelperPipe::WriteResult::Failed};
-        EXPECT_EQ(za::run_helper_mode(good, za::encode_drive_document, pipe), 4);
+        EXPECT_EQ(za::run_helper_mode(good, document, pipe), 4);
     }
 }

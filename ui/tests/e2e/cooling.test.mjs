@@ -21,7 +21,7 @@ test("cooling: start, watch the clock under load, read a good verdict", async (p
   await open_cooling(page);
   const intro = await text(page, "cooling-intro");
   assert(intro.includes("پیش از شروع") && intro.includes("شارژر را وصل کنید."), "intro with the steps");
-  assert((await page.getByTestId("cooling").innerText()).includes("حدود ۳۳ ثانیه"), "duration beside the start");
+  assert((await page.getByTestId("cooling").innerText()).includes("حدود ۳۵ ثانیه"), "duration beside the start");
 
   await page.getByRole("button", { name: "شروع تست" }).click();
   equal(await phase(page), "starting", "waiting for the start");

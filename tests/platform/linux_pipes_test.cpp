@@ -1,0 +1,320 @@
+// The pipe group of the Linux backend on this machine: the pipe as a socket in a private
+// folder, its one client and the client's process id, overlapped connects and reads finished
+// by waits, cancels, events, and the elevated start with its real child process (the tests run
+// as root, so the program starts directly).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "base/text.hpp"
+#include "platform/linux/elevated_start.hpp"
+#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/pipe_names.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zorvan::win::linux_backend {
+namespace {
+
+constexpr std::uint32_t kOpen = kPipeAccessInbound | kFileFlagFirstPipeInstance | kFileFlagOverlapped;
+
+// A pipe name no other test run uses.
+std::u16string unique_name(const char* what) {
+    static std::atomic<int> counter{0};
+    return base::to_utf16("\\\\.\\pipe\\zorvan-test-" + std::to_string(getpid()) + "-" + what + "-" +
+                          std::to_string(counter++));
+}
+
+std::string folder_of(const std::u16string& name) { return pipe_location(name).value().folder; }
+
+struct Server {
+    LinuxPlatform machine;
+    Platform p = machine.platform();
+    std::u16string name;
+    Handle pipe = kInvalidHandle;
+    Handle event = 0;
+    Overlapped ov;
+
+    explicit Server(const char* what) : name(unique_name(what)) {
+        pipe = p.pipes.create_named_pipe(name.c_str(), kOpen, kPipeRejectRemoteClients, 1, 0, 65'536, 0);
+        event = p.pipes.create_event(true, false, nullptr);
+        ov.event = event;
+    }
+    ~Server() {
+        if (event != 0) p.pipes.close_handle(event);
+        if (pipe != kInvalidHandle) p.pipes.close_handle(pipe);
+    }
+    // The helper's end, through CreateFileW as the helper mode opens it.
+    Handle client() { return p.files.create_file(name.c_str(), kGenericWrite, 0, kOpenExisting, 0); }
+};
+
+TEST(PipeNames, OnlyPlainNamesBecomeFolders) {
+    const auto at = pipe_location(u"\\\\.\\PIPE\\Zorvan-Drive-Health-12-00ab");
+    ASSERT_TRUE(at.ok());
+    EXPECT_EQ(at->folder, "/tmp/zorvan-drive-health-12-00ab");
+    EXPECT_EQ(at->socket, "/tmp/zorvan-drive-health-12-00ab/socket");
+    for (const char16_t* bad : {u"\\\\.\\pipe\\", u"\\\\.\\pipe\\..", u"\\\\.\\pipe\\a/b", u"\\\\.\\pipe\\a\\b",
+                                u"\\\\.\\pipe\\a b", u"\\\\.\\mailslot\\a", u"pipe"}) {
+        const auto r = pipe_location(bad);
+        ASSERT_FALSE(r.ok()) << base::from_utf16(bad);
+        EXPECT_EQ(r.error(), kErrorInvalidName);
+    }
+    // The socket address holds 107 bytes: "/tmp/", the name and "/socket".
+    EXPECT_TRUE(pipe_location(u"\\\\.\\pipe\\" + std::u16string(95, u'a')).ok());
+    EXPECT_FALSE(pipe_location(u"\\\\.\\pipe\\" + std::u16string(96, u'a')).ok());
+}
+
+TEST(LinuxPipes, OneClientConnectsWritesAndCloses) {
+    Server s("exchange");
+    ASSERT_NE(s.pipe, kInvalidHandle) << get_last_error();
+    struct stat folder{};
+    ASSERT_EQ(::stat(folder_of(s.name).c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u) << "private to the user";
+
+    EXPECT_FALSE(s.p.pipes.connect_named_pipe(s.pipe, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorIoPending);
+    EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 30), kWaitTimeout);
+    std::uint32_t n = 0;
+    EXPECT_FALSE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, false));
+    EXPECT_EQ(get_last_error(), kErrorIoIncomplete);
+
+    const Handle client = s.client();
+    ASSERT_NE(client, kInvalidHandle) << get_last_error();
+    EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 5000), kWaitObject0);
+    EXPECT_TRUE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, false));
+    std::uint32_t pid = 0;
+    ASSERT_TRUE(s.p.pipes.get_named_pipe_client_process_id(s.pipe, &pid));
+    EXPECT_EQ(pid, static_cast<std::uint32_t>(getpid()));
+    EXPECT_FALSE(std::filesystem::exists(pipe_location(s.name)->socket)) << "one client: the socket is gone";
+    EXPECT_EQ(s.client(), kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+
+    std::vector<std::uint8_t> buffer(16'384);
+    EXPECT_FALSE(s.p.pipes.read_file(s.pipe, buffer, &n, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorIoPending);
+    const std::string text = "{\"drives\":[]}";
+    std::uint32_t written = 0;
+    ASSERT_TRUE(s.p.files.write_file(client, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &written));
+    EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 5000), kWaitObject0);
+    ASSERT_TRUE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, false));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + n), text);
+
+    ASSERT_TRUE(s.p.files.write_file(client, {reinterpret_cast<const std::uint8_t*>("x"), 1}, &written));
+    ASSERT_TRUE(s.p.files.close_handle(client));
+    // Data that is there already is read at once; then the end of the pipe.
+    ASSERT_TRUE(s.p.pipes.read_file(s.pipe, buffer, &n, &s.ov));
+    EXPECT_EQ(n, 1u);
+    EXPECT_TRUE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, false)) << "the finished read's result is kept";
+    EXPECT_EQ(n, 1u);
+    EXPECT_FALSE(s.p.pipes.read_file(s.pipe, buffer, &n, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorBrokenPipe);
+
+    const std::string folder_path = folder_of(s.name);
+    s.p.pipes.close_handle(s.event);
+    s.p.pipes.close_handle(s.pipe);
+    s.event = 0;
+    s.pipe = kInvalidHandle;
+    EXPECT_FALSE(std::filesystem::exists(folder_path)) << "closing the pipe removes its folder";
+    EXPECT_EQ(s.machine.open_handles(), "");
+}
+
+TEST(LinuxPipes, FirstInstanceOnlyAndABusyPipe) {
+    Server s("instances");
+    ASSERT_NE(s.pipe, kInvalidHandle);
+    EXPECT_EQ(s.p.pipes.create_named_pipe(s.name.c_str(), kOpen, 0, 1, 0, 0, 0), kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorAccessDenied);
+    EXPECT_EQ(s.p.pipes.create_named_pipe(s.name.c_str(), kOpen & ~kFileFlagFirstPipeInstance, 0, 1, 0, 0, 0),
+              kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorPipeBusy);
+    EXPECT_EQ(s.p.pipes.create_named_pipe(s.name.c_str(), kPipeAccessInbound, 0, 1, 0, 0, 0), kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorNotSupported) << "only overlapped pipes";
+
+    // The first client waits to be taken; a second finds the one instance busy.
+    const Handle first = s.client();
+    ASSERT_NE(first, kInvalidHandle);
+    EXPECT_EQ(s.client(), kInvalidHandle);
+    EXPECT_EQ(get_last_error(), kErrorPipeBusy);
+    // Already there when the server starts listening: connected at once, nothing pending.
+    EXPECT_FALSE(s.p.pipes.connect_named_pipe(s.pipe, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorPipeConnected);
+    EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 0), kWaitTimeout);
+    EXPECT_FALSE(s.p.pipes.cancel_io_ex(s.pipe, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorNotFound);
+    s.p.files.close_handle(first);
+}
+
+TEST(LinuxPipes, ACancelledConnectEndsAndAnUnstartedOneNeverWaits) {
+    Server s("cancel");
+    std::uint32_t n = 0;
+    EXPECT_FALSE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, true)) << "no operation: answered, not waited";
+    EXPECT_EQ(get_last_error(), kErrorInvalidParameter);
+    EXPECT_FALSE(s.p.pipes.connect_named_pipe(s.pipe, &s.ov));
+    ASSERT_EQ(get_last_error(), kErrorIoPending);
+    EXPECT_TRUE(s.p.pipes.cancel_io_ex(s.pipe, &s.ov));
+    EXPECT_FALSE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, true));
+    EXPECT_EQ(get_last_error(), kErrorOperationAborted);
+    EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 0), kWaitObject0) << "the event tells the end";
+    EXPECT_FALSE(s.p.pipes.cancel_io_ex(s.pipe, &s.ov));
+    EXPECT_EQ(get_last_error(), kErrorNotFound);
+}
+
+TEST(LinuxPipes, AClientWhoseServerWentAwayFailsItsWriteWithoutASignal) {
+    Server s("gone");
+    const Handle client = s.client();
+    ASSERT_NE(client, kInvalidHandle);
+    EXPECT_FALSE(s.p.pipes.connect_named_pipe(s.pipe, &s.ov));
+    s.p.pipes.close_handle(s.pipe);
+    s.pipe = kInvalidHandle;
+    std::uint32_t written = 0;
+    const std::vector<std::uint8_t> data(1 << 20, 'x');
+    EXPECT_FALSE(s.p.files.write_file(client, data, &written));
+    EXPECT_EQ(get_last_error(), kErrorNoData);
+    s.p.files.close_handle(client);
+}
+
+TEST(LinuxPipes, EventsWakeWaitersAndTheLowestIndexWins) {
+    LinuxPlatform machine;
+    Pipes& pipes = machine.pipes;
+    const Handle manual = pipes.create_event(true, false, nullptr);
+    const Handle automatic = pipes.create_event(false, true, nullptr);
+    EXPECT_EQ(pipes.create_event(true, false, u"named"), 0u);
+    const std::array<Handle, 2> both{manual, automatic};
+    EXPECT_EQ(pipes.wait_for_multiple_objects(both, false, 0), kWaitObject0 + 1);
+    EXPECT_EQ(pipes.wait_for_single_object(automatic, 0), kWaitTimeout) << "an auto-reset event is taken by the wait";
+    EXPECT_TRUE(pipes.set_event(automatic));
+    EXPECT_TRUE(pipes.set_event(manual));
+    EXPECT_EQ(pipes.wait_for_multiple_objects(both, false, 0), kWaitObject0);
+    EXPECT_EQ(pipes.wait_for_single_object(manual, 0), kWaitObject0) << "a manual-reset event stays set";
+    EXPECT_TRUE(pipes.reset_event(manual));
+
+    std::thread setter([&pipes, manual] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pipes.set_event(manual);
+    });
+    EXPECT_EQ(pipes.wait_for_single_object(manual, kInfinite), kWaitObject0);
+    setter.join();
+    EXPECT_EQ(pipes.wait_for_multiple_objects(both, true, 0), kWaitFailed) << "waiting for all is not offered";
+    pipes.close_handle(manual);
+    pipes.close_handle(automatic);
+    EXPECT_EQ(pipes.wait_for_single_object(manual, 0), kWaitFailed);
+    EXPECT_EQ(get_last_error(), kErrorInvalidHandle);
+    EXPECT_EQ(machine.open_handles(), "");
+}
+
+ShellExecuteInfo runas(const char16_t* file, const char16_t* parameters) {
+    ShellExecuteInfo info;
+    info.cb_size = kShellExecuteInfoSize;
+    info.mask = kSeeMaskNoCloseProcess | kSeeMaskNoAsync | kSeeMaskFlagNoUi;
+    info.verb = u"runas";
+    info.file = file;
+    info.parameters = parameters;
+    return info;
+}
+
+TEST(LinuxPipes, TheStartedProcessIsARealChild) {
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: the program starts without a prompt";
+    LinuxPlatform machine;
+    Pipes& pipes = machine.pipes;
+    ShellExecuteInfo info = runas(u"/bin/sleep", u" 0.3 ");
+    ASSERT_TRUE(pipes.shell_execute_ex(&info)) << get_last_error();
+    ASSERT_NE(info.process, 0u);
+    EXPECT_GT(info.inst_app, 32u);
+    EXPECT_GT(pipes.get_process_id(info.process), 0u);
+    std::uint32_t code = 0;
+    ASSERT_TRUE(pipes.get_exit_code_process(info.process, &code));
+    EXPECT_EQ(code, kStillActive);
+    EXPECT_EQ(pipes.wait_for_single_object(info.process, 20), kWaitTimeout);
+    const Handle event = pipes.create_event(true, false, nullptr);
+    const std::array<Handle, 2> objects{event, info.process};
+    EXPECT_EQ(pipes.wait_for_multiple_objects(objects, false, 10'000), kWaitObject0 + 1);
+    ASSERT_TRUE(pipes.get_exit_code_process(info.process, &code));
+    EXPECT_EQ(code, 0u);
+    pipes.set_event(event);
+    EXPECT_EQ(pipes.wait_for_multiple_objects(objects, false, 0), kWaitObject0) << "both signaled: the event first";
+    pipes.close_handle(event);
+    pipes.close_handle(info.process);
+
+    info = runas(u"/bin/false", nullptr);
+    ASSERT_TRUE(pipes.shell_execute_ex(&info));
+    EXPECT_EQ(pipes.wait_for_single_object(info.process, 10'000), kWaitObject0);
+    ASSERT_TRUE(pipes.get_exit_code_process(info.process, &code));
+    EXPECT_EQ(code, 1u);
+    pipes.close_handle(info.process);
+    EXPECT_EQ(machine.open_handles(), "");
+}
+
+TEST(LinuxPipes, StartsThatAreRefused) {
+    LinuxPlatform machine;
+    Pipes& pipes = machine.pipes;
+    ShellExecuteInfo info = runas(u"/nonexistent/zorvan", u"--read-drive-health x");
+    EXPECT_FALSE(pipes.shell_execute_ex(&info));
+    EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+    EXPECT_EQ(info.process, 0u);
+    EXPECT_LE(info.inst_app, 32u);
+    info = runas(u"/bin/true", u"\"quoted argument\"");
+    EXPECT_FALSE(pipes.shell_execute_ex(&info));
+    EXPECT_EQ(get_last_error(), kErrorInvalidParameter);
+    info = runas(u"/bin/true", nullptr);
+    info.verb = u"open";
+    EXPECT_FALSE(pipes.shell_execute_ex(&info));
+    EXPECT_EQ(get_last_error(), kErrorNotSupported);
+    EXPECT_EQ(machine.open_handles(), "");
+}
+
+// pkexec's answers, played by stand-in scripts that take the program and its arguments.
+TEST(ElevatedStart, ThePromptsAnswers) {
+    zorvan::testing::TempDir dir;
+    const auto prompt = [&dir](const std::string& name, const std::string& body) {
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        std::uint32_t error;  // 0: started
+    };
+    const Case cases[] = {
+        {"dismissed", "exit 126", kErrorCancelled},
+        {"refused", "echo 'Error executing command as another user: Not authorized' >&2; exit 127", kErrorCancelled},
+        {"no way to ask", "echo 'Error getting authority: no polkit here' >&2; exit 127", kErrorAccessDenied},
+        {"granted after a while", "sleep 0.2; exec \"$@\"", 0},
+    };
+    for (const auto& c : cases) {
+        auto started = start_through_prompt(prompt(c.what, c.body), "/bin/sleep", {"0.2"});
+        if (c.error != 0) {
+            ASSERT_FALSE(started.ok()) << c.what;
+            EXPECT_EQ(started.error(), c.error) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(started.ok()) << c.what << ": " << started.error();
+        auto& child = *started.value();
+        EXPECT_EQ(child.exit_code(), std::nullopt) << "the program runs";
+        for (int i = 0; i < 500 && !child.exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(child.exit_code(), 0u);
+    }
+    // A program that ends at once is started all the same: its end is its own.
+    auto quick = start_through_prompt(prompt("quick", "exec \"$@\""), "/bin/false", {});
+    ASSERT_TRUE(quick.ok());
+    for (int i = 0; i < 500 && !quick.value()->exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(quick.value()->exit_code(), 1u);
+}
+
+TEST(ElevatedStart, ParametersSplitAtBlanksOnly) {
+    EXPECT_EQ(split_parameters("--read-drive-health \\\\.\\pipe\\x"),
+              (std::vector<std::string>{"--read-drive-health", "\\\\.\\pipe\\x"}));
+    EXPECT_EQ(split_parameters(" a\t b  "), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(split_parameters(""), std::vector<std::string>{});
+    EXPECT_EQ(split_parameters("a \"b c\""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorvan::win::linux_backend
