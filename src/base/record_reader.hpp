@@ -130,8 +130,6 @@ std::optional<JsonError> read_word(V& out, const FieldSite& site, const ReadStyl
     return style.unknown_word(site, word, expected);
 }
 
-inline bool is_integer_literal(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
-
 template <class I>
 constexpr Expected expected_integer() {
     static_assert(sizeof(I) == 8 || sizeof(I) == 4 || sizeof(I) == 1, "integer fields are 8, 32 or 64 bits wide");
@@ -158,7 +156,7 @@ std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadSty
         out = node.boolean;
     } else if constexpr (std::is_integral_v<V>) {
         constexpr Expected expected = expected_integer<V>();
-        if (node.kind != Kind::Number || !is_integer_literal(node.text)) {
+        if (node.kind != Kind::Number || !base::is_integer_literal(node.text)) {
             return style.wrong_value(site, expected, false, nullable);
         }
         if constexpr (std::is_unsigned_v<V>) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <optional>
 
 namespace zorvan::base {
 
@@ -342,5 +344,52 @@ std::string ascii_lower(std::string_view text) { return lower_all(text); }
 std::u16string ascii_lower(std::u16string_view text) { return lower_all(text); }
 bool ascii_iequal(std::string_view a, std::string_view b) { return equal_folded(a, b); }
 bool ascii_iequal(std::u16string_view a, std::u16string_view b) { return equal_folded(a, b); }
+
+namespace {
+
+std::string escape_for_log(std::string_view text, bool quote) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += quote ? "\\\"" : "\"";
+                continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        std::optional<unsigned> escaped;
+        std::size_t width = 1;
+        if (b < 0x20 || b == 0x7F) {
+            escaped = b;
+        } else if (b == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            escaped = static_cast<unsigned char>(text[i + 1]);  // U+0080 to U+009F
+            width = 2;
+        } else if (b == 0xE2 && (text.substr(i + 1, 2) == "\x80\xA8" || text.substr(i + 1, 2) == "\x80\xA9")) {
+            escaped = 0x2000 + static_cast<unsigned char>(text[i + 2]) - 0x80;  // U+2028, U+2029
+            width = 3;
+        }
+        if (escaped) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\u{%x}", *escaped);
+            out += hex;
+            i += width - 1;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escaped_for_log(std::string_view text) { return escape_for_log(text, false); }
+
+std::string quoted_for_log(std::string_view text) { return "\"" + escape_for_log(text, true) + "\""; }
 
 }  // namespace zorvan::base

@@ -49,6 +49,16 @@ std::string encode_base64(std::span<const std::uint8_t> bytes);
 // Absent for an empty block or when the encoded length would exceed cap; the blob is never cut.
 std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes, std::size_t cap);
 
+// ---- Outside text in a log line --------------------------------------------------------------
+// A value from outside (a server's id or code, an address from the environment) must not be
+// able to start a line of its own in the log, which travels in problem reports: a backslash
+// is doubled, tab, line feed and carriage return become \t \n \r, and the other control
+// characters (C0, DEL, C1) and the line and paragraph separators U+2028 and U+2029 become
+// \u{..}. Everything else stays as it is.
+std::string escaped_for_log(std::string_view text);
+// The same between double quotes, with a double quote escaped too ("\"").
+std::string quoted_for_log(std::string_view text);
+
 // ---- UTF-16, the form texts take at a platform call ----------------------------------------
 // Each conversion states what it does with text that is not valid: callers pick the policy.
 

@@ -6,6 +6,8 @@
 namespace zorvan::host {
 
 base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
+    // A message is read whole or not at all.
+    if (message.find('\0') != std::string_view::npos) return base::make_err(std::string("malformed call: holds a NUL byte"));
     auto parsed = base::parse_json(message);
     if (!parsed) return base::make_err("malformed call: " + parsed.error().describe());
     const auto& root = *parsed;

@@ -186,9 +186,13 @@ void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
         reply(false, error_value("malformed call: not a text"));
         return;
     }
-    gchar* text = jsc_value_to_string(value);
-    auto call = parse_page_call(text ? text : "");
-    g_free(text);
+    // The whole text with its length: a C string would end at a NUL byte and run the part
+    // before it, whatever follows.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* raw = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    auto call = parse_page_call(raw ? std::string_view(raw, size) : std::string_view());
+    if (bytes) g_bytes_unref(bytes);
     if (!call) {
         reply(false, error_value(call.error()));
         return;

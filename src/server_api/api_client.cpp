@@ -27,6 +27,8 @@ HttpRequest to_http_request(const ApiClient& client, const ApiRequest& request) 
     return out;
 }
 
+ExcerptRule excerpt_rule(const ApiRequest& request) { return ExcerptRule{request.answer_holds_secret, request.bearer}; }
+
 base::Result<HttpAnswer, std::string> send_api_request(const ApiClient& client, const ApiRequest& request) {
     return client.agent->send(to_http_request(client, request));
 }
@@ -38,7 +40,8 @@ base::Result<base::Unit, ApiError> call_api_ignoring_answer(const ApiClient& cli
             auto node = base::parse_json(text);
             if (!node) return base::make_err(std::move(node).error());
             return base::Unit{};
-        });
+        },
+        excerpt_rule(request));
 }
 
 }  // namespace zorvan::api

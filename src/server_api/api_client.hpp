@@ -39,7 +39,13 @@ struct ApiRequest {
     std::string path;                   // appended to the base address as is, without escaping
     std::optional<std::string> bearer;  // token for "authorization: Bearer {}"
     std::optional<std::string> json_body;  // compact JSON; sent with "content-type: application/json"
+    // The answer carries a secret of its own (an upload token): its excerpts name only their
+    // length. The bearer token is kept out of every excerpt in any case.
+    bool answer_holds_secret = false;
 };
+
+// What the texts of this request's answer may show of it.
+ExcerptRule excerpt_rule(const ApiRequest& request);
 
 // The request as it goes on the wire: base + path, the method, and exactly the headers the
 // request calls for (the user agent and what HTTP itself needs come from the agent).
@@ -51,8 +57,9 @@ base::Result<HttpAnswer, std::string> send_api_request(const ApiClient& client, 
 // Sends the request and reads a 2xx answer as the server record T.
 template <class T>
 base::Result<T, ApiError> call_api(const ApiClient& client, const ApiRequest& request) {
-    return read_api_answer<T>(send_api_request(client, request),
-                              [](std::string_view text) { return read_server_record<T>(text); });
+    return read_api_answer<T>(
+        send_api_request(client, request), [](std::string_view text) { return read_server_record<T>(text); },
+        excerpt_rule(request));
 }
 
 // Sends the request; a 2xx answer must be JSON (any value), which is then dropped.

@@ -1,5 +1,7 @@
 #include "server_api/api_error.hpp"
 
+#include "base/text.hpp"
+
 namespace zorvan::api {
 
 ApiError network_error(std::string text) { return ApiError{ApiError::Network{std::move(text)}}; }
@@ -24,7 +26,7 @@ std::string format_api_error(const ApiError& error) {
 std::string summarize_api_error(const ApiError& error) {
     if (error.is<ApiError::Network>()) return "network error";
     if (const auto* e = std::get_if<ApiError::Api>(&error.value)) {
-        return "API error " + e->code + " (HTTP " + std::to_string(e->status) + ")";
+        return "API error " + base::escaped_for_log(e->code) + " (HTTP " + std::to_string(e->status) + ")";
     }
     return "non-API response (HTTP " + std::to_string(error.as<ApiError::Unexpected>().status) + ")";
 }

@@ -1,6 +1,7 @@
 #include "server_api/http_agent.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -29,6 +30,7 @@ std::string_view trim_ows(std::string_view s) {
 struct Transfer {
     HttpAnswer answer;
     bool too_large = false;
+    long last_status = 0;  // of the last status line seen, redirects included
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -49,6 +51,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) {
         // A new answer begins (after a redirect or a proxy's own): only the last one counts.
         t->answer.headers.clear();
+        const auto space = line.find(' ');
+        const std::string code = space == std::string_view::npos ? "" : std::string(line.substr(space + 1, 3));
+        t->last_status = std::strtol(code.c_str(), nullptr, 10);
         return n;
     }
     const auto colon = line.find(':');
@@ -93,6 +98,10 @@ std::optional<std::string> unusable_url(const std::string& url) {
     const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
     if (rc != CURLUE_OK) return std::string("URL rejected: ") + curl_url_strerror(rc);
     return std::nullopt;
+}
+
+bool starts_with_https(std::string_view url) {
+    return url.size() >= 8 && base::ascii_iequal(url.substr(0, 8), "https://");
 }
 
 }  // namespace
@@ -197,7 +206,10 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // From an https address only https is followed: a redirect down to plain http would send the
+    // report (and take a grade) in clear text from whoever answers there.
+    const bool secure = starts_with_https(request.url);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_USERAGENT, settings_.user_agent.c_str());
@@ -250,6 +262,9 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     const CURLcode rc = curl_easy_perform(c);
     if (transfer.too_large) {
         return make_err("the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes");
+    }
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && secure && transfer.last_status >= 300 && transfer.last_status <= 399) {
+        return make_err(std::string(kRefusedRedirectText));
     }
     if (rc != CURLE_OK) {
         std::string text = curl_easy_strerror(rc);

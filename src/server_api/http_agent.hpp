@@ -19,6 +19,8 @@ inline constexpr long kRequestTimeoutMs = 30'000;
 inline constexpr long kConnectTimeoutMs = 8'000;
 inline constexpr long kMaxRedirects = 10;
 inline constexpr std::size_t kMaxAnswerBody = 10 * 1024 * 1024;
+// The send failure of a redirect from an https address to anything but https.
+inline constexpr std::string_view kRefusedRedirectText = "redirect from https to an address that is not https refused";
 
 struct HttpHeader {
     std::string name;

@@ -11,7 +11,7 @@ std::string session_request_body(const ApiClient& client) {
 
 base::Result<CreatedSession, ApiError> create_session(const ApiClient& client) {
     return call_api<CreatedSession>(
-        client, ApiRequest{"POST", std::string(kSessionsPath), std::nullopt, session_request_body(client)});
+        client, ApiRequest{"POST", std::string(kSessionsPath), std::nullopt, session_request_body(client), true});
 }
 
 base::Result<Routed<CreatedSession>, ApiError> run_session_create(win::Environment& env, std::string base,

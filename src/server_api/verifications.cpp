@@ -20,7 +20,7 @@ std::string verification_request_body(const ApiClient& client, std::string_view 
 
 base::Result<PairedCheck, ApiError> create_verification(const ApiClient& client, std::string_view code) {
     return call_api<PairedCheck>(client, ApiRequest{"POST", std::string(kVerificationsPath), std::nullopt,
-                                                    verification_request_body(client, code)});
+                                                    verification_request_body(client, code), true});
 }
 
 base::Result<Routed<PairedCheck>, ApiError> run_api_verification_create(win::Environment& env, std::string base,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -313,29 +314,62 @@ TEST_F(HistoryFixture, RecordingPutsNewFirstAndKeepsFifty) {
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.session_id == "old-10"; }), 1);
 }
 
-TEST_F(HistoryFixture, RecordingOverAnInvalidFileKeepsItAside) {
+TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndTheLastFiveSurvive) {
     write_file(path, "[{\"sessionId\": broken");
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
-    EXPECT_EQ(read_file(path.string() + ".invalid"), "[{\"sessionId\": broken");
-    EXPECT_NE(log().find("] history file was not valid; kept it as history.json.invalid\n"), std::string::npos);
+    EXPECT_EQ(read_file(path.string() + ".invalid.1"), "[{\"sessionId\": broken");
+    EXPECT_NE(log().find("] history file was not valid; kept it as history.json.invalid.1\n"), std::string::npos);
 
-    // A later invalid file replaces the older one kept aside.
+    // A later invalid file gets a name of its own: the first copy stays.
     write_file(path, "null");
     ASSERT_TRUE(za::record_sent_report(app, entry("newer")).ok());
-    EXPECT_EQ(read_file(path.string() + ".invalid"), "null");
+    EXPECT_EQ(read_file(path.string() + ".invalid.1"), "[{\"sessionId\": broken");
+    EXPECT_EQ(read_file(path.string() + ".invalid.2"), "null");
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("newer")});
+
+    for (int i = 3; i <= 7; ++i) {
+        write_file(path, "bad " + std::to_string(i));
+        ASSERT_TRUE(za::record_sent_report(app, entry("n" + std::to_string(i))).ok());
+    }
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(path.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("history.json.invalid")) kept.push_back(name);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"history.json.invalid.3", "history.json.invalid.4", "history.json.invalid.5",
+                                              "history.json.invalid.6", "history.json.invalid.7"}));
+    EXPECT_EQ(read_file(path.string() + ".invalid.7"), "bad 7");
+    EXPECT_NE(log().find("] history file copy history.json.invalid.1 deleted: only the last 5 are kept\n"), std::string::npos);
+    EXPECT_NE(log().find("] history file copy history.json.invalid.2 deleted: only the last 5 are kept\n"), std::string::npos);
+    EXPECT_NE(log().find("kept it as history.json.invalid.7\n"), std::string::npos);
 }
 
-TEST_F(HistoryFixture, RecordingOverAFileThatCannotBeReadKeepsItAside) {
-    // history.json is there but reading it fails with an input/output error.
+TEST_F(HistoryFixture, ALinkInTheFilesPlaceIsKeptAsideNeverFollowed) {
     fs::create_directories(path.parent_path());
-    fs::create_symlink("/proc/self/mem", path);
+    write_file(dir.path() / "elsewhere.json", "[]");
+    fs::create_symlink(dir.path() / "elsewhere.json", path);
     EXPECT_TRUE(load().empty());
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
-    EXPECT_TRUE(fs::is_symlink(path.string() + ".invalid"));
-    EXPECT_NE(log().find("] history file could not be read; kept it as history.json.invalid\n"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_symlink(path.string() + ".invalid.1"));
+    EXPECT_EQ(read_file(dir.path() / "elsewhere.json"), "[]");
+    EXPECT_NE(log().find("] history file was a link; kept it as history.json.invalid.1\n"), std::string::npos);
+}
+
+TEST_F(HistoryFixture, AFileLargerThanAnyHistoryIsNotReadAndIsKeptAside) {
+    // Valid JSON, but far more than 50 records could ever make.
+    std::string big = "[";
+    big.append(za::kHistoryFileLimit, ' ');
+    big += "]";
+    write_file(path, big);
+    EXPECT_TRUE(load().empty());
+    ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
+    EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
+    EXPECT_EQ(fs::file_size(path.string() + ".invalid.1"), big.size());
+    EXPECT_NE(log().find("] history file was too large; kept it as history.json.invalid.1\n"), std::string::npos);
 }
 
 TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {

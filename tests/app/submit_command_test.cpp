@@ -224,6 +224,41 @@ TEST_F(Submit, CredentialsInTheServerAddressAndTheTokenNeverReachLogOrProblemRep
     }
 }
 
+TEST_F(Submit, ServerTextCannotForgeLogLines) {
+    // Every value from outside is escaped where it enters a line: a server-made session id
+    // and error code, with line breaks and the Unicode line separator.
+    stand_in.model().fail_next(
+        "POST", "/api/v1/sessions",
+        json_answer(200, R"({"sessionId":"s-1\n[0] forged line\u2028[0] and another","uploadToken":"t","nonce":"n",)"
+                         R"("claimCode":"C","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"x"})"));
+    ASSERT_FALSE(call("submit").ok);  // the id makes no usable upload address
+    stand_in.model().fail_next("POST", "/api/v1/sessions", error_envelope(400, "bad\r\n[0] forged", "m"));
+    ASSERT_FALSE(call("submit").ok);
+    const std::string text = log();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++lines) {
+        EXPECT_EQ(text[at], '[') << text.substr(at);
+        EXPECT_NE(text.compare(at, 3, "[0]"), 0) << text.substr(at);
+    }
+    EXPECT_EQ(text.find("\u2028"), std::string::npos);
+    EXPECT_NE(text.find("session s-1\\n[0] forged line\\u{2028}[0] and another\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("connect failed: API error bad\\r\\n[0] forged (HTTP 400)\n"), std::string::npos) << text;
+}
+
+TEST_F(Submit, ASessionAnswerThatIsNoApiAnswerKeepsItsTokenOffThePageAndTheReport) {
+    const std::string page = "<html>sessionId=s uploadToken=tok-leaked-1234</html>";
+    stand_in.model().fail_next("POST", "/api/v1/sessions", html_answer(503, page));
+    const Reply reply = call("submit");
+    ASSERT_FALSE(reply.ok);
+    const nlohmann::json failure = value_of(reply.json);
+    EXPECT_EQ(failure["kind"], "server");
+    EXPECT_EQ(failure["detail"], "unexpected server response (HTTP 503): not a Zorvan API response: (" +
+                                     std::to_string(page.size()) + " bytes, not shown: the answer may hold a token)");
+    ASSERT_EQ(stand_in.model().diagnostics().size(), 1u);
+    for (const std::string& where : {reply.json, stand_in.model().diagnostics()[0], log()})
+        EXPECT_EQ(where.find("tok-leaked"), std::string::npos) << where;
+}
+
 TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
     std::filesystem::create_directories(history_file());  // a folder where the file should be
     const Reply reply = call("submit");

@@ -1,5 +1,9 @@
 #include "base/json_reader.hpp"
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/json_writer.hpp"
@@ -80,4 +84,72 @@ TEST(JsonReader, DecodesEscapesAndRecordsEndPositions) {
     EXPECT_EQ(r->find("k")->line, 2u);
     EXPECT_EQ(r->line, 3u);
     EXPECT_EQ(r->column, 1u);
+}
+
+TEST(JsonReader, NumbersAreJudgedByTheirValueNotTheirDigits) {
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string literal;
+        std::optional<double> value;  // none: refused as out of range
+    };
+    const Case cases[] = {
+        {"1" + zeros + "e-1", std::nullopt},           // 1e399
+        {"1" + zeros + "e-390", 1e10},
+        {"0." + zeros + "1e1", 0.0},                   // 1e-400
+        {"-0." + zeros + "1e1", -0.0},
+        {"0." + zeros + "1e411", 1e10},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e-400", 0.0},
+        {"2e-324", 0.0},
+        {"4.9e-324", 4.9e-324},                         // the smallest subnormal
+        {"1e-310", 1e-310},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"1.7976931348623159e308", std::nullopt},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const auto& c : cases) {
+        const auto doc = zb::parse_json("[" + c.literal + "]");
+        if (!c.value) {
+            ASSERT_FALSE(doc.ok()) << c.literal;
+            EXPECT_EQ(doc.error().message, "number out of range") << c.literal;
+            continue;
+        }
+        ASSERT_TRUE(doc.ok()) << c.literal << ": " << doc.error().describe();
+        const auto v = doc->items[0].as_f64();
+        ASSERT_TRUE(v) << c.literal;
+        EXPECT_EQ(*v, *c.value) << c.literal;
+        EXPECT_EQ(std::signbit(*v), std::signbit(*c.value)) << c.literal;
+    }
+}
+
+TEST(JsonReader, NodesAreViewsThatStayValidWithAnyCopyOfTheirDocument) {
+    std::optional<zb::JsonDocument> kept;
+    {
+        std::string text = R"({"name":"caf\u00e9","list":[1,"two",{"k":null}],"n":-5})";
+        auto doc = zb::parse_json(std::move(text));  // taken over, decoded in place
+        ASSERT_TRUE(doc.ok());
+        kept = doc.value();
+    }
+    const zb::JsonNode& root = *kept;
+    ASSERT_EQ(root.keys.size(), 3u);
+    EXPECT_EQ(root.keys[0], "name");
+    EXPECT_EQ(root.find("name")->text, "caf\xC3\xA9");
+    const std::string copied = root.find("name")->text;
+    EXPECT_EQ(copied, "caf\xC3\xA9");
+    EXPECT_EQ(nlohmann::json(root.find("name")->text), nlohmann::json("caf\xC3\xA9"));
+    EXPECT_EQ("name: " + root.find("name")->text, "name: caf\xC3\xA9");
+    const zb::JsonNode& list = *root.find("list");
+    ASSERT_EQ(list.items.size(), 3u);
+    std::vector<std::string> kinds;
+    for (const zb::JsonNode& item : list.items) kinds.push_back(item.kind_name());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"number 1", "string", "map"}));
+    EXPECT_EQ(list.items[2].keys[0], "k");
+    EXPECT_TRUE(list.items[2].items[0].is_null());
+    // Each view reads as empty on a value of another kind.
+    EXPECT_TRUE(list.items[1].items.empty());
+    EXPECT_TRUE(list.items[1].keys.empty());
+    EXPECT_TRUE(list.keys.empty());
+    EXPECT_TRUE(list.text.empty());
+    EXPECT_EQ(root.find("n")->as_i64(), -5);
 }

@@ -154,3 +154,17 @@ TEST(Text, Utf8Validation) {
         EXPECT_FALSE(zb::is_valid_utf8(bad)) << bad;
     EXPECT_EQ(zb::decode_utf8_lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");
 }
+
+TEST(Text, OutsideValuesCannotBreakALogLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"s-1", "s-1"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"back\\slash \"quote\"", "back\\\\slash \"quote\""},
+        {"\x01\x1f\x7f", "\\u{1}\\u{1f}\\u{7f}"},
+        {"nel\u0085csi\u009b", "nel\\u{85}csi\\u{9b}"},
+        {"x\u2028y\u2029z", "x\\u{2028}y\\u{2029}z"},
+        {"\u00e9\u2030\u06a9", "\u00e9\u2030\u06a9"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(zorvan::base::escaped_for_log(in), out) << in;
+    EXPECT_EQ(zorvan::base::quoted_for_log("a\"b"), "\"a\\\"b\"");
+}

@@ -109,6 +109,14 @@ test("a bad or missing argument rejects with the host's argument text", async (d
     { err: "invalid args `url` for command `open_link`: command open_link missing required key url" }, "missing");
 });
 
+test("a raw call holding a NUL byte is refused whole, never cut and run", async (d) => {
+  const answer = await d.run_async(`const done = arguments[0];
+    window.webkit.messageHandlers.zorvan.postMessage('{"kind":"invoke","name":"app_info","args":{}}\\u0000garbage')
+      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
+            (e) => done(["rejected", String(e)]));`);
+  assert_equal(answer, [false, "malformed call: holds a NUL byte"], "answer");
+});
+
 test("a host operation outside the grant is refused and names itself", async (d) => {
   for (const name of ["window.set_title", "window.set_size", "window.set_content_protected"]) {
     assert_equal(await d.call("op", name, {}), { err: `operation ${name} is not allowed` }, name);

@@ -18,6 +18,11 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
     for (const char* bad : {"", "[]", R"({"kind":"other","name":"x"})", R"({"kind":"invoke"})",
                             R"({"kind":"invoke","name":"x","args":[1]})"})
         EXPECT_FALSE(zh::parse_page_call(bad).ok()) << bad;
+    // A NUL byte anywhere refuses the whole message, whatever stands before it.
+    using namespace std::string_view_literals;
+    for (const auto with_nul : {R"({"kind":"invoke","name":"app_info","args":{}})" "\0garbage"sv,
+                                R"({"kind":"invoke","name":"app\u0000info"})" "\0"sv})
+        EXPECT_EQ(zh::parse_page_call(with_nul).error(), "malformed call: holds a NUL byte");
     EXPECT_EQ(zh::answer_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
     EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "support/sys_tree.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
@@ -300,6 +302,41 @@ TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
     LinuxProcesses missing("zorvan-no-such-opener");
     EXPECT_FALSE(missing.create_process(u"C:\\Windows\\EXPLORER.EXE", u"https://example.invalid"));
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+}
+
+TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
+    zorvan::testing::TempDir dir;
+    const auto opener = dir.path() / "opener";
+    const auto go = dir.path() / "go";
+    // An opener that runs until the test lets it go (or its folder is gone).
+    std::ofstream(opener) << "#!/bin/sh\nwhile [ ! -e '" << go.string() << "' ] && [ -d '" << dir.path().string()
+                          << "' ]; do sleep 0.01; done\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    LinuxProcesses processes(opener.string());
+    for (int i = 0; i < kMaxRunningOpeners; ++i)
+        EXPECT_TRUE(processes.create_process(u"explorer.exe", u"https://example.invalid/" + std::u16string(1, u'a' + i)));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(processes.create_process(u"explorer.exe", u"https://example.invalid/more"));
+        EXPECT_EQ(get_last_error(), kErrorBusy);
+    }
+    // Once the openers end, their places are free again.
+    std::ofstream(go) << "";
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {
+        started = processes.create_process(u"explorer.exe", u"https://example.invalid/later");
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(started);
+    // Leave once every opener has read its script and ended.
+    const auto runs_opener = [&] {
+        for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream cmdline(proc.path() / "cmdline");
+            std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            if (args.find(opener.string()) != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 1000 && runs_opener(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/state/log.hpp"
 #include "base/record_writer.hpp"
+#include "base/text.hpp"
 #include "build_info.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/webview2.hpp"
@@ -13,8 +14,8 @@ AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
                  scanner::is_process_elevated(platform.token), std::move(server)};
     const std::string webview = scanner::read_webview2_version(platform.registry).value_or("?");
     append_log(state, "zorvan " + info.version + " build " + info.build_hash + " | admin " +
-                          (info.elevated ? "true" : "false") + " | webview2 " + webview + " | server " +
-                          redact_url_credentials(info.server));
+                          (info.elevated ? "true" : "false") + " | webview2 " + base::escaped_for_log(webview) +
+                          " | server " + base::escaped_for_log(redact_url_credentials(info.server)));
     return info;
 }
 

@@ -36,7 +36,7 @@ base::Result<std::string, std::string> CallArgs::text(std::string_view key) cons
     if (!node) return base::make_err(missing(key));
     if (node->kind != base::JsonNode::Kind::String)
         return base::make_err(invalid_args_text(command_, key, "invalid type: " + node->kind_name() + ", expected a string"));
-    return node->text;
+    return node->text.str();
 }
 
 base::Result<nlohmann::json, std::string> CallArgs::value(std::string_view key) const {

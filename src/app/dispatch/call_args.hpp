@@ -33,7 +33,7 @@ private:
     std::string missing(std::string_view key) const;
 
     std::string command_;
-    std::optional<base::JsonNode> object_;
+    std::optional<base::JsonDocument> object_;
 };
 
 }  // namespace zorvan::app

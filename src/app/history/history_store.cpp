@@ -1,11 +1,7 @@
 #include "app/history/history_store.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "app/app_handle.hpp"
 #include "app/history/claim_expiry.hpp"
@@ -13,6 +9,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
+#include "app/storage/data_folder.hpp"
 
 namespace zorvan::app {
 
@@ -22,104 +19,89 @@ namespace {
 
 using IoResult = base::Result<base::Unit, IoError>;
 
-std::recursive_mutex& history_mutex() {
-    // Leaked: a thread still saving at exit must not find it destroyed.
-    static auto* m = new std::recursive_mutex;
-    return *m;
-}
-
-// Closes a descriptor on every path.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
+// The history lock's state, guarded by its own recursive mutex. Leaked: a thread still
+// saving at exit must not find it destroyed.
+struct LockState {
+    std::recursive_mutex mutex;
+    int depth = 0;
+    // The folder locks the outermost holder took, released when it unlocks.
+    std::vector<std::pair<fs::path, FolderLock>> folder_locks;
 };
 
-base::Result<std::string, IoError> read_whole_file(const fs::path& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) return base::make_err(IoError::from_errno(errno));
-    std::string bytes;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return base::make_err(IoError::from_errno(errno));
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    return bytes;
+LockState& lock_state() {
+    static auto* state = new LockState;
+    return *state;
 }
 
-// Creates the folder and every missing folder above it, each private to the user.
-IoResult create_private_dirs(const fs::path& dir) {
-    if (dir.empty()) return base::Unit{};
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return base::Unit{};
-        return base::make_err(IoError::from_errno(EEXIST));
+// A holder below the outermost one: the load runs inside a load-change-save sequence.
+bool inside_sequence() { return lock_state().depth > 1; }
+
+// Keeps the folder's lock for the rest of the outermost sequence. Best effort: where the lock
+// file cannot be had (a read-only folder), the save's own unique temporary still keeps the
+// file whole, and the save fails there anyway.
+bool hold_folder_lock(const DataFolder& folder, std::string_view file_name) {
+    auto& state = lock_state();
+    for (const auto& held : state.folder_locks) {
+        if (held.first == folder.path()) return true;
     }
-    if (dir.has_parent_path() && dir.parent_path() != dir) {
-        auto parent = create_private_dirs(dir.parent_path());
-        if (!parent.ok()) return parent;
-    }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return base::make_err(IoError::from_errno(errno));
-    return base::Unit{};
+    auto taken = FolderLock::take(folder, std::string(file_name) + ".lock");
+    if (!taken.ok()) return false;
+    state.folder_locks.emplace_back(folder.path(), std::move(taken).value());
+    return true;
 }
 
-IoResult write_file_synced(const fs::path& path, const std::string& text) {
-    Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (f.fd < 0) return base::make_err(IoError::from_errno(errno));
-    // A temporary file left behind by an older run may carry wider rights.
-    if (::fchmod(f.fd, 0600) != 0) return base::make_err(IoError::from_errno(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(f.fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return base::make_err(IoError::from_errno(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // On disk before it replaces the old file: a crash must not leave an empty history.
-    if (::fsync(f.fd) != 0) return base::make_err(IoError::from_errno(errno));
-    const int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) return base::make_err(IoError::from_errno(errno));
-    return base::Unit{};
-}
-
-// A history.json that is not a history, or that is there but cannot be read (held open by
-// another program, a failing disk), is moved aside instead of being replaced: its records
-// would be lost otherwise. When even the move fails, the save fails and the file stays.
-IoResult keep_invalid_file(const fs::path& path, const LogSink& log) {
-    auto bytes = read_whole_file(path);
+// A history.json that is not a history (a link, a pipe, too large, not valid), or that is
+// there but cannot be read (a failing disk), is moved aside instead of being replaced: its
+// records would be lost otherwise. When even the move fails, the save fails and the file stays.
+IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, const LogSink& log) {
+    auto bytes = folder.read_file(name, kHistoryFileLimit);
     std::string_view fault = "was not valid";
-    if (!bytes.ok()) {
-        const int err = bytes.error().code;
-        // Nothing there to keep; a folder in the file's place makes the move below fail.
-        if (err == ENOENT || err == ENOTDIR || err == EISDIR) return base::Unit{};
-        fault = "could not be read";
-    } else if (read_history_text(bytes.value()).ok()) {
-        return base::Unit{};
+    if (bytes.ok()) {
+        if (read_history_text(bytes.value()).ok()) return base::Unit{};
+    } else {
+        switch (bytes.error().kind) {
+            // Nothing there to keep; a folder in the file's place makes the rename fail.
+            case FileFault::Kind::Missing:
+            case FileFault::Kind::Folder: return base::Unit{};
+            case FileFault::Kind::Link: fault = "was a link"; break;
+            case FileFault::Kind::NotAFile: fault = "was not a plain file"; break;
+            case FileFault::Kind::TooLarge: fault = "was too large"; break;
+            case FileFault::Kind::Unreadable: fault = "could not be read"; break;
+        }
     }
-    fs::path aside = path;
-    aside += ".invalid";
-    if (::rename(path.c_str(), aside.c_str()) != 0) return base::make_err(IoError::from_errno(errno));
-    if (log) log("history file " + std::string(fault) + "; kept it as " + aside.filename().string());
+    auto aside = folder.keep_aside(name, [&](const std::string& dropped) {
+        if (log) log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) + " are kept");
+    });
+    if (!aside.ok()) return base::make_err(std::move(aside).error());
+    if (log) log("history file " + std::string(fault) + "; kept it as " + aside.value());
     return base::Unit{};
-}
-
-void sync_folder(const fs::path& dir) {
-    Fd f{::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (f.fd >= 0) ::fsync(f.fd);
 }
 
 }  // namespace
 
-HistoryLock lock_history() { return HistoryLock(history_mutex()); }
+void HistoryMutex::lock() {
+    auto& state = lock_state();
+    state.mutex.lock();
+    ++state.depth;
+}
+
+bool HistoryMutex::try_lock() {
+    auto& state = lock_state();
+    if (!state.mutex.try_lock()) return false;
+    ++state.depth;
+    return true;
+}
+
+void HistoryMutex::unlock() {
+    auto& state = lock_state();
+    if (--state.depth == 0) state.folder_locks.clear();
+    state.mutex.unlock();
+}
+
+HistoryLock lock_history() {
+    static auto* mutex = new HistoryMutex;
+    return HistoryLock(*mutex);
+}
 
 std::optional<fs::path> history_path(const AppHandle& app) {
     auto dir = app.local_data_dir();
@@ -129,7 +111,13 @@ std::optional<fs::path> history_path(const AppHandle& app) {
 
 std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const LogSink& log) {
     auto lock = lock_history();
-    auto bytes = read_whole_file(path);
+    // A sequence that will save needs the folder lock from here on, so it makes the folder
+    // the lock lives in; a plain read leaves a missing folder missing.
+    auto folder = DataFolder::open(path.parent_path(), inside_sequence());
+    if (!folder.ok()) return {};
+    const std::string name = path.filename().string();
+    hold_folder_lock(folder.value(), name);
+    auto bytes = folder.value().read_file(name, kHistoryFileLimit);
     if (!bytes.ok()) return {};
     auto parsed = read_history_text(bytes.value());
     if (!parsed.ok()) return {};
@@ -142,16 +130,19 @@ std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const L
 
 IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const LogSink& log) {
     auto lock = lock_history();
-    const fs::path dir = path.parent_path();
-    if (auto made = create_private_dirs(dir); !made.ok()) return made;
-    const std::string text = write_history_text(entries);
-    fs::path tmp = path;
-    tmp.replace_extension("json.tmp");
-    if (auto written = write_file_synced(tmp, text); !written.ok()) return written;
-    if (auto kept = keep_invalid_file(path, log); !kept.ok()) return kept;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return base::make_err(IoError::from_errno(errno));
-    sync_folder(dir);
-    return base::Unit{};
+    auto opened = DataFolder::open(path.parent_path(), true);
+    if (!opened.ok()) return base::make_err(std::move(opened).error());
+    const DataFolder& folder = opened.value();
+    const std::string name = path.filename().string();
+    // Under the folder lock no other process is mid-save: any temporary there is a leftover.
+    if (hold_folder_lock(folder, name)) folder.remove_stale_temporaries(name);
+    auto temporary = folder.write_temporary(name, write_history_text(entries));
+    if (!temporary.ok()) return base::make_err(std::move(temporary).error());
+    if (auto kept = keep_invalid_file(folder, name, log); !kept.ok()) {
+        folder.discard(temporary.value());
+        return kept;
+    }
+    return folder.commit(temporary.value(), name);
 }
 
 LogSink state_log_sink(const AppHandle& app) {

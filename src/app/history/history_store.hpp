@@ -1,17 +1,23 @@
 #pragma once
 // The history of sent reports in history.json, in the application's local data folder. Every
-// operation reads the whole file; a change writes the whole file again through
-// history.json.tmp, flushed to disk and then moved over the old file.
+// operation reads the whole file; a change writes the whole file again under a fresh
+// temporary name, flushed to disk and then moved over the old file.
 //
-// Within the process one history lock serialises the store: each save, and each whole
-// load-change-save sequence that takes lock_history() around it, so two writers never lose
-// each other's change. The lock is never held across a network wait: callers fetch first,
-// then lock, load, change and save. It is taken before any state lock (the store may append
-// to the log while holding it; `log` stays the innermost lock).
+// Two locks serialise the store. Within the process, the history lock: each load and save,
+// and each whole load-change-save sequence that takes lock_history() around it. Across
+// processes (two copies of the program saving at once), an advisory lock on
+// history.json.lock in the data folder, taken by the first load or save inside the outermost
+// lock_history() and held until it is released; a load inside a sequence creates the data
+// folder for it. So neither two threads nor two processes lose each other's change: a record
+// whose save succeeded is in the file afterwards. The lock is never held across a network
+// wait: callers fetch first, then lock, load, change and save. It is taken before any state
+// lock (the store may append to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
-// 0600. A file that does not read as a history, or cannot be read at all, is never destroyed
-// silently: before a save replaces it, it is moved aside to history.json.invalid and a log
+// 0600, and no link is ever followed in the data folder (app/storage/data_folder.hpp). A file
+// that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
+// valid), or cannot be read at all, is never destroyed silently: before a save replaces it,
+// it is moved aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log
 // line says so.
 #include <filesystem>
 #include <functional>
@@ -30,14 +36,24 @@ namespace zorvan::app {
 class AppHandle;
 
 inline constexpr std::size_t kHistoryLimit = 50;
+// The store never writes more than 50 records, far below this: a larger file is not a history.
+inline constexpr std::size_t kHistoryFileLimit = 4 * 1024 * 1024;
 
 // Receives the store's own log lines (the state's log in the program).
 using LogSink = std::function<void(std::string)>;
 
-using HistoryLock = std::unique_lock<std::recursive_mutex>;
+// The process-wide history lock (recursive, so a sequence that holds it can call load_history
+// and save_history, which take it themselves), and with it the cross-process file lock that
+// the outermost holder keeps from its first load or save until it unlocks.
+class HistoryMutex {
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+};
 
-// The process-wide history lock. Recursive, so a sequence that holds it can call
-// load_history and save_history, which take it themselves.
+using HistoryLock = std::unique_lock<HistoryMutex>;
+
 [[nodiscard]] HistoryLock lock_history();
 
 // <local data folder>/app.zorvan.desktop/history.json, or none without a data folder.

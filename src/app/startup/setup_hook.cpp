@@ -1,12 +1,8 @@
 #include "app/startup/setup_hook.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
+#include "app/storage/data_folder.hpp"
 #include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "server_api/first_run.hpp"
@@ -20,43 +16,21 @@ bool path_exists(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-namespace {
-
-std::string errno_text(std::string_view what, const fs::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-// The data folder holds upload tokens: only its owner may enter it.
-base::Result<base::Unit, std::string> create_private_folder(const fs::path& folder) {
-    std::error_code ec;
-    if (folder.has_parent_path()) {
-        fs::create_directories(folder.parent_path(), ec);
-        if (ec) return base::make_err("cannot create " + folder.parent_path().string() + ": " + ec.message());
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return base::make_err(errno_text("cannot create", folder));
-    return base::Unit{};
-}
-
-}  // namespace
-
 base::Result<base::Unit, std::string> write_first_run_marker(const fs::path& data_folder, std::string_view version) {
-    if (auto made = create_private_folder(data_folder); !made) return base::make_err(std::move(made).error());
-    const std::string text = base::json_text(FirstRunMarker{std::string(version)});
-    const fs::path file = data_folder / kFirstRunFile;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return base::make_err(errno_text("cannot write", file));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const auto error = errno_text("cannot write", file);
-            ::close(fd);
-            return base::make_err(error);
-        }
-        done += static_cast<std::size_t>(n);
+    auto failed = [&](std::string_view what, const IoError& error) {
+        return base::make_err(std::string(what) + " " + data_folder.string() + ": " + error.describe());
+    };
+    // The data folder holds upload tokens: only its owner may enter it (created 0700).
+    auto folder = DataFolder::open(data_folder, true);
+    if (!folder.ok()) return failed("cannot create", folder.error());
+    // Written like every file of the folder: a fresh temporary renamed over the marker, and a
+    // link standing in the marker's place kept aside, never written through.
+    if (folder.value().is_link(kFirstRunFile)) {
+        if (auto kept = folder.value().keep_aside(kFirstRunFile, {}); !kept.ok()) return failed("cannot write", kept.error());
     }
-    if (::close(fd) != 0) return base::make_err(errno_text("cannot write", file));
+    const std::string text = base::json_text(FirstRunMarker{std::string(version)});
+    if (auto written = folder.value().replace_file(kFirstRunFile, text); !written.ok())
+        return failed("cannot write", written.error());
     return base::Unit{};
 }
 

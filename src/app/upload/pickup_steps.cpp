@@ -7,6 +7,7 @@
 #include "app/upload/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
+#include "base/text.hpp"
 #include "server_api/server_address.hpp"
 
 namespace zorvan::app {
@@ -39,7 +40,7 @@ base::Result<api::CheckedCertificate, CommandFailure> pair_pickup_check(const Ap
     AppState& state = app.state();
     std::string digits = api::ascii_digits(code);
     api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
-    append_log(state, "pickup check: pairing via " + redact_url_credentials(routes.base));
+    append_log(state, "pickup check: pairing via " + base::escaped_for_log(redact_url_credentials(routes.base)));
 
     auto task = run_blocking_step([&platform, routes = std::move(routes), digits = std::move(digits)]() mutable {
         return api::run_api_verification_create(platform.environment, std::move(routes.base), std::move(routes.proxies),
@@ -53,8 +54,8 @@ base::Result<api::CheckedCertificate, CommandFailure> pair_pickup_check(const Ap
         return make_err(failure_of(paired.error()));
     }
     api::Routed<api::PairedCheck> routed = std::move(paired).value();
-    append_log(state, "pickup check: paired " + routed.answer.verification_id + " with " +
-                          routed.answer.certificate.public_id);
+    append_log(state, "pickup check: paired " + base::escaped_for_log(routed.answer.verification_id) + " with " +
+                          base::escaped_for_log(routed.answer.certificate.public_id));
     api::CheckedCertificate certificate = routed.answer.certificate;
     auto check = std::make_shared<PickupCheck>(std::move(routed.client), std::move(routed.answer));
     {
@@ -109,7 +110,7 @@ base::Result<nlohmann::json, CommandFailure> submit_pickup_check(const AppHandle
     if (!task) return make_err(std::move(task).error());
     auto outcome = std::move(task).value();
     if (outcome) {
-        append_log(state, "pickup check: verdict " + verdict_of(outcome.value()));
+        append_log(state, "pickup check: verdict " + base::escaped_for_log(verdict_of(outcome.value())));
         return std::move(outcome).value();
     }
     return make_err(

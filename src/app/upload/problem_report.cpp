@@ -5,6 +5,7 @@
 #include "app/upload/blocking_step.hpp"
 #include "app/upload/failures.hpp"
 #include "base/runtime.hpp"
+#include "base/text.hpp"
 #include "build_info.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
@@ -37,7 +38,7 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
         append_log(state, "problem report failed: " + api::summarize_api_error(outcome.error()));
         return std::nullopt;
     }
-    append_log(state, "problem report sent: " + outcome.value());
+    append_log(state, "problem report sent: " + base::escaped_for_log(outcome.value()));
     return std::move(outcome).value();
 }
 

@@ -16,53 +16,13 @@
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/record_writer.hpp"
+#include "base/text.hpp"
 #include "server_api/server_address.hpp"
 #include "server_api/sessions.hpp"
 
 namespace zorvan::app {
 
 namespace {
-
-// A debug-style quoted text: backslash before a quote or a backslash, short escapes for tab,
-// line feed and carriage return, \u{..} for the other control characters (C0, DEL and C1) and
-// the Unicode line and paragraph separators, so a server-sent letter cannot break the log line.
-// The text is valid UTF-8 (it came out of the JSON reader).
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto b = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
-        }
-        std::optional<unsigned> escaped;
-        std::size_t width = 1;
-        if (b < 0x20 || b == 0x7F) {
-            escaped = b;
-        } else if (b == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
-            escaped = static_cast<unsigned char>(text[i + 1]);  // U+0080 to U+009F
-            width = 2;
-        } else if (b == 0xE2 && (text.substr(i + 1, 2) == "\x80\xA8" || text.substr(i + 1, 2) == "\x80\xA9")) {
-            escaped = 0x2000 + static_cast<unsigned char>(text[i + 2]) - 0x80;  // U+2028, U+2029
-            width = 3;
-        }
-        if (escaped) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "\\u{%x}", *escaped);
-            out += hex;
-            i += width - 1;
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
 
 // Shortest digits that read back as the same value; exponent form from 1e16 up and below
 // 1e-4, else a plain decimal that always shows a fraction.
@@ -109,7 +69,7 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
 std::string write_submit_result(const SubmitResult& r) { return base::json_text(r); }
 
 std::string optional_letter_text(const std::optional<std::string>& letter) {
-    return letter ? "Some(" + debug_quoted(*letter) + ")" : "None";
+    return letter ? "Some(" + base::quoted_for_log(*letter) + ")" : "None";
 }
 
 std::string optional_score_text(const std::optional<double>& score) {
@@ -123,7 +83,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // 1-2. Where to, and the user's proxy. The address may carry credentials: never logged.
     api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
     const std::string base_text = routes.base;
-    append_log(state, "connecting to " + redact_url_credentials(base_text));
+    append_log(state, "connecting to " + base::escaped_for_log(redact_url_credentials(base_text)));
 
     // 3. The session, direct first, then through the proxies.
     auto created_task = run_blocking_step([&platform, routes = std::move(routes)]() mutable {
@@ -139,7 +99,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // 4.
     const bool via_proxy = routed.client.has_proxy();
     append_log(state, std::string("connected (") + (via_proxy ? "proxy" : "direct") + "); session " +
-                          routed.answer.session_id);
+                          base::escaped_for_log(routed.answer.session_id));
 
     // 5-6. The scan for this session, raw data included.
     auto scanned = scan_for_upload(app, routed.answer.session_id, routed.answer.nonce);

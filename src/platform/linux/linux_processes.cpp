@@ -29,20 +29,30 @@ bool LinuxProcesses::create_process(const std::u16string& program, const std::u1
         set_last_error(kErrorFileNotFound);  // no other Windows program exists here
         return false;
     }
+    int running = running_->load();
+    do {
+        if (running >= kMaxRunningOpeners) {
+            set_last_error(kErrorBusy);
+            return false;
+        }
+    } while (!running_->compare_exchange_weak(running, running + 1));
     const std::string arg = base::from_utf16(argument);
     std::vector<char*> argv{const_cast<char*>(opener_.c_str()), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = 0;
     // The address is one argument of its own; no shell sees it.
     const int rc = posix_spawnp(&pid, opener_.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
+        --*running_;
         set_last_error(errno_to_win32(rc));
         return false;
     }
-    // Not waited for by the caller; a detached reaper keeps the child from staying a zombie.
-    std::thread([pid] {
+    // Not waited for by the caller; a detached reaper keeps the child from staying a zombie and
+    // frees its place once it ended.
+    std::thread([pid, running = running_] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        --*running;
     }).detach();
     return true;
 }

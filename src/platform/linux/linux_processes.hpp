@@ -1,11 +1,17 @@
 #pragma once
 // Processes on the Linux backend: the explorer started with an address opens it with the
 // desktop's URL opener; no other Windows program exists here.
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
+
+// How many URL openers may run at once. A page calling open_link in a loop must not start a
+// process (and a reaper thread) per call: further starts fail with kErrorBusy until one ends.
+inline constexpr int kMaxRunningOpeners = 4;
 
 class LinuxProcesses final : public Processes {
 public:
@@ -17,6 +23,8 @@ public:
 
 private:
     std::string opener_;
+    // Shared with the reaper threads, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace zorvan::win::linux_backend

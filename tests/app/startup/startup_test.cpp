@@ -107,3 +107,21 @@ TEST(SetupHook, MarkerIsExactAndFolderPrivate) {
     const auto failed = za::write_first_run_marker(dir.path / "file" / "sub", "0.3.4");
     EXPECT_FALSE(failed.ok());
 }
+
+TEST(SetupHook, AMarkerLinkIsKeptAsideAndNeverWrittenThrough) {
+    TempDir dir;
+    const auto folder = dir.path / "app.zorvan.desktop";
+    fs::create_directory(folder);
+    std::ofstream(folder / "history.json") << "[]";
+    // A dangling link reads as no marker; writing through it would create any file it names.
+    fs::create_symlink(dir.path / "victim", folder / "first-run.json");
+    EXPECT_EQ(za::setup_hook(folder, "https://server.test", [](za::FirstRunJob) { return true; }).value(),
+              za::SetupAction::WroteMarker);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / "victim")));
+    EXPECT_FALSE(fs::is_symlink(folder / "first-run.json"));
+    EXPECT_EQ(read(folder / "first-run.json"), R"({"version":"0.3.4"})");
+    EXPECT_TRUE(fs::is_symlink(folder / "first-run.json.invalid.1"));
+    struct stat st{};
+    ASSERT_EQ(::stat((folder / "first-run.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

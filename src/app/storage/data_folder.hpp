@@ -1,0 +1,109 @@
+#pragma once
+// The application's data folder as the program writes into it. The folder holds bearer tokens
+// and the program is often started as root, so nothing here ever follows a link: every file
+// is reached through the open folder (openat and friends) with links refused, a new file is
+// written under a unique temporary name created exclusively (0600) and then renamed over its
+// target, and whatever stands in a target's place that is not a plain file (a link, a pipe)
+// is kept aside under a numbered name instead of being opened, followed or lost.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/history/io_error.hpp"
+#include "base/result.hpp"
+
+namespace zorvan::app {
+
+// How many copies of one file the folder keeps aside; the oldest goes first.
+inline constexpr std::size_t kKeptAsideCopies = 5;
+
+// Why a file could not be read whole.
+struct FileFault {
+    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable };
+    Kind kind = Kind::Unreadable;
+    IoError error;  // for Unreadable
+};
+
+// An open descriptor, closed on every path.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+class DataFolder {
+public:
+    // Opens the folder; with create, makes it and every missing folder above it first (each
+    // private to the user). A link in the folder's own place is refused, not followed.
+    static base::Result<DataFolder, IoError> open(const std::filesystem::path& folder, bool create);
+
+    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return fd_.get(); }
+
+    // The file's bytes, at most `limit` of them: a link, a folder, a pipe or device, a larger
+    // file and a failed read are each a fault. Never blocks on a pipe.
+    base::Result<std::string, FileFault> read_file(std::string_view name, std::size_t limit) const;
+
+    // Whether the name is taken by a link (which must never be opened through).
+    bool is_link(std::string_view name) const;
+
+    // Writes the bytes to a new temporary file beside `name` ("{name}.{random}.tmp", created
+    // exclusively, 0600, flushed to disk) and gives its name. Nothing is left on failure.
+    base::Result<std::string, IoError> write_temporary(std::string_view name, std::string_view bytes) const;
+    // Renames the temporary over `name` (replacing whatever entry is there, never writing
+    // through it) and flushes the folder; the temporary is removed when that fails.
+    base::Result<base::Unit, IoError> commit(const std::string& temporary, std::string_view name) const;
+    // write_temporary, then commit.
+    base::Result<base::Unit, IoError> replace_file(std::string_view name, std::string_view bytes) const;
+    void discard(const std::string& temporary) const;
+
+    // Temporaries of `name` left behind by a process that ended mid-write (and the fixed
+    // "{name}.tmp" of older builds). Only call it while no other writer can be mid-write.
+    void remove_stale_temporaries(std::string_view name) const;
+
+    // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far; when
+    // kKeptAsideCopies are kept already, the oldest are deleted first, each told to `dropped`.
+    // Gives the new name.
+    base::Result<std::string, IoError> keep_aside(std::string_view name,
+                                                  const std::function<void(const std::string&)>& dropped) const;
+
+private:
+    DataFolder(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    UniqueFd fd_;
+    std::filesystem::path path_;
+};
+
+// An advisory lock (flock) on a lock file in the folder, held until destroyed. Other
+// processes of the program take the same lock around each change of the folder's files.
+class FolderLock {
+public:
+    // Blocks until the lock is had. A link in the lock file's place is removed (nobody can
+    // hold a lock through it), never followed.
+    static base::Result<FolderLock, IoError> take(const DataFolder& folder, std::string_view name);
+
+private:
+    explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
+};
+
+// Creates the folder and every missing folder above it, each made private to the user (0700).
+base::Result<base::Unit, IoError> create_private_dirs(const std::filesystem::path& dir);
+
+}  // namespace zorvan::app

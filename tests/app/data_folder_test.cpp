@@ -1,0 +1,303 @@
+// The data folder under attack and under strain: links in every file's place, two program
+// processes saving at once, a full disk, a read-only disk, and files that cannot be read. The
+// tests run as root (as the program often does), so permission bits stop nothing: unreadable
+// files are pipes and folders, and the disk cases mount a small tmpfs in a private mount
+// namespace of a child process (skipped with the reason when mounting is not allowed).
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/app_handle.hpp"
+#include "app/history/history_file.hpp"
+#include "app/history/history_store.hpp"
+#include "app/startup/setup_hook.hpp"
+#include "app/state/app_state.hpp"
+#include "base/text.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace za = zorvan::app;
+namespace zt = zorvan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+za::Entry entry(std::string id, std::string manufacturer = "") {
+    za::Entry e;
+    e.session_id = std::move(id);
+    e.server = "https://api.zorvan.test";
+    e.upload_token = "secret-token";
+    e.sent_at = 1714550000000;
+    e.claim_expires_at = "2030-01-01T00:00:00Z";
+    if (!manufacturer.empty()) e.manufacturer = std::move(manufacturer);
+    return e;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool any_temporary(const fs::path& folder) {
+    for (const auto& name : names_in(folder)) {
+        if (name.ends_with(".tmp")) return true;
+    }
+    return false;
+}
+
+// The program on the fake platform with its data folder under `local`.
+struct Program {
+    zorvan::win::fake::FakePlatform fake;
+    zorvan::win::Platform platform = fake.platform();
+    std::shared_ptr<za::AppState> state = std::make_shared<za::AppState>(fake.clock);
+    za::AppHandle app{platform, state};
+    fs::path folder;
+    fs::path path;
+
+    explicit Program(const fs::path& local) : folder(local / "app.zorvan.desktop"), path(folder / "history.json") {
+        fake.folders.local_app_data_path = zorvan::base::to_utf16(local.string());
+    }
+    std::vector<za::Entry> load() { return za::load_history(path, fake.clock); }
+    std::string log() { return *state->log.lock(); }
+};
+
+// Runs the body in a child process (its own mount namespace may be changed there) and gives
+// its exit code; a child that hangs is ended by its alarm and gives -signal.
+constexpr int kSkip = 77;
+int in_child(const std::function<int()>& body, unsigned alarm_seconds = 60) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(alarm_seconds);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// In a child: a private mount namespace with a fresh tmpfs at `at`.
+bool mount_tmpfs(const fs::path& at, const char* options) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+}
+
+#define CHILD_CHECK(cond)                                                      \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            return 1;                                                          \
+        }                                                                      \
+    } while (0)
+
+TEST(DataFolder, LinksInEveryFilesPlaceAreNeverFollowed) {
+    zt::TempDir dir;
+    Program program(dir.path());
+    fs::create_directories(program.folder);
+    const fs::path victim = dir.path() / "victim";
+    write_file(victim, "untouched");
+    // The fixed temporary name of older builds, the lock file and a kept-aside copy: each a
+    // link to a file the program must never write.
+    for (const char* name : {"history.json.tmp", "history.json.lock", "history.json.invalid.1"})
+        fs::create_symlink(victim, program.folder / name);
+    write_file(program.path, "not a history");
+
+    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+    EXPECT_EQ(read_file(victim), "untouched");
+    EXPECT_EQ(program.load(), std::vector<za::Entry>{entry("s-1")});
+    EXPECT_FALSE(fs::is_symlink(program.path));
+    EXPECT_EQ(fs::status(program.path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // The leftover temporary is gone, the earlier copy kept aside stays as it was, and the
+    // invalid file got a name of its own.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program.folder / "history.json.tmp")));
+    EXPECT_TRUE(fs::is_symlink(program.folder / "history.json.invalid.1"));
+    EXPECT_EQ(read_file(program.folder / "history.json.invalid.2"), "not a history");
+
+    // The marker: a link to a file that exists is kept aside when the report thread writes it.
+    fs::create_symlink(victim, program.folder / "first-run.json");
+    ASSERT_TRUE(za::write_first_run_marker(program.folder, "0.3.4").ok());
+    EXPECT_EQ(read_file(victim), "untouched");
+    EXPECT_FALSE(fs::is_symlink(program.folder / "first-run.json"));
+    EXPECT_EQ(read_file(program.folder / "first-run.json"), R"({"version":"0.3.4"})");
+    EXPECT_TRUE(fs::is_symlink(program.folder / "first-run.json.invalid.1"));
+}
+
+TEST(DataFolder, ADataFolderThatIsALinkIsRefused) {
+    zt::TempDir dir;
+    Program program(dir.path());
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", program.folder);
+    const auto saved = za::record_sent_report(program.app, entry("s-1"));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().code == ELOOP || saved.error().code == ENOTDIR) << saved.error().describe();
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+    EXPECT_FALSE(za::write_first_run_marker(program.folder, "0.3.4").ok());
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+// Spawns the saver program; its standard output goes to `out`.
+pid_t spawn_saver(const fs::path& local, const std::string& prefix, int count, const fs::path& out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string n = std::to_string(count);
+    std::vector<std::string> args{ZORVAN_HISTORY_SAVER, local.string(), prefix, n};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+TEST(DataFolder, TwoProcessesSavingAtOnceLoseNothing) {
+    constexpr int kRounds = 20;
+    constexpr int kEach = 12;  // 24 records stay within the 50 a history keeps
+    int torn = 0;
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        zt::TempDir dir;
+        const pid_t a = spawn_saver(dir.path(), "a-", kEach, dir.path() / "a.out");
+        const pid_t b = spawn_saver(dir.path(), "b-", kEach, dir.path() / "b.out");
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        for (const pid_t pid : {a, b}) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const auto text = read_file(dir.path() / "app.zorvan.desktop" / "history.json");
+        const auto read = za::read_history_text(text);
+        if (!read.ok()) {
+            ++torn;
+            continue;
+        }
+        std::set<std::string> kept;
+        for (const auto& e : read.value()) kept.insert(e.session_id);
+        for (const char* out : {"a.out", "b.out"}) {
+            std::istringstream saved(read_file(dir.path() / out));
+            std::string id;
+            while (std::getline(saved, id)) {
+                if (!kept.contains(id)) ++lost;
+            }
+        }
+    }
+    EXPECT_EQ(torn, 0) << "rounds that left a history that does not read";
+    EXPECT_EQ(lost, 0) << "records whose save succeeded but that are not in the file";
+}
+
+TEST(DataFolder, AFullDiskFailsTheSaveAndLosesNothing) {
+    zt::TempDir dir;
+    const int code = in_child([&] {
+        if (!mount_tmpfs(dir.path(), "size=64k,mode=0700")) return kSkip;
+        Program program(dir.path());
+        CHILD_CHECK(za::record_sent_report(program.app, entry("s-1")).ok());
+        const std::string before = read_file(program.path);
+        {
+            // Fill every block left.
+            std::ofstream filler(dir.path() / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size()), filler.flush();
+        }
+        const auto saved = za::record_sent_report(program.app, entry("s-2", std::string(6000, 'M')));
+        CHILD_CHECK(!saved.ok());
+        CHILD_CHECK(saved.error().kind_text() == "no storage space");
+        CHILD_CHECK(read_file(program.path) == before);
+        CHILD_CHECK(!any_temporary(program.folder));
+        fs::remove(dir.path() / "filler");
+        CHILD_CHECK(za::record_sent_report(program.app, entry("s-2")).ok());
+        CHILD_CHECK(program.load().size() == 2);
+        return 0;
+    });
+    if (code == kSkip) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace (needs root)";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(DataFolder, AReadOnlyDiskFailsTheSaveAndStillReads) {
+    zt::TempDir dir;
+    const int code = in_child([&] {
+        if (!mount_tmpfs(dir.path(), "size=1m,mode=0700")) return kSkip;
+        Program program(dir.path());
+        CHILD_CHECK(za::record_sent_report(program.app, entry("s-1")).ok());
+        if (::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) return kSkip;
+        const auto saved = za::record_sent_report(program.app, entry("s-2"));
+        CHILD_CHECK(!saved.ok());
+        CHILD_CHECK(saved.error().kind_text() == "read-only filesystem or storage medium");
+        CHILD_CHECK(program.load() == std::vector<za::Entry>{entry("s-1")});
+        return 0;
+    });
+    if (code == kSkip) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace (needs root)";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(DataFolder, FilesThatCannotBeReadReadAsEmptyAndAreKeptOrRefused) {
+    zt::TempDir dir;
+    // A pipe in the file's place: opening it for reading would wait for a writer forever, so
+    // this runs in a child with an alarm.
+    const int code = in_child(
+        [&] {
+            Program program(dir.path());
+            fs::create_directories(program.folder);
+            CHILD_CHECK(::mkfifo(program.path.c_str(), 0600) == 0);
+            CHILD_CHECK(program.load().empty());
+            CHILD_CHECK(za::record_sent_report(program.app, entry("s-1")).ok());
+            CHILD_CHECK(program.load() == std::vector<za::Entry>{entry("s-1")});
+            CHILD_CHECK(fs::is_fifo(program.folder / "history.json.invalid.1"));
+            CHILD_CHECK(program.log().find("history file was not a plain file; kept it as history.json.invalid.1") !=
+                        std::string::npos);
+            return 0;
+        },
+        20);
+    EXPECT_EQ(code, 0) << (code == -SIGALRM ? "a pipe in the history's place held the program" : "");
+
+    // A folder in the file's place is never moved: the save fails and says why.
+    Program program(dir.path() / "second");
+    fs::create_directories(program.path);
+    write_file(program.path / "inside", "kept");
+    EXPECT_TRUE(program.load().empty());
+    const auto saved = za::record_sent_report(program.app, entry("s-1"));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().kind_text(), "is a directory");
+    EXPECT_EQ(read_file(program.path / "inside"), "kept");
+    EXPECT_FALSE(any_temporary(program.folder));
+
+    // A file in the data folder's place.
+    Program blocked(dir.path() / "third");
+    fs::create_directories(blocked.folder.parent_path());
+    write_file(blocked.folder, "a file, not a folder");
+    EXPECT_TRUE(blocked.load().empty());
+    EXPECT_FALSE(za::record_sent_report(blocked.app, entry("s-1")).ok());
+    EXPECT_EQ(read_file(blocked.folder), "a file, not a folder");
+}
+
+}  // namespace
