@@ -56,15 +56,15 @@ await with_program(binary, reference_server, async ({ driver: d, server }) => {
   for (const digit of server.pickup_code) await d.press(digit);
   await wait_for(async () => ["checkAccess", "checkScanning"].includes(await shown_view(d)), 15000);
   if ((await shown_view(d)) === "checkAccess") {
-    await shot(d, "10-pickup-drive-access");
+    await shot(d, "pickup-drive-access");
     await wait_for(() => click_button(d, "ادامه بدون آن"));
   }
   await view_is(d, "checkResult", 60000);
-  await shot(d, "11-pickup-result");
+  await shot(d, "10-pickup-result");
   await wait_for(() => click_button(d, "پایان"));
   await view_is(d, "welcome");
 
   await wait_for(() => click_button(d, "مراقبت از باتری"));
   await view_is(d, "care", 60000);
-  await shot(d, "12-battery-care");
+  await shot(d, "11-battery-care");
 });
