@@ -23,7 +23,8 @@ start_display() {
 # The machine's own /sys is not touched.
 with_firmware_table() {
   if [ ! -e /sys/firmware/dmi/tables/DMI ] && [ "$(id -u)" -eq 0 ] \
-    && node "$root/tests/e2e/firmware_table.mjs" "$tmp/firmware" && unshare -m true 2>/dev/null; then
+    && node "$root/tests/e2e/firmware_table.mjs" "$tmp/firmware" \
+    && unshare -m sh -c 'mount --bind "$0" /sys/firmware' "$tmp/firmware" 2>/dev/null; then
     ZORVAN_E2E_FIRMWARE=1 unshare -m sh -c 'mount --bind "$0" /sys/firmware && exec "$@"' "$tmp/firmware" "$@"
   else
     "$@"
