@@ -15,6 +15,7 @@ std::string_view handle_kind_name(HandleKind kind) {
         case HandleKind::Process: return "processes";
         case HandleKind::CounterQuery: return "counter queries";
         case HandleKind::Counter: return "counters";
+        case HandleKind::Thread: return "threads";
     }
     return "handles";
 }

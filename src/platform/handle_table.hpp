@@ -25,6 +25,7 @@ enum class HandleKind : std::uint8_t {
     Process,
     CounterQuery,
     Counter,
+    Thread,
 };
 
 // The plural name a report uses ("registry keys").

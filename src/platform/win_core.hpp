@@ -62,6 +62,12 @@ struct Guid {
     bool operator==(const Guid&) const = default;
 };
 
+// What WaitForSingleObject and WaitForMultipleObjects answer, and their endless time-out.
+inline constexpr std::uint32_t kWaitObject0 = 0;
+inline constexpr std::uint32_t kWaitTimeout = 258;
+inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
+inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+
 // The pseudo-handle GetCurrentThread returns.
 inline constexpr Handle kCurrentThread = ~Handle{0} - 1;
 

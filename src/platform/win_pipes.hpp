@@ -16,10 +16,6 @@ inline constexpr std::uint32_t kPipeReadModeByte = 0x0;
 inline constexpr std::uint32_t kPipeWait = 0x0;
 inline constexpr std::uint32_t kPipeRejectRemoteClients = 0x8;
 
-inline constexpr std::uint32_t kWaitObject0 = 0;
-inline constexpr std::uint32_t kWaitTimeout = 258;
-inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
-inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 inline constexpr std::uint32_t kStillActive = 259;
 
 // SHELLEXECUTEINFOW mask bits and its size in a 64-bit process.

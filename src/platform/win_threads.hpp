@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in groups for the performance data helper (PDH) counters and for thread settings.
 // Included through platform/win.hpp.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -92,6 +94,15 @@ inline constexpr std::int32_t kEHandle = static_cast<std::int32_t>(0x80070006);
 class Threads {
 public:
     virtual ~Threads() = default;
+    // CreateThread with the given stack size: the body runs on the new thread and must not
+    // throw. Returns the thread's handle, or 0 (last error set) when no thread could be made;
+    // the body is then dropped without running.
+    virtual Handle create_thread(std::size_t stack_size, std::function<void()> body) = 0;
+    // WaitForSingleObject on a thread handle: kWaitObject0 once the thread has ended,
+    // kWaitTimeout, or kWaitFailed (last error set) for a handle that is not an open thread.
+    virtual std::uint32_t wait_for_thread(Handle thread, std::uint32_t timeout_ms) = 0;
+    // CloseHandle on a thread handle. A thread still running goes on on its own (detached).
+    virtual bool close_thread(Handle thread) = 0;
     // GetCurrentThread: a pseudo-handle (kCurrentThread) that needs no closing.
     virtual Handle current_thread() = 0;
     // GetCurrentThreadId.

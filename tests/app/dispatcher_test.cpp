@@ -164,21 +164,23 @@ TEST(Responder, AnswersExactlyOnce) {
 }
 
 TEST(CommandTable, RegistersEachGroupWithItsMode) {
-    // Commands of later groups answer as unknown until their group registers itself.
+    // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
     EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit",
+                                                        "cooling_progress", "cooling_start", "cooling_stop",
                                                         "history_clear", "history_list", "history_refresh",
                                                         "history_remove", "open_link", "poll_status", "scan",
                                                         "storage_access", "submit", "submit_screen_test",
                                                         "unlock_storage"}));
-    for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear"}) {
+    for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear",
+                                       "cooling_start", "cooling_progress", "cooling_stop"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
     }
     for (const char* task : {"submit", "check_pair", "check_scan", "check_submit", "poll_status", "submit_screen_test",
                              "history_refresh", "scan", "storage_access", "unlock_storage"}) {
         EXPECT_EQ(table->find(task)->mode, za::CommandMode::Task) << task;
     }
-    EXPECT_EQ(table->find("cooling_start"), nullptr);
+    EXPECT_EQ(table->find("reboot"), nullptr);
 }
 
 TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {

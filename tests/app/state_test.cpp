@@ -1,5 +1,4 @@
 #include "app/state/app_state.hpp"
-#include "app/state/cooling_run.hpp"
 
 #include <stdexcept>
 
@@ -97,21 +96,6 @@ TEST(DriveRecords, CopiedWholeAndEmptyWhenPoisoned) {
     } catch (int) {
     }
     EXPECT_TRUE(za::lock_and_clone(state).empty());
-}
-
-TEST(CoolingRun, StartsRunningWithFixedPhases) {
-    za::CoolingRun run(8);
-    const auto progress = *run.progress.lock();
-    EXPECT_EQ(progress.state, za::CoolingState::Running);
-    EXPECT_EQ(progress.elapsed_ms, 0u);
-    EXPECT_EQ(progress.idle_ms, 3000u);
-    EXPECT_EQ(progress.total_ms, 33000u);
-    EXPECT_EQ(progress.threads, 8u);
-    EXPECT_FALSE(progress.base_mhz || progress.on_ac || progress.saver);
-    EXPECT_TRUE(progress.samples.empty());
-    EXPECT_FALSE(run.stop.load());
-    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Cancelled), "cancelled");
-    EXPECT_EQ(za::cooling_state_text(za::CoolingState::Error), "error");
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         EXPECT_EQ(report["sessionId"], upload ? nlohmann::json(session_id) : nlohmann::json());
         EXPECT_EQ(report["payload"].is_object(), c.payload);
         EXPECT_EQ(report["os"].is_object(), c.payload);
-        if (c.payload) EXPECT_EQ(report["payload"]["session"]["id"], session_id);
+        if (c.payload) { EXPECT_EQ(report["payload"]["session"]["id"], session_id); }
         // The log it carries ends with the failure line, never with its own outcome.
         const std::string carried = report["log"];
         EXPECT_NE(carried.find(lines[lines.size() - 2] + "\n"), std::string::npos);

@@ -7,9 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_handle.hpp"
+#include "app/command_call.hpp"
 #include "app/commands/command_registry.hpp"
-#include "app/dispatch/dispatcher.hpp"
-#include "app/reply_recorder.hpp"
 #include "app/state/app_state.hpp"
 #include "base/json_reader.hpp"
 #include "base/text.hpp"
@@ -37,14 +36,7 @@ protected:
     std::filesystem::path history_file() const { return data.path() / "app.zorvan.desktop" / "history.json"; }
 
     // Calls the command and waits for its one answer.
-    Reply call(const std::string& name, const std::string& args = "{}") {
-        ReplyRecorder rec;
-        app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
-        app::deliver_call(handler, app::Call{name, args, 0, rec.responder()});
-        auto replies = rec.wait_for(1);
-        EXPECT_EQ(replies.size(), 1u) << name;
-        return replies.empty() ? Reply{false, "no answer", {}} : replies[0];
-    }
+    Reply call(const std::string& name, const std::string& args = "{}") { return call_command(dispatcher, name, args); }
 
     std::string log() {
         auto guard = state->log.lock();

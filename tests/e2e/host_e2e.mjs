@@ -117,6 +117,104 @@ test("the resized event reaches a listener and unlisten stops it", async (d) => 
   if (!(seen.first >= 1) || seen.after !== seen.first) throw new Error(`events: ${JSON.stringify(seen)}`);
 });
 
+test("the cooling test loads this machine: samples grow, the load shows, stop cancels it", async (d) => {
+  const progress = async () => (await d.call("invoke", "cooling_progress", {})).ok;
+  assert_equal(await progress(), null, "no run before the first start");
+  assert_equal(await d.call("invoke", "cooling_start", {}), { ok: null }, "start");
+  const first = await progress();
+  assert_equal({ state: first.state, idleMs: first.idleMs, totalMs: first.totalMs, threads: first.threads },
+    { state: "running", idleMs: 3000, totalMs: 33000, threads: Math.min(256, os.availableParallelism()) }, "new run");
+
+  // Under load from 3 s on; the busy share of the second second under load reads near full.
+  const loaded = await wait_for(async () => {
+    const p = await progress();
+    return p.samples.some((s) => s.load && s.tMs >= 5000) ? p : null;
+  }, 15000);
+  const idle = loaded.samples.filter((s) => !s.load);
+  if (idle.length < 5 || idle.some((s, i) => s.tMs < i * 500)) throw new Error(`idle samples ${JSON.stringify(idle)}`);
+  const busy = loaded.samples.filter((s) => s.load && s.tMs >= 4500).map((s) => s.busyPct);
+  if (busy.length === 0 || busy.some((b) => !(b >= 90))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
+  const later = await wait_for(async () => {
+    const p = await progress();
+    return p.samples.length > loaded.samples.length ? p : null;
+  });
+  assert_equal(later.state, "running", "still running");
+
+  assert_equal(await d.call("invoke", "cooling_stop", {}), { ok: null }, "stop");
+  const ended = await wait_for(async () => {
+    const p = await progress();
+    return p.state !== "running" ? p : null;
+  }, 3000, 20);
+  assert_equal(ended.state, "cancelled", "state after stop");
+  if (!(ended.samples.length >= later.samples.length && ended.elapsedMs < 33000)) {
+    throw new Error(`kept samples: ${ended.samples.length}, elapsed ${ended.elapsedMs}`);
+  }
+});
+
+test("the cooling screen runs the whole test in the window and judges it honestly", async (d, run) => {
+  const click = (label) => d.run(`const b = [...document.querySelectorAll("main button")].find((x) => x.innerText.includes(arguments[0]));
+    if (!b) throw new Error("no button " + arguments[0]); b.click(); return null;`, [label]);
+  const screen = () => d.run(`const s = document.querySelector("[data-testid=cooling]");
+    return s ? { phase: s.dataset.phase, remaining: document.querySelector("[data-testid=cooling-remaining]")?.innerText ?? null } : null;`);
+  await click("تست خنک‌کنندگی");
+  await wait_for(async () => (await screen())?.phase === "intro");
+  await click("شروع تست");
+  const first = await wait_for(async () => {
+    const s = await screen();
+    return s.phase === "running" && s.remaining !== "در حال آماده‌سازی…" ? s : null;
+  });
+  // The live view moves with the samples.
+  await wait_for(async () => (await screen()).remaining !== first.remaining, 5000);
+  await wait_for(async () => (await screen()).phase === "result", 45000, 250);
+  const shown = await d.run(`const r = document.querySelector("[data-testid=cooling-result]");
+    return { verdict: r.dataset.verdict, text: r.innerText };`);
+  fs.mkdirSync(run.shots, { recursive: true });
+  fs.writeFileSync(path.join(run.shots, "cooling-result.png"), await d.screenshot());
+  const p = (await d.call("invoke", "cooling_progress", {})).ok;
+  assert_equal(p.state, "done", "the run ended on its own");
+  if (p.samples.length < 60) throw new Error(`${p.samples.length} samples`);
+  // Without a clock reading there is nothing to judge, and the page says so.
+  if (!p.samples.some((s) => s.performancePct !== null)) {
+    assert_equal(shown.verdict, "unknown", "verdict without a clock");
+    if (!shown.text.includes("داده‌ی کافی برای قضاوت")) throw new Error(`reason not shown: ${shown.text}`);
+  }
+  await click("بازگشت");
+  await wait_for(async () => (await screen()) === null);
+});
+
+test("scan answers fresh preview reports; storage_access and unlock_storage answer through the real helper", async (d) => {
+  const scan = async () => {
+    const answer = await d.call("invoke", "scan", {});
+    if (!answer.ok) throw new Error(`scan: ${JSON.stringify(answer).slice(0, 300)}`);
+    return answer.ok;
+  };
+  const v4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const first = await scan();
+  const second = await scan();
+  for (const report of [first, second]) {
+    if (!v4.test(report.session.id)) throw new Error(`session id ${report.session.id}`);
+    assert_equal(report.session.nonce, "preview", "nonce");
+    assert_equal([report.identity.rawSmbios, report.storage.map((s) => s.rawSmart ?? null).filter((r) => r !== null)],
+      [null, []], "a preview carries no raw data");
+  }
+  if (first.session.id === second.session.id) throw new Error("two scans gave one session id");
+
+  const access = (await d.call("invoke", "storage_access", {})).ok;
+  if (access !== "open" && access !== "locked") throw new Error(`storage_access: ${access}`);
+
+  // As root the program starts its helper directly: the helper reads this machine's drives and
+  // answers through the socket. Elsewhere no prompt can be answered here.
+  const unlocked = await d.call("invoke", "unlock_storage", {});
+  const words = process.getuid() === 0 ? ["granted", "unreadable"] : ["declined", "failed"];
+  if (!words.includes(unlocked.ok)) throw new Error(`unlock_storage: ${JSON.stringify(unlocked)}, expected one of ${words}`);
+  if (process.getuid() === 0) {
+    // The probe after the exchange and the one that reads the kept records agree.
+    assert_equal((await d.call("invoke", "storage_access", {})).ok, unlocked.ok === "granted" ? "open" : "locked", "access after unlock");
+    const after = await scan();
+    assert_equal(after.storage.map((s) => s.serial), first.storage.map((s) => s.serial), "the drives scanned after unlock");
+  }
+});
+
 test("an inline script is refused by the page's policy", async (d) => {
   const ran = await d.run_async(`const done = arguments[0];
     const s = document.createElement("script");
@@ -174,7 +272,7 @@ test("the history screen shows the published report", async (d) => {
   await view_is(d, "welcome");
 });
 
-// A test that cannot run in this build says why instead of passing or failing.
+// A test that cannot run on this machine says why instead of passing or failing.
 class Skipped extends Error {}
 
 const firmware_staged = process.env.ZORVAN_E2E_FIRMWARE === "1";

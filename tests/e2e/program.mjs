@@ -52,7 +52,9 @@ export async function with_program(binary, reference_server, body) {
   try {
     await driver.open(binary);
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
-    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop") });
+    // Pictures a test takes for a person to look at land beside the page's own screen pictures.
+    const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
+    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop"), shots });
   } finally {
     await driver.close();
     server.proc.kill();

@@ -84,6 +84,11 @@ export class Driver {
     return this.request("POST", `/session/${this.session}/execute/async`, { script, args });
   }
 
+  // The window's picture as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.request("GET", `/session/${this.session}/screenshot`), "base64");
+  }
+
   // Real input: presses one key (a WebDriver key code such as "\uE007" for Enter), or clicks the
   // primary or secondary mouse button at a point of the page's viewport.
   press(key) {

@@ -4,10 +4,11 @@
 //
 // RESULTS_DIR holds the guest's results, one file each: facts (what the kernel sees), and when
 // they ran report.json/.err/.rc (the scan tool) and helper.json/.err/.rc (the drive-health
-// helper writing into the pipe listener). Every check belongs to a section. The box's own
-// checks always run: they prove the emulated hardware is there. A report section whose
-// collector has not landed yet (its reason reads "not collected yet", or a list section is
-// empty, see LANDED_LISTS) is not judged: its checks are listed as skipped, counted neither way.
+// exchange with the program as its helper, the records it returned written as a document).
+// Every check belongs to a section. The box's own checks always run: they prove the emulated
+// hardware is there. A report section whose collector has not landed yet (its reason reads
+// "not collected yet", or a list section is empty, see LANDED_LISTS) is not judged: its checks
+// are listed as skipped, counted neither way.
 // Closing line: "guest: N passed, N failed".
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -197,10 +198,13 @@ export function reportSections(laptop) {
       landed: objectLanded("cpu"),
       checks: [
         c("cpu.status", "ok", (r) => r.cpu.status),
+        c("cpu.reason", "absent", (r) => r.cpu.reason, (v) => v === undefined),
         c("cpu.name", laptop.cpu.brand, (r) => r.cpu.name),
         c("cpu.manufacturer", laptop.cpu.vendor, (r) => r.cpu.manufacturer),
         c("cpu.cores", laptop.cpu.sockets * laptop.cpu.cores, (r) => r.cpu.cores),
         c("cpu.threads", cpuThreads, (r) => r.cpu.threads),
+        // The emulated processor tells no clock through CPUID: this is the one the guest kernel measured.
+        c("cpu.baseMhz", "a clock above 0 MHz", (r) => r.cpu.baseMhz, (v) => Number.isInteger(v) && v > 0),
       ],
     },
     {
@@ -289,17 +293,13 @@ export function reportSections(laptop) {
   ];
 }
 
-// The helper's document, read through the pipe by the listener.
+// The drive records unlock_storage's exchange returned from the helper.
 export function helperSection(laptop) {
   return {
     name: "helper",
-    landed: (h) => {
-      if (h.rc === 2 && /Win32 error 50\b/.test(h.err)) return "the Linux backend has no pipe yet";
-      if (h.json && Array.isArray(h.json.drives) && h.json.drives.length === 0) return "the helper reads no drive yet";
-      return null;
-    },
+    landed: () => null,
     checks: [
-      c("listener and helper exit codes", "0 (document read from the helper, helper exited 0)",
+      c("exchange outcome", "0 (the helper's records returned, every handle closed)",
         (h) => `${h.rc}: ${h.err.trim()}`, (v) => v.startsWith("0:")),
       c("document", "an object with a drives list", (h) => h.parseError ?? h.out.slice(0, 200),
         (_, h) => Array.isArray(h.json?.drives)),

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "platform/linux/elevated_start.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/pipe_names.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zorvan::win::linux_backend {
 namespace {
@@ -263,6 +266,46 @@ TEST(LinuxPipes, StartsThatAreRefused) {
     EXPECT_FALSE(pipes.shell_execute_ex(&info));
     EXPECT_EQ(get_last_error(), kErrorNotSupported);
     EXPECT_EQ(machine.open_handles(), "");
+}
+
+// pkexec's answers, played by stand-in scripts that take the program and its arguments.
+TEST(ElevatedStart, ThePromptsAnswers) {
+    zorvan::testing::TempDir dir;
+    const auto prompt = [&dir](const std::string& name, const std::string& body) {
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        std::uint32_t error;  // 0: started
+    };
+    const Case cases[] = {
+        {"dismissed", "exit 126", kErrorCancelled},
+        {"refused", "echo 'Error executing command as another user: Not authorized' >&2; exit 127", kErrorCancelled},
+        {"no way to ask", "echo 'Error getting authority: no polkit here' >&2; exit 127", kErrorAccessDenied},
+        {"granted after a while", "sleep 0.2; exec \"$@\"", 0},
+    };
+    for (const auto& c : cases) {
+        auto started = start_through_prompt(prompt(c.what, c.body), "/bin/sleep", {"0.2"});
+        if (c.error != 0) {
+            ASSERT_FALSE(started.ok()) << c.what;
+            EXPECT_EQ(started.error(), c.error) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(started.ok()) << c.what << ": " << started.error();
+        auto& child = *started.value();
+        EXPECT_EQ(child.exit_code(), std::nullopt) << "the program runs";
+        for (int i = 0; i < 500 && !child.exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(child.exit_code(), 0u);
+    }
+    // A program that ends at once is started all the same: its end is its own.
+    auto quick = start_through_prompt(prompt("quick", "exec \"$@\""), "/bin/false", {});
+    ASSERT_TRUE(quick.ok());
+    for (int i = 0; i < 500 && !quick.value()->exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(quick.value()->exit_code(), 1u);
 }
 
 TEST(ElevatedStart, ParametersSplitAtBlanksOnly) {

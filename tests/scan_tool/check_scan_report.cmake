@@ -50,7 +50,24 @@ function(check_report label)
   set(report_text "${text}" PARENT_SCOPE)
 endfunction()
 
+# Checks that the report's value at a JSON path (the keys after the expected value) is expected.
+function(expect_value label expected)
+  string(JSON value ERROR_VARIABLE bad GET "${report_text}" ${ARGN})
+  if(bad)
+    message(SEND_ERROR "${label}: ${ARGN}: ${bad}")
+  elseif(NOT "${value}" STREQUAL "${expected}")
+    message(SEND_ERROR "${label}: ${ARGN} is '${value}', expected '${expected}'")
+  endif()
+endfunction()
+
 check_report("this machine")
+# Every machine answers its own processor and the kernel's memory total.
+expect_value("this machine" ok cpu status)
+expect_value("this machine" ok memory status)
+string(JSON visible GET "${report_text}" memory osVisibleBytes)
+if(NOT visible GREATER 0)
+  message(SEND_ERROR "this machine: memory osVisibleBytes is '${visible}'")
+endif()
 check_report("this machine, raw" --raw)
 check_report("fixture root, pretty" --root ${FIXTURE} --pretty)
 if(NOT report_text MATCHES "\n  \"app\": {\n    \"version\": ")
@@ -59,6 +76,22 @@ endif()
 string(JSON product GET "${report_text}" os name)
 if(NOT product STREQUAL "Debian GNU/Linux 12 (bookworm)")
   message(SEND_ERROR "--root: the OS section did not read the fixture (${product})")
+endif()
+
+# The fixture laptop with a firmware table: its identity, memory modules and processor topology.
+get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
+check_report("fixture laptop" --root ${fixtures}/dmi-laptop --raw)
+expect_value("fixture laptop" LENOVO identity manufacturer)
+expect_value("fixture laptop" "Book 14 Gen 2" identity model)
+expect_value("fixture laptop" 4C4C4544-0051-3510-8052-B4C04F4B4B32 identity smbiosUuid)
+expect_value("fixture laptop" 17179869184 memory installedBytes)
+expect_value("fixture laptop" 2 memory slotsTotal)
+expect_value("fixture laptop" ChannelB-DIMM0 memory modules 1 slot)
+expect_value("fixture laptop" 4 cpu cores)
+expect_value("fixture laptop" 8 cpu threads)
+string(JSON raw GET "${report_text}" identity rawSmbios)
+if(NOT raw MATCHES "^AAMD")  # the header: calling method 0, SMBIOS 3.3
+  message(SEND_ERROR "fixture laptop: rawSmbios '${raw}' is not the firmware block")
 endif()
 
 # A laptop's tree: its adapters, its panel and its battery come out of the report.

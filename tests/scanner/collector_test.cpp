@@ -71,7 +71,7 @@ struct CountingSteps {
 const std::vector<std::string> kStepNames = {"os",  "smbios",  "identity", "memory", "cpu",
                                              "gpus", "display", "battery",  "storage"};
 
-TEST(CollectReport, FrameTimingsAndPlaceholderSections) {
+TEST(CollectReport, FrameTimingsAndTheRealSections) {
     win::fake::FakePlatform machine;
     machine.clock.set_monotonic_step_ns(1000);
     auto platform = machine.platform();
@@ -85,8 +85,12 @@ TEST(CollectReport, FrameTimingsAndPlaceholderSections) {
     EXPECT_EQ(r.session.id, "id-1");
     EXPECT_EQ(r.session.nonce, "nonce-1");
     EXPECT_EQ(r.os.arch, "x64");
-    EXPECT_EQ(r.cpu.status, ProbeStatus::Unavailable);
-    EXPECT_EQ(r.cpu.reason, "not collected yet");
+    // The real sections on the fake machine: a processor, memory totals, no firmware table.
+    EXPECT_EQ(r.cpu.status, ProbeStatus::Ok);
+    EXPECT_EQ(r.cpu.name, "Fake Processor 2.00GHz");
+    EXPECT_EQ(r.memory.status, ProbeStatus::Ok);
+    EXPECT_EQ(r.identity.status, ProbeStatus::Error);
+    EXPECT_EQ(r.identity.reason, "GetSystemFirmwareTable: Win32 error 1168");
     EXPECT_TRUE(r.gpus.empty());
     EXPECT_TRUE(r.storage.empty());
     EXPECT_FALSE(out.locked);

@@ -177,7 +177,7 @@ TEST(QueryDeviceProperties, MediumFromTheSeekPenalty) {
             EXPECT_EQ(io.input[4], 0);  // standard query
         }
         EXPECT_EQ(m.files.ioctls()[0].output_size, 1024u);
-        if (c.queries == 2) EXPECT_EQ(m.files.ioctls()[1].output_size, 12u);
+        if (c.queries == 2) { EXPECT_EQ(m.files.ioctls()[1].output_size, 12u); }
         EXPECT_EQ(m.open_handles(), "");
     }
 }

@@ -298,7 +298,7 @@ void expect_text(const std::string& id, const char* what, const nlohmann::json& 
     }
     const std::string theirs = trimmed(decoder.get<std::string>());
     if (theirs.empty()) {
-        if (!stops_early) EXPECT_FALSE(ours) << id << " " << what;
+        if (!stops_early) { EXPECT_FALSE(ours) << id << " " << what; }
         return;
     }
     ASSERT_TRUE(ours) << id << " " << what;
@@ -324,7 +324,7 @@ TEST(ParseEdidRealPanels, AgreeWithTheIndependentDecoder) {
             EXPECT_EQ(info.manufacturer, d["manufacturer"].get<std::string>()) << id;
         }
         EXPECT_EQ(info.product_code, d["productCode"].get<int>()) << id;
-        if (!d["serialNumber"].is_null()) EXPECT_EQ(info.serial_number, d["serialNumber"].get<std::uint32_t>()) << id;
+        if (!d["serialNumber"].is_null()) { EXPECT_EQ(info.serial_number, d["serialNumber"].get<std::uint32_t>()) << id; }
 
         ASSERT_FALSE(info.timings.empty()) << id;
         const auto& first = d["firstTiming"];

@@ -275,7 +275,7 @@ TEST(ScanStorage, CapacityOnlyWhenTheGeometryTellsIt) {
     EXPECT_EQ(s.drives[1].capacity_bytes, std::nullopt);
     EXPECT_EQ(s.drives[1].reason, std::nullopt);
     for (const auto& io : m.files.ioctls()) {
-        if (io.code == win::kIoctlDiskGetDriveGeometryEx) EXPECT_EQ(io.output_size, 256u);
+        if (io.code == win::kIoctlDiskGetDriveGeometryEx) { EXPECT_EQ(io.output_size, 256u); }
     }
 }
 

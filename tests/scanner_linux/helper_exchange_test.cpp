@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "scanner/admin/helper_exchange.hpp"
+#include "support/program_at.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zs = zorvan::scanner;
@@ -19,29 +19,12 @@ namespace win = zorvan::win;
 
 namespace {
 
-// The running program's executable, as the exchange asks for it, named by the test.
-class ProgramAt final : public win::Processes {
-public:
-    ProgramAt(win::Processes& real, std::string path) : real_(real), path_(std::move(path)) {}
-    bool create_process(const std::u16string& program, const std::u16string& argument) override {
-        return real_.create_process(program, argument);
-    }
-    std::uint32_t current_process_id() override { return real_.current_process_id(); }
-    std::optional<std::u16string> module_file_name() override { return zorvan::base::to_utf16(path_); }
-
-private:
-    win::Processes& real_;
-    std::string path_;
-};
-
 // The exchange on the Linux backend, with `program` as the executable it starts.
 zs::HelperOutcome exchange(const std::string& program) {
     win::linux_backend::LinuxPlatform machine;
     const win::Platform real = machine.platform();
-    ProgramAt processes(real.processes, program);
-    win::Platform p{real.registry, real.setup,     real.token,  real.environment, real.clock,  real.user_proxy,
-                    processes,     real.folders,   real.firmware, real.memory,    real.processor, real.power,
-                    real.random,   real.files,     real.display, real.perf,       real.threads, real.pipes};
+    zorvan::testing::ProgramAt processes(real.processes, program);
+    win::Platform p = processes.platform(real);
     auto outcome = zs::read_drive_health_elevated(p, 0);
     EXPECT_EQ(machine.open_handles(), "");
     return outcome;

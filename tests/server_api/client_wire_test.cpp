@@ -124,7 +124,7 @@ TEST(ClientWire, ErrorStatusesAreAnswersNotSendFailures) {
 
 TEST(ClientWire, UnusableBaseAddressesFailAtTheSend) {
     const std::uint16_t dead = testing::free_port();
-    for (const std::string base : {std::string("///"), std::string(" http://127.0.0.1:1"),
+    for (const std::string& base : {std::string("///"), std::string(" http://127.0.0.1:1"),
                                    "http://127.0.0.1:" + std::to_string(dead) + " ", std::string("ftp://127.0.0.1/"),
                                    "http://127.0.0.1:" + std::to_string(dead)}) {
         const auto r = call_api_ignoring_answer(build_api_client(base, "0.3.4", std::nullopt),
@@ -138,12 +138,12 @@ TEST(ClientWire, ABaseThatIsNoAddressReachesNoServer) {
     // A live server behind each: the failure must come from the address, not from the route.
     ReferenceServer server;
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
-    for (const std::string base : {host, "user:pw@" + host, " http://" + host, "http://" + host + " ",
+    for (const std::string& base : {host, "user:pw@" + host, " http://" + host, "http://" + host + " ",
                                    "http ://" + host, "http:" + host}) {
         const auto r = call_api_ignoring_answer(build_api_client(base, "0.3.4", std::nullopt),
                                                 ApiRequest{"PUT", "/api/v1/x", "tok", "{}"});
         EXPECT_FALSE(r.ok()) << base;
-        if (!r.ok()) EXPECT_TRUE(r.error().is<ApiError::Network>()) << base << ": " << format_api_error(r.error());
+        if (!r.ok()) { EXPECT_TRUE(r.error().is<ApiError::Network>()) << base << ": " << format_api_error(r.error()); }
     }
     EXPECT_TRUE(server.requests().empty());
 }

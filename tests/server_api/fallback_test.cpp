@@ -163,7 +163,7 @@ TEST_F(Fallback, ALoopbackServerIsNeverRetriedThroughAProxy) {
     testing::TinyProxy proxy({});
     env.set("ALL_PROXY", proxy.url());
     const std::string port = std::to_string(local.port());
-    for (const std::string base : {"http://LOCALHOST:" + port, "http://127.0.0.1:" + port}) {
+    for (const std::string& base : {"http://LOCALHOST:" + port, "http://127.0.0.1:" + port}) {
         routes_tried.clear();
         const auto r = call_with_fallback<Named>(env, base, "0.3.4", {proxy.url()}, probe());
         ASSERT_FALSE(r.ok()) << base;

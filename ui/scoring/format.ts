@@ -83,3 +83,13 @@ export function format_public_id(id: string): string {
   const chars = [...id];
   return `ZV-${chars.slice(0, 5).join("")}-${chars.slice(5).join("")}`;
 }
+
+/** Watts: one decimal at most below 10 W, none from 10 W on. */
+export function format_watts(w: number): string {
+  return `${w < 10 ? format_number(w, 1) : format_number(w)} وات`;
+}
+
+/** A temperature rounded to whole degrees. */
+export function format_degrees(c: number): string {
+  return `${format_number(round_half_up(c))}°`;
+}

@@ -10,6 +10,7 @@ std::shared_ptr<const CommandTable> build_command_table() {
     register_history_commands(*table);
     register_session_commands(*table);
     register_drive_commands(*table);
+    register_cooling_commands(*table);
     return table;
 }
 

@@ -25,6 +25,9 @@ void register_session_commands(CommandTable& table);
 // scan, storage_access and unlock_storage: the preview scan and the drive-health access.
 void register_drive_commands(CommandTable& table);
 
+// cooling_start, cooling_progress and cooling_stop: the cooling load test (cooling_commands.hpp).
+void register_cooling_commands(CommandTable& table);
+
 std::shared_ptr<const CommandTable> build_command_table();
 
 }  // namespace zorvan::app

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state/cooling_run.hpp"
 #include "app/state/pickup_check.hpp"
 #include "base/poison_mutex.hpp"
 #include "platform/win.hpp"
+#include "scanner/cooling/cooling_run.hpp"
 #include "scanner/model/report.hpp"
 #include "server_api/sessions.hpp"
 
@@ -39,7 +39,7 @@ struct AppState {
     // The paired pickup check: replaced only by a successful pairing.
     base::PoisonMutex<std::shared_ptr<PickupCheck>> pickup;
     // The current cooling run, replaced by the next one.
-    base::PoisonMutex<std::shared_ptr<CoolingRun>> cooling_test;
+    base::PoisonMutex<std::shared_ptr<scanner::CoolingRun>> cooling_test;
 
     win::Clock& clock;
 };

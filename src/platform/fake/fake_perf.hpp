@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/counter_array.hpp"
 #include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
@@ -19,11 +20,8 @@ struct FakeCounterReading {
     double value = 0.0;
 };
 
-struct FakeCounterItem {
-    std::string instance;
-    std::uint32_t c_status = kPdhCstatusValidData;
-    double value = 0.0;
-};
+// One instance of a wildcard counter: its name, CStatus and value.
+using FakeCounterItem = CounterItem;
 
 struct FakeCounter {
     std::uint32_t add_status = 0;

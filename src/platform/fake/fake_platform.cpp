@@ -15,6 +15,7 @@ std::string FakePlatform::open_handles() const {
     open.add(token.open_handles());
     open.add(pipes.open_handles());
     open.add(perf.open_handles());
+    open.add(threads.open_handles());
     return open.text();
 }
 

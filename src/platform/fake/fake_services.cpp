@@ -1,6 +1,7 @@
 #include "platform/fake/fake_services.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -173,10 +174,22 @@ std::size_t FakeFirmware::calls() const {
     return calls_;
 }
 
+void FakeFirmware::set_before_call(std::function<void(std::size_t)> hook) {
+    std::lock_guard lock(mutex_);
+    before_call_ = std::move(hook);
+}
+
 std::uint32_t FakeFirmware::get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                                       std::span<std::uint8_t> buffer) {
+    std::function<void(std::size_t)> hook;
+    std::size_t call = 0;
+    {
+        std::lock_guard lock(mutex_);
+        hook = before_call_;
+        call = calls_++;
+    }
+    if (hook) hook(call);
     std::lock_guard lock(mutex_);
-    ++calls_;
     if (fail_error != 0) {
         set_last_error(fail_error);
         return 0;
@@ -316,9 +329,16 @@ bool FakeProcessor::get_logical_processor_information_ex(std::uint32_t relation,
 }
 
 std::uint32_t FakeProcessor::get_active_processor_count(std::uint16_t group) {
-    if (group == kAllProcessorGroups || group == 0) return active_count;
+    if (group == kAllProcessorGroups) return active_count;
+    const std::uint64_t first = std::uint64_t{group} * 64;
+    if (first < active_count) return static_cast<std::uint32_t>(std::min<std::uint64_t>(64, active_count - first));
     set_last_error(kErrorInvalidParameter);
     return 0;
+}
+
+void FakeProcessor::set_records(std::uint32_t relation, std::vector<std::uint8_t> records) {
+    std::lock_guard lock(mutex_);
+    records_[relation] = std::move(records);
 }
 
 void FakeProcessor::get_system_info(SystemInfo* out) { *out = info; }
@@ -344,6 +364,86 @@ bool FakeRandom::process_prng(std::span<std::uint8_t> buffer) {
 }
 
 // ---- threads ----
+FakeThreads::~FakeThreads() {
+    for (auto& started : started_) {
+        if (started->thread.joinable()) started->thread.join();
+    }
+}
+
+Handle FakeThreads::create_thread(std::size_t stack_size, std::function<void()> body) {
+    std::lock_guard lock(mutex_);
+    const std::size_t call = stack_sizes_.size();
+    stack_sizes_.push_back(stack_size);
+    if (failing_creations.count(call) != 0) {
+        set_last_error(creation_error);
+        return 0;
+    }
+    auto started = std::make_unique<Started>();
+    Started* record = started.get();
+    // The body and what it holds are released before the thread counts as ended, as a waiter
+    // may free what the body used once the wait answers.
+    record->thread = std::thread([this, record, body = std::move(body)]() mutable {
+        body();
+        body = nullptr;
+        std::lock_guard ended_lock(mutex_);
+        record->ended = true;
+        ended_.notify_all();
+    });
+    started_.push_back(std::move(started));
+    return handles_.open(HandleKind::Thread, record);
+}
+
+std::uint32_t FakeThreads::wait_for_thread(Handle thread, std::uint32_t timeout_ms) {
+    std::unique_lock lock(mutex_);
+    Started** found = handles_.find(thread, HandleKind::Thread);
+    if (found == nullptr) {
+        set_last_error(kErrorInvalidHandle);
+        return kWaitFailed;
+    }
+    Started* record = *found;
+    const auto ended = [record] { return record->ended; };
+    if (timeout_ms == kInfinite) {
+        ended_.wait(lock, ended);
+    } else if (!ended_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended)) {
+        return kWaitTimeout;
+    }
+    return kWaitObject0;
+}
+
+bool FakeThreads::close_thread(Handle thread) {
+    std::lock_guard lock(mutex_);
+    if (!handles_.close(thread, HandleKind::Thread)) {
+        set_last_error(kErrorInvalidHandle);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::size_t> FakeThreads::creation_stack_sizes() const {
+    std::lock_guard lock(mutex_);
+    return stack_sizes_;
+}
+
+std::size_t FakeThreads::threads_started() const {
+    std::lock_guard lock(mutex_);
+    return started_.size();
+}
+
+std::size_t FakeThreads::threads_running() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(started_.begin(), started_.end(), [](const auto& s) { return !s->ended; }));
+}
+
+std::vector<std::u16string> FakeThreads::descriptions() const {
+    std::lock_guard lock(mutex_);
+    return descriptions_;
+}
+
+OpenHandles FakeThreads::open_handles() const {
+    std::lock_guard lock(mutex_);
+    return handles_.open_handles();
+}
+
 std::vector<ThreadCall> FakeThreads::priority_calls() const {
     std::lock_guard lock(mutex_);
     return priorities_;
@@ -398,6 +498,7 @@ std::int32_t FakeThreads::set_thread_description(Handle thread, const char16_t* 
     if (description == nullptr) return kEInvalidArg;
     std::lock_guard lock(mutex_);
     names_[std::this_thread::get_id()] = description;
+    descriptions_.push_back(description);
     return kSOk;
 }
 

@@ -3,10 +3,14 @@
 // proxy setting, processes, known folders, firmware table, memory, processor, power status,
 // random source and threads. Each has a working default and fields a test changes.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -127,6 +131,9 @@ public:
     void set_smbios(std::uint8_t major, std::uint8_t minor, std::span<const std::uint8_t> structures);
     std::uint32_t fail_error = 0;  // every call fails with this when not 0
     std::size_t calls() const;
+    // Runs at the start of every call with its number (0, 1, ...): a test changes the table or
+    // fail_error there to mimic a table that changed, or a failure, between the probe and the read.
+    void set_before_call(std::function<void(std::size_t call)> hook);
 
     std::uint32_t get_system_firmware_table(std::uint32_t provider, std::uint32_t table_id,
                                             std::span<std::uint8_t> buffer) override;
@@ -135,6 +142,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
     std::size_t calls_ = 0;
+    std::function<void(std::size_t)> before_call_;
 };
 
 class FakeMemory final : public Memory {
@@ -157,8 +165,11 @@ public:
     void set_brand(std::string_view up_to_48_bytes);
     // cores of threads_per_core logical processors each, numbered in order.
     void set_layout(std::uint32_t cores, std::uint32_t threads_per_core);
+    // Records answered for one relation as they are given (malformed ones included).
+    void set_records(std::uint32_t relation, std::vector<std::uint8_t> records);
     std::uint32_t topology_error = 0;  // get_logical_processor_information_ex fails with this
-    std::uint32_t active_count = 8;    // answered for kAllProcessorGroups and group 0
+    // Logical processors in all groups; group g holds those numbered 64 g to 64 g + 63.
+    std::uint32_t active_count = 8;
     SystemInfo info;
 
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) override;
@@ -199,13 +210,35 @@ struct ThreadCall {
     std::vector<std::uint8_t> information;
 };
 
+// Threads it creates are real threads; a closed handle leaves its thread running, but the fake
+// joins every thread it started when it goes, so no body outlives the fakes it uses.
 class FakeThreads final : public Threads {
 public:
+    FakeThreads() = default;
+    FakeThreads(const FakeThreads&) = delete;
+    FakeThreads& operator=(const FakeThreads&) = delete;
+    ~FakeThreads() override;
+
     std::uint32_t priority_error = 0;
     std::uint32_t information_error = 0;
+    // create_thread calls, counted from 0, that fail with creation_error instead of starting.
+    std::set<std::size_t> failing_creations;
+    std::uint32_t creation_error = kErrorNotEnoughMemory;
     std::vector<ThreadCall> priority_calls() const;
     std::vector<ThreadCall> information_calls() const;
+    // The stack size of every create_thread call, failed ones included.
+    std::vector<std::size_t> creation_stack_sizes() const;
+    // Threads started, and of those the ones whose body has not returned yet.
+    std::size_t threads_started() const;
+    std::size_t threads_running() const;
+    // Every thread description set so far, in order.
+    std::vector<std::u16string> descriptions() const;
+    // Thread handles not closed yet.
+    OpenHandles open_handles() const;
 
+    Handle create_thread(std::size_t stack_size, std::function<void()> body) override;
+    std::uint32_t wait_for_thread(Handle thread, std::uint32_t timeout_ms) override;
+    bool close_thread(Handle thread) override;
     Handle current_thread() override;
     std::uint32_t current_thread_id() override;
     bool set_thread_priority(Handle thread, std::int32_t priority) override;
@@ -215,10 +248,20 @@ public:
     std::int32_t get_thread_description(Handle thread, std::u16string* description) override;
 
 private:
+    struct Started {
+        std::thread thread;
+        bool ended = false;
+    };
+
     mutable std::mutex mutex_;
+    std::condition_variable ended_;
     std::vector<ThreadCall> priorities_;
     std::vector<ThreadCall> informations_;
     std::map<std::thread::id, std::u16string> names_;
+    std::vector<std::u16string> descriptions_;
+    std::vector<std::size_t> stack_sizes_;
+    std::vector<std::unique_ptr<Started>> started_;
+    HandleTable<Started*> handles_;
 };
 
 }  // namespace zorvan::win::fake

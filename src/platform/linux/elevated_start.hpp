@@ -16,13 +16,17 @@
 namespace zorvan::win::linux_backend {
 
 inline constexpr const char* kPkexecPath = "/usr/bin/pkexec";
-// pkexec's own exit codes: the prompt dismissed, and no authorization (refused, or failed).
+// pkexec's own exit codes: the prompt dismissed, and no authorization, either refused ("Not
+// authorized" on its error output) or not to be had (no polkit, no authentication agent).
 inline constexpr int kPkexecDismissed = 126;
 inline constexpr int kPkexecNotAuthorized = 127;
 
 class ChildProcess {
 public:
-    ChildProcess(pid_t pid, Fd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
+    // messages: the reading end of the child's error output when the start read it; kept open
+    // while the child lives, so a line the child writes there never meets a closed pipe.
+    ChildProcess(pid_t pid, Fd pidfd, Fd messages = Fd())
+        : pid_(pid), pidfd_(std::move(pidfd)), messages_(std::move(messages)) {}
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // A child still running when its last holder lets go is reaped by a detached thread once it
@@ -40,6 +44,7 @@ public:
 private:
     pid_t pid_;
     Fd pidfd_;
+    Fd messages_;
     std::optional<std::uint32_t> code_;
 };
 
@@ -48,9 +53,15 @@ private:
 // split wrongly).
 std::optional<std::vector<std::string>> split_parameters(const std::string& parameters);
 
-// Starts program with the arguments, elevated. ERROR_CANCELLED when the user refused pkexec's
-// prompt; the mapped errno when the program (or pkexec) cannot be started. Returns once the
-// program runs (or ended), as ShellExecuteExW does once its prompt is answered.
+// Starts program with the arguments, elevated. ERROR_CANCELLED when the user dismissed or refused
+// pkexec's prompt; ERROR_ACCESS_DENIED when pkexec could not ask (its message is passed on to
+// this process's error output); the mapped errno when the program (or pkexec) cannot be started.
+// Returns once the program runs (or ended), as ShellExecuteExW does once its prompt is answered.
 SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& program, const std::vector<std::string>& args);
+
+// The start through a prompt program that takes the program and its arguments, as pkexec does
+// (tests hand in stand-ins for pkexec). program must be an absolute path.
+SysResult<std::unique_ptr<ChildProcess>> start_through_prompt(const std::string& prompt, const std::string& program,
+                                                              const std::vector<std::string>& args);
 
 }  // namespace zorvan::win::linux_backend

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/le_bytes.hpp"
 
 namespace zorvan::win::linux_backend {
 
@@ -29,8 +32,33 @@ std::uint64_t kib_of(const std::map<std::string, std::uint64_t>& info, const cha
     return it == info.end() ? 0 : it->second;
 }
 
-std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+// The sizes of the firmware's memory devices (type 17) summed in KiB, as Windows adds them up
+// for the installed memory: the size word in MiB (KiB when its top bit is set), 0x7FFF pointing
+// at the extended size in MiB, 0 and 0xFFFF (empty, unknown) adding nothing. The walk checks
+// every length against the table in 64 bits and stops at a structure that does not fit.
+std::uint64_t memory_device_kib(std::span<const std::uint8_t> raw) {
+    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + std::uint64_t{le_u32(raw, 4)});
+    std::uint64_t kib = 0;
+    std::uint64_t at = kRawSmbiosHeaderSize;
+    while (at + 4 <= end) {
+        const std::uint8_t type = raw[at];
+        const std::uint64_t len = raw[at + 1];
+        if (len < 4 || at + len > end) break;
+        std::uint64_t p = at + len;  // the string set ends with two 0 bytes
+        while (p + 1 < end && !(raw[p] == 0 && raw[p + 1] == 0)) ++p;
+        if (p + 1 >= end) break;
+        if (type == 17 && len >= 14) {
+            const std::uint16_t s = le_u16(raw, at + 12);
+            if (s == 0x7FFF) {
+                if (len >= 32) kib += std::uint64_t{le_u32(raw, at + 28) & 0x7FFFFFFF} * 1024;
+            } else if (s != 0 && s != 0xFFFF) {
+                kib += (s & 0x8000) ? std::uint64_t{s & 0x7FFFu} : std::uint64_t{s} * 1024;
+            }
+        }
+        if (type == 127) break;
+        at = p + 2;
+    }
+    return kib;
 }
 
 }  // namespace
@@ -66,38 +94,13 @@ bool LinuxMemory::get_physically_installed_system_memory(std::uint64_t* total_ki
         set_last_error(kErrorInvalidParameter);
         return false;
     }
-    std::uint32_t size = firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
-    if (size == 0) {
-        set_last_error(kErrorInvalidData);
-        return false;
-    }
+    const std::uint32_t size = firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
     std::vector<std::uint8_t> raw(size);
-    if (firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw) != size || size < kRawSmbiosHeaderSize) {
+    if (size < kRawSmbiosHeaderSize || firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw) != size) {
         set_last_error(kErrorInvalidData);
         return false;
     }
-    // Sum the memory devices (type 17) of the table, sizes as the firmware states them.
-    const std::uint64_t length = u32_at(raw, 4);
-    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + length);
-    std::uint64_t kib = 0;
-    std::uint64_t at = kRawSmbiosHeaderSize;
-    while (at + 4 <= end) {
-        const std::uint8_t type = raw[at];
-        const std::uint8_t len = raw[at + 1];
-        if (len < 4 || at + len > end) break;
-        if (type == 17 && len >= 14) {
-            const std::uint16_t s = static_cast<std::uint16_t>(raw[at + 12] | raw[at + 13] << 8);
-            if (s == 0x7FFF && len >= 32) {
-                kib += std::uint64_t{u32_at(raw, at + 28) & 0x7FFFFFFF} * 1024;
-            } else if (s != 0 && s != 0xFFFF && s != 0x7FFF) {
-                kib += (s & 0x8000) ? std::uint64_t{s & 0x7FFFu} : std::uint64_t{s} * 1024;
-            }
-        }
-        if (type == 127) break;
-        std::uint64_t p = at + len;  // skip the string set (ends with two 0 bytes)
-        while (p + 1 < end && !(raw[p] == 0 && raw[p + 1] == 0)) ++p;
-        at = p + 2;
-    }
+    const std::uint64_t kib = memory_device_kib(raw);
     if (kib == 0) {
         set_last_error(kErrorInvalidData);
         return false;

@@ -14,14 +14,14 @@
 #include "platform/linux/linux_firmware.hpp"
 #include "platform/linux/linux_known_folders.hpp"
 #include "platform/linux/linux_memory.hpp"
+#include "platform/linux/linux_perf_counters.hpp"
+#include "platform/linux/linux_pipes.hpp"
 #include "platform/linux/linux_power.hpp"
 #include "platform/linux/linux_processes.hpp"
-#include "platform/linux/linux_pipes.hpp"
 #include "platform/linux/linux_processor.hpp"
 #include "platform/linux/linux_providers.hpp"
 #include "platform/linux/linux_random.hpp"
 #include "platform/linux/linux_registry.hpp"
-#include "platform/linux/linux_services.hpp"
 #include "platform/linux/linux_threads.hpp"
 #include "platform/linux/linux_token.hpp"
 #include "platform/linux/linux_user_proxy.hpp"
@@ -55,7 +55,7 @@ public:
     LinuxRandom random;
     LinuxFiles files{root, providers.devices};
     LinuxDisplayConfig display{root};
-    LinuxPerfCounters perf;
+    LinuxPerfCounters perf{root};
     LinuxThreads threads;
     LinuxPipes pipes;
 
@@ -73,6 +73,7 @@ public:
         open.add(token.open_handles());
         open.add(perf.open_handles());
         open.add(pipes.open_handles());
+        open.add(threads.open_handles());
         return open.text();
     }
 };

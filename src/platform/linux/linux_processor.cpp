@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,11 +48,23 @@ std::vector<std::uint32_t> parse_cpu_list(const std::string& text) {
     return out;
 }
 
-// Online logical processors, from sysfs, else from sysconf.
+// Online logical processors: the kernel's online list, else the cpuN folders under the root.
+// Only the machine itself ("/") may fall back on the count the C library reports: a fixture
+// root without either describes a machine whose processors are unknown, not this one's.
 std::vector<std::uint32_t> online_cpus(const SysRoot& root) {
     auto cpus = parse_cpu_list(first_line(root, std::string(kCpuDir) + "/online"));
-    if (cpus.empty()) {
-        long n = sysconf(_SC_NPROCESSORS_ONLN);
+    if (!cpus.empty()) return cpus;
+    if (auto names = root.list(kCpuDir)) {
+        for (const std::string& name : *names) {
+            if (name.size() > 3 && name.starts_with("cpu") &&
+                name.find_first_not_of("0123456789", 3) == std::string::npos && name.size() <= 8) {
+                cpus.push_back(static_cast<std::uint32_t>(std::stoul(name.substr(3))));
+            }
+        }
+        std::sort(cpus.begin(), cpus.end());
+    }
+    if (cpus.empty() && root.root() == "/") {
+        const long n = sysconf(_SC_NPROCESSORS_ONLN);
         for (long i = 0; i < n; ++i) cpus.push_back(static_cast<std::uint32_t>(i));
     }
     return cpus;
@@ -118,10 +131,8 @@ bool LinuxProcessor::get_logical_processor_information_ex(std::uint32_t relation
 }
 
 std::uint32_t LinuxProcessor::get_active_processor_count(std::uint16_t group) {
-    const auto cpus = online_cpus(root_);
-    if (group == kAllProcessorGroups) return static_cast<std::uint32_t>(cpus.size());
     std::uint32_t n = 0;
-    for (auto c : cpus) n += (c / 64 == group) ? 1 : 0;
+    for (auto c : online_cpus(root_)) n += (group == kAllProcessorGroups || c / 64 == group) ? 1 : 0;
     if (n == 0) set_last_error(kErrorInvalidParameter);
     return n;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_providers.hpp"
 
 #include "platform/linux/batteries.hpp"
+#include "platform/linux/central_processor_keys.hpp"
 #include "platform/linux/display_adapters.hpp"
 #include "platform/linux/monitor_edids.hpp"
 #include "platform/linux/physical_drives.hpp"
@@ -18,6 +19,7 @@ LinuxProviders registered_providers() {
     out.registry_values.push_back(std::make_unique<MonitorEdids>());
     out.devices.push_back(std::make_unique<PhysicalDrives>());
     out.devices.push_back(std::make_unique<PipeClients>());
+    out.registry_values.push_back(std::make_unique<CentralProcessorKeys>());
     return out;
 }
 

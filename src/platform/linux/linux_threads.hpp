@@ -1,11 +1,22 @@
 #pragma once
-// Thread settings on the Linux backend: priorities as nice values, names as kernel thread names.
+// Threads on the Linux backend: POSIX threads started and waited for, priorities as nice values,
+// names as kernel thread names.
+#include <memory>
+#include <mutex>
+
+#include "platform/handle_table.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::linux_backend {
 
 class LinuxThreads final : public Threads {
 public:
+    // POSIX threads, made detached: a handle only waits for the end of its thread's body.
+    Handle create_thread(std::size_t stack_size, std::function<void()> body) override;
+    std::uint32_t wait_for_thread(Handle thread, std::uint32_t timeout_ms) override;
+    bool close_thread(Handle thread) override;
+    OpenHandles open_handles() const;
+
     Handle current_thread() override;
     std::uint32_t current_thread_id() override;
     // Maps the priority to a nice value of the calling thread (raising needs privilege).
@@ -17,6 +28,13 @@ public:
     // boundary.
     std::int32_t set_thread_description(Handle thread, const char16_t* description) override;
     std::int32_t get_thread_description(Handle thread, std::u16string* description) override;
+
+    // Whether a started thread's body has returned, shared by the thread and its handle.
+    struct ThreadEnd;
+
+private:
+    mutable std::mutex mutex_;
+    HandleTable<std::shared_ptr<ThreadEnd>> handles_;
 };
 
 }  // namespace zorvan::win::linux_backend

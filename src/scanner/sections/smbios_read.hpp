@@ -1,5 +1,6 @@
 #pragma once
-// Reading the firmware's SMBIOS table; the identity and memory sections share one read.
+// Reading the firmware's SMBIOS table once per scan; the identity and memory sections share the
+// read and each parse the same bytes.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@ import "./frame.test.mjs";
 import "./main_flow.test.mjs";
 import "./pickup.test.mjs";
 import "./care.test.mjs";
+import "./cooling.test.mjs";
 import "./history.test.mjs";
 import "./screen_test.test.mjs";
 import "./screens.test.mjs";

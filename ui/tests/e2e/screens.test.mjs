@@ -1,8 +1,9 @@
 // A tour of every screen in both themes and at the smallest and largest window sizes: each
 // screen is checked for layout breaks (nothing wider than the sheet, no clipped button, header
 // pieces apart) and kept as a screenshot under build/ui-screens (looked at, never compared).
+import { cooling_progress } from "../fixtures/cooling_progress.mjs";
 import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
-import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, type_code } from "./flow_steps.mjs";
+import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, settle, type_code } from "./flow_steps.mjs";
 import { equal, snap, test, view_is } from "./harness.mjs";
 
 /** Layout faults of what is on screen now; an empty list when there are none. */
@@ -58,6 +59,12 @@ const TOUR_HOST = {
   check_pair: [{ ok: TARGET }],
   check_scan: [{ ok: scan() }],
   check_submit: [{ ok: CHECK_RESULTS.changed }, { ok: CHECK_RESULTS.different_device }, { ok: CHECK_RESULTS.match }],
+  cooling_start: [{ ok: null }],
+  cooling_progress: [
+    { ok: cooling_progress({ state: "running", load: 14, pct: 112, power: 31 }) },
+    // Every cell and the tips: a hot, throttling run on battery.
+    { ok: cooling_progress({ pct: (j) => (j < 20 ? 120 : 72), idleTemp: 52, temp: 96, idlePower: 7.5, power: 38, onAc: false }) },
+  ],
 };
 
 /** Walks through every screen; `visit` is called on each with its name. */
@@ -145,7 +152,14 @@ async function tour(page, visit) {
   await home();
   await page.getByRole("button", { name: /تست خنک‌کنندگی/ }).click();
   await visit("cooling");
-  await page.getByTestId("placeholder-screen").getByRole("button").click();
+  await page.getByRole("button", { name: "شروع تست" }).click();
+  await settle(page);
+  await visit("cooling-running");
+  await advance(page, 500);
+  await page.getByTestId("cooling-result").waitFor();
+  await visit("cooling-result");
+  await page.getByRole("button", { name: "بازگشت" }).click();
+  await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).click();
   await visit("history");
 }

@@ -5,12 +5,14 @@ import {
   format_capacity,
   format_date,
   format_date_time,
+  format_degrees,
   format_hours,
   format_memory_size,
   format_mhz,
   format_number,
   format_percent,
   format_public_id,
+  format_watts,
 } from "../../scoring/format";
 
 const GiB = 1024 ** 3;
@@ -23,6 +25,11 @@ describe("formatters", () => {
     ["number, half away from zero", () => format_number(2.25, 1), "۲٫۳"],
     ["percent rounds half up", () => format_percent(84.5), "۸۵٪"],
     ["percent of 100", () => format_percent(100), "۱۰۰٪"],
+    ["watts below 10 keep one decimal", () => format_watts(9.44), "۹٫۴ وات"],
+    ["watts from 10 on are whole", () => format_watts(12.6), "۱۳ وات"],
+    ["whole watts below 10", () => format_watts(6), "۶ وات"],
+    ["degrees are whole", () => format_degrees(45.05), "۴۵°"],
+    ["degrees round half up", () => format_degrees(95.5), "۹۶°"],
     ["date and time in Tehran", () => format_date_time(1700000000000), "۲۴ آبان ۱۴۰۲ ساعت ۰۱:۴۳"],
     ["ISO text across midnight into the new year", () => format_date_time("2025-03-20T20:30:00Z"), "۱ فروردین ۱۴۰۴ ساعت ۰۰:۰۰"],
     ["date only", () => format_date("2025-03-20T20:30:00Z"), "۱ فروردین ۱۴۰۴"],

@@ -1,0 +1,113 @@
+#include "app/commands/cooling_commands.hpp"
+
+#include <algorithm>
+
+#include "app/commands/command_registry.hpp"
+#include "app/state/lock_state.hpp"
+#include "app/state/log.hpp"
+#include "base/json_writer.hpp"
+#include "scanner/cooling/sampler.hpp"
+
+namespace zorvan::app {
+
+namespace {
+
+constexpr std::uint32_t kMostLoadThreads = 256;
+constexpr CoolingDurations kPageDurations{scanner::kCoolingIdle, scanner::kCoolingLoad};
+
+// The answer of a command that answers nothing, or its plain failure text.
+Answer null_or(const base::Result<base::Unit, std::string>& done) {
+    if (!done) return base::make_err(reject_text(done.error()));
+    return null_json();
+}
+
+}  // namespace
+
+std::uint32_t cooling_thread_count(win::Platform& platform) {
+    win::SystemInfo info;
+    platform.processor.get_system_info(&info);
+    return std::clamp<std::uint32_t>(info.number_of_processors, 1, kMostLoadThreads);
+}
+
+base::Result<base::Unit, std::string> start_cooling_test(win::Platform& platform, AppState& state, CoolingDurations durations) {
+    auto field = lock_state_text(state.cooling_test);
+    if (!field) return base::make_err(std::move(field).error());
+    auto& current = *field.value();
+    // The old run's sampler sees the flag, joins its load threads and ends that run as
+    // cancelled on its own; it lives on until the sampler lets go of it.
+    if (current) current->stop.store(true);
+    current.reset();
+
+    const std::uint32_t threads = cooling_thread_count(platform);
+    auto run = std::make_shared<scanner::CoolingRun>(threads);
+    auto body = [&platform, threads, sampler_run = run, durations]() mutable {
+        scanner::sampler_thread_main(platform, threads, std::move(sampler_run), durations.idle, durations.load);
+    };
+    const win::Handle sampler = platform.threads.create_thread(scanner::kSamplerStackBytes, std::move(body));
+    if (sampler == 0) {
+        run->progress.lock()->state = scanner::CoolingState::Error;
+    } else {
+        (void)platform.threads.close_thread(sampler);  // nobody joins the sampler: it ends on its own
+    }
+    current = std::move(run);
+    append_log_str(state, "cooling test started");
+    return base::Unit{};
+}
+
+base::Result<std::string, std::string> cooling_progress_json(AppState& state) {
+    std::optional<scanner::CoolingProgress> snapshot;
+    {
+        auto field = lock_state_text(state.cooling_test);
+        if (!field) return base::make_err(std::move(field).error());
+        if (const auto& run = *field.value()) snapshot = scanner::snapshot_cooling_progress(*run);
+    }
+    if (!snapshot) return null_json();
+    return write_cooling_progress(*snapshot);
+}
+
+base::Result<base::Unit, std::string> stop_cooling_test(AppState& state) {
+    auto field = lock_state_text(state.cooling_test);
+    if (!field) return base::make_err(std::move(field).error());
+    if (const auto& run = *field.value()) run->stop.store(true);
+    return base::Unit{};
+}
+
+std::string write_cooling_progress(const scanner::CoolingProgress& progress) {
+    base::JsonWriter w;
+    w.begin_object();
+    w.key("state");
+    w.string(scanner::cooling_state_text(progress.state));
+    w.key("elapsedMs");
+    w.u64(progress.elapsed_ms);
+    w.key("idleMs");
+    w.u64(progress.idle_ms);
+    w.key("totalMs");
+    w.u64(progress.total_ms);
+    w.key("threads");
+    w.u64(progress.threads);
+    w.key("baseMhz");
+    w.opt_f64(progress.base_mhz);  // a value that is not finite is written as null
+    w.key("onAc");
+    w.opt_bool(progress.on_ac);
+    w.key("saver");
+    w.opt_bool(progress.saver);
+    scanner::serialize_cooling_samples(w, progress.samples);
+    w.end_object();
+    return w.take();
+}
+
+void register_cooling_commands(CommandTable& table) {
+    table.add("cooling_start", CommandMode::Inline, [](Invocation& call) -> Answer {
+        return null_or(start_cooling_test(call.platform(), call.state(), kPageDurations));
+    });
+    table.add("cooling_progress", CommandMode::Inline, [](Invocation& call) -> Answer {
+        auto json = cooling_progress_json(call.state());
+        if (!json) return base::make_err(reject_text(json.error()));
+        return std::move(json).value();
+    });
+    table.add("cooling_stop", CommandMode::Inline, [](Invocation& call) -> Answer {
+        return null_or(stop_cooling_test(call.state()));
+    });
+}
+
+}  // namespace zorvan::app

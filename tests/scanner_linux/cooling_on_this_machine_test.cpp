@@ -1,0 +1,114 @@
+// The real cooling sampler on this machine's Linux backend, shortened to half a second at rest
+// and 2.5 s of load: the load threads exist under their names, keep every processor busy,
+// and are all gone when the run has ended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/linux/linux_platform.hpp"
+#include "scanner/cooling/sampler.hpp"
+
+namespace zorvan::scanner {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Clock ticks of each processor from /proc/stat: (all, idle).
+std::vector<std::pair<std::uint64_t, std::uint64_t>> per_cpu_times() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    std::ifstream in("/proc/stat");
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] == ' ') continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        std::uint64_t t[8] = {};
+        for (auto& v : t) fields >> v;
+        std::uint64_t total = 0;
+        for (auto v : t) total += v;
+        out.emplace_back(total, t[3] + t[4]);
+    }
+    return out;
+}
+
+struct Task {
+    std::string name;
+    int nice = 0;
+};
+
+// This process's threads whose names start with prefix, with their nice values.
+std::vector<Task> threads_named(const std::string& prefix) {
+    std::vector<Task> found;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        Task t;
+        std::getline(std::ifstream(task.path() / "comm"), t.name);
+        if (t.name.rfind(prefix, 0) != 0) continue;
+        // stat: "pid (comm) state ppid ...": the nice value is the 17th field after the name.
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; ++i) {
+        }
+        t.nice = std::atoi(field.c_str());
+        found.push_back(t);
+    }
+    return found;
+}
+
+bool load_has_begun(CoolingRun& run) {
+    const auto p = snapshot_cooling_progress(run);
+    return !p.samples.empty() && p.samples.back().load;
+}
+
+TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
+    win::linux_backend::LinuxPlatform machine;
+    win::Platform platform = machine.platform();
+    const std::uint32_t threads = platform.processor.get_active_processor_count(win::kAllProcessorGroups);
+    ASSERT_GE(threads, 1u);
+    auto run = std::make_shared<CoolingRun>(threads);
+    std::thread sampler([&] { sampler_thread_main(platform, threads, run, 500ms, 2500ms); });
+
+    while (!load_has_begun(*run)) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    const auto load_threads = threads_named("cooling-load-");
+    EXPECT_EQ(load_threads.size(), threads);
+    // The load gives way to everything else: the lowest thread priority is nice 10 here (or the
+    // nice value the tests were started with, when that is lower still).
+    for (const Task& t : load_threads) EXPECT_GE(t.nice, 10) << t.name;
+    EXPECT_EQ(threads_named("cooling-sampler").size(), 1u);
+    const auto before = per_cpu_times();
+    std::this_thread::sleep_for(1000ms);
+    const auto after = per_cpu_times();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t cpu = 0; cpu < before.size(); ++cpu) {
+        const double total = static_cast<double>(after[cpu].first - before[cpu].first);
+        const double idle = static_cast<double>(after[cpu].second - before[cpu].second);
+        ASSERT_GT(total, 0.0) << "cpu" << cpu;
+        EXPECT_GE((total - idle) / total * 100.0, 90.0) << "cpu" << cpu;
+    }
+    sampler.join();
+
+    const CoolingProgress p = snapshot_cooling_progress(*run);
+    EXPECT_EQ(p.state, CoolingState::Done);
+    ASSERT_GE(p.samples.size(), 7u);
+    // The counter sees the same: every loaded sample after the first reads near full.
+    std::vector<double> busy;
+    for (const auto& s : p.samples) {
+        if (s.load && s.t_ms >= 1000 && s.busy_pct) busy.push_back(*s.busy_pct);
+    }
+    ASSERT_FALSE(busy.empty());
+    EXPECT_GE(*std::min_element(busy.begin(), busy.end()), 90.0);
+    EXPECT_EQ(machine.open_handles(), "");
+    // The threads themselves are gone soon after the run has ended.
+    for (int i = 0; i < 100 && !threads_named("cooling-").empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(threads_named("cooling-").empty());
+}
+
+}  // namespace
+}  // namespace zorvan::scanner
