@@ -4,6 +4,7 @@
 // over /sys/firmware (scripts/suites/host-e2e), and the summary must show that laptop.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { loadLaptop } from "../guest/machine.mjs";
 import {
@@ -41,10 +42,15 @@ function wm_state() {
 
 test("the page loads from the app's own origin with its style sheet, fonts and bridge", async (d) => {
   assert_equal(await d.url(), "zorvan://app/index.html", "url");
-  const facts = await d.run(`return {
-    dir: document.documentElement.dir, lang: document.documentElement.lang,
-    bridge: typeof window.__ZORVAN__, sheets: document.styleSheets.length,
-    rendered: document.getElementById("root") ? document.getElementById("root").children.length > 0 : false }`);
+  // React draws the first screen in a task of its own after the load event, later on a busy
+  // machine: wait for it rather than catch the moment before.
+  const facts = await wait_for(async () => {
+    const f = await d.run(`return {
+      dir: document.documentElement.dir, lang: document.documentElement.lang,
+      bridge: typeof window.__ZORVAN__, sheets: document.styleSheets.length,
+      rendered: document.getElementById("root") ? document.getElementById("root").children.length > 0 : false }`);
+    return f.rendered ? f : null;
+  });
   assert_equal(facts, { dir: "rtl", lang: "fa", bridge: "object", sheets: 1, rendered: true }, "page");
   const fonts = await d.run_async(`const done = arguments[0];
     document.fonts.ready.then(() => done([...document.fonts].filter((f) => f.status === "error").length))`);
