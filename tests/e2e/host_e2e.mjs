@@ -1,10 +1,16 @@
 // End-to-end tests of the real program window: the zorvan binary under Xvfb + openbox, driven
-// by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan>
-import { execFileSync, spawn } from "node:child_process";
+// by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan> <path to zorvan-reference-server>
+// When ZORVAN_E2E_FIRMWARE=1 the suite runs with the firmware table of tests/guest/laptop.json
+// over /sys/firmware (scripts/suites/host-e2e), and the summary must show that laptop.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Driver, free_port, wait_for } from "./webdriver.mjs";
+import { loadLaptop } from "../guest/machine.mjs";
+import {
+  CLAIM_CODE, click_button, click_on, go_home, publish, shown_view, text_of, uploaded_session, view_is, with_program,
+} from "./program.mjs";
+import { wait_for } from "./webdriver.mjs";
 
 const binary = path.resolve(process.argv[2]);
 const reference_server = path.resolve(process.argv[3]);
@@ -34,50 +40,17 @@ function wm_state() {
   throw new Error("no program window");
 }
 
-// The loopback stand-in for the Zorvan server; it prints each request it receives.
-// Its standard input takes one command per line ("publish ID") to change a session as the
-// seller would.
-async function start_server() {
-  const port = await free_port();
-  const proc = spawn(reference_server, ["--port", String(port)], { stdio: ["pipe", "pipe", "inherit"] });
-  const server = { proc, url: `http://127.0.0.1:${port}`, lines: [] };
-  let pending = "";
-  proc.stdout.on("data", (chunk) => {
-    pending += chunk.toString();
-    const parts = pending.split("\n");
-    pending = parts.pop();
-    server.lines.push(...parts);
-  });
-  await wait_for(() => server.lines.some((l) => l.startsWith("Zorvan reference server on")));
-  return server;
-}
-
-// One program run for the suite keeps it quick; each test leaves the window as it found it.
-// The program starts with an empty data folder, as on a first start.
-async function with_program(body) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
-  const server = await start_server();
-  const data = path.join(home, "data");
-  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url };
-  const driver = await Driver.start(env);
-  try {
-    await driver.open(binary);
-    await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
-    const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
-    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop"), shots });
-  } finally {
-    await driver.close();
-    server.proc.kill();
-    fs.rmSync(home, { recursive: true, force: true });
-  }
-}
-
 test("the page loads from the app's own origin with its style sheet, fonts and bridge", async (d) => {
   assert_equal(await d.url(), "zorvan://app/index.html", "url");
-  const facts = await d.run(`return {
-    dir: document.documentElement.dir, lang: document.documentElement.lang,
-    bridge: typeof window.__ZORVAN__, sheets: document.styleSheets.length,
-    rendered: document.getElementById("root") ? document.getElementById("root").children.length > 0 : false }`);
+  // React draws the first screen in a task of its own after the load event, later on a busy
+  // machine: wait for it rather than catch the moment before.
+  const facts = await wait_for(async () => {
+    const f = await d.run(`return {
+      dir: document.documentElement.dir, lang: document.documentElement.lang,
+      bridge: typeof window.__ZORVAN__, sheets: document.styleSheets.length,
+      rendered: document.getElementById("root") ? document.getElementById("root").children.length > 0 : false }`);
+    return f.rendered ? f : null;
+  });
   assert_equal(facts, { dir: "rtl", lang: "fa", bridge: "object", sheets: 1, rendered: true }, "page");
   const fonts = await d.run_async(`const done = arguments[0];
     document.fonts.ready.then(() => done([...document.fonts].filter((f) => f.status === "error").length))`);
@@ -273,44 +246,6 @@ test("navigation to another origin is refused and the page stays", async (d) => 
   assert_equal(opened, true, "window.open refused");
 });
 
-// The id of the session whose scan upload the stand-in printed after the first `seen` lines
-// (it prints what it received a moment later than it answers).
-async function uploaded_session(server, seen) {
-  const is_upload = (l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l);
-  try {
-    await wait_for(() => server.lines.slice(seen).some(is_upload), 5000);
-  } catch {
-    throw new Error("no scan upload reached the server");
-  }
-  return server.lines.slice(seen).findLast(is_upload).split("/")[4];
-}
-
-// The seller publishes the certificate of that session on the site.
-async function publish(server, id) {
-  server.proc.stdin.write(`publish ${id}\n`);
-  await wait_for(() => server.lines.includes(`session ${id} is published`));
-}
-
-// Clicks the page's button whose text contains `name`; false when there is none.
-function click_button(d, name, scope = "document") {
-  return d.run(
-    `const root = ${scope};
-     const button = root && [...root.querySelectorAll("button")].find((b) => b.innerText.includes(arguments[0]) && !b.disabled);
-     if (!button) return false;
-     button.click();
-     return true;`,
-    [name],
-  );
-}
-
-const shown_view = (d) => d.run(`return document.querySelector("[data-testid=screen]")?.dataset.view ?? null`);
-async function view_is(d, name, timeout = 15000) {
-  try {
-    await wait_for(async () => (await shown_view(d)) === name, timeout);
-  } catch {
-    throw new Error(`view ${name} not shown; the page shows ${await shown_view(d)}: ${(await d.run(`return document.querySelector("[data-testid=screen]")?.innerText.slice(0, 300)`))}`);
-  }
-}
 const ENTER = "\uE007";
 
 test("after submit the poll turns published when the server publishes; the history and the screen test follow", async (d, run) => {
@@ -354,15 +289,20 @@ test("the history screen shows the published report", async (d) => {
 // A test that cannot run on this machine says why instead of passing or failing.
 class Skipped extends Error {}
 
-// Back to the welcome screen, as each test leaves the window.
-async function go_home(d) {
-  await d.run(`document.querySelector("[data-testid=brand-button]").click(); return null;`);
-  await view_is(d, "welcome");
+const firmware_staged = process.env.ZORVAN_E2E_FIRMWARE === "1";
+
+// This machine's scan report as the scan tool built beside the stand-in server prints it.
+function this_machine() {
+  const tool = path.join(path.dirname(reference_server), "zorvan-scan-report");
+  return JSON.parse(execFileSync(tool).toString());
 }
 
-// From the welcome screen through a real scan to the summary.
+// From the welcome screen, by the start dial, through the progress dial of a real scan to the
+// summary.
 async function scan_to_summary(d) {
   await wait_for(() => click_button(d, "شروع بررسی"));
+  await view_is(d, "scanning");
+  await wait_for(() => text_of(d, "[data-testid=scan-percent]"));
   await view_is(d, "summary", 60000);
 }
 
@@ -396,19 +336,27 @@ test("the screen test runs in full screen above other windows and is kept with t
   await go_home(d);
 });
 
-test("the done screen shows the certificate once the server publishes; its screen test reaches the server", async (d, run) => {
+test("main flow: the summary of this machine, sent; the server's claim code, then its certificate; the screen test reaches the server", async (d, run) => {
   await scan_to_summary(d);
+  // The collector the program runs, run on its own here, says what the summary must show.
+  const report = this_machine();
+  const specs = await text_of(d, "[data-testid=summary-specs]");
+  if (!specs.includes(report.os.name)) throw new Error(`the summary's specifications do not name ${report.os.name}: ${specs}`);
+  assert_equal(await text_of(d, "[data-testid=summary-model]"), report.identity.model ?? "—", "the model on the summary");
+  if (firmware_staged && report.identity.status === "ok") assert_equal(report.identity.model, loadLaptop().system.product, "the model read");
   if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
     await go_home(d);
-    throw new Skipped("the summary cannot send: no identity of this machine could be read");
+    throw new Skipped("the summary cannot send: nothing in this machine's report tells the device");
   }
   const seen = run.server.lines.length;
-  await d.run(`document.querySelector("[data-testid=send-button]").click(); return null;`);
+  await click_on(d, "[data-testid=send-button]");
+  await view_is(d, "sending");
   await view_is(d, "done", 60000);
   const id = await uploaded_session(run.server, seen);
+  assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), CLAIM_CODE, "claim code");
   await wait_for(() => d.run(`return document.querySelector("[data-testid=done]")?.dataset.poll === "waiting"`));
   await publish(run.server, id);
-  const shown = await wait_for(() => d.run(`return document.querySelector("[data-testid=certificate-url]")?.innerText ?? null`), 15000);
+  const shown = await wait_for(() => text_of(d, "[data-testid=certificate-url]"), 15000);
   assert_equal(shown, `${run.server.url}/c/ZV-${id}`, "certificate on the done screen");
 
   await wait_for(() => click_button(d, "شروع تست صفحه", `document.querySelector("[data-testid=screen-test-line]")`));
@@ -419,9 +367,49 @@ test("the done screen shows the certificate once the server publishes; its scree
   await go_home(d);
 });
 
+test("pickup check: the server's pairing code typed in, the drive step when the drives are locked, and the server's comparison laid out", async (d, run) => {
+  await wait_for(() => click_button(d, "بررسی هنگام تحویل"));
+  await view_is(d, "checkCode");
+  for (const digit of run.server.pickup_code) await d.press(digit);
+  await wait_for(async () => ["checkAccess", "checkScanning"].includes(await shown_view(d)), 15000);
+  if ((await shown_view(d)) === "checkAccess") {
+    // Allowed: as root the helper reads at once; a drive it cannot read leaves the card to
+    // continue from.
+    await wait_for(() => click_button(d, "اجازه دادن"));
+    await wait_for(async () => (await shown_view(d)) === "checkScanning" || click_button(d, "ادامه"), 60000);
+  }
+  await view_is(d, "checkScanning");
+  const pill = await text_of(d, "[data-testid=context-pill]");
+  if (!pill.includes("ZV-7Q4K2-M8XW")) throw new Error(`the target pill: ${pill}`);
+  await view_is(d, "checkSending", 60000);
+  await view_is(d, "checkResult");
+  if (!run.server.lines.some((l) => /^PUT \/api\/v1\/verifications\/[^/]+\/scan$/.test(l))) throw new Error("no pickup scan reached the server");
+  assert_equal(await text_of(d, "[data-testid=check-title]"), "۲ قطعه با گواهی فرق دارد", "verdict");
+  const differences = await text_of(d, "[data-testid=check-differences]");
+  for (const seen of ["Samsung M471A1K43DB1-CWE", "Kingston KVR32S22S8/8", "Northdisk NS256S", "Northdisk NS512S", "NS5S0101QA"]) {
+    if (!differences.includes(seen)) throw new Error(`the differences do not show ${seen}: ${differences}`);
+  }
+  const health = await text_of(d, "[data-testid=check-health]");
+  if (!health.includes("۸۴٪")) throw new Error(`the battery's health now is not shown: ${health}`);
+  await wait_for(() => click_button(d, "پایان"));
+  await view_is(d, "welcome");
+});
+
+test("battery care: the care scan and the advice for this machine's battery", async (d) => {
+  await wait_for(() => click_button(d, "مراقبت از باتری"));
+  await view_is(d, "careScanning");
+  await view_is(d, "care", 60000);
+  const supplies = fs.existsSync("/sys/class/power_supply") ? fs.readdirSync("/sys/class/power_supply") : [];
+  const has_battery = supplies.some((s) => fs.readFileSync(`/sys/class/power_supply/${s}/type`, "utf8").trim() === "Battery");
+  const shown = await d.run(`return document.querySelector("[data-testid=care-no-battery]") ? "none" : document.querySelector("[data-testid=care-health]") ? "health" : null`);
+  assert_equal(shown, has_battery ? "health" : "none", "battery shown");
+  await wait_for(() => click_button(d, "بازگشت"));
+  await view_is(d, "welcome");
+});
+
 let passed = 0;
 let failed = 0;
-await with_program(async (run) => {
+await with_program(binary, reference_server, async (run) => {
   for (const t of tests) {
     try {
       await t.fn(run.driver, run);
@@ -434,6 +422,8 @@ await with_program(async (run) => {
       }
       failed += 1;
       console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+      // The next test starts from the welcome screen, as a passing one leaves the window.
+      await go_home(run.driver).catch(() => {});
     }
   }
 });

@@ -2,6 +2,9 @@
 import { spawn } from "node:child_process";
 import net from "node:net";
 
+// The key under which WebDriver hands out a reference to a page element.
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
 export async function free_port() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -107,6 +110,18 @@ export class Driver {
         ],
       }],
     });
+  }
+
+  // Real input: the pointer clicks an element (a reference a script returned), as a person does
+  // after it has been scrolled into view.
+  click_element(element) {
+    const id = element[ELEMENT_KEY];
+    return this.request("POST", `/session/${this.session}/element/${id}/click`, {});
+  }
+
+  // The page as shown, as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.request("GET", `/session/${this.session}/screenshot`), "base64");
   }
 
   // Calls window.__ZORVAN__[method](name, args) and reports {ok} or {err}.

@@ -17,7 +17,7 @@ export function loadLaptop(path = laptopPath) {
 }
 
 // One SMBIOS structure: the formatted area (type, length, handle, fields) and its string set.
-function smbiosStructure(type, handle, fields, strings) {
+export function smbiosStructure(type, handle, fields, strings) {
   const length = 4 + fields.length;
   const head = Buffer.alloc(4);
   head.writeUInt8(type, 0);

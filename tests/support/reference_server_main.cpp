@@ -3,7 +3,10 @@
 //
 //   zorvan-reference-server [--port N] [--grade-letter L] [--grade-score S] [--partial]
 //                           [--claim-code C] [--pickup-code NNNNNN]
-//                           [--publish | --expire] [--publish-after N]
+//                           [--publish | --expire] [--publish-after N] [--verdict JSON]
+//
+// --verdict sets the `result` object every pickup-check upload is answered with (a "match"
+// without parts by default), so a check can be walked to each result screen.
 //
 // While it runs it reads one command per line on its standard input, to change one session as
 // the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID".
@@ -29,7 +32,7 @@ void on_signal(int) { g_stop = 1; }
 int usage(const char* self) {
     std::cerr << "usage: " << self
               << " [--port N] [--grade-letter L] [--grade-score S] [--partial] [--claim-code C]"
-                 " [--pickup-code NNNNNN] [--publish | --expire] [--publish-after N]\n";
+                 " [--pickup-code NNNNNN] [--publish | --expire] [--publish-after N] [--verdict JSON]\n";
     return 2;
 }
 
@@ -100,6 +103,13 @@ int main(int argc, char** argv) {
             const unsigned long reads = std::strtoul(argv[++i], &end, 10);
             if (*end != '\0' || reads == 0 || reads > 1000000) return usage(argv[0]);
             settings.publish_after_reads = static_cast<unsigned>(reads);
+        } else if (arg == "--verdict" && has_value) {
+            const auto verdict = nlohmann::json::parse(argv[++i], nullptr, false);
+            if (!verdict.is_object()) {
+                std::cerr << "--verdict wants a JSON object\n";
+                return usage(argv[0]);
+            }
+            settings.verdict_json = verdict.dump();
         } else {
             return usage(argv[0]);
         }
@@ -107,10 +117,13 @@ int main(int argc, char** argv) {
 
     try {
         ServerStandIn stand_in(settings, static_cast<std::uint16_t>(port));
+        // The server's public ids are bare; the program writes them with their "ZV-" prefix.
+        StandInCertificate certificate;
+        certificate.public_id = "7Q4K2M8XW";
         if (pickup_code.empty()) {
-            pickup_code = stand_in.model().issue_pickup_code();
+            pickup_code = stand_in.model().issue_pickup_code(certificate);
         } else {
-            stand_in.model().add_pickup_code(pickup_code, StandInCertificate{});
+            stand_in.model().add_pickup_code(pickup_code, certificate);
         }
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);

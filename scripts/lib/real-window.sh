@@ -1,0 +1,32 @@
+# Sourced by scripts/suites/host-e2e and scripts/screenshots: what the real program window needs
+# on a machine without a screen. The caller sets `root` and `tmp` and keeps the `pids` array,
+# whose processes it stops on exit.
+
+# A headless X server (Xvfb picks a free display and writes its number to fd 3) with a window
+# manager; exports DISPLAY. Fails when the server does not start.
+start_display() {
+  exec 3>"$tmp/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  exec 3>&-
+  [ -s "$tmp/display" ] || return 1
+  export DISPLAY=":$(head -n1 "$tmp/display")"
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+}
+
+# Runs the command; on a machine without a firmware table (a virtual one), as root, it runs in a
+# private mount namespace where /sys/firmware holds the table of the laptop of
+# tests/guest/laptop.json, with ZORVAN_E2E_FIRMWARE=1, so that the program can tell the device.
+# The machine's own /sys is not touched.
+with_firmware_table() {
+  if [ ! -e /sys/firmware/dmi/tables/DMI ] && [ "$(id -u)" -eq 0 ] \
+    && node "$root/tests/e2e/firmware_table.mjs" "$tmp/firmware" \
+    && unshare -m sh -c 'mount --bind "$0" /sys/firmware' "$tmp/firmware" 2>/dev/null; then
+    ZORVAN_E2E_FIRMWARE=1 unshare -m sh -c 'mount --bind "$0" /sys/firmware && exec "$@"' "$tmp/firmware" "$@"
+  else
+    "$@"
+  fi
+}

@@ -1,0 +1,119 @@
+// The real program window against the loopback stand-in server, and the moves a person makes
+// in it: shared by the end-to-end suite (host_e2e.mjs) and the pictures (screenshots.mjs).
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { Driver, free_port, wait_for } from "./webdriver.mjs";
+
+// A pickup-check answer with differences: another memory module than the certified one and a
+// replaced drive, so the result screen has parts to lay side by side.
+export const CHANGED_VERDICT = {
+  verdict: "changed",
+  parts: [
+    { kind: "device", status: "same", before: { label: "Aero 14 G3", serial: "NWC7F3K2Q9" }, after: { label: "Aero 14 G3", serial: "NWC7F3K2Q9" } },
+    { kind: "memory", status: "replaced", before: { label: "Samsung M471A1K43DB1-CWE", modules: [8589934592] }, after: { label: "Kingston KVR32S22S8/8", modules: [8589934592] } },
+    { kind: "storage", status: "replaced", before: { label: "Northdisk NS256S", bytes: 256060514304, serial: "NS2S0733KB" }, after: { label: "Northdisk NS512S", bytes: 512110190592, serial: "NS5S0101QA" } },
+  ],
+  health: [
+    { kind: "battery", samePart: true, beforePct: 92, afterPct: 84 },
+    { kind: "storage", samePart: false, beforePct: 97, afterPct: 100 },
+  ],
+};
+export const CLAIM_CODE = "K7M2QX";
+
+// The loopback stand-in for the Zorvan server; it prints each request it receives.
+// Its standard input takes one command per line ("publish ID") to change a session as the
+// seller would.
+export async function start_server(reference_server, args = []) {
+  const port = await free_port();
+  const proc = spawn(reference_server, ["--port", String(port), ...args], { stdio: ["pipe", "pipe", "inherit"] });
+  const server = { proc, url: `http://127.0.0.1:${port}`, lines: [] };
+  let pending = "";
+  proc.stdout.on("data", (chunk) => {
+    pending += chunk.toString();
+    const parts = pending.split("\n");
+    pending = parts.pop();
+    server.lines.push(...parts);
+  });
+  const code_line = await wait_for(() => server.lines.find((l) => l.includes("pickup-check code:")));
+  server.pickup_code = code_line.split(":").pop().trim();
+  return server;
+}
+
+// One program run with an empty data folder, as on a first start, against a fresh stand-in
+// server that answers with CLAIM_CODE and CHANGED_VERDICT.
+export async function with_program(binary, reference_server, body) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
+  const server = await start_server(reference_server, ["--claim-code", CLAIM_CODE, "--verdict", JSON.stringify(CHANGED_VERDICT)]);
+  const data = path.join(home, "data");
+  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url };
+  const driver = await Driver.start(env);
+  try {
+    await driver.open(binary);
+    await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
+    // Pictures a test takes for a person to look at land beside the page's own screen pictures.
+    const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
+    await body({ driver, server, data_folder: path.join(data, "app.zorvan.desktop"), shots });
+  } finally {
+    await driver.close();
+    server.proc.kill();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// The id of the session whose scan upload the stand-in printed after the first `seen` lines
+// (it prints what it received a moment later than it answers).
+export async function uploaded_session(server, seen) {
+  const is_upload = (l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l);
+  try {
+    await wait_for(() => server.lines.slice(seen).some(is_upload), 5000);
+  } catch {
+    throw new Error("no scan upload reached the server");
+  }
+  return server.lines.slice(seen).findLast(is_upload).split("/")[4];
+}
+
+// The seller publishes the certificate of that session on the site.
+export async function publish(server, id) {
+  server.proc.stdin.write(`publish ${id}\n`);
+  await wait_for(() => server.lines.includes(`session ${id} is published`));
+}
+
+// Clicks, with the pointer, the page's enabled button whose text contains `name`; false when
+// there is none.
+export async function click_button(d, name, scope = "document") {
+  const button = await d.run(
+    `const root = ${scope};
+     return (root && [...root.querySelectorAll("button")].find((b) => b.innerText.includes(arguments[0]) && !b.disabled)) || null;`,
+    [name],
+  );
+  if (!button) return false;
+  await d.click_element(button);
+  return true;
+}
+
+// Clicks, with the pointer, the element a selector finds; false when there is none.
+export async function click_on(d, selector) {
+  const element = await d.run(`return document.querySelector(arguments[0])`, [selector]);
+  if (!element) return false;
+  await d.click_element(element);
+  return true;
+}
+
+export const text_of = (d, selector) => d.run(`return document.querySelector(arguments[0])?.innerText ?? null`, [selector]);
+
+export const shown_view = (d) => d.run(`return document.querySelector("[data-testid=screen]")?.dataset.view ?? null`);
+export async function view_is(d, name, timeout = 15000) {
+  try {
+    await wait_for(async () => (await shown_view(d)) === name, timeout, 50);
+  } catch {
+    throw new Error(`view ${name} not shown; the page shows ${await shown_view(d)}: ${await text_of(d, "[data-testid=screen]")}`);
+  }
+}
+
+// Back to the welcome screen by the brand button, as each walk leaves the window.
+export async function go_home(d) {
+  await wait_for(() => click_on(d, "[data-testid=brand-button]"));
+  await view_is(d, "welcome");
+}
