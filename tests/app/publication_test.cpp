@@ -96,11 +96,11 @@ TEST_F(Publication, PollAsksUntilPublishedAndTheRecordGetsTheCertificate) {
     const std::string url = stand_in.url() + "/c/ZV-" + s.id;
     EXPECT_EQ(answers, (std::vector<std::string>{waiting, waiting,
                                                  R"({"state":"published","certificateUrl":")" + url +
-                                                     R"(","publicId":"ZV-)" + s.id + "\"}"}));
+                                                     R"(","publicId":")" + s.id + "\"}"}));
     const auto records = history();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].certificate_url, url);
-    EXPECT_EQ(records[0].public_id, "ZV-" + s.id);
+    EXPECT_EQ(records[0].public_id, s.id);
     EXPECT_FALSE(records[0].expired);
 
     // Each status request went to the session with its token; the poll writes no log line.
@@ -159,7 +159,7 @@ TEST_F(Publication, RefreshAsksOnlyPendingRecordsAndAnswersTheWholeHistory) {
     EXPECT_EQ(items[1]["certificateUrl"], "https://c/old");
     EXPECT_EQ(items[2]["expired"], true);
     EXPECT_FALSE(items[0].contains("uploadToken"));
-    EXPECT_EQ(history().at(0).public_id, "ZV-" + s.id);
+    EXPECT_EQ(history().at(0).public_id, s.id);
     EXPECT_EQ(call("history_list").json, reply.json);
 }
 

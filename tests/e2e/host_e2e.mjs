@@ -256,12 +256,12 @@ test("after submit the poll turns published when the server publishes; the histo
   assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "waiting", certificateUrl: null, publicId: null } }, "before");
   await publish(run.server, id);
   const url = `${run.server.url}/c/ZV-${id}`;
-  assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "published", certificateUrl: url, publicId: `ZV-${id}` } }, "after");
+  assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "published", certificateUrl: url, publicId: id } }, "after");
 
   const listed = await d.call("invoke", "history_list", {});
   const record = listed.ok && listed.ok[0];
   if (!record || record.sessionId !== id) throw new Error(`history_list: ${JSON.stringify(listed)}`);
-  assert_equal([record.certificateUrl, record.publicId, "uploadToken" in record], [url, `ZV-${id}`, false], "the record");
+  assert_equal([record.certificateUrl, record.publicId, "uploadToken" in record], [url, id, false], "the record");
 
   const test_record = {
     version: 1, screen: { width: 1600, height: 1000 }, colors: ["black", "white", "red", "green", "blue", "gray"],

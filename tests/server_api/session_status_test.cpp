@@ -110,7 +110,7 @@ TEST(SessionStatusRequest, GetsWithTheTokenThroughTheSessionsClient) {
     auto published = run_session_status(session);
     ASSERT_TRUE(published.ok()) << format_api_error(published.error());
     EXPECT_EQ(published->status, SessionState::Published);
-    EXPECT_EQ(published->certificate, (Certificate{"ZV-" + id, stand_in.url() + "/c/ZV-" + id}));
+    EXPECT_EQ(published->certificate, (Certificate{id, stand_in.url() + "/c/ZV-" + id}));
 
     const auto request = stand_in.requests().back();
     EXPECT_EQ(request.method, "GET");

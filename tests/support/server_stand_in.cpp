@@ -190,7 +190,7 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
             if (s.status == "published") {
                 w.begin_object();
                 w.key("publicId");
-                w.string("ZV-" + s.id);
+                w.string(s.id);  // bare, as the server gives it; the page writes the "ZV-" prefix
                 w.key("url");
                 w.string(std::string(base_url) + "/c/ZV-" + s.id);
                 w.end_object();
