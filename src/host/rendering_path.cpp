@@ -22,6 +22,12 @@ bool is_software_renderer(std::string_view renderer) {
     return false;
 }
 
+bool is_rendering_override(std::optional<std::string_view> override_value) {
+    if (!override_value) return false;
+    const std::string word = base::ascii_lower(*override_value);
+    return word == "software" || word == "hardware";
+}
+
 std::string_view rendering_path_name(RenderingPath path) { return path == RenderingPath::Software ? "software" : "hardware"; }
 
 RenderingDecision choose_rendering_path(std::optional<std::string_view> override_value,

@@ -38,6 +38,10 @@ bool is_software_renderer(std::string_view renderer);
 RenderingDecision choose_rendering_path(std::optional<std::string_view> override_value,
                                         const std::function<DetectedRenderer()>& detect);
 
+// True when the override names a path ("software" or "hardware", any case): the display need not
+// be asked.
+bool is_rendering_override(std::optional<std::string_view> override_value);
+
 std::string_view rendering_path_name(RenderingPath path);
 
 }  // namespace zorvan::host
