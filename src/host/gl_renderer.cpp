@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace zorvan::host {
@@ -50,10 +51,11 @@ DetectedRenderer detect_gl_renderer(GtkWidget* window) {
     return result;
 }
 
-int run_renderer_probe() {
+void run_renderer_probe() {
     if (!gtk_init_check(nullptr, nullptr)) {
         std::puts("failure\tcannot open the display");
-        return 0;
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_realize(window);
@@ -63,8 +65,10 @@ int run_renderer_probe() {
     for (char& c : value)
         if (c == '\n' || c == '\r') c = ' ';
     std::printf("%s\t%s\n", detected.renderer ? "renderer" : "failure", value.c_str());
-    gtk_widget_destroy(window);
-    return 0;
+    // Ends here, without the exit handlers: the display's and the driver's teardown is no use
+    // to a process that has answered (and a leak checker would only report GTK's own memory).
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 RendererProbe::RendererProbe() {

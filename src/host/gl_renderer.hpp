@@ -22,8 +22,8 @@ inline constexpr std::string_view kRendererProbeArgument = "--detect-renderer";
 DetectedRenderer detect_gl_renderer(GtkWidget* window);
 
 // The child's side: opens the display, asks a hidden window's context and prints one line,
-// "renderer\t<name>" or "failure\t<why>". Returns the exit code.
-int run_renderer_probe();
+// "renderer\t<name>" or "failure\t<why>", then ends the process.
+[[noreturn]] void run_renderer_probe();
 
 // The parent's side: started early, so the child works while the window and the view are made.
 class RendererProbe {

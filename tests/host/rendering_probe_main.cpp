@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     namespace zh = zorvan::host;
-    if (argc > 1 && std::string_view(argv[1]) == zh::kRendererProbeArgument) return zh::run_renderer_probe();
+    if (argc > 1 && std::string_view(argv[1]) == zh::kRendererProbeArgument) zh::run_renderer_probe();
     const auto decision = zh::decide_rendering_path();
     std::printf("%s: %s\n", std::string(zh::rendering_path_name(decision.path)).c_str(), decision.reason.c_str());
     return 0;
