@@ -5,6 +5,7 @@ import { createRoot } from "react-dom/client";
 import { install_drag_regions } from "./bridge/drag_region";
 import { init_theme } from "./theme/theme";
 import { install_key_guards } from "./app/key_guards";
+import { install_motion_rest } from "./kit/motion_rest";
 import { AppShell } from "./app/AppShell";
 import "./style/index.css";
 
@@ -12,6 +13,7 @@ init_theme();
 document.addEventListener("contextmenu", (event) => event.preventDefault());
 install_key_guards(window);
 install_drag_regions(document);
+install_motion_rest(window);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

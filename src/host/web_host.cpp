@@ -12,7 +12,10 @@
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
 #include "host/call_channel.hpp"
+#include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
+#include "host/rendering_path.hpp"
+#include "host/startup_trace.hpp"
 #include "host/window_ops.hpp"
 
 namespace zorvan::host {
@@ -277,30 +280,6 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     gtk_main_quit();
 }
 
-// ---- start-up measurement ------------------------------------------------------------------
-// With ZORVAN_TRACE_STARTUP set, the wall-clock time of the page's first painted frame goes to
-// standard error, for the start-up benchmark (scripts/bench-startup).
-
-void on_paint_reported(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (error) {
-        g_error_free(error);
-        return;
-    }
-    std::fprintf(stderr, "zorvan: first-paint-unix-ms %.0f\n", jsc_value_to_double(value));
-    g_object_unref(value);
-}
-
-constexpr const char* kFirstPaintScript =
-    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return Date.now();";
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                                   on_paint_reported, nullptr);
-}
-
 // ---- test automation ------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -347,6 +326,12 @@ int WebHost::run() {
     State& state = *state_;
     const auto& settings = state.options.context.window;
 
+    // The renderer probe works in its own process while the view and the window are made.
+    const char* rendering_override = g_getenv(kRenderingOverrideVariable);
+    std::optional<RendererProbe> probe;
+    if (!is_rendering_override(rendering_override ? std::optional<std::string_view>(rendering_override) : std::nullopt))
+        probe.emplace();
+
     state.web_context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(state.web_context, std::string(app::kAppScheme).c_str(), on_scheme_request, &state,
                                            nullptr);
@@ -385,7 +370,7 @@ int WebHost::run() {
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
-    if (g_getenv("ZORVAN_TRACE_STARTUP")) g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    if (g_getenv("ZORVAN_TRACE_STARTUP")) trace_content_paint(state.view);
 
     state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(state.window);
@@ -415,6 +400,14 @@ int WebHost::run() {
     GtkSettings* gtk_settings = gtk_widget_get_settings(state.window);
     g_signal_connect(gtk_settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_notify), &state);
     g_signal_connect(gtk_settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_notify), &state);
+
+    // The drawing path is chosen once, before the page loads, from what the display can do.
+    const RenderingDecision rendering = decide_rendering_path(probe ? &*probe : nullptr);
+    std::fprintf(stderr, "zorvan: rendering path %s: %s\n", std::string(rendering_path_name(rendering.path)).c_str(),
+                 rendering.reason.c_str());
+    // A graphics processor keeps the view's own default (composited drawing).
+    if (rendering.path == RenderingPath::Software)
+        webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     const std::string start = state.origin_prefix + settings.url;
     webkit_web_view_load_uri(state.view, start.c_str());

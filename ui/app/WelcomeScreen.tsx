@@ -19,7 +19,7 @@ function StartDial({ onStart }: { onStart: () => void }) {
   return (
     <div className="relative grid aspect-square w-[min(19rem,42vh)] animate-seal place-items-center" style={stagger_style(2)}>
       <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25" />
-      <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25 [animation-delay:1.2s]" />
+      <span className="absolute size-[60%] animate-ring-out rounded-full border-2 border-primary/25 [animation-delay:1.2s] [animation-iteration-count:1]" />
       <svg viewBox="0 0 200 200" className="absolute inset-0 animate-spin-slow" aria-hidden="true" direction="ltr">
         <defs>
           <path id="dial-ring" d="M12 100a88 88 0 1 1 176 0a88 88 0 1 1 -176 0" />
@@ -31,7 +31,7 @@ function StartDial({ onStart }: { onStart: () => void }) {
           </textPath>
         </text>
       </svg>
-      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-[spin-slow_60s_linear_infinite_reverse]" aria-hidden="true">
+      <svg viewBox="0 0 200 200" className="absolute inset-0 animate-spin-slow-back" aria-hidden="true">
         <circle cx="100" cy="100" r="80" fill="none" stroke="var(--gold)" strokeOpacity="0.3" strokeWidth="0.5" />
         <ScaleTicks
           count={72}
@@ -52,10 +52,10 @@ function StartDial({ onStart }: { onStart: () => void }) {
         ].join(" ")}
       >
         <span className="absolute inset-[5%] rounded-full border border-gold/55 transition-colors group-hover:border-gold" />
-        {/* A sweep of gold light turns on the ring only while the pointer rests on the button. */}
+        {/* A sweep of gold light turns twice round the ring when the pointer comes to rest on the button. */}
         <span
           aria-hidden="true"
-          className="absolute inset-[5%] rounded-full opacity-0 transition-opacity group-hover:animate-sweep group-hover:opacity-100 bg-[conic-gradient(from_0deg,transparent_0deg,var(--gold)_40deg,transparent_80deg)] [mask:radial-gradient(closest-side,transparent_calc(100%-3px),black_calc(100%-2px))]"
+          className="absolute inset-[5%] rounded-full opacity-0 transition-opacity group-hover:animate-sweep-twice group-hover:opacity-100 bg-[conic-gradient(from_0deg,transparent_0deg,var(--gold)_40deg,transparent_80deg)] [mask:radial-gradient(closest-side,transparent_calc(100%-3px),black_calc(100%-2px))]"
         />
         <span className="flex flex-col items-center gap-1">
           <svg viewBox="7 10 18 12" className="w-[44%]" aria-hidden="true">
@@ -66,7 +66,7 @@ function StartDial({ onStart }: { onStart: () => void }) {
               strokeWidth="1.5"
               strokeLinecap="round"
               strokeLinejoin="round"
-              style={{ strokeDasharray: 29, animation: "pulse-draw 2.8s ease-out infinite" }}
+              style={{ strokeDasharray: 29, animation: "pulse-draw 2.8s ease-out 1.45 forwards" }}
             />
           </svg>
           <span className="text-lg font-semibold">{UiText.welcome.start}</span>

@@ -47,7 +47,7 @@ function CodeCells({ code, active, failed, busy }: { code: string; active: numbe
             data-testid="code-cell"
           >
             {code[i] ?? ""}
-            {isActive && code[i] === undefined && <span className="absolute h-7 w-0.5 animate-pulse rounded-full bg-primary" />}
+            {isActive && code[i] === undefined && <span className="absolute h-7 w-0.5 animate-pulse-few rounded-full bg-primary" />}
           </span>
         );
       })}

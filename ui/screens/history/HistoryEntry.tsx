@@ -33,7 +33,7 @@ function StateBadge({ state }: { state: HistoryEntryState }) {
     <span className={`inline-flex shrink-0 items-center gap-1.5 rounded-full px-2.5 py-0.5 text-xs font-medium ${tone}`} data-testid="history-state">
       {state === "waiting" && (
         <span className="relative flex size-1.5">
-          <span className="absolute inset-0 animate-ping rounded-full bg-gold/70" />
+          <span className="absolute inset-0 animate-ping-few rounded-full bg-gold/70" />
           <span className="relative size-1.5 rounded-full bg-gold" />
         </span>
       )}

@@ -29,10 +29,11 @@ export function SendingScreen({ title = UiText.sending.title, steps = UiText.sen
   return (
     <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8" aria-live="polite" aria-busy="true">
       <div className="relative grid size-44 place-items-center">
+        {/* Progress: the rings keep going for as long as the sending runs (this screen's whole life). */}
         {[0, 0.8, 1.6].map((delay, i) => (
           <span
             key={delay}
-            className={`absolute inset-0 animate-ring-out rounded-full border-2 ${i === 2 ? "border-gold/40" : "border-primary/30"}`}
+            className={`absolute inset-0 animate-ring-out rounded-full border-2 [animation-iteration-count:infinite] ${i === 2 ? "border-gold/40" : "border-primary/30"}`}
             style={{ animationDelay: `${delay}s` }}
           />
         ))}

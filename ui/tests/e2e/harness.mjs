@@ -59,10 +59,12 @@ export const view_is = (page, name, timeout = 3000) =>
 export async function snap(page, name) {
   await mkdir(shots, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
-  // Entrance animations run on real time, whatever the page's clock says: wait for them to end.
-  await page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity),
-  );
+  // Entrance and decorative animations run on real time, whatever the page's clock says: they
+  // are brought to the still frame they end on (progress loops keep running).
+  await page.evaluate(() => {
+    for (const a of document.getAnimations())
+      if (a.playState === "running" && a.effect?.getTiming().iterations !== Infinity) a.finish();
+  });
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 

@@ -10,5 +10,6 @@ import "./cooling.test.mjs";
 import "./history.test.mjs";
 import "./screen_test.test.mjs";
 import "./screens.test.mjs";
+import "./motion.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);
