@@ -188,3 +188,25 @@ test("reload and print keys stay swallowed, other keys pass, no context menu", a
   equal(seen.menus, [true], "context menu suppressed");
 });
 
+
+test("the frame and the welcome screen use no costly effect: no wide shadow blur, no text-clipped fill", async (page) => {
+  // A composited window pays for a shadow's blur by its radius and for text filled through a
+  // clipped background with a layer of its own; both once cost the first paint close to a second.
+  await page.getByText("سلامت این لپ‌تاپ را بسنجید").waitFor();
+  const costly = await page.evaluate(() => {
+    const found = [];
+    const describe = (el) => `${el.tagName.toLowerCase()}.${String(el.className?.baseVal ?? el.className).split(" ")[0]}`;
+    for (const el of document.querySelectorAll("*")) {
+      const style = getComputedStyle(el);
+      // Each shadow lists its lengths as x, y, blur, spread; the colour may come first or last.
+      const shadows = style.boxShadow === "none" ? [] : style.boxShadow.split(/,(?![^(]*\))/);
+      for (const shadow of shadows) {
+        const blur = parseFloat(shadow.replace(/rgba?\([^)]*\)/, "").match(/-?[\d.]+px/g)?.[2] ?? "0");
+        if (blur > 40) found.push(`${describe(el)} shadow blur ${blur}px`);
+      }
+      if (style.backgroundClip === "text" || style.webkitBackgroundClip === "text") found.push(`${describe(el)} text-clipped fill`);
+    }
+    return found;
+  });
+  equal(costly, [], "costly effects");
+});
