@@ -1,7 +1,10 @@
 #pragma once
-// A temporary folder removed with everything in it at the end of the test.
+// A temporary folder removed with everything in it at the end of the test, and the whole
+// content of a file in it.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace zorvan::testing {
@@ -24,5 +27,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 }  // namespace zorvan::testing
