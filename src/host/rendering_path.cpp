@@ -13,6 +13,15 @@ constexpr std::array<std::string_view, 5> kSoftwareMarks = {
     "llvmpipe", "softpipe", "swrast", "software rasterizer", "basic render driver",
 };
 
+// The path the override names, any case; none for no override or another word.
+std::optional<RenderingPath> overridden_path(std::optional<std::string_view> override_value) {
+    if (!override_value) return std::nullopt;
+    const std::string word = base::ascii_lower(*override_value);
+    if (word == "software") return RenderingPath::Software;
+    if (word == "hardware") return RenderingPath::Hardware;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool is_software_renderer(std::string_view renderer) {
@@ -23,22 +32,19 @@ bool is_software_renderer(std::string_view renderer) {
 }
 
 bool is_rendering_override(std::optional<std::string_view> override_value) {
-    if (!override_value) return false;
-    const std::string word = base::ascii_lower(*override_value);
-    return word == "software" || word == "hardware";
+    return overridden_path(override_value).has_value();
 }
 
 std::string_view rendering_path_name(RenderingPath path) { return path == RenderingPath::Software ? "software" : "hardware"; }
 
 RenderingDecision choose_rendering_path(std::optional<std::string_view> override_value,
                                         const std::function<DetectedRenderer()>& detect) {
+    const std::string variable = kRenderingOverrideVariable;
+    if (const auto forced = overridden_path(override_value))
+        return {*forced, variable + "=" + std::string(rendering_path_name(*forced))};
     std::string note;
-    if (override_value && !override_value->empty()) {
-        const std::string word = base::ascii_lower(*override_value);
-        if (word == "software") return {RenderingPath::Software, "ZORVAN_RENDERING=software"};
-        if (word == "hardware") return {RenderingPath::Hardware, "ZORVAN_RENDERING=hardware"};
-        note = "; ZORVAN_RENDERING=" + std::string(*override_value) + " ignored (software or hardware)";
-    }
+    if (override_value && !override_value->empty())
+        note = "; " + variable + "=" + std::string(*override_value) + " ignored (software or hardware)";
     const DetectedRenderer detected = detect();
     if (!detected.renderer)
         return {RenderingPath::Software, "no OpenGL context (" + detected.failure + ")" + note};
