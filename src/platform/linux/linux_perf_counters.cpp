@@ -30,7 +30,7 @@ constexpr std::array<const char16_t*, 2> kKnownObjects = {u"\\processor informat
 // Tenths of kelvin of 0 °C: thermal zones report millidegrees Celsius.
 constexpr double kZeroCelsiusTenthsKelvin = 2731.5;
 
-constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
+constexpr std::string_view kCpuStatDir = "/sys/devices/system/cpu";
 constexpr std::string_view kThermalDir = "/sys/class/thermal";
 // /proc/stat grows with the processors and interrupts of the machine: room for large ones.
 constexpr std::size_t kStatCap = 4 * 1024 * 1024;
@@ -118,12 +118,12 @@ struct Clocks {
 };
 
 Clocks read_clocks(const SysRoot& root) {
-    const bool boost_switch = root.exists(std::string(kCpuDir) + "/cpufreq/boost");
+    const bool boost_switch = root.exists(std::string(kCpuStatDir) + "/cpufreq/boost");
     double nominal_sum = 0;
     std::size_t nominal_count = 0;
     double current_sum = 0;
     double paired_nominal_sum = 0;
-    for (const std::string& cpu : numbered_entries(root, kCpuDir, "cpu")) {
+    for (const std::string& cpu : numbered_entries(root, kCpuStatDir, "cpu")) {
         const auto nominal = nominal_khz(root, cpu + "/cpufreq", boost_switch);
         if (!nominal) continue;
         nominal_sum += static_cast<double>(*nominal);
