@@ -37,7 +37,7 @@ class AppHandle;
 
 inline constexpr std::size_t kHistoryLimit = 50;
 // The store never writes more than 50 records, far below this: a larger file is not a history.
-inline constexpr std::size_t kHistoryFileLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t kHistoryFileLimit = std::size_t{4} * 1024 * 1024;
 
 // Receives the store's own log lines (the state's log in the program).
 using LogSink = std::function<void(std::string)>;

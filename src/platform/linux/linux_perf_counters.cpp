@@ -33,7 +33,7 @@ constexpr double kZeroCelsiusTenthsKelvin = 2731.5;
 constexpr std::string_view kCpuStatDir = "/sys/devices/system/cpu";
 constexpr std::string_view kThermalDir = "/sys/class/thermal";
 // /proc/stat grows with the processors and interrupts of the machine: room for large ones.
-constexpr std::size_t kStatCap = 4 * 1024 * 1024;
+constexpr std::size_t kStatCap = std::size_t{4} * 1024 * 1024;
 
 // A file holding one whole number (sysfs style, possibly signed), or none.
 std::optional<std::int64_t> read_number(const SysRoot& root, const std::string& path) {
@@ -60,6 +60,7 @@ std::vector<std::string> numbered_entries(const SysRoot& root, std::string_view 
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> out;
+    out.reserve(found.size());
     for (auto& [n, path] : found) out.push_back(std::move(path));
     return out;
 }
