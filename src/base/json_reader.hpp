@@ -218,6 +218,24 @@ private:
     std::shared_ptr<const void> storage_;
 };
 
+// One value of a parsed document carried with the document that holds it, so that a part of a
+// message can be handed on without being written out and parsed again. An empty one is null.
+class JsonPart {
+public:
+    JsonPart() = default;
+    // The whole document.
+    explicit JsonPart(JsonDocument document) : document_(std::move(document)) {}
+    // A value nested in the document (not the document's root itself, which lives in the
+    // document object and moves with it: take the whole document for that).
+    JsonPart(JsonDocument document, const JsonNode& nested) : document_(std::move(document)), nested_(&nested) {}
+
+    const JsonNode& node() const { return nested_ != nullptr ? *nested_ : document_; }
+
+private:
+    JsonDocument document_;
+    const JsonNode* nested_ = nullptr;  // lies in the document's shared storage
+};
+
 // Parses a copy of the text (escapes are decoded in that copy).
 Result<JsonDocument, JsonError> parse_json(std::string_view text);
 // Parses the text in place, taking it over: no copy of a large answer is made.

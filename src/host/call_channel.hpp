@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_reader.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::host {
@@ -12,7 +13,7 @@ struct PageCall {
     enum class Kind { Invoke, Op };
     Kind kind;
     std::string name;
-    std::string args_json;  // always a JSON object text
+    base::JsonPart args;  // an object, or null when the call has none
 };
 
 // Reads {"kind":"invoke"|"op","name":text,"args":object}. A malformed message is refused

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_writer.hpp"
 #include "host/window_ops.hpp"
 
 namespace zh = zorvan::host;
@@ -11,10 +12,10 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
     ASSERT_TRUE(call.ok());
     EXPECT_EQ(call->kind, zh::PageCall::Kind::Invoke);
     EXPECT_EQ(call->name, "open_link");
-    EXPECT_EQ(call->args_json, R"({"b":1,"url":"https://x"})");
+    EXPECT_EQ(zorvan::base::write_value(zorvan::base::to_value(call->args.node())), R"({"b":1,"url":"https://x"})");
     const auto no_args = zh::parse_page_call(R"({"kind":"op","name":"window.close"})");
     ASSERT_TRUE(no_args.ok());
-    EXPECT_EQ(no_args->args_json, "{}");
+    EXPECT_TRUE(no_args->args.node().is_null());
     for (const char* bad : {"", "[]", R"({"kind":"other","name":"x"})", R"({"kind":"invoke"})",
                             R"({"kind":"invoke","name":"x","args":[1]})"})
         EXPECT_FALSE(zh::parse_page_call(bad).ok()) << bad;

@@ -12,15 +12,14 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
     return text;
 }
 
-CallArgs::CallArgs(std::string command, std::string_view arguments_json) : command_(std::move(command)) {
-    auto parsed = base::parse_json(arguments_json);
-    if (parsed.ok() && parsed.value().kind == base::JsonNode::Kind::Object) object_ = std::move(parsed.value());
-}
+CallArgs::CallArgs(std::string command, base::JsonPart arguments)
+    : command_(std::move(command)), arguments_(std::move(arguments)) {}
 
 const base::JsonNode* CallArgs::find(std::string_view key) const {
-    if (!object_) return nullptr;
-    for (std::size_t i = object_->keys.size(); i-- > 0;) {
-        if (object_->keys[i] == key) return &object_->items[i];
+    const base::JsonNode& object = arguments_.node();
+    if (object.kind != base::JsonNode::Kind::Object) return nullptr;
+    for (std::size_t i = object.keys.size(); i-- > 0;) {
+        if (object.keys[i] == key) return &object.items[i];
     }
     return nullptr;
 }
