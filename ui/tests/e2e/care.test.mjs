@@ -2,7 +2,7 @@
 // failed care scan.
 import { battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, advance } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is } from "./harness.mjs";
+import { assert, equal, invoked, pct, test, view_is } from "./harness.mjs";
 
 async function open_care(page) {
   await page.getByRole("button", { name: /مراقبت از باتری/ }).click();
@@ -18,7 +18,7 @@ const CASES = [
   {
     name: "a worn battery",
     scan: scan({ battery: battery({ designMwh: 57000, fullChargeMwh: 34200, cycleCount: 500 }) }),
-    health: "۶۰٪",
+    health: pct("۶۰"),
     tips: ["range", "heat", "storage", "charger", "replace"],
     hint: "Lenovo Vantage",
     figures: true,
@@ -29,7 +29,7 @@ const CASES = [
       identity: { ...scan().identity, manufacturer: "HP" },
       battery: battery({ designMwh: 50000, fullChargeMwh: 47600, cycleCount: 150 }),
     }),
-    health: "۹۵٪",
+    health: pct("۹۵"),
     tips: ["heat", "range", "storage", "charger"],
     hint: "HP Power Manager / BIOS",
     figures: true,

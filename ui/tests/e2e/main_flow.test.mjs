@@ -32,6 +32,8 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
   await send(page, "done");
   equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code");
   equal(await page.getByTestId("claim-code").locator("span").count(), 6, "one box per character");
+  const starts = await page.getByTestId("claim-code").locator("span").evaluateAll((boxes) => boxes.flatMap((b, i) => (b.dataset.groupStart ? [i] : [])));
+  equal(starts, [3], "three and three");
   equal((await invoked(page, "poll_status")).length, 1, "first poll at once");
   equal(await page.locator("[data-testid=screen]").getAttribute("data-view"), "done", "done view");
   await advance(page, 3000);
@@ -83,7 +85,10 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
 
   await page.getByRole("button", { name: "باز کردن در سایت" }).click();
   await page.getByTestId("open-failed").waitFor();
-  assert((await text(page, "open-failed")).includes(SUBMITTED.claimUrl), "link to copy");
+  const note = await text(page, "open-failed");
+  assert(note.includes("مرورگر باز نشد") && note.includes("این لینک را کپی کنید"), `open-failed note: ${note}`);
+  assert(!note.includes("کد"), `the note sends to a code the screen does not offer there: ${note}`);
+  assert(note.includes(SUBMITTED.claimUrl), "link to copy");
   await page.getByRole("button", { name: "باز کردن در سایت" }).click();
   await page.getByTestId("open-failed").waitFor({ state: "detached" });
 
@@ -186,7 +191,10 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
   await scan_to_summary(page);
   equal(await text(page, "summary-model"), "ASUSTeK", "maker's word as title");
   equal(await page.getByTestId("summary-brand").count(), 0, "no brand line");
-  assert((await text(page, "summary-warnings")).includes("کارت گرافیک، نمایشگر"), "unread parts listed");
+  // The box names the parts that were not read and says they are left out of the grade: no drive warnings.
+  const unread = await text(page, "summary-unread");
+  equal(unread, "این بخش‌ها خوانده نشد: کارت گرافیک، نمایشگر\n\nنمره بدون آن‌ها محاسبه شده است.", "unread parts");
+  assert(!/هشدار|درایو|هارد/.test(unread), `drive wording in the unread box: ${unread}`);
   assert((await text(page, "summary-warnings")).includes("شماره‌ی سریال این دستگاه خوانده نشد"), "no identity");
   assert(await page.getByTestId("send-button").isDisabled(), "send enabled without identity");
   equal(await page.getByTestId("drive-card").count(), 2, "two drive cards");
