@@ -107,7 +107,7 @@ export const UiText = {
       base: "سرعت پایه",
       drop: "افت سرعت",
       temp: "بیشترین دما",
-      tempHint: "از حسگر مادربرد؛ دقیقاً دمای خود پردازنده نیست.",
+      tempHint: "دمای حسگر مادربرد، نه دقیقاً دمای خود پردازنده.",
       power: "توان مصرفی",
       powerIdle: (value: string) => `در حالت آرام ${isolate(value)}`,
     },
