@@ -10,7 +10,7 @@
 // parsed document, texts point into the document's own copy of the input (escapes decoded in
 // place), and nothing else is allocated per value. A JsonNode is therefore a view: it, its
 // `text`, `items` and `keys` stay valid as long as its JsonDocument (or a copy of it) lives.
-// Use them as before: `node.kind`, `for (const JsonNode& item : node.items)`,
+// They read like plain members: `node.kind`, `for (const JsonNode& item : node.items)`,
 // `node.items.size()`, `node.items[i]`, `node.keys[i] == "name"`, `std::string s = node.text`.
 #include <compare>
 #include <concepts>
