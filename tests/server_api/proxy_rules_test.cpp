@@ -2,7 +2,8 @@
 // the user's proxy setting, the environment's order, proxy address parsing and the base address.
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_user_proxy.hpp"
 #include "server_api/fallback.hpp"
 #include "server_api/proxy_sources.hpp"
 #include "server_api/server_address.hpp"
