@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/history/history_store.hpp"
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "support/dropping_listener.hpp"
 #include "upload_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "app/history/session_status.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
-#include "app/upload/blocking_step.hpp"
+#include "app/steps/blocking_step.hpp"
 
 namespace zorvan::app {
 
