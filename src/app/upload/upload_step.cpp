@@ -83,7 +83,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // Where to, and the user's proxy. The address may carry credentials: never logged.
     api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
     const std::string base_text = routes.base;
-    append_log(state, "connecting to " + base::escaped_for_log(redact_url_credentials(base_text)));
+    append_log(state, "connecting to " + base::escaped_for_log(api::redact_url_credentials(base_text)));
 
     // The session, direct first, then through the proxies.
     auto created_task = run_blocking_step([&platform, routes = std::move(routes)]() mutable {
