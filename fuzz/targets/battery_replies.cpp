@@ -15,7 +15,7 @@
 #include "fuzz_check.hpp"
 #include "platform/win.hpp"
 #include "scanner/sections/battery.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 namespace zs = zorvan::scanner;
 namespace win = zorvan::win;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server_api/error_body.hpp"
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
 
 namespace zorvan::api {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/history/history_actions.hpp"
 #include "app/history/history_store.hpp"
-#include "app/history/session_status.hpp"
+#include "app/history/status_update.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/steps/blocking_step.hpp"
