@@ -90,6 +90,16 @@ test("a raw call holding a NUL byte is refused whole, never cut and run", async 
   assert_equal(answer, [false, "malformed call: holds a NUL byte"], "answer");
 });
 
+test("a raw call longer than any real one is refused unread; an unknown name is echoed cut", async (d) => {
+  const answer = await d.run_async(`const done = arguments[0];
+    const call = JSON.stringify({ kind: "invoke", name: "app_info", args: { pad: "x".repeat(2 * 1024 * 1024) } });
+    window.webkit.messageHandlers.zorvan.postMessage(call)
+      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
+            (e) => done(["rejected", String(e)]));`);
+  assert_equal(answer, [false, "malformed call: longer than 1048576 bytes"], "answer");
+  assert_equal(await d.call("invoke", "z".repeat(100_000), {}), { err: `Command ${"z".repeat(64)}… not found` }, "long name");
+});
+
 test("a host operation outside the grant is refused and names itself", async (d) => {
   for (const name of ["window.set_title", "window.set_size", "window.set_content_protected"]) {
     assert_equal(await d.call("op", name, {}), { err: `operation ${name} is not allowed` }, name);
