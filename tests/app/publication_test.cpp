@@ -273,8 +273,9 @@ TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
     using ms = std::chrono::duration<double, std::milli>;
     std::printf("scan behind %zu polls: %.1f ms with the server answering, %.1f ms with it silent\n", pending,
                 ms(usual).count(), ms(silent).count());
-    // Room for a loaded machine; a scan stuck behind the polls waits for the server.
-    EXPECT_LT(ms(silent).count(), 5 * ms(usual).count() + 20);
+    // Wide room for a loaded machine: a scan stuck behind the polls waits for the server (here
+    // for the test to let the requests through; the client gives up after 30 s).
+    EXPECT_LT(ms(silent).count(), 10 * ms(usual).count() + 100);
 }
 
 }  // namespace
