@@ -1,6 +1,19 @@
 #include "app/dispatch/call_args.hpp"
 
+#include "base/json_writer.hpp"
+
 namespace zorvan::app {
+
+namespace {
+
+// A number is named as the generic value writes it ("1e2" reads "100.0"), the form the page's
+// arguments have always been judged in; every other kind by its name.
+std::string found_text(const base::JsonNode& node) {
+    if (node.kind == base::JsonNode::Kind::Number) return "number " + base::write_value(base::to_value(node));
+    return node.kind_name();
+}
+
+}  // namespace
 
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
     std::string text = "invalid args `";
@@ -34,7 +47,7 @@ base::Result<std::string, std::string> CallArgs::text(std::string_view key) cons
     const base::JsonNode* node = find(key);
     if (!node) return base::make_err(missing(key));
     if (node->kind != base::JsonNode::Kind::String)
-        return base::make_err(invalid_args_text(command_, key, "invalid type: " + node->kind_name() + ", expected a string"));
+        return base::make_err(invalid_args_text(command_, key, "invalid type: " + found_text(*node) + ", expected a string"));
     return node->text.str();
 }
 
