@@ -280,6 +280,22 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     gtk_main_quit();
 }
 
+// ---- drawing without compositing ------------------------------------------------------------
+
+// Drawn without compositing, a view transition leaves the window one flat colour for good: the
+// engine runs it to its end, but nothing the page draws reaches the window again. On that path
+// the page is offered no view transitions at all, so a theme change switches at once and paints.
+void turn_off_view_transitions(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const std::string_view name = webkit_feature_get_identifier(feature);
+        if (name == "ViewTransitions" || name == "CrossDocumentViewTransitions")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 // ---- test automation ------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -406,8 +422,10 @@ int WebHost::run() {
     std::fprintf(stderr, "zorvan: rendering path %s: %s\n", std::string(rendering_path_name(rendering.path)).c_str(),
                  rendering.reason.c_str());
     // A graphics processor keeps the view's own default (composited drawing).
-    if (rendering.path == RenderingPath::Software)
+    if (rendering.path == RenderingPath::Software) {
         webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        turn_off_view_transitions(view_settings);
+    }
 
     const std::string start = state.origin_prefix + settings.url;
     webkit_web_view_load_uri(state.view, start.c_str());
