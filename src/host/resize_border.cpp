@@ -41,7 +41,8 @@ ResizeBorder::ResizeBorder(GtkWindow* window, GtkWidget* content) : window_(wind
         gtk_widget_set_valign(strip, along[i][1]);
         if (i < 2) gtk_widget_set_size_request(strip, -1, kResizeBorderPx);
         else gtk_widget_set_size_request(strip, kResizeBorderPx, -1);
-        gtk_widget_add_events(strip, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+        gtk_widget_add_events(strip, GDK_ENTER_NOTIFY_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(strip, "enter-notify-event", G_CALLBACK(on_enter), this);
         g_signal_connect(strip, "motion-notify-event", G_CALLBACK(on_motion), this);
         g_signal_connect(strip, "button-press-event", G_CALLBACK(on_press), this);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), strip);
@@ -59,11 +60,20 @@ void ResizeBorder::set_active(bool active) {
     for (GtkWidget* strip : strips_) gtk_widget_set_visible(strip, active);
 }
 
+void ResizeBorder::show_cursor(GtkWidget* strip, GdkWindow* window, double x, double y) {
+    const auto edge = edge_under(strip, overlay_, x, y);
+    GdkCursor* cursor = edge ? cursors_[static_cast<int>(*edge)] : nullptr;
+    if (gdk_window_get_cursor(window) != cursor) gdk_window_set_cursor(window, cursor);
+}
+
+// A pointer that jumps onto a strip brings no motion inside it, only the crossing.
+gboolean ResizeBorder::on_enter(GtkWidget* strip, GdkEventCrossing* event, gpointer self) {
+    static_cast<ResizeBorder*>(self)->show_cursor(strip, event->window, event->x, event->y);
+    return FALSE;
+}
+
 gboolean ResizeBorder::on_motion(GtkWidget* strip, GdkEventMotion* event, gpointer self) {
-    auto& border = *static_cast<ResizeBorder*>(self);
-    const auto edge = edge_under(strip, border.overlay_, event->x, event->y);
-    GdkCursor* cursor = edge ? border.cursors_[static_cast<int>(*edge)] : nullptr;
-    if (gdk_window_get_cursor(event->window) != cursor) gdk_window_set_cursor(event->window, cursor);
+    static_cast<ResizeBorder*>(self)->show_cursor(strip, event->window, event->x, event->y);
     return TRUE;
 }
 

@@ -22,6 +22,9 @@ public:
     void set_active(bool active);
 
 private:
+    // Shows the pointer shape of the edge under (x, y) of a strip's input window.
+    void show_cursor(GtkWidget* strip, GdkWindow* window, double x, double y);
+    static gboolean on_enter(GtkWidget* strip, GdkEventCrossing* event, gpointer self);
     static gboolean on_motion(GtkWidget* strip, GdkEventMotion* event, gpointer self);
     static gboolean on_press(GtkWidget* strip, GdkEventButton* event, gpointer self);
 

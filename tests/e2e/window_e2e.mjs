@@ -105,6 +105,12 @@ async function expect_painted(run, theme, what) {
   }
 }
 
+function assert_shapes(actual, expected) {
+  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+    throw new Error(`pointer shapes ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
+  }
+}
+
 const theme_is = (d, theme) => wait_for(async () => (await d.run(`return document.documentElement.dataset.theme`)) === theme);
 
 export const window_tests = [
@@ -128,12 +134,17 @@ export const window_tests = [
     await expect_painted(run, "light", "desktop-light");
   }],
 
-  ["a double click on the title bar maximises and restores; pressing and dragging it moves the window", async () => {
+  ["a double click on the title bar maximises and restores; pressing and dragging it moves the window", async (d, run) => {
     const start = geometry();
     // A free spot of the title bar: its middle, away from the brand and the buttons.
     click_screen(start.x + start.width / 2, start.y + 22, 2);
     await wait_for(maximized, 5000).catch(() => { throw new Error(`not maximised: ${wm_state()}`); });
     const big = geometry();
+    // Maximised, the window has no border to resize it by: the page reaches to the screen's edge.
+    xdotool("mousemove", "--sync", big.x + big.width - 2, big.y + big.height / 2);
+    await sleep(300);
+    const shape = execFileSync(run.grab, ["cursor"]).toString().trim();
+    if (shape.endsWith("-resize")) throw new Error(`the maximised window's edge shows ${shape}`);
     click_screen(big.x + big.width / 2, big.y + 22, 2);
     await wait_for(() => !maximized(), 5000).catch(() => { throw new Error(`not restored: ${wm_state()}`); });
     const back = await wait_for(() => { const g = geometry(); return g.width === start.width ? g : null; }, 5000);
@@ -144,8 +155,27 @@ export const window_tests = [
     if (maximized()) throw new Error("the drag maximised the window");
   }],
 
-  ["dragging the right edge widens the window; the corner dragged inwards shrinks it down to its least size", async () => {
+  ["the edges show the resize pointer; dragging the right edge widens the window, the corner inwards shrinks it down to its least size", async (d, run) => {
     const start = geometry();
+    // The pointer shape shown at a point, once it has settled on the one expected (or the last
+    // one seen when it does not).
+    const shape_at = async (x, y, expected) => {
+      // Arrives from inside the window, as a hand does.
+      xdotool("mousemove", "--sync", Math.round(start.x + start.width / 2), Math.round(start.y + start.height / 2));
+      xdotool("mousemove", "--sync", Math.round(x), Math.round(y));
+      let shape = "";
+      await wait_for(() => (shape = execFileSync(run.grab, ["cursor"]).toString().trim()) === expected, 2000).catch(() => {});
+      return shape;
+    };
+    const right = start.x + start.width - 2;
+    const bottom = start.y + start.height - 2;
+    const shapes = {
+      right: await shape_at(right, start.y + start.height / 2, "e-resize"),
+      corner: await shape_at(right, bottom, "se-resize"),
+      bottom: await shape_at(start.x + start.width / 2, bottom, "s-resize"),
+    };
+    assert_shapes(shapes, { right: "e-resize", corner: "se-resize", bottom: "s-resize" });
+
     await drag_screen(start.x + start.width - 2, start.y + start.height / 2, 120, 0);
     await wait_for(() => { const g = geometry(); return g.width === start.width + 120 && g.height === start.height; }, 5000)
       .catch(() => { throw new Error(`after the right edge: ${JSON.stringify(geometry())}, from ${JSON.stringify(start)}`); });

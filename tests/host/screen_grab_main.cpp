@@ -7,6 +7,10 @@
 //   zorvan-screen-grab probe <png> [<x> <y>]...                  prints how many distinct colours
 //       the picture holds ("colours N", 1 for a window drawn one flat colour), then the colour of
 //       each point given, one "#rrggbb" a line
+//   zorvan-screen-grab cursor                                     prints the name of the pointer
+//       shape the screen shows now (for example "e-resize")
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
@@ -95,13 +99,25 @@ int probe(int argc, char** argv) {
     return 0;
 }
 
+int cursor() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 2;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return 2;
+    std::puts(image->name ? image->name : "");
+    XFree(image);
+    XCloseDisplay(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "grab" && argc == 7) return grab(argv + 2);
     if (mode == "compare" && (argc == 4 || argc == 5)) return compare(argv + 2);
+    if (mode == "cursor" && argc == 2) return cursor();
     if (mode == "probe" && argc >= 3 && argc % 2 == 1) return probe(argc - 2, argv + 2);
-    std::fputs("usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png] | probe a.png [x y]...\n", stderr);
+    std::fputs("usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png] | probe a.png [x y]... | cursor\n", stderr);
     return 2;
 }
