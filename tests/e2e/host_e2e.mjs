@@ -428,6 +428,7 @@ const tools = path.dirname(reference_server);
 for (const rendering of ["software", "hardware"]) {
   const settings = await start_desktop_settings(path.join(tools, "zorvan-xsettings"));
   const work = fs.mkdtempSync(path.join(os.tmpdir(), `zorvan-window-${rendering}-`));
+  const failed_before = failed;
   try {
     await with_program(binary, reference_server, (run) => run_tests(
       window_tests.map(([name, fn]) => ({ name, fn })),
@@ -437,7 +438,8 @@ for (const rendering of ["software", "hardware"]) {
   } finally {
     settings.stop();
   }
-  if (failed === 0) fs.rmSync(work, { recursive: true, force: true });
+  // The pictures stay for a person to look at when a test of this path failed.
+  if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
 }
 console.log(`host-e2e: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
