@@ -1,12 +1,16 @@
 #include "host/call_channel.hpp"
 
+#include "app/dispatch/call.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 
 namespace zorvan::host {
 
 base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
-    // A message is read whole or not at all.
+    // A message is read whole or not at all; one longer than any real call is not read.
+    if (message.size() > kCallMessageLimit) {
+        return base::make_err("malformed call: longer than " + std::to_string(kCallMessageLimit) + " bytes");
+    }
     if (message.find('\0') != std::string_view::npos) return base::make_err(std::string("malformed call: holds a NUL byte"));
     auto parsed = base::parse_json(message);
     if (!parsed) return base::make_err("malformed call: " + parsed.error().describe());
@@ -21,7 +25,7 @@ base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
     PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, "{}"};
     if (args && !args->is_null()) {
         if (args->kind != base::JsonNode::Kind::Object)
-            return base::make_err("invalid args for command " + name->text + ": expected an object");
+            return base::make_err("invalid args for command " + app::echoed_name(name->text) + ": expected an object");
         call.args_json = base::write_value(base::to_value(*args));
     }
     return call;

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/dispatch/call.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
@@ -147,7 +148,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 void run_operation(WebHost::State& state, const PageCall& call, const Reply& reply) {
     if (!state.options.context.grants.allows(call.name, state.options.context.window.label)) {
-        reply(false, error_value("operation " + call.name + " is not allowed"));
+        reply(false, error_value("operation " + app::echoed_name(call.name) + " is not allowed"));
         return;
     }
     auto args = base::parse_json_value(call.args_json);

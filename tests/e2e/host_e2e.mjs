@@ -80,6 +80,16 @@ test("a raw call holding a NUL byte is refused whole, never cut and run", async 
   assert_equal(answer, [false, "malformed call: holds a NUL byte"], "answer");
 });
 
+test("a raw call longer than any real one is refused unread; an unknown name is echoed cut", async (d) => {
+  const answer = await d.run_async(`const done = arguments[0];
+    const call = JSON.stringify({ kind: "invoke", name: "app_info", args: { pad: "x".repeat(2 * 1024 * 1024) } });
+    window.webkit.messageHandlers.zorvan.postMessage(call)
+      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
+            (e) => done(["rejected", String(e)]));`);
+  assert_equal(answer, [false, "malformed call: longer than 1048576 bytes"], "answer");
+  assert_equal(await d.call("invoke", "z".repeat(100_000), {}), { err: `Command ${"z".repeat(64)}… not found` }, "long name");
+});
+
 test("a host operation outside the grant is refused and names itself", async (d) => {
   for (const name of ["window.set_title", "window.set_size", "window.set_content_protected"]) {
     assert_equal(await d.call("op", name, {}), { err: `operation ${name} is not allowed` }, name);
@@ -274,6 +284,39 @@ test("the history screen shows the published report", async (d) => {
   if (!/^127\.0\.0\.1:\d+\/c\/ZV-/.test(entry)) throw new Error(`certificate shown: ${entry}`);
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
+});
+
+test("a claim link longer than any real one fails that send and keeps the history: three before it, a fifth after", async (d, run) => {
+  const ids = async () => {
+    const listed = await d.call("invoke", "history_list", {});
+    if (!listed.ok) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
+    return listed.ok.map((r) => r.sessionId);
+  };
+  const send = async () => {
+    const seen = run.server.lines.length;
+    const sent = await d.call("invoke", "submit", {});
+    if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+    return uploaded_session(run.server, seen);
+  };
+  const earlier = await ids();
+  const three = [];
+  for (let i = 0; i < 3; i++) three.unshift(await send());
+  assert_equal(await ids(), [...three, ...earlier], "three sends recorded");
+
+  run.server.proc.stdin.write("long-claim-url 5000000\n");
+  await wait_for(() => run.server.lines.includes("next claim link has 5000000 bytes"));
+  const refused = await d.call("invoke", "submit", {});
+  if (!refused.err || refused.err.kind !== "network" ||
+      !refused.err.detail.includes("invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes")) {
+    throw new Error(`the fourth send: ${JSON.stringify(refused).slice(0, 300)}`);
+  }
+  assert_equal(await ids(), [...three, ...earlier], "the history after the refused send");
+
+  const fifth = await send();
+  assert_equal(await ids(), [fifth, ...three, ...earlier], "the fifth send added");
+  const aside = fs.readdirSync(run.data_folder).filter((name) => name.includes(".invalid"));
+  assert_equal(aside, [], "files set aside");
+  if (fs.statSync(path.join(run.data_folder, "history.json")).size > 100_000) throw new Error("history.json grew");
 });
 
 // A test that cannot run on this machine says why instead of passing or failing.

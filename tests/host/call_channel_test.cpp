@@ -27,6 +27,36 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
     EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
 }
 
+// A message over the bound is refused before it is read, however well formed; one at the
+// bound is read.
+TEST(CallChannel, RefusesAMessageLongerThanAnyRealCall) {
+    const std::string call = R"({"kind":"invoke","name":"app_info","args":{}})";
+    std::string at_limit = call;
+    at_limit.resize(zh::kCallMessageLimit, ' ');
+    EXPECT_TRUE(zh::parse_page_call(at_limit).ok());
+    const std::string over = at_limit + " ";
+    EXPECT_EQ(zh::parse_page_call(over).error(), "malformed call: longer than 1048576 bytes");
+    // Deep nesting past the bound is refused the same way, not parsed.
+    EXPECT_EQ(zh::parse_page_call(std::string(zh::kCallMessageLimit + 1, '[')).error(),
+              "malformed call: longer than 1048576 bytes");
+}
+
+// A name the page sent is echoed whole up to 64 characters, else cut at a character boundary.
+TEST(CallChannel, EchoedNamesAreCut) {
+    std::string persian;
+    for (int i = 0; i < 70; ++i) persian += "ک";  // two bytes each
+    const std::string cut = persian.substr(0, 128) + "…";
+    EXPECT_EQ(zh::parse_page_call(R"({"kind":"invoke","name":")" + persian + R"(","args":[1]})").error(),
+              "invalid args for command " + cut + ": expected an object");
+    const auto actions = zh::WindowActions{};
+    const std::string long_op = "window." + std::string(200, 'x');
+    EXPECT_EQ(zh::run_window_op(long_op, nlohmann::json::object(), actions).raw_json,
+              "\"operation window." + std::string(57, 'x') + "… is not allowed\"");
+    const std::string sixty_four(64, 'y');
+    EXPECT_EQ(zh::run_window_op(sixty_four, nlohmann::json::object(), actions).raw_json,
+              "\"operation " + sixty_four + " is not allowed\"");
+}
+
 TEST(WindowOps, RunTheGrantedActionsWithTheirArguments) {
     std::vector<std::string> log;
     bool maximized = false;

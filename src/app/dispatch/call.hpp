@@ -3,7 +3,9 @@
 // JSON object, as text), the calling window and the one-shot responder. The host builds a
 // Call per message of its call channel and hands it to deliver_call.
 #include <functional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "app/dispatch/responder.hpp"
 #include "platform/win.hpp"
@@ -21,7 +23,13 @@ struct Call {
 // when the name is unknown (the call is left as it was).
 using CallHandler = std::function<bool(Call&&)>;
 
-// "Command " + name + " not found".
+// A name from the page, as an answer may repeat it: whole up to kEchoedNameChars characters,
+// else its first kEchoedNameChars (cut at a character boundary) and "…". No real name comes
+// near the bound; a longer one is not worth sending back whole.
+inline constexpr std::size_t kEchoedNameChars = 64;
+std::string echoed_name(std::string_view name);
+
+// "Command " + name + " not found", the name as echoed_name gives it.
 std::string not_found_text(std::string_view command);
 
 // The host's side of one page call: hands it to the handler, and rejects it with the
