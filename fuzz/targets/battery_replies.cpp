@@ -21,7 +21,7 @@
 #include "platform/linux/battery_records.hpp"
 #include "platform/win.hpp"
 #include "scanner/sections/battery.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 namespace zs = zorvan::scanner;
 namespace win = zorvan::win;

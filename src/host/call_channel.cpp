@@ -22,11 +22,11 @@ base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
     if (!kind || kind->kind != base::JsonNode::Kind::String || (kind->text != "invoke" && kind->text != "op"))
         return base::make_err(std::string("malformed call: unknown kind"));
     if (!name || name->kind != base::JsonNode::Kind::String) return base::make_err(std::string("malformed call: no name"));
-    PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, "{}"};
+    PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, {}};
     if (args && !args->is_null()) {
         if (args->kind != base::JsonNode::Kind::Object)
             return base::make_err("invalid args for command " + app::echoed_name(name->text) + ": expected an object");
-        call.args_json = base::write_value(base::to_value(*args));
+        call.args = base::JsonPart(*parsed, *args);
     }
     return call;
 }

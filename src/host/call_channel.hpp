@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_reader.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::host {
@@ -13,7 +14,7 @@ struct PageCall {
     enum class Kind { Invoke, Op };
     Kind kind;
     std::string name;
-    std::string args_json;  // always a JSON object text
+    base::JsonPart args;  // an object, or null when the call has none
 };
 
 // No real call comes near this many bytes (the largest, a screen test with its 100 defects,

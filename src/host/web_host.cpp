@@ -151,8 +151,9 @@ void run_operation(WebHost::State& state, const PageCall& call, const Reply& rep
         reply(false, error_value("operation " + app::echoed_name(call.name) + " is not allowed"));
         return;
     }
-    auto args = base::parse_json_value(call.args_json);
-    const nlohmann::json arguments = args ? *args : nlohmann::json::object();
+    const base::JsonNode& args = call.args.node();
+    const nlohmann::json arguments =
+        args.kind == base::JsonNode::Kind::Object ? base::to_value(args) : nlohmann::json::object();
     if (call.name == app::op::kListen || call.name == app::op::kUnlisten) {
         const auto event = arguments.find("event");
         if (event == arguments.end() || !event->is_string() || !is_window_event(event->get<std::string>())) {
@@ -220,7 +221,7 @@ void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
         run_operation(state, *call, reply);
         return;
     }
-    state.options.commands(std::move(call->name), std::move(call->args_json), std::move(reply));
+    state.options.commands(std::move(call->name), std::move(call->args), std::move(reply));
 }
 
 gboolean on_script_message_with_reply(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_call.hpp"
 #include "app/commands/command_registry.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
@@ -29,7 +30,7 @@ protected:
     bool deliver(const za::Dispatcher& d, std::string name, std::string args, zt::ReplyRecorder& rec) {
         bool taken = false;
         za::CallHandler handler = [&](za::Call&& c) { return taken = d.invoke_handler(std::move(c)); };
-        za::deliver_call(handler, za::Call{std::move(name), std::move(args), 0, rec.responder()});
+        za::deliver_call(handler, za::Call{std::move(name), zt::call_arguments(args), 0, rec.responder()});
         return taken;
     }
     za::Dispatcher real() { return za::Dispatcher(za::build_command_table(), app); }

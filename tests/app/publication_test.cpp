@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/history/history_store.hpp"
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "support/dropping_listener.hpp"
 #include "upload_fixture.hpp"
 
@@ -235,7 +235,7 @@ TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
     const auto scan_behind_polls = [&] {
         polls = std::vector<ReplyRecorder>(pending);
         app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
-        for (auto& rec : polls) app::deliver_call(handler, app::Call{"poll_status", "{}", 0, rec.responder()});
+        for (auto& rec : polls) app::deliver_call(handler, app::Call{"poll_status", call_arguments("{}"), 0, rec.responder()});
         const auto start = std::chrono::steady_clock::now();
         const Reply reply = call("scan");
         EXPECT_TRUE(reply.ok) << reply.json;

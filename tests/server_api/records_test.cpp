@@ -5,7 +5,7 @@
 
 #include "server_api/diagnostics.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/session_status.hpp"
 #include "server_api/sessions.hpp"

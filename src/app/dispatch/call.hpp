@@ -1,20 +1,22 @@
 #pragma once
-// One call of the page as the host delivers it: the command name, the named arguments (one
-// JSON object, as text), the calling window and the one-shot responder. The host builds a
-// Call per message of its call channel and hands it to deliver_call.
+// One call of the page as the host delivers it: the command name, the named arguments (the
+// object as the host parsed it from the message), the calling window and the one-shot
+// responder. The host builds a Call per message of its call channel and hands it to
+// deliver_call.
 #include <functional>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "app/dispatch/responder.hpp"
+#include "base/json_reader.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::app {
 
 struct Call {
     std::string command;
-    std::string arguments;  // JSON object of named arguments; anything else counts as no arguments
+    base::JsonPart arguments;  // object of named arguments; anything else counts as no arguments
     win::Handle window = 0; // native handle of the calling window; 0 when the host has none
     Responder responder;
 };

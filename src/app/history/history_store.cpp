@@ -9,7 +9,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
-#include "app/storage/data_folder.hpp"
+#include "app/data_folder/data_folder.hpp"
 
 namespace zorvan::app {
 

@@ -14,7 +14,7 @@
 // lock (the store may append to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
-// 0600, and no link is ever followed in the data folder (app/storage/data_folder.hpp). A file
+// 0600, and no link is ever followed in the data folder (app/data_folder/data_folder.hpp). A file
 // that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
 // valid), or cannot be read at all, is never destroyed silently: before a save replaces it,
 // it is moved aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log

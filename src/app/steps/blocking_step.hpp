@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/state/command_failure.hpp"
-#include "app/upload/failures.hpp"
+#include "app/steps/failures.hpp"
 #include "base/result.hpp"
 #include "base/runtime.hpp"
 
