@@ -1,0 +1,14 @@
+#include "app/history/status_update.hpp"
+
+namespace zorvan::app {
+
+void apply_session_status(Entry& entry, const api::SessionStatus& status) {
+    if (status.certificate) {
+        entry.certificate_url = status.certificate->url;
+        entry.public_id = status.certificate->public_id;
+    } else if (status.status == api::SessionState::Expired) {
+        entry.expired = true;
+    }
+}
+
+}  // namespace zorvan::app

@@ -1,0 +1,63 @@
+#include "server_api/api_answer.hpp"
+
+#include "base/text.hpp"
+#include "server_api/error_body.hpp"
+#include "server_api/api_record_reader.hpp"
+
+namespace zorvan::api {
+
+bool declares_json(const std::string* content_type) {
+    if (content_type == nullptr) return false;
+    for (const char c : *content_type) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b != '\t' && (b < 0x20 || b > 0x7E)) return false;
+    }
+    return content_type->find("application/json") != std::string::npos;
+}
+
+namespace {
+
+constexpr std::string_view kWithheldToken = "[upload token]";
+
+// Every occurrence of the secret replaced, before any cut: a cut must not leave half of it.
+std::string without_secret(std::string_view text, const ExcerptRule& rule) {
+    std::string out(text);
+    if (!rule.secret || rule.secret->empty()) return out;
+    for (std::size_t at = out.find(*rule.secret); at != std::string::npos;
+         at = out.find(*rule.secret, at + kWithheldToken.size())) {
+        out.replace(at, rule.secret->size(), kWithheldToken);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string answer_excerpt(std::string_view body, std::size_t chars, const ExcerptRule& rule) {
+    if (rule.answer_holds_secret) return "(" + std::to_string(body.size()) + " bytes, not shown: the answer may hold a token)";
+    if (!rule.secret || rule.secret->empty()) return base::truncate_chars(body, chars);
+    return base::truncate_chars(without_secret(body, rule), chars);
+}
+
+base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::string> sent, const ExcerptRule& rule) {
+    using base::make_err;
+    if (!sent) return make_err(network_error(std::move(sent).error()));
+    HttpAnswer answer = std::move(sent).value();
+    const bool json = declares_json(answer.header("content-type"));
+    // The body is checked before the content type is looked at: a bad body is no answer at all.
+    if (!base::is_valid_utf8(answer.body)) return make_err(network_error("the answer's body is not valid UTF-8"));
+    if (!json) {
+        return make_err(unexpected_answer(
+            answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule)));
+    }
+    if (answer.status >= 200 && answer.status <= 299) return JsonAnswer{answer.status, std::move(answer.body)};
+    auto envelope = read_server_record<ErrorBody>(answer.body);
+    if (!envelope) {
+        return make_err(unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule)));
+    }
+    ErrorDetail& e = envelope.value().error;
+    // The server's own message is shown like an excerpt: an echoed token goes no further.
+    return make_err(ApiError{ApiError::Api{without_secret(e.code, rule), without_secret(e.message, rule),
+                                           std::move(e.details), answer.status}});
+}
+
+}  // namespace zorvan::api
