@@ -224,6 +224,48 @@ TEST_F(Submit, CredentialsInTheServerAddressAndTheTokenNeverReachLogOrProblemRep
     }
 }
 
+TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
+    const std::string token = "tok-echo-5d81c7e2a9";
+    const std::string session = R"({"sessionId":"s-echo","uploadToken":")" + token +
+                                R"(","nonce":"n-1","claimCode":"ECHO42","claimUrl":"https://z.test/c/ECHO42",)"
+                                R"("uploadExpiresAt":"2030-01-01T00:00:00Z","claimExpiresAt":"2030-01-01T00:00:00Z"})";
+    struct Case {
+        const char* what;
+        ScriptedAnswer answer;
+        std::string detail;  // the page's failure text
+        nlohmann::json code;  // the problem report's error code
+    };
+    const Case cases[] = {
+        {"twice in the message", error_envelope(422, "invalid_payload", "token " + token + " is not " + token + "!"),
+         "token [upload token] is not [upload token]! (invalid_payload, HTTP 422)", "invalid_payload"},
+        {"side by side in the code and the message", error_envelope(500, token + token, token),
+         "[upload token] ([upload token][upload token], HTTP 500)", "[upload token][upload token]"},
+        {"twice in a page that is no API answer", html_answer(503, "<p>" + token + "</p><p>Bearer " + token + "</p>"),
+         "unexpected server response (HTTP 503): not a Zorvan API response: <p>[upload token]</p><p>Bearer [upload token]</p>",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_in.model().fail_next("POST", "/api/v1/sessions", json_answer(200, session));
+        stand_in.model().fail_next("PUT", "/api/v1/sessions/s-echo/", c.answer);
+        const std::size_t reports_before = stand_in.model().diagnostics().size();
+        const Reply reply = call("submit");
+        ASSERT_FALSE(reply.ok);
+        const nlohmann::json failure = value_of(reply.json);
+        EXPECT_EQ(failure["detail"], c.detail);
+        const auto reports = stand_in.model().diagnostics();
+        ASSERT_EQ(reports.size(), reports_before + 1);
+        const nlohmann::json report = value_of(reports.back());
+        EXPECT_EQ(report["error"]["message"], c.detail);
+        EXPECT_EQ(report["error"]["code"], c.code);
+        // No piece of the token anywhere: not on the page, not in the report, not in the log.
+        for (const std::string& where : {reply.json, reports.back(), log()}) {
+            EXPECT_EQ(where.find("tok-echo"), std::string::npos) << where;
+            EXPECT_EQ(where.find("5d81c7e2a9"), std::string::npos) << where;
+        }
+    }
+}
+
 TEST_F(Submit, ServerTextCannotForgeLogLines) {
     // Every value from outside is escaped where it enters a line: a server-made session id
     // and error code, with line breaks and the Unicode line separator.

@@ -12,6 +12,7 @@
 
 #include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "support/process_variable.hpp"
 #include "support/sys_tree.hpp"
 #include "support/temp_dir.hpp"
 
@@ -302,6 +303,32 @@ TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
     LinuxProcesses missing("zorvan-no-such-opener");
     EXPECT_FALSE(missing.create_process(u"C:\\Windows\\EXPLORER.EXE", u"https://example.invalid"));
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
+}
+
+TEST(LinuxBackend, EnvironmentBytesThatAreNotUtf8StayNotValidUnicode) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {"UTF-8", "caf\xC3\xA9 \xF0\x9F\x92\xBB", u"caf\u00e9 \U0001F4BB"},
+        {"a replacement character the value really holds", "\xEF\xBF\xBD", u"\uFFFD"},
+        {"one byte that starts nothing", "\xFF", {char16_t(0xDCFF)}},
+        {"a stray byte inside an address", "http://pro\x80xy:3128",
+         std::u16string(u"http://pro") + char16_t(0xDC80) + u"xy:3128"},
+        {"a sequence cut short", "D\xE2\x82:", {u'D', char16_t(0xDCE2), char16_t(0xDC82), u':'}},
+        {"an encoded surrogate", "\xED\xA0\x80", {char16_t(0xDCED), char16_t(0xDCA0), char16_t(0xDC80)}},
+    };
+    LinuxPlatform lp;
+    Platform p = lp.platform();
+    for (const auto& c : cases) {
+        zorvan::testing::ProcessVariable variable("ZORVAN_PLATFORM_TEST", c.bytes);
+        const auto units = p.environment.get_variable(u"ZORVAN_PLATFORM_TEST");
+        ASSERT_TRUE(units.has_value()) << c.what;
+        EXPECT_EQ(*units, c.units) << c.what;
+        EXPECT_EQ(base::is_valid_utf16(*units), base::is_valid_utf8(c.bytes)) << c.what;
+    }
 }
 
 TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {

@@ -61,6 +61,11 @@ TEST(GpuKind, EveryVendorRow) {
         {"1002", "73E3", "AMD Radeon Pro W6600M", GpuKind::Dedicated},
         {"1002", "6863", "AMD FirePro W9100", GpuKind::Dedicated},
         {"1002", "15DD", "Radeon Vega 8", GpuKind::Integrated},
+        // The PCI id database's names, as the Linux build has them: an integrated Rembrandt
+        // carries no kind word, a discrete Navi card does.
+        {"1002", "1681", "Advanced Micro Devices, Inc. [AMD/ATI] Rembrandt [Radeon 680M]", GpuKind::Unknown},
+        {"1002", "73DF", "Advanced Micro Devices, Inc. [AMD/ATI] Navi 22 [Radeon RX 6700/6700 XT/6750 XT / 6800M/6850M XT]",
+         GpuKind::Dedicated},
         {"1002", "0000", "Radeon RX-Vega graphics", GpuKind::Integrated},  // " rx " needs its spaces
         {"1002", "0000", "Radeon RX Vega graphics", GpuKind::Dedicated},   // the first word found decides
         {"1002", "0000", std::nullopt, GpuKind::Unknown},

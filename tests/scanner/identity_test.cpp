@@ -158,6 +158,24 @@ TEST(CollectIdentity, UuidByteOrderFollowsTheVersion) {
     }
 }
 
+TEST(CollectIdentity, SystemStructureLastInATableCutInsideItsStringsIsKept) {
+    // The table ends without the string set's closing 0 byte, or before the serial's own 0 byte:
+    // the texts that are there still name the machine.
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{2}}) {
+        auto system = testing::system_information(laptop_system()).build();
+        system.resize(system.size() - cut);
+        SmbiosTableBuilder t;
+        t.add(testing::baseboard("BOARD-1")).raw(system);
+        const IdentityInfo info = identity_of(t);
+        EXPECT_EQ(info.status, ProbeStatus::Ok) << cut;
+        EXPECT_EQ(info.manufacturer, "Northwind Computers") << cut;
+        EXPECT_EQ(info.model, "Aero 14 G3") << cut;
+        EXPECT_EQ(info.bios_serial, "NWC7F3K2Q9") << cut;
+        EXPECT_EQ(info.smbios_uuid, "4C4C4544-0051-3510-8052-B4C04F4B4B32") << cut;
+        EXPECT_EQ(info.board_serial, "BOARD-1") << cut;
+    }
+}
+
 TEST(CollectIdentity, ModelIsTheVersionOnlyForThatOneMaker) {
     struct Case {
         std::string manufacturer, product, version;

@@ -79,7 +79,7 @@ TEST(ParseRsmb, WalksStructuresWithTheirStringsUpToTheEndOfTable) {
     EXPECT_EQ(table.structures[0].formatted.data(), block.data() + 8);
 }
 
-TEST(ParseRsmb, ACutOrMalformedStructureEndsTheWalkWithWhatWasRead) {
+TEST(ParseRsmb, ACutOrMalformedStructureHeaderEndsTheWalkWithWhatWasRead) {
     const auto good = SmbiosStructureBuilder(1, 27).text(4, "Maker").build();
     struct Case {
         const char* what;
@@ -88,26 +88,53 @@ TEST(ParseRsmb, ACutOrMalformedStructureEndsTheWalkWithWhatWasRead) {
     const std::vector<std::uint8_t> overlong{2, 40, 0, 0, 1, 2, 3, 4, 0, 0};  // says 40, 10 bytes left
     const std::vector<std::uint8_t> short_length{2, 3, 0, 0, 0, 0};
     const std::vector<std::uint8_t> header_cut{2, 15, 0};  // fewer than 4 bytes left
-    const std::vector<std::uint8_t> no_terminator{2, 5, 0, 0, 7, 'A', 'B', 0};  // "AB\0" and then the end
-    const std::vector<std::uint8_t> one_byte_after{2, 5, 0, 0, 7, 0};
-    const std::vector<std::uint8_t> no_string_set{2, 5, 0, 0, 7};
     const Case cases[] = {
         {"formatted length past the table", overlong},
         {"formatted length below 4", short_length},
         {"header cut", header_cut},
-        {"string set without its two 0 bytes", no_terminator},
-        {"one byte after the formatted area", one_byte_after},
-        {"formatted area reaching the end", no_string_set},
         {"no end-of-table structure", {}},
     };
     for (const auto& c : cases) {
         SmbiosTableBuilder t;
         t.raw(good).raw(c.tail);
         const auto block = t.rsmb(3, 0);
-    const auto parsed = parse_rsmb(block);
+        const auto parsed = parse_rsmb(block);
         ASSERT_TRUE(parsed.ok()) << c.what;
         ASSERT_EQ(types_of(*parsed), std::vector<std::uint8_t>{1}) << c.what;
         EXPECT_EQ(text_of(parsed->structures[0].strings.at(0)), "Maker") << c.what;
+    }
+}
+
+TEST(ParseRsmb, AStringSetCutByTheTableEndRunsToTheEndAndKeepsItsStructure) {
+    const auto good = SmbiosStructureBuilder(1, 27).text(4, "Maker").build();
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> tail;  // the last structure, after one good structure
+        std::vector<std::string> strings;
+    };
+    const Case cases[] = {
+        {"texts whose set lacks its last 0 byte", {2, 5, 0, 0, 1, 'A', 'B', 0, 'C', 'D', 0}, {"AB", "CD"}},
+        {"a text cut before its own 0 byte", {2, 5, 0, 0, 1, 'A', 'B', 0, 'C', 'D'}, {"AB", "CD"}},
+        {"one 0 byte after the formatted area", {2, 5, 0, 0, 1, 0}, {}},
+        {"one text byte after the formatted area", {2, 5, 0, 0, 1, 'Z'}, {"Z"}},
+        {"formatted area reaching the end", {2, 5, 0, 0, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SmbiosTableBuilder t;
+        t.raw(good).raw(c.tail);
+        // A byte after the stated length must not be taken into the last structure's texts.
+        t.raw(std::vector<std::uint8_t>{'X', 0, 0});
+        const auto block = t.rsmb_with_length(3, 0, static_cast<std::uint32_t>(good.size() + c.tail.size()));
+        const auto parsed = parse_rsmb(block);
+        ASSERT_TRUE(parsed.ok()) << c.what;
+        ASSERT_EQ(types_of(*parsed), (std::vector<std::uint8_t>{1, 2})) << c.what;
+        const SmbiosStructure& last = parsed->structures[1];
+        EXPECT_EQ(last.formatted.size(), 5u) << c.what;
+        std::vector<std::string> strings;
+        for (const auto& text : last.strings) strings.push_back(text_of(text));
+        EXPECT_EQ(strings, c.strings) << c.what;
+        EXPECT_EQ(last.string_at(4), c.strings.empty() ? std::nullopt : std::optional<std::string_view>(c.strings[0]))
+            << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/linux/physical_drives.hpp"
 #include "scanner/sections/storage.hpp"
 #include "support/disk_trees.hpp"
+#include "support/process_variable.hpp"
 
 namespace zorvan::scanner {
 namespace {
@@ -42,6 +43,23 @@ TEST(StorageOnLinux, NvmeLaptop) {
     EXPECT_EQ(d.smart, std::nullopt);
     EXPECT_EQ(d.reason, "SMART unavailable (not running as administrator): NVMe health log: Win32 error 5 (access denied)");
     EXPECT_TRUE(s.locked);
+}
+
+TEST(StorageOnLinux, ASystemDriveThatIsNotUtf8MeansDriveC) {
+    struct Case {
+        std::optional<std::string> bytes;
+        bool system_disk;
+    };
+    // This machine's volume C is the one that holds "/"; a drive D is not known here.
+    const Case cases[] = {{std::nullopt, true}, {"C:", true}, {"D:", false}, {"\xff", true}, {"D\xc3:", true}};
+    for (const auto& c : cases) {
+        zorvan::testing::ProcessVariable drive("SystemDrive", c.bytes);
+        testing::SysTree tree;
+        testing::nvme_laptop(tree);
+        const StorageScan s = scan_tree(tree, false);
+        ASSERT_EQ(s.drives.size(), 1u);
+        EXPECT_EQ(s.drives[0].is_system_disk, c.system_disk) << c.bytes.value_or("(unset)");
+    }
 }
 
 TEST(StorageOnLinux, SataDiskUsbStickAndDvd) {

@@ -60,7 +60,8 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
         type="button"
         className={`${buttonClass} ${open ? "bg-white/10 text-white" : ""}`}
         aria-label={UiText.theme.label}
-        title={UiText.theme.label}
+        // The tooltip would open over the first item: while the menu is open it has the say.
+        title={open ? undefined : UiText.theme.label}
         aria-haspopup="menu"
         aria-expanded={open}
         data-testid="theme-button"

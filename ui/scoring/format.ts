@@ -29,8 +29,18 @@ export function format_number(n: number, decimals?: number): string {
   return (decimals ? oneDecimal : whole).format(n);
 }
 
+// A percentage reads "number, then ٪" in Persian, so the sign stands after the digits in reading
+// order: on their left. Left to the bidi algorithm, the sign lands on the left after a Persian
+// word and on the right at the start of a line or inside a left-to-right run. The Arabic letter
+// mark makes the digits Arabic numbers, which a following sign never joins, and the right-to-left
+// isolate keeps the surroundings from deciding: the sign is on the left wherever the text goes.
+const RLI = "\u2067";
+const PDI = "\u2069";
+const ARABIC_LETTER_MARK = "\u061C";
+export const PERCENT_SIGN = "٪";
+
 export function format_percent(n: number): string {
-  return whole.format(round_half_up(n)) + "٪";
+  return RLI + ARABIC_LETTER_MARK + whole.format(round_half_up(n)) + PERCENT_SIGN + PDI;
 }
 
 /** Milliseconds since 1970 or an ISO-8601 text; an unreadable time shows as "—". */

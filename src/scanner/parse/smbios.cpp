@@ -12,13 +12,14 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kStructureHeaderSize = 4;
 
-// The string set that starts at `area`: its size up to and including the two 0 bytes that end
-// it, or none when those two bytes are not there.
-std::optional<std::size_t> string_set_size(std::span<const std::uint8_t> area) {
+// The size of the string set that starts at `area` (the rest of the table): up to and
+// including the first two 0 bytes in a row. A set without them, which only the last structure
+// of a cut table can have, runs to the end of the table; the walk never reads past it.
+std::size_t string_set_size(std::span<const std::uint8_t> area) {
     for (std::size_t p = 0; p + 1 < area.size(); ++p) {
         if (area[p] == 0 && area[p + 1] == 0) return p + 2;
     }
-    return std::nullopt;
+    return area.size();
 }
 
 std::vector<std::span<const std::uint8_t>> split_strings(std::span<const std::uint8_t> set) {
@@ -88,18 +89,17 @@ base::Result<SmbiosTable, std::string> parse_rsmb(std::span<const std::uint8_t> 
         const std::size_t formatted_length = rest[1];
         if (formatted_length < kStructureHeaderSize || formatted_length > rest.size()) break;
         const auto strings_area = rest.subspan(formatted_length);
-        // A string set without its two closing 0 bytes means the table was cut inside this
-        // structure: its strings cannot be trusted, so the walk ends before it.
-        const auto set_size = string_set_size(strings_area);
-        if (!set_size) break;
+        // A table cut inside the last structure's strings keeps that structure: its formatted
+        // area is whole, and the texts that are there are the firmware's.
+        const std::size_t set_size = string_set_size(strings_area);
         SmbiosStructure s;
         s.type = rest[0];
         s.handle = win::le_u16(rest, 2);
         s.formatted = rest.first(formatted_length);
-        s.strings = split_strings(strings_area.first(*set_size));
+        s.strings = split_strings(strings_area.first(set_size));
         table.structures.push_back(std::move(s));
         if (rest[0] == kSmbiosEndOfTable) break;
-        rest = strings_area.subspan(*set_size);
+        rest = strings_area.subspan(set_size);
     }
     return table;
 }

@@ -52,7 +52,8 @@ struct SmbiosTable {
 };
 
 // Parses the firmware's block. Fails only on a header that does not fit the bytes; a structure
-// that is cut short or malformed ends the walk with the structures read before it.
+// header that is cut short or malformed ends the walk with the structures read before it, and a
+// string set without its two closing 0 bytes runs to the end of the table.
 base::Result<SmbiosTable, std::string> parse_rsmb(std::span<const std::uint8_t> bytes);
 // The table borrows the bytes: a temporary block would leave it pointing at freed memory.
 base::Result<SmbiosTable, std::string> parse_rsmb(std::vector<std::uint8_t>&&) = delete;

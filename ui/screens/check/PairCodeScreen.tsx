@@ -19,9 +19,14 @@ export interface PairCodeScreenProps {
   onOpenSite: () => void;
 }
 
-/** A refused code has its own wording; other kinds use the failure texts. */
+/**
+ * A refused code has its own wording, and so has a lost connection: nothing has been scanned yet,
+ * so the general network text ("the result is not lost") would promise something that is not
+ * there. Other kinds use the failure texts.
+ */
 export function pairing_message(failure: CommandFailure): { title: string; body: string } {
   if (failure.kind === "badCode") return { title: UiText.failure.badCode.title, body: UiText.check.badCode };
+  if (failure.kind === "network") return { title: UiText.failure.network.title, body: UiText.check.network };
   return failure_text(failure.kind);
 }
 

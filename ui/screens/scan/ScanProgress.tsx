@@ -7,7 +7,7 @@ import { Logo } from "../../kit/Logo";
 import { ScaleTicks } from "../../kit/ScaleTicks";
 import { Spinner } from "../../kit/Spinner";
 import { stagger_style } from "../../kit/stagger";
-import { format_number } from "../../scoring/format";
+import { PERCENT_SIGN, format_number } from "../../scoring/format";
 import type { ScanReport } from "../../scoring/scan_report";
 import { UiText } from "../../texts";
 import { HAND_OVER_MS, PART_STEP_MS, scan_parts, scan_progress, type RowMark } from "./scan_parts";
@@ -91,9 +91,11 @@ function Dial({ current, percent, complete }: { current: number; percent: number
       <div className="absolute inset-[22%] grid place-items-center rounded-full bg-card shadow-[0_10px_40px_-12px_rgb(0_0_0/0.35)] ring-1 ring-border">
         <div className="flex flex-col items-center gap-1">
           <Logo size={44} className={`transition-transform duration-700 ${complete ? "scale-110" : ""}`} />
-          <span className="flex items-baseline font-light tabular-nums" data-testid="scan-percent" data-value={percent}>
+          {/* Two sizes, so two boxes: a right-to-left row puts the sign after the digits, on their left,
+              as format_percent does for text. */}
+          <span dir="rtl" className="flex items-baseline font-light tabular-nums" data-testid="scan-percent" data-value={percent}>
             <span className="text-[2.6rem] leading-none">{format_number(percent)}</span>
-            <span className="text-lg text-muted-foreground">٪</span>
+            <span className="text-lg text-muted-foreground">{PERCENT_SIGN}</span>
           </span>
         </div>
       </div>

@@ -139,12 +139,12 @@ export function SummaryScreen(props: SummaryScreenProps) {
             <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-warning-foreground" />
             <div className="flex flex-col gap-1">
               {unread.length > 0 && (
-                <p>
-                  <span className="font-semibold">
+                <div data-testid="summary-unread">
+                  <p className="font-semibold">
                     {UiText.summary.issuesTitle}: {unread.map((key) => UiText.parts[key]).join("، ")}
-                  </span>{" "}
-                  {UiText.summary.issuesBody}
-                </p>
+                  </p>
+                  <p>{UiText.summary.issuesBody}</p>
+                </div>
               )}
               {!identifiable && <p className="font-semibold text-warning-foreground">{UiText.summary.noIdentity}</p>}
             </div>

@@ -9,19 +9,22 @@ import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
 import { use_mounted } from "../../kit/use_mounted";
 import { UiText } from "../../texts";
+import { claim_code_groups } from "./claim_code";
 import { ScreenTestIllustration } from "./ScreenTestIllustration";
 
 export const COPIED_MS = 1800;
 
 export function ClaimCodeDigits({ code }: { code: string }) {
-  const chars = [...code];
+  // Each box remembers whether it opens a group after the first, which gets the wider gap.
+  const boxes = claim_code_groups(code).flatMap((group, g) => [...group].map((ch, i) => ({ ch, gap: g > 0 && i === 0 })));
   return (
     <div dir="ltr" role="group" aria-label={code} className="selectable flex items-center gap-1.5" data-testid="claim-code">
-      {chars.map((ch, i) => (
+      {boxes.map(({ ch, gap }, i) => (
         <span
           key={i}
-          className={`grid h-11 w-9 animate-digit place-items-center rounded-lg border border-primary/20 bg-primary/5 font-brand text-xl font-semibold text-primary ${i === 3 ? "ms-3" : ""}`}
+          className={`grid h-11 w-9 animate-digit place-items-center rounded-lg border border-primary/20 bg-primary/5 font-brand text-xl font-semibold text-primary ${gap ? "ms-3" : ""}`}
           style={stagger_style(i)}
+          data-group-start={gap || undefined}
         >
           {ch}
         </span>

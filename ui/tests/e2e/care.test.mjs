@@ -2,7 +2,7 @@
 // failed care scan.
 import { battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, advance } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is } from "./harness.mjs";
+import { assert, equal, invoked, pct, percent_sides, test, view_is } from "./harness.mjs";
 
 async function open_care(page) {
   await page.getByRole("button", { name: /مراقبت از باتری/ }).click();
@@ -18,7 +18,7 @@ const CASES = [
   {
     name: "a worn battery",
     scan: scan({ battery: battery({ designMwh: 57000, fullChargeMwh: 34200, cycleCount: 500 }) }),
-    health: "۶۰٪",
+    health: pct("۶۰"),
     tips: ["range", "heat", "storage", "charger", "replace"],
     hint: "Lenovo Vantage",
     figures: true,
@@ -29,7 +29,7 @@ const CASES = [
       identity: { ...scan().identity, manufacturer: "HP" },
       battery: battery({ designMwh: 50000, fullChargeMwh: 47600, cycleCount: 150 }),
     }),
-    health: "۹۵٪",
+    health: pct("۹۵"),
     tips: ["heat", "range", "storage", "charger"],
     hint: "HP Power Manager / BIOS",
     figures: true,
@@ -53,6 +53,9 @@ for (const c of CASES) {
     equal(await page.getByTestId("care-health").innerText(), c.health, "health");
     equal(await page.getByTestId("featured-tip").getAttribute("data-tip"), "chargeLimit", "featured tip");
     equal(await tips(page), c.tips, "tip order");
+    // The gauge and the tips that name a charge level: every sign after its digits.
+    const sides = await percent_sides(page.getByTestId("screen"));
+    assert(sides.length > 0 && sides.every((side) => side === "left"), `percent signs ${sides}`);
     const hint = await page.getByTestId("charge-limit-hint").innerText();
     if (c.hint) assert(hint.includes(c.hint), `hint ${hint}`);
     else assert(hint.includes("برنامه‌ی سازنده"), `generic hint ${hint}`);

@@ -2,7 +2,7 @@
 // verdict, stopping, starting again, every way the test can fail, and leaving while it runs.
 import { cooling_progress } from "../fixtures/cooling_progress.mjs";
 import { advance, settle } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is } from "./harness.mjs";
+import { assert, equal, invoked, pct, percent_sides, test, view_is } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
 const phase = (page) => page.getByTestId("cooling").getAttribute("data-phase");
@@ -35,7 +35,8 @@ test("cooling: start, watch the clock under load, read a good verdict", async (p
   // At rest: the idle phase, the clock at 60 % of its nominal 2.4 GHz.
   equal(await page.getByTestId("cooling-live").locator("[data-phase=idle]").count(), 1, "idle phase line");
   equal(await text(page, "cooling-clock"), "۱٫۴ گیگاهرتز", "clock at rest");
-  equal(await text(page, "cooling-of-base"), "۶۰٪ سرعت پایه", "share of the nominal clock");
+  equal(await text(page, "cooling-of-base"), `${pct("۶۰")} سرعت پایه`, "share of the nominal clock");
+  equal(await percent_sides(page.getByTestId("cooling-live")), ["left"], "percent sign after the digits at a line start");
   equal(await text(page, "cooling-remaining"), "۳۲ ثانیه مانده", "time left (31.5 s, rounded up)");
   assert(!(await page.getByRole("button", { name: "توقف تست" }).isDisabled()), "stop enabled while running");
 
@@ -52,11 +53,12 @@ test("cooling: start, watch the clock under load, read a good verdict", async (p
   equal(await phase(page), "result", "result after the done answer");
   equal(await page.getByTestId("cooling-result").getAttribute("data-verdict"), "good", "verdict");
   equal(await text(page, "cooling-title"), "خنک‌کننده خوب کار می‌کند", "verdict title");
-  equal(await text(page, "cooling-sustained"), "سرعت پایدار: ۹۸٪ سرعت پایه", "sustained share");
+  equal(await text(page, "cooling-sustained"), `سرعت پایدار: ${pct("۹۸")} سرعت پایه`, "sustained share");
   equal(await page.getByTestId("cooling-notes").count(), 0, "no notes");
   equal(await page.getByTestId("cooling-tips").count(), 0, "no tips for a good result");
   const stats = await page.getByTestId("cooling-stats").locator("dd").allInnerTexts();
-  equal(stats.slice(0, 4), ["۲٫۴ گیگاهرتز", "۲٫۴ گیگاهرتز", "۲٫۴ گیگاهرتز", "۰٪"], "clock figures");
+  equal(stats.slice(0, 4), ["۲٫۴ گیگاهرتز", "۲٫۴ گیگاهرتز", "۲٫۴ گیگاهرتز", pct("۰")], "clock figures");
+  equal(await percent_sides(page.getByTestId("cooling-result")), ["left", "left"], "percent signs after the digits");
   assert(stats.includes("۲۴ وات") && stats.includes("در حالت آرام ۶٫۵ وات"), `power cell ${stats}`);
   await advance(page, 2000);
   equal(await polls(page), 3, "no poll after the end");
@@ -94,7 +96,10 @@ test("cooling: a stopped test is judged on its samples, and can run again", asyn
   equal(await page.getByTestId("cooling-result").getAttribute("data-verdict"), "throttling", "second verdict");
   equal(await page.getByTestId("cooling-tips").locator("li").count(), 3, "tips after throttling");
   const stats = await page.getByTestId("cooling-stats").locator("dd").allInnerTexts();
-  assert(stats.includes("۹۷°") && stats.some((s) => s.includes("۹۵ درجه")), `temperature cell ${stats}`);
+  // The sensor is the board's, which the hint must say; the tips run fan and vents, paste, stand.
+  assert(stats.includes("۹۷°") && stats.some((s) => s.includes("حسگر مادربرد")), `temperature cell ${stats}`);
+  const tips = await page.getByTestId("cooling-tips").locator("li").allInnerTexts();
+  assert(tips[0].includes("دریچه") && tips[1].includes("خمیر") && tips[2].includes("پایه‌ی خنک‌کننده"), `tips ${tips}`);
   equal(await page.getByTestId("cooling-notes").locator("li").evaluateAll((l) => l.map((i) => i.dataset.note)), ["hot"], "hot note");
 }, {
   clock: true,

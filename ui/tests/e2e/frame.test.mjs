@@ -166,6 +166,18 @@ test("a press outside the open theme menu closes it", async (page) => {
   await page.getByRole("menu").waitFor({ state: "hidden" });
 });
 
+test("the theme button's tooltip gives way to the open menu", async (page) => {
+  const button = page.getByTestId("theme-button");
+  equal(await button.getAttribute("title"), "پوسته", "tooltip while closed");
+  await button.hover();
+  await button.click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  equal(await button.getAttribute("title"), null, "no tooltip over the open menu");
+  await page.keyboard.press("Escape");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await button.getAttribute("title"), "پوسته", "tooltip back once closed");
+});
+
 test("reload and print keys stay swallowed, other keys pass, no context menu", async (page) => {
   await page.evaluate(() => (window.__marker = "still here"));
   for (const key of ["F5", "Control+r", "Control+Shift+KeyR", "Control+p", "Control+Shift+KeyP", "a"]) {

@@ -41,6 +41,38 @@ export function equal(actual, expected, message) {
   if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
 }
 
+/** A percentage as the page writes it: digits and sign in a right-to-left isolate, an Arabic letter mark first. */
+export const pct = (digits) => `\u2067\u061C${digits}٪\u2069`;
+
+/**
+ * Where each percent sign under the located element stands against the digit before it in the
+ * text, as laid out on screen: "left" or "right" (bidi marks between them are skipped).
+ */
+export const percent_sides = (locator) =>
+  locator.evaluate((root) => {
+    const chars = [];
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode())
+      for (let i = 0; i < node.data.length; i++) chars.push({ node, i, ch: node.data[i] });
+    const box = ({ node, i }) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      return range.getBoundingClientRect();
+    };
+    const sides = [];
+    chars.forEach((c, k) => {
+      if (c.ch !== "٪") return;
+      let d = k - 1;
+      while (d >= 0 && /[\u061C\u200E\u200F\u2066-\u2069]/.test(chars[d].ch)) d--;
+      if (d < 0 || !/[۰-۹]/.test(chars[d].ch)) return sides.push("no digits");
+      const sign = box(c);
+      const digit = box(chars[d]);
+      sides.push(sign.right <= digit.left + 0.5 ? "left" : sign.left >= digit.right - 0.5 ? "right" : "overlapping");
+    });
+    return sides;
+  });
+
 export const calls = (page) => page.evaluate(() => window.__calls);
 export const invoked = async (page, name) => (await calls(page)).filter((c) => c.kind === "invoke" && c.name === name);
 export const ops = async (page) => (await calls(page)).filter((c) => c.kind === "op").map((c) => c.name);

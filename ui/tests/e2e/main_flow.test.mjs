@@ -2,7 +2,7 @@
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
 import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, percent_sides, test, view_is, wait_for } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
 const HISTORY_ITEM = { sessionId: "s1", sentAt: 0, claimCode: "K7M2Q9" };
@@ -16,6 +16,7 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
   // A scan that answers at once still walks through the parts.
   await advance(page, 3 * 520);
   equal(await page.getByTestId("scan-percent").getAttribute("data-value"), "43", "percent after three parts");
+  equal(await percent_sides(page.getByTestId("scan-percent")), ["left"], "dial's sign after its digits");
   equal(await page.locator("[data-part=memory]").getAttribute("data-mark"), "done", "memory row");
   equal(await page.locator("[data-part=gpu]").getAttribute("data-mark"), "active", "gpu row");
   await advance(page, SCAN_MS - 3 * 520);
@@ -26,12 +27,15 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
   assert((await text(page, "summary-facts")).includes("Intel Core i7-1165G7"), "tidied processor in the facts");
   equal(await page.getByTestId("grade-seal").getAttribute("aria-label"), "سلامت کل: عالی، ۹۱ از ۱۰۰", "preview grade");
   equal(await page.getByTestId("drive-card").count(), 1, "one drive card");
+  equal(await percent_sides(page.getByTestId("summary-cards")), ["left", "left"], "signs of the battery and the drive");
   equal(await page.getByTestId("drive-access").count(), 0, "no drive panel with open drives");
   equal(await page.getByTestId("summary-warnings").count(), 0, "no warnings");
 
   await send(page, "done");
   equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code");
   equal(await page.getByTestId("claim-code").locator("span").count(), 6, "one box per character");
+  const starts = await page.getByTestId("claim-code").locator("span").evaluateAll((boxes) => boxes.flatMap((b, i) => (b.dataset.groupStart ? [i] : [])));
+  equal(starts, [3], "three and three");
   equal((await invoked(page, "poll_status")).length, 1, "first poll at once");
   equal(await page.locator("[data-testid=screen]").getAttribute("data-view"), "done", "done view");
   await advance(page, 3000);
@@ -71,19 +75,25 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   equal(await page.getByTestId("sending-steps").getAttribute("data-current"), "2", "last sending step");
   await advance(page, 3000);
   equal(await page.locator("[data-testid=screen]").getAttribute("data-view"), "sending", "still sending without an answer");
-  await page.evaluate(() => window.__release("submit", { ok: { ...window.__submitted, viaProxy: true } }));
+  await page.evaluate(() => window.__release("submit", { ok: { ...window.__submitted, claimCode: "K7M2Q9XA", viaProxy: true } }));
   await view_is(page, "done");
   await page.getByText("اتصال از طریق پراکسی سیستم برقرار شد.").waitFor();
+  // Eight characters read as four and four, not three and five.
+  const starts = await page.getByTestId("claim-code").locator("span").evaluateAll((boxes) => boxes.flatMap((b, i) => (b.dataset.groupStart ? [i] : [])));
+  equal(starts, [4], "four and four");
 
   await page.getByRole("button", { name: "کپی کد" }).click();
   await page.getByRole("button", { name: "کپی شد" }).waitFor();
-  equal(await page.evaluate(() => navigator.clipboard.readText()), "K7M2Q9", "copied code");
+  equal(await page.evaluate(() => navigator.clipboard.readText()), "K7M2Q9XA", "copied code");
   await advance(page, 1800);
   await page.getByRole("button", { name: "کپی کد" }).waitFor();
 
   await page.getByRole("button", { name: "باز کردن در سایت" }).click();
   await page.getByTestId("open-failed").waitFor();
-  assert((await text(page, "open-failed")).includes(SUBMITTED.claimUrl), "link to copy");
+  const note = await text(page, "open-failed");
+  assert(note.includes("مرورگر باز نشد") && note.includes("این لینک را کپی کنید"), `open-failed note: ${note}`);
+  assert(!note.includes("کد"), `the note sends to a code the screen does not offer there: ${note}`);
+  assert(note.includes(SUBMITTED.claimUrl), "link to copy");
   await page.getByRole("button", { name: "باز کردن در سایت" }).click();
   await page.getByTestId("open-failed").waitFor({ state: "detached" });
 
@@ -186,7 +196,10 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
   await scan_to_summary(page);
   equal(await text(page, "summary-model"), "ASUSTeK", "maker's word as title");
   equal(await page.getByTestId("summary-brand").count(), 0, "no brand line");
-  assert((await text(page, "summary-warnings")).includes("کارت گرافیک، نمایشگر"), "unread parts listed");
+  // The box names the parts that were not read and says they are left out of the grade: no drive warnings.
+  const unread = await text(page, "summary-unread");
+  equal(unread, "این بخش‌ها خوانده نشد: کارت گرافیک، نمایشگر\n\nنمره بدون آن‌ها محاسبه شده است.", "unread parts");
+  assert(!/هشدار|درایو|هارد/.test(unread), `drive wording in the unread box: ${unread}`);
   assert((await text(page, "summary-warnings")).includes("شماره‌ی سریال این دستگاه خوانده نشد"), "no identity");
   assert(await page.getByTestId("send-button").isDisabled(), "send enabled without identity");
   equal(await page.getByTestId("drive-card").count(), 2, "two drive cards");

@@ -2,7 +2,7 @@
 // comes once per run, every verdict, and the failures of the comparison.
 import { CHECK_RESULTS, TARGET, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, SENDING_MS, advance, open_pickup, type_code } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, percent_sides, test, view_is, wait_for } from "./harness.mjs";
 
 const cells = (page) => page.getByTestId("code-cell").allTextContents();
 
@@ -27,7 +27,7 @@ test("pickup code: Persian digits pair at six, a refused code empties the cells,
   await wait_for(page, () => document.querySelector("[data-testid=check-error]"), null, "pairing failure");
   equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456"], "paired code");
   equal(await page.getByTestId("check-error").getAttribute("data-kind"), "badCode", "failure kind");
-  assert((await page.getByTestId("check-error").innerText()).includes("این کد پذیرفته نشد"), "bad code body");
+  assert((await page.getByTestId("check-error").innerText()).includes("کد تازه بگیرید"), "bad code body");
   equal(await cells(page), ["", "", "", "", "", ""], "code emptied");
   equal(await page.getByTestId("check-code").getAttribute("aria-invalid"), "true", "input marked invalid");
   await page.keyboard.type("9");
@@ -58,6 +58,9 @@ test("pickup: locked drives are asked about once per run, the target pill, then 
   await advance(page, SCAN_MS);
   await advance(page, SENDING_MS);
   await view_is(page, "checkResult");
+  // Battery and drive, now and as certified: one side for every sign, whether the percentage
+  // stands alone or after a Persian word.
+  equal(await percent_sides(page.getByTestId("check-health")), ["left", "left", "left", "left"], "percent signs of a match");
 
   const verdicts = [
     ["match", "با گواهی مطابقت دارد", { calm: "false", allSame: 1, health: 1, advice: 0, unknown: 0 }],
@@ -92,6 +95,7 @@ test("pickup: locked drives are asked about once per run, the target pill, then 
   assert((await card.innerText()).includes("۵۱۲ گیگابایت"), "certified drive size");
   equal(await health.locator("li[data-kind=battery]").getAttribute("data-line"), "drop", "battery wear line");
   equal(await health.locator("li[data-kind=storage]").getAttribute("data-line"), "replaced", "replaced drive line");
+  equal(await percent_sides(health), ["left", "left", "left"], "percent signs beside a replaced part");
   await page.getByRole("button", { name: "پایان" }).click();
   await view_is(page, "welcome");
 }, {

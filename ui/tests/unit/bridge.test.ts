@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CommandBridge } from "../../bridge/command_bridge";
+import type { Unlisten } from "../../bridge/host";
 import { error_text, is_command_failure, to_failure } from "../../bridge/failure";
 import { fake_host, settle } from "./fake_host";
 
@@ -109,6 +110,38 @@ describe("window members inside the host", () => {
     await settle();
     expect(seen).toEqual([false, true]);
     expect(host.listeners.get("resized")?.size ?? 0).toBe(0);
+  });
+
+  it.each([
+    ["onMaximizedChange", "resized"],
+    ["onThemeChange", "theme-changed"],
+  ] as const)("%s: stopped before the host answered the subscription, it leaves no listener behind", async (member, event) => {
+    const base = fake_host({ op: async (name) => (name === "window.theme" ? "dark" : false) });
+    const answers: Array<() => void> = [];
+    // The host hands the unlisten function back only when the test says so.
+    const host = {
+      ...base,
+      listen(name: string, callback: (payload: unknown) => void) {
+        const unlisten = base.listen(name, callback) as Unlisten;
+        return new Promise<Unlisten>((resolve) => answers.push(() => resolve(unlisten)));
+      },
+    };
+    window.__ZORVAN__ = host;
+    const callback = vi.fn();
+    const stop = CommandBridge[member](callback);
+    await settle();
+    expect(answers).toHaveLength(1);
+    callback.mockClear();
+    stop();
+    host.emit(event, "light");
+    await settle();
+    expect(callback).not.toHaveBeenCalled();
+    answers[0]();
+    await settle();
+    expect(base.listeners.get(event)?.size ?? 0).toBe(0);
+    host.emit(event, "light");
+    await settle();
+    expect(callback).not.toHaveBeenCalled();
   });
 
   it("reports the window theme at once and on every theme event", async () => {

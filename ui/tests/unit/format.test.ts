@@ -14,6 +14,7 @@ import {
   format_public_id,
   format_watts,
 } from "../../scoring/format";
+import { SiteText, UiText } from "../../texts";
 
 const GiB = 1024 ** 3;
 
@@ -23,8 +24,6 @@ describe("formatters", () => {
     ["number, one fraction digit", () => format_number(1234.56, 1), "۱٬۲۳۴٫۶"],
     ["number, decimals 0 means none", () => format_number(2.25, 0), "۲"],
     ["number, half away from zero", () => format_number(2.25, 1), "۲٫۳"],
-    ["percent rounds half up", () => format_percent(84.5), "۸۵٪"],
-    ["percent of 100", () => format_percent(100), "۱۰۰٪"],
     ["watts below 10 keep one decimal", () => format_watts(9.44), "۹٫۴ وات"],
     ["watts from 10 on are whole", () => format_watts(12.6), "۱۳ وات"],
     ["whole watts below 10", () => format_watts(6), "۶ وات"],
@@ -58,5 +57,30 @@ describe("formatters", () => {
     ["public id of three", () => format_public_id("abc"), "ZV-abc-"],
   ])("%s", (_name, run, expected) => {
     expect(run()).toBe(expected);
+  });
+});
+
+// The sign stands after the digits in reading order, so on their left, wherever the percentage is
+// put: a right-to-left isolate with an Arabic letter mark before the digits, so that the sign
+// never joins the number as a left-to-right run.
+describe("percent", () => {
+  const shown = (digits: string) => `\u2067\u061C${digits}٪\u2069`;
+
+  it.each([
+    [84.5, "۸۵"],
+    [84.4, "۸۴"],
+    [100, "۱۰۰"],
+    [0, "۰"],
+    [99.5, "۱۰۰"],
+  ])("%d is shown as %s with the sign isolated", (n, digits) => {
+    expect(format_percent(n)).toBe(shown(digits));
+  });
+
+  it("stays isolated inside the texts that carry it", () => {
+    const pct = format_percent(97);
+    for (const text of [UiText.cooling.ofBase(pct), SiteText.check.healthReplaced(pct), `${SiteText.check.before} ${pct}`]) {
+      expect(text).toContain(shown("۹۷"));
+      expect(text).not.toContain("\u2066");
+    }
   });
 });

@@ -114,8 +114,12 @@ describe("pickup check", () => {
     expect(normalize_code(typed)).toBe(code);
   });
 
-  it("a refused code has its own body; unknown kinds read as server", () => {
+  it("a refused code and a lost connection have their own bodies; unknown kinds read as server", () => {
     expect(pairing_message({ kind: "badCode", detail: "", report: null })).toEqual({ title: UiText.failure.badCode.title, body: UiText.check.badCode });
+    // Nothing has been scanned yet while pairing: no word of a result that is kept.
+    const network = pairing_message({ kind: "network", detail: "", report: null });
+    expect(network).toEqual({ title: UiText.failure.network.title, body: UiText.check.network });
+    expect(network.body).not.toContain("نتیجه");
     expect(pairing_message({ kind: "teapot", detail: "", report: null })).toEqual(UiText.failure.server);
   });
 

@@ -22,7 +22,7 @@ const UI_KEYS: Record<string, string> = {
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
   check:
-    "eyebrow title body steps codeLabel submit pairing badCode privacy back target driveTitle driveBody tested comparing " +
+    "eyebrow title body steps codeLabel submit pairing badCode network privacy back target driveTitle driveBody tested comparing " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
   scanning: "title subtitle reading waiting done failed",
