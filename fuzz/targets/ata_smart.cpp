@@ -13,7 +13,7 @@ namespace zs = zorvan::scanner;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> reply(data, size);
     // The whole buffer as a sector, and the sector behind a pass-through header when there is one.
-    auto sectors = {reply, size > zs::kAtaHeaderSize ? reply.subspan(zs::kAtaHeaderSize) : reply.first(0)};
+    auto sectors = {reply, size > zs::kAtaDataAt ? reply.subspan(zs::kAtaDataAt) : reply.first(0)};
     for (const auto sector : sectors) {
         const auto attributes = zs::smart_attributes(sector);
         FUZZ_CHECK(attributes.size() <= 30);

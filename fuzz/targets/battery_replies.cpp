@@ -3,7 +3,12 @@
 // each as a length byte and that many bytes, a reply's stated size possibly past the caller's
 // buffer. No read outside a buffer (ASan); the pack's texts are valid UTF-8 within 64
 // characters (chemistry 32), and the records of one or more packs combine without a fault.
+// The same bytes also feed the Linux backend's records: read as four 64-bit kernel readings
+// (charge, design voltage, current, voltage), the capacity and the rate it reports are the
+// exact quotient of their product, or unknown only where that does not fit the 32-bit field.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,9 +18,10 @@
 
 #include "base/text.hpp"
 #include "fuzz_check.hpp"
+#include "platform/linux/battery_records.hpp"
 #include "platform/win.hpp"
 #include "scanner/sections/battery.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 namespace zs = zorvan::scanner;
 namespace win = zorvan::win;
@@ -58,6 +64,43 @@ void check_text(const std::optional<std::string>& text, std::size_t limit) {
     FUZZ_CHECK(zorvan::base::count_chars(*text) <= limit);
 }
 
+std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// Kernel readings at any 64-bit value: the product is never wrapped.
+void check_linux_records(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 32) return;
+    std::int64_t n[4];
+    std::memcpy(n, bytes.data(), sizeof n);
+    const auto [charge, design_voltage, current, voltage] = n;
+    win::linux_backend::BatteryReadings r;
+    r.charge_full_design = charge;
+    r.voltage_min_design = design_voltage;
+    r.current_now = current;
+    r.voltage_now = voltage;
+    r.status = current < 0 ? "Discharging" : "Charging";
+    const auto info = win::linux_backend::battery_information_record(r);
+    FUZZ_CHECK(zs::parse_battery_information(info).has_value());
+    if (design_voltage > 0) {
+        const std::uint32_t designed = u32_at(info, 12);
+        const long double exact = static_cast<long double>(charge) * design_voltage / 1e9L;
+        if (charge >= 0 && exact < 4294967294.0L) FUZZ_CHECK(designed != win::kBatteryUnknownCapacity);
+        if (designed != win::kBatteryUnknownCapacity) FUZZ_CHECK(charge >= 0 && std::fabs(designed - exact) <= 1);
+    }
+    const auto status = win::linux_backend::battery_status_record(r, false);
+    const std::uint32_t raw_rate = u32_at(status, 12);
+    const long double exact_rate = std::fabs(static_cast<long double>(current) * voltage / 1e9L);
+    if (voltage >= 0 && exact_rate < 2147483646.0L) FUZZ_CHECK(raw_rate != win::kBatteryUnknownRate);
+    if (raw_rate != win::kBatteryUnknownRate) {
+        std::int32_t rate = 0;
+        std::memcpy(&rate, &raw_rate, 4);
+        FUZZ_CHECK(voltage >= 0 && std::fabs(std::fabs(static_cast<long double>(rate)) - exact_rate) <= 1);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!packs.empty()) (void)zs::combine_packs(packs);
     (void)zs::query_battery_status(driver, 7, 1);
+    check_linux_records(bytes);
     return 0;
 }

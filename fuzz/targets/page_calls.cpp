@@ -1,11 +1,12 @@
 // The page's side of the channel on any bytes: the raw call message parser, the command
 // arguments reader and the URL rule of open_link. A call is accepted whole or refused with a
-// text; an accepted call's arguments are one JSON object; an accepted URL holds nothing that
+// text; an accepted call's arguments are one JSON object or none; an accepted URL holds nothing that
 // could split it into more than one argument.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/commands/open_link.hpp"
 #include "app/dispatch/call_args.hpp"
@@ -19,16 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto call = zorvan::host::parse_page_call(text);
     if (call.ok()) {
         FUZZ_CHECK(text.find('\0') == std::string_view::npos);
-        const auto args = zorvan::base::parse_json(call->args_json);
-        FUZZ_CHECK(args.ok() && args->kind == zorvan::base::JsonNode::Kind::Object);
-        const zorvan::app::CallArgs read(call->name, call->args_json);
+        const auto kind = call->args.node().kind;
+        FUZZ_CHECK(kind == zorvan::base::JsonNode::Kind::Object || kind == zorvan::base::JsonNode::Kind::Null);
+        const zorvan::app::CallArgs read(call->name, call->args);
         (void)read.text("url");
         (void)read.value("test");
     } else {
         const std::string envelope = zorvan::host::answer_envelope(false, zorvan::host::error_value(call.error()));
         FUZZ_CHECK(zorvan::base::parse_json(envelope).ok());
     }
-    const zorvan::app::CallArgs args("open_link", text);
+    auto parsed = zorvan::base::parse_json(text);
+    const zorvan::app::CallArgs args("open_link", parsed ? zorvan::base::JsonPart(std::move(parsed).value())
+                                                         : zorvan::base::JsonPart());
     if (const auto url = args.text("url"); url.ok() && zorvan::app::is_web_url(url.value())) {
         for (const char bad : {' ', '\t', '\n', '"', '\0'}) FUZZ_CHECK(url.value().find(bad) == std::string::npos);
     }

@@ -10,7 +10,7 @@
 // parsed document, texts point into the document's own copy of the input (escapes decoded in
 // place), and nothing else is allocated per value. A JsonNode is therefore a view: it, its
 // `text`, `items` and `keys` stay valid as long as its JsonDocument (or a copy of it) lives.
-// Use them as before: `node.kind`, `for (const JsonNode& item : node.items)`,
+// They read like plain members: `node.kind`, `for (const JsonNode& item : node.items)`,
 // `node.items.size()`, `node.items[i]`, `node.keys[i] == "name"`, `std::string s = node.text`.
 #include <compare>
 #include <concepts>
@@ -216,6 +216,24 @@ public:
 private:
     friend class JsonParser;
     std::shared_ptr<const void> storage_;
+};
+
+// One value of a parsed document carried with the document that holds it, so that a part of a
+// message can be handed on without being written out and parsed again. An empty one is null.
+class JsonPart {
+public:
+    JsonPart() = default;
+    // The whole document.
+    explicit JsonPart(JsonDocument document) : document_(std::move(document)) {}
+    // A value nested in the document (not the document's root itself, which lives in the
+    // document object and moves with it: take the whole document for that).
+    JsonPart(JsonDocument document, const JsonNode& nested) : document_(std::move(document)), nested_(&nested) {}
+
+    const JsonNode& node() const { return nested_ != nullptr ? *nested_ : document_; }
+
+private:
+    JsonDocument document_;
+    const JsonNode* nested_ = nullptr;  // lies in the document's shared storage
 };
 
 // Parses a copy of the text (escapes are decoded in that copy).

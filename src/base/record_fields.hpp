@@ -14,8 +14,10 @@
 // and leave a field out while it holds nothing; a record that is read lists every field always.
 //
 // The reader takes a field as required unless it is a std::optional (absent or null: none) or
-// is marked MayBeAbsent (absent: its default; null is refused). Messages call the record by the
-// name an optional `std::string_view record_name(const R&)` beside it gives.
+// is marked MayBeAbsent (absent: its default; null is refused). A text field read from outside
+// may carry a bound, `f("url", r.url, base::at_most(2048))`: a longer text (in a list, any
+// longer element) makes the record malformed. Messages call the record by the name an optional
+// `std::string_view record_name(const R&)` beside it gives.
 //
 // An enumeration field is one of a few fixed words. It declares them once, beside the type, in
 // the order of its values (0, 1, ...):
@@ -27,6 +29,7 @@
 // The writers write `to_text`; the reader takes the word as a text, or as an object whose one
 // member is named by the word and holds null (the form some servers give a word without data).
 #include <concepts>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,7 +41,20 @@ namespace zorvan::base {
 template <class R, class T>
 concept FieldsOf = std::same_as<std::remove_const_t<R>, T>;
 
-enum class FieldRule { Plain, MayBeAbsent };
+// How the reader takes one field beyond its type; the writers ignore it.
+struct FieldRule {
+    bool may_be_absent = false;  // absent: the field's default
+    std::size_t max_bytes = 0;   // a text longer than this many bytes is refused; 0: no bound
+    static const FieldRule Plain;
+    static const FieldRule MayBeAbsent;
+    bool operator==(const FieldRule&) const = default;
+};
+
+inline constexpr FieldRule FieldRule::Plain{};
+inline constexpr FieldRule FieldRule::MayBeAbsent{true, 0};
+
+// A required text (or optional text, or list of texts) of at most `bytes` bytes.
+constexpr FieldRule at_most(std::size_t bytes) { return FieldRule{false, bytes}; }
 
 template <class T>
 struct is_optional : std::false_type {};

@@ -7,6 +7,7 @@
 //  - a required field holds its type (null refused); an optional one may be absent or null;
 //  - an enumeration field holds one of its words (record_fields.hpp);
 //  - a list field is an array whose every element holds the element's type;
+//  - a text field with a bound (FieldRule::max_bytes) holds at most that many bytes;
 //  - the first fault in document order ends the reading.
 // How a fault is worded, and where it is placed, is the reader's `ReadStyle`: the program
 // reads documents from several writers, and each kind of document keeps its own wording.
@@ -60,6 +61,12 @@ public:
     virtual JsonError unknown_word(const FieldSite& site, std::string_view word, std::string_view expected) const {
         return error_at(site.value, "unknown variant `" + std::string(word) + "`, expected " + std::string(expected));
     }
+    // A text longer than the field's bound; the text itself is not repeated.
+    virtual JsonError too_long(const FieldSite& site, std::size_t max_bytes) const {
+        return error_at(site.value, "invalid length " + std::to_string(site.value.text.size()) + " for `" +
+                                        std::string(site.key) + "`, expected a string of at most " +
+                                        std::to_string(max_bytes) + " bytes");
+    }
 };
 
 template <class T>
@@ -81,7 +88,7 @@ const std::vector<FieldInfo>& fields_of() {
         const T probe{};
         describe(probe, [&out](std::string_view key, const auto& member, FieldRule rule = FieldRule::Plain) {
             using V = std::remove_cvref_t<decltype(member)>;
-            out.push_back(FieldInfo{key, is_optional<V>::value, rule == FieldRule::MayBeAbsent});
+            out.push_back(FieldInfo{key, is_optional<V>::value, rule.may_be_absent});
         });
         return out;
     }();
@@ -144,12 +151,15 @@ constexpr Expected expected_integer() {
     }
 }
 
+// max_bytes: the field's bound on a text (0: none), passed down to an optional's or a list's texts.
 template <class V>
-std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadStyle& style, bool nullable) {
+std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadStyle& style, bool nullable,
+                                    std::size_t max_bytes = 0) {
     using Kind = JsonNode::Kind;
     const JsonNode& node = site.value;
     if constexpr (std::is_same_v<V, std::string>) {
         if (node.kind != Kind::String) return style.wrong_value(site, {"a string", "a string"}, false, nullable);
+        if (max_bytes != 0 && node.text.size() > max_bytes) return style.too_long(site, max_bytes);
         out = node.text;
     } else if constexpr (std::is_same_v<V, bool>) {
         if (node.kind != Kind::Bool) return style.wrong_value(site, {"a boolean", "a boolean"}, false, nullable);
@@ -186,7 +196,7 @@ std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadSty
             return std::nullopt;
         }
         typename V::value_type inner{};
-        if (auto fault = read_value(inner, site, style, true)) return fault;
+        if (auto fault = read_value(inner, site, style, true, max_bytes)) return fault;
         out = std::move(inner);
     } else if constexpr (is_vector<V>::value) {
         if (node.kind != Kind::Array) return style.wrong_value(site, {"a sequence", "an array"}, false, nullable);
@@ -196,7 +206,7 @@ std::optional<JsonError> read_value(V& out, const FieldSite& site, const ReadSty
             typename V::value_type inner{};
             // An element's fault is placed at the element and named by the list's key.
             const FieldSite at{site.record, item, site.key};
-            if (auto fault = read_value(inner, at, style, false)) return fault;
+            if (auto fault = read_value(inner, at, style, false, max_bytes)) return fault;
             items.push_back(std::move(inner));
         }
         out = std::move(items);
@@ -212,8 +222,8 @@ template <class T>
 std::optional<JsonError> read_field(T& record, std::size_t index, const FieldSite& site, const ReadStyle& style) {
     std::optional<JsonError> fault;
     std::size_t at = 0;
-    describe(record, [&](std::string_view, auto& member, FieldRule = FieldRule::Plain) {
-        if (at++ == index) fault = read_value(member, site, style, false);
+    describe(record, [&](std::string_view, auto& member, FieldRule rule = FieldRule::Plain) {
+        if (at++ == index) fault = read_value(member, site, style, false, rule.max_bytes);
     });
     return fault;
 }

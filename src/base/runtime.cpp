@@ -43,14 +43,16 @@ std::string panic_text(std::uint64_t task_id) {
 
 std::string cancelled_text(std::uint64_t task_id) { return "task " + std::to_string(task_id) + " was cancelled"; }
 
-struct ThreadPool::Shared {
+struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<std::function<void()>> jobs;
-    std::size_t threads = 0;
+    std::size_t threads = 0;  // the pool's own threads; one waiting outside it is not counted
     std::size_t idle = 0;
     std::size_t min_threads = 0;
     std::size_t max_threads = 0;
+    std::size_t handed_over = 0;  // threads waiting outside the pool now
+    std::size_t max_handed_over = 0;
 };
 
 namespace {
@@ -58,9 +60,28 @@ namespace {
 // Threads beyond the minimum leave after this long without work.
 constexpr auto kIdleLimit = std::chrono::seconds(10);
 
+// The pool whose worker the current thread is; none on other threads.
+thread_local ThreadPool::Shared* current_pool = nullptr;
+
+void worker_loop(std::shared_ptr<ThreadPool::Shared> shared);
+
+// Starts one more thread of the pool (its mutex held).
+void add_thread(ThreadPool::Shared& shared) {
+    ++shared.threads;
+    std::thread(worker_loop, shared.shared_from_this()).detach();
+}
+
 void worker_loop(std::shared_ptr<ThreadPool::Shared> shared) {
+    current_pool = shared.get();
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (true) {
+        // A thread back from waiting outside while its place was taken leaves once its job is
+        // done, so the pool keeps its size.
+        if (shared->threads > shared->max_threads) {
+            --shared->threads;
+            if (!shared->jobs.empty()) shared->ready.notify_one();  // the wake-up was meant for work
+            return;
+        }
         if (shared->jobs.empty()) {
             ++shared->idle;
             const bool extra = shared->threads > shared->min_threads;
@@ -83,28 +104,44 @@ void worker_loop(std::shared_ptr<ThreadPool::Shared> shared) {
 
 }  // namespace
 
-ThreadPool::ThreadPool(std::size_t min_threads, std::size_t max_threads) : shared_(std::make_shared<Shared>()) {
+ThreadPool::ThreadPool(std::size_t min_threads, std::size_t max_threads, std::size_t max_handed_over)
+    : shared_(std::make_shared<Shared>()) {
     shared_->min_threads = min_threads;
     shared_->max_threads = std::max(min_threads, max_threads);
+    shared_->max_handed_over = max_handed_over;
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    for (std::size_t i = 0; i < min_threads; ++i) {
-        ++shared_->threads;
-        std::thread(worker_loop, shared_).detach();
-    }
+    for (std::size_t i = 0; i < min_threads; ++i) add_thread(*shared_);
 }
 
 void ThreadPool::submit(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->jobs.push_back(std::move(job));
-    if (shared_->idle < shared_->jobs.size() && shared_->threads < shared_->max_threads) {
-        ++shared_->threads;
-        std::thread(worker_loop, shared_).detach();
-    }
+    if (shared_->idle < shared_->jobs.size() && shared_->threads < shared_->max_threads) add_thread(*shared_);
     shared_->ready.notify_one();
 }
 
+WaitOutsidePool::WaitOutsidePool() {
+    ThreadPool::Shared* pool = current_pool;
+    if (pool == nullptr) return;
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    if (pool->handed_over >= pool->max_handed_over) return;
+    ++pool->handed_over;
+    --pool->threads;
+    // Queued work gets the place at once; otherwise the next submit fills it.
+    if (pool->idle < pool->jobs.size() && pool->threads < pool->max_threads) add_thread(*pool);
+    pool_ = pool->shared_from_this();
+}
+
+WaitOutsidePool::~WaitOutsidePool() {
+    if (!pool_) return;
+    auto* pool = static_cast<ThreadPool::Shared*>(pool_.get());
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    --pool->handed_over;
+    ++pool->threads;
+}
+
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking)
-    : task_pool_(workers, workers), blocking_pool_(0, max_blocking) {}
+    : task_pool_(workers, workers, max_blocking), blocking_pool_(0, max_blocking) {}
 
 Runtime& Runtime::global() {
     static Runtime* runtime = new Runtime(std::max<std::size_t>(2, std::thread::hardware_concurrency()), 512);

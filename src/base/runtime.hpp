@@ -3,7 +3,13 @@
 // grows on demand for steps that wait on the machine or the network. A task that throws does
 // not take the process down; its awaiter gets the failure text instead:
 //   "task {id} panicked with message {msg}", "task {id} panicked", "task {id} was cancelled".
+//
+// A task worker that waits for another task (a command awaiting its blocking step) does not
+// keep its place in the task pool while it waits: it hands the place to a fresh worker, waits
+// outside the pool, and once its own task is done it leaves if the pool is full again. So a
+// server that never answers holds blocking threads, never the workers other commands need.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +35,20 @@ std::optional<std::string> current_panic_message();
 
 std::string cancelled_text(std::uint64_t task_id);
 
+// While alive on a worker of a pool that hands its places over (the task pool), that worker
+// counts as outside the pool: a fresh worker takes its place when work is queued. Elsewhere
+// (the main thread, a blocking thread) it does nothing.
+class WaitOutsidePool {
+public:
+    WaitOutsidePool();
+    ~WaitOutsidePool();
+    WaitOutsidePool(const WaitOutsidePool&) = delete;
+    WaitOutsidePool& operator=(const WaitOutsidePool&) = delete;
+
+private:
+    std::shared_ptr<void> pool_;  // the pool left, none when nothing was handed over
+};
+
 // Handle of a spawned task: wait() blocks until it finished and gives its result or failure.
 template <class T>
 class Task {
@@ -37,6 +57,10 @@ public:
     std::uint64_t id() const { return id_; }
     TaskResult<T> wait() {
         try {
+            if (future_.valid() && future_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                WaitOutsidePool outside;
+                future_.wait();
+            }
             return future_.get();
         } catch (const std::future_error&) {
             return make_err(cancelled_text(id_));
@@ -50,8 +74,10 @@ private:
 
 class ThreadPool {
 public:
-    // min_threads start at once; up to max_threads are added while every thread is busy.
-    ThreadPool(std::size_t min_threads, std::size_t max_threads);
+    // min_threads start at once; up to max_threads are added while every thread is busy. Up to
+    // max_handed_over threads at a time may wait outside the pool (WaitOutsidePool) with their
+    // places taken by others; 0: a thread that waits keeps its place.
+    ThreadPool(std::size_t min_threads, std::size_t max_threads, std::size_t max_handed_over = 0);
     ThreadPool(const ThreadPool&) = delete;
     void submit(std::function<void()> job);
 
@@ -67,6 +93,8 @@ public:
     // static destruction at exit.
     static Runtime& global();
 
+    // As many task workers may wait outside the task pool at once as the blocking pool has
+    // threads: beyond that, their steps would only queue anyway.
     Runtime(std::size_t workers, std::size_t max_blocking);
 
     template <class F>

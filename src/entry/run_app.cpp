@@ -59,9 +59,9 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
 
     host::HostOptions options;
     options.context = std::move(*context);
-    options.commands = [dispatcher](std::string name, std::string args_json, host::Reply reply) {
+    options.commands = [dispatcher](std::string name, base::JsonPart args, host::Reply reply) {
         const app::CallHandler handler = [dispatcher](app::Call&& call) { return dispatcher->invoke_handler(std::move(call)); };
-        app::deliver_call(handler, app::Call{std::move(name), std::move(args_json), 0, app::Responder(std::move(reply))});
+        app::deliver_call(handler, app::Call{std::move(name), std::move(args), 0, app::Responder(std::move(reply))});
     };
     options.setup = [handle] {
         const auto server = api::server_base_url(handle->platform().environment);

@@ -1,12 +1,16 @@
 #include "host/call_channel.hpp"
 
+#include "app/dispatch/call.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 
 namespace zorvan::host {
 
 base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
-    // A message is read whole or not at all.
+    // A message is read whole or not at all; one longer than any real call is not read.
+    if (message.size() > kCallMessageLimit) {
+        return base::make_err("malformed call: longer than " + std::to_string(kCallMessageLimit) + " bytes");
+    }
     if (message.find('\0') != std::string_view::npos) return base::make_err(std::string("malformed call: holds a NUL byte"));
     auto parsed = base::parse_json(message);
     if (!parsed) return base::make_err("malformed call: " + parsed.error().describe());
@@ -18,11 +22,11 @@ base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
     if (!kind || kind->kind != base::JsonNode::Kind::String || (kind->text != "invoke" && kind->text != "op"))
         return base::make_err(std::string("malformed call: unknown kind"));
     if (!name || name->kind != base::JsonNode::Kind::String) return base::make_err(std::string("malformed call: no name"));
-    PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, "{}"};
+    PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, {}};
     if (args && !args->is_null()) {
         if (args->kind != base::JsonNode::Kind::Object)
-            return base::make_err("invalid args for command " + name->text + ": expected an object");
-        call.args_json = base::write_value(base::to_value(*args));
+            return base::make_err("invalid args for command " + app::echoed_name(name->text) + ": expected an object");
+        call.args = base::JsonPart(*parsed, *args);
     }
     return call;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The page's calls as they cross the channel: one JSON text per call from the injected script,
 // one envelope per answer back to it. Pure functions, so the rules are tested without a window.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "base/json_reader.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::host {
@@ -12,8 +14,12 @@ struct PageCall {
     enum class Kind { Invoke, Op };
     Kind kind;
     std::string name;
-    std::string args_json;  // always a JSON object text
+    base::JsonPart args;  // an object, or null when the call has none
 };
+
+// No real call comes near this many bytes (the largest, a screen test with its 100 defects,
+// holds a few kilobytes); a longer message is refused unread, as a malformed call.
+inline constexpr std::size_t kCallMessageLimit = 1024 * 1024;
 
 // Reads {"kind":"invoke"|"op","name":text,"args":object}. A malformed message is refused
 // with a text the page sees as the rejection value.

@@ -6,8 +6,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <utility>
 
+#include "app/dispatch/call.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
@@ -15,6 +19,7 @@
 #include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
 #include "host/rendering_path.hpp"
+#include "host/resize_border.hpp"
 #include "host/startup_trace.hpp"
 #include "host/window_ops.hpp"
 
@@ -25,6 +30,7 @@ struct WebHost::State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
+    std::unique_ptr<ResizeBorder> border;  // none for a window that is not resizable
     std::set<std::string> listened;  // events the page subscribed to
     int exit_code = kExitOk;
     // The window's size at its last "resized" event from a configure; a configure that keeps
@@ -32,6 +38,10 @@ struct WebHost::State {
     int last_width = -1;
     int last_height = -1;
     std::string origin_prefix;  // "zorvan://app/"
+    // Where on the screen the last press on the page was. The page starts a window move only
+    // once the pointer has moved on with the button held; the move is anchored at the press, so
+    // the spot pressed stays under the pointer.
+    std::optional<std::pair<int, int>> last_press;
 };
 
 namespace {
@@ -124,7 +134,9 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
-    if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) {
+    const auto filling = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+    if (event->changed_mask & filling) {
+        if (state.border) state.border->set_active((event->new_window_state & filling) == 0);
         int w = 0, h = 0;
         gtk_window_get_size(GTK_WINDOW(state.window), &w, &h);
         emit_event(state, "resized", "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}");
@@ -136,11 +148,12 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 void run_operation(WebHost::State& state, const PageCall& call, const Reply& reply) {
     if (!state.options.context.grants.allows(call.name, state.options.context.window.label)) {
-        reply(false, error_value("operation " + call.name + " is not allowed"));
+        reply(false, error_value("operation " + app::echoed_name(call.name) + " is not allowed"));
         return;
     }
-    auto args = base::parse_json_value(call.args_json);
-    const nlohmann::json arguments = args ? *args : nlohmann::json::object();
+    const base::JsonNode& args = call.args.node();
+    const nlohmann::json arguments =
+        args.kind == base::JsonNode::Kind::Object ? base::to_value(args) : nlohmann::json::object();
     if (call.name == app::op::kListen || call.name == app::op::kUnlisten) {
         const auto event = arguments.find("event");
         if (event == arguments.end() || !event->is_string() || !is_window_event(event->get<std::string>())) {
@@ -162,12 +175,16 @@ void run_operation(WebHost::State& state, const PageCall& call, const Reply& rep
             [&](bool on) { on ? gtk_window_fullscreen(GTK_WINDOW(state.window)) : gtk_window_unfullscreen(GTK_WINDOW(state.window)); },
         .start_dragging =
             [&] {
-                GdkDisplay* display = gtk_widget_get_display(state.window);
-                GdkSeat* seat = gdk_display_get_default_seat(display);
-                GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-                if (!pointer) return;
                 int x = 0, y = 0;
-                gdk_device_get_position(pointer, nullptr, &x, &y);
+                if (state.last_press) {
+                    std::tie(x, y) = *state.last_press;
+                } else {
+                    GdkDisplay* display = gtk_widget_get_display(state.window);
+                    GdkSeat* seat = gdk_display_get_default_seat(display);
+                    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+                    if (!pointer) return;
+                    gdk_device_get_position(pointer, nullptr, &x, &y);
+                }
                 gtk_window_begin_move_drag(GTK_WINDOW(state.window), 1, x, y, GDK_CURRENT_TIME);
             },
         .theme = [&] { return current_theme(state.window); },
@@ -204,7 +221,7 @@ void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
         run_operation(state, *call, reply);
         return;
     }
-    state.options.commands(std::move(call->name), std::move(call->args_json), std::move(reply));
+    state.options.commands(std::move(call->name), std::move(call->args), std::move(reply));
 }
 
 gboolean on_script_message_with_reply(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -271,6 +288,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 WebKitWebView* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// Runs before the view's own handling and leaves the press to it.
+gboolean on_view_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1)
+        state.last_press = {static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
+    return FALSE;
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -278,6 +303,22 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     std::fputs("zorvan: the web view's process ended\n", stderr);
     state.exit_code = kExitFatal;
     gtk_main_quit();
+}
+
+// ---- drawing without compositing ------------------------------------------------------------
+
+// Drawn without compositing, a view transition leaves the window one flat colour for good: the
+// engine runs it to its end, but nothing the page draws reaches the window again. On that path
+// the page is offered no view transitions at all, so a theme change switches at once and paints.
+void turn_off_view_transitions(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const std::string_view name = webkit_feature_get_identifier(feature);
+        if (name == "ViewTransitions" || name == "CrossDocumentViewTransitions")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
 }
 
 // ---- test automation ------------------------------------------------------------------------
@@ -367,6 +408,7 @@ int WebHost::run() {
     webkit_web_view_set_background_color(state.view, &background);
     g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(state.view, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(state.view, "button-press-event", G_CALLBACK(on_view_press), &state);
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
@@ -393,7 +435,11 @@ int WebHost::run() {
     gtk_style_context_add_provider(gtk_widget_get_style_context(state.window), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
-    gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+    // Frameless, the window has no system border to resize it by: it gets its own.
+    if (settings.resizable && !settings.decorations)
+        state.border = std::make_unique<ResizeBorder>(window, GTK_WIDGET(state.view));
+    else
+        gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), &state);
     g_signal_connect(state.window, "configure-event", G_CALLBACK(on_configure), &state);
     g_signal_connect(state.window, "window-state-event", G_CALLBACK(on_window_state), &state);
@@ -406,8 +452,10 @@ int WebHost::run() {
     std::fprintf(stderr, "zorvan: rendering path %s: %s\n", std::string(rendering_path_name(rendering.path)).c_str(),
                  rendering.reason.c_str());
     // A graphics processor keeps the view's own default (composited drawing).
-    if (rendering.path == RenderingPath::Software)
+    if (rendering.path == RenderingPath::Software) {
         webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        turn_off_view_transitions(view_settings);
+    }
 
     const std::string start = state.origin_prefix + settings.url;
     webkit_web_view_load_uri(state.view, start.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/config/app_context.hpp"
+#include "base/json_reader.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::host {
@@ -15,7 +16,8 @@ namespace zorvan::host {
 using Reply = std::function<void(bool ok, std::string raw_json)>;
 
 // Runs one application command; the host hands every call that is not a host operation here.
-using CommandHandler = std::function<void(std::string name, std::string args_json, Reply reply)>;
+// args is the call's object of named arguments, or null when it has none.
+using CommandHandler = std::function<void(std::string name, base::JsonPart args, Reply reply)>;
 
 struct HostOptions {
     app::AppContext context;

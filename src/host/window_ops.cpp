@@ -1,6 +1,7 @@
 #include "host/window_ops.hpp"
 
 #include "app/config/app_context.hpp"
+#include "app/dispatch/call.hpp"
 #include "host/call_channel.hpp"
 
 namespace zorvan::host {
@@ -46,7 +47,7 @@ OpOutcome run_window_op(std::string_view name, const nlohmann::json& args, const
         (name == op::kSetAlwaysOnTop ? actions.set_always_on_top : actions.set_fullscreen)(on);
         return done();
     }
-    return failure("operation " + std::string(name) + " is not allowed");
+    return failure("operation " + app::echoed_name(name) + " is not allowed");
 }
 
 }  // namespace zorvan::host

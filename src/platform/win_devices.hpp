@@ -36,8 +36,6 @@ inline constexpr std::uint32_t kBusTypeVirtual = 14;
 inline constexpr std::uint32_t kBusTypeFileBackedVirtual = 15;
 inline constexpr std::uint32_t kBusTypeSpaces = 16;
 inline constexpr std::uint32_t kBusTypeNvme = 17;
-inline constexpr std::uint16_t kAtaFlagsDrdyRequired = 0x1;
-inline constexpr std::uint16_t kAtaFlagsDataIn = 0x2;
 
 // Battery control codes: QUERY_TAG takes a 4-byte wait time and answers the 4-byte tag;
 // QUERY_INFORMATION takes {tag, level, rate} (12 bytes); QUERY_STATUS takes BATTERY_WAIT_STATUS

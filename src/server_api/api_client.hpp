@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "server_api/answer.hpp"
+#include "server_api/api_answer.hpp"
 #include "server_api/api_error.hpp"
 #include "server_api/http_agent.hpp"
 #include "server_api/proxy.hpp"
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
 
 namespace zorvan::api {
 

@@ -16,6 +16,7 @@
 #include "server_api/api_client.hpp"
 #include "server_api/api_error.hpp"
 #include "server_api/sessions.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -66,7 +67,7 @@ struct Created {
 
 template <base::FieldsOf<Created> R, class F>
 void describe(R& r, F&& f) {
-    f("id", r.id);
+    f("id", r.id, kIdText);
 }
 
 inline std::string_view record_name(const Created&) { return "Created"; }

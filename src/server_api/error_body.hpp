@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/record_fields.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -17,8 +18,8 @@ struct ErrorDetail {
 
 template <base::FieldsOf<ErrorDetail> R, class F>
 void describe(R& r, F&& f) {
-    f("code", r.code);
-    f("message", r.message);
+    f("code", r.code, kCodeText);
+    f("message", r.message, kMessageText);
     f("details", r.details);
 }
 

@@ -9,6 +9,7 @@
 #include "scanner/model/report.hpp"
 #include "server_api/api_error.hpp"
 #include "server_api/sessions.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -22,7 +23,7 @@ struct Grade {
 template <base::FieldsOf<Grade> R, class F>
 void describe(R& r, F&& f) {
     f("score", r.score);
-    f("letter", r.letter);
+    f("letter", r.letter, kCodeText);
     f("partial", r.partial);
 }
 
@@ -37,8 +38,8 @@ struct UploadResult {
 
 template <base::FieldsOf<UploadResult> R, class F>
 void describe(R& r, F&& f) {
-    f("claimCode", r.claim_code);
-    f("claimExpiresAt", r.claim_expires_at);
+    f("claimCode", r.claim_code, kCodeText);
+    f("claimExpiresAt", r.claim_expires_at, kTimeText);
     f("grade", r.grade);
 }
 

@@ -25,4 +25,9 @@ struct ConnectionRoutes {
 // Both read anew: the address first, then the user's proxy setting.
 ConnectionRoutes connection_routes(win::Environment& env, win::UserProxySettings& user_proxy);
 
+// The address with any user name and password removed ("https://u:p@host/x" gives
+// "https://host/x", "u:p@host" gives "host"), for log lines and the like: an address from the
+// environment may carry credentials.
+std::string redact_url_credentials(std::string_view url);
+
 }  // namespace zorvan::api

@@ -18,6 +18,7 @@
 #include "server_api/api_error.hpp"
 #include "server_api/fallback.hpp"
 #include "server_api/sessions.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -36,8 +37,8 @@ struct Certificate {
 
 template <base::FieldsOf<Certificate> R, class F>
 void describe(R& r, F&& f) {
-    f("publicId", r.public_id);
-    f("url", r.url);
+    f("publicId", r.public_id, kIdText);
+    f("url", r.url, kAddressText);
 }
 
 inline std::string_view record_name(const Certificate&) { return "Certificate"; }
@@ -52,7 +53,7 @@ struct SessionStatus {
 template <base::FieldsOf<SessionStatus> R, class F>
 void describe(R& r, F&& f) {
     f("status", r.status);
-    f("claimExpiresAt", r.claim_expires_at);
+    f("claimExpiresAt", r.claim_expires_at, kTimeText);
     f("certificate", r.certificate);
 }
 

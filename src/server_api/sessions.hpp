@@ -13,6 +13,7 @@
 #include "server_api/api_error.hpp"
 #include "server_api/client_app.hpp"
 #include "server_api/fallback.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -28,7 +29,7 @@ void describe(R& r, F&& f) {
     f("app", r.app);
 }
 
-// The server's answer to a session request; every field is a required text.
+// The server's answer to a session request; every field is a required text of bounded length.
 struct CreatedSession {
     std::string session_id;         // report session id, path segment, history key
     std::string upload_token;       // bearer token; never shown, never logged
@@ -42,13 +43,13 @@ struct CreatedSession {
 
 template <base::FieldsOf<CreatedSession> R, class F>
 void describe(R& r, F&& f) {
-    f("sessionId", r.session_id);
-    f("uploadToken", r.upload_token);
-    f("nonce", r.nonce);
-    f("claimCode", r.claim_code);
-    f("claimUrl", r.claim_url);
-    f("uploadExpiresAt", r.upload_expires_at);
-    f("claimExpiresAt", r.claim_expires_at);
+    f("sessionId", r.session_id, kIdText);
+    f("uploadToken", r.upload_token, kTokenText);
+    f("nonce", r.nonce, kNonceText);
+    f("claimCode", r.claim_code, kCodeText);
+    f("claimUrl", r.claim_url, kAddressText);
+    f("uploadExpiresAt", r.upload_expires_at, kTimeText);
+    f("claimExpiresAt", r.claim_expires_at, kTimeText);
 }
 
 inline std::string_view record_name(const CreatedSession&) { return "CreatedSession"; }

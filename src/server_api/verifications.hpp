@@ -16,6 +16,7 @@
 #include "server_api/api_error.hpp"
 #include "server_api/client_app.hpp"
 #include "server_api/fallback.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -43,9 +44,9 @@ struct CheckedCertificate {
 
 template <base::FieldsOf<CheckedCertificate> R, class F>
 void describe(R& r, F&& f) {
-    f("publicId", r.public_id);
-    f("model", r.model);
-    f("testedAt", r.tested_at);
+    f("publicId", r.public_id, kIdText);
+    f("model", r.model, kNameText);
+    f("testedAt", r.tested_at, kTimeText);
 }
 
 inline std::string_view record_name(const CheckedCertificate&) { return "CheckedCertificate"; }
@@ -61,10 +62,10 @@ struct PairedCheck {
 
 template <base::FieldsOf<PairedCheck> R, class F>
 void describe(R& r, F&& f) {
-    f("verificationId", r.verification_id);
-    f("uploadToken", r.upload_token);
-    f("nonce", r.nonce);
-    f("uploadExpiresAt", r.upload_expires_at);
+    f("verificationId", r.verification_id, kIdText);
+    f("uploadToken", r.upload_token, kTokenText);
+    f("nonce", r.nonce, kNonceText);
+    f("uploadExpiresAt", r.upload_expires_at, kTimeText);
     f("certificate", r.certificate);
 }
 

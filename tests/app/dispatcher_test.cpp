@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_call.hpp"
 #include "app/commands/command_registry.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
@@ -29,7 +30,7 @@ protected:
     bool deliver(const za::Dispatcher& d, std::string name, std::string args, zt::ReplyRecorder& rec) {
         bool taken = false;
         za::CallHandler handler = [&](za::Call&& c) { return taken = d.invoke_handler(std::move(c)); };
-        za::deliver_call(handler, za::Call{std::move(name), std::move(args), 0, rec.responder()});
+        za::deliver_call(handler, za::Call{std::move(name), zt::call_arguments(args), 0, rec.responder()});
         return taken;
     }
     za::Dispatcher real() { return za::Dispatcher(za::build_command_table(), app); }
@@ -46,6 +47,33 @@ TEST_F(DispatcherFixture, UnknownAndMiscasedNamesAreNotFound) {
         EXPECT_EQ(replies[0].json, "\"Command " + std::string(name) + " not found\"");
     }
     EXPECT_TRUE(fake.processes.starts().empty());
+}
+
+// The not-found text repeats at most 64 characters of the name, cut at a character boundary
+// and escaped as JSON text.
+TEST_F(DispatcherFixture, AnUnknownNameIsEchoedCut) {
+    const auto d = real();
+    std::string persian;
+    for (int i = 0; i < 100; ++i) persian += "ک";
+    const std::string quoted = std::string(70, '"');
+    struct Case {
+        std::string name;
+        std::string rejection;
+    };
+    for (const Case& c : std::vector<Case>{
+             {std::string(64, 'a'), "\"Command " + std::string(64, 'a') + " not found\""},
+             {std::string(65, 'a'), "\"Command " + std::string(64, 'a') + "… not found\""},
+             {std::string(5'000'000, 'b'), "\"Command " + std::string(64, 'b') + "… not found\""},
+             {persian, "\"Command " + persian.substr(0, 128) + "… not found\""},
+             {quoted, "\"Command " + [] { std::string e; for (int i = 0; i < 64; ++i) e += "\\\""; return e; }() +
+                          "… not found\""},
+         }) {
+        zt::ReplyRecorder rec;
+        EXPECT_FALSE(deliver(d, c.name, "{}", rec));
+        const auto replies = rec.now();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].json, c.rejection) << c.name.substr(0, 80);
+    }
 }
 
 struct ArgCase {

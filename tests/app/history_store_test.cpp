@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_handle.hpp"
+#include "app/history/history_actions.hpp"
 #include "app/history/history_file.hpp"
 #include "app/history/history_items.hpp"
 #include "app/state/app_state.hpp"
+#include "base/record_writer.hpp"
 #include "base/text.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "support/temp_dir.hpp"
@@ -365,6 +367,70 @@ TEST_F(HistoryFixture, AFileLargerThanAnyHistoryIsNotReadAndIsKeptAside) {
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
     EXPECT_EQ(fs::file_size(path.string() + ".invalid.1"), big.size());
     EXPECT_NE(log().find("] history file was too large; kept it as history.json.invalid.1\n"), std::string::npos);
+}
+
+// The names in the data folder besides history.json: no temporary, no copy set aside.
+std::vector<std::string> other_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name != "history.json" && name != "history.json.lock") names.push_back(name);
+    }
+    return names;
+}
+
+// A change that would make the file larger than its reader takes is refused with a clear
+// error, and history.json stays as it was: before, the file was written, read as empty from
+// then on, and set aside (with every earlier record) by the next save.
+TEST_F(HistoryFixture, ASaveTheLoadWouldRefuseIsRefusedAndTheFileStays) {
+    ASSERT_TRUE(za::save_history(path, {entry("b"), entry("a")}).ok());
+    const std::string before = read_file(path);
+
+    za::Entry huge = entry("c");
+    huge.claim_url = "https://z.test/c/" + std::string(5'000'000, 'x');
+    const auto saved = za::save_history(path, {huge, entry("b"), entry("a")});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().describe(), "the history would take " +
+                                            std::to_string(za::write_history_text({huge, entry("b"), entry("a")}).size()) +
+                                            " bytes, more than the 4194304 it may hold; nothing was changed");
+    EXPECT_EQ(saved.error().kind_text(), saved.error().describe());  // what the upload step logs
+
+    const auto recorded = za::record_sent_report(app, huge);
+    ASSERT_FALSE(recorded.ok());
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(other_files(path.parent_path()), std::vector<std::string>{});
+    EXPECT_EQ(load(), (std::vector<za::Entry>{entry("b"), entry("a")}));
+
+    // A file just at the reader's limit is still written and read.
+    za::Entry edge = entry("d");
+    edge.claim_url = "";
+    const std::size_t rest = za::kHistoryFileLimit - za::write_history_text({edge}).size();
+    edge.claim_url = std::string(rest, 'y');
+    ASSERT_EQ(za::write_history_text({edge}).size(), za::kHistoryFileLimit);
+    ASSERT_TRUE(za::save_history(path, {edge}).ok());
+    EXPECT_EQ(load(), std::vector<za::Entry>{edge});
+}
+
+// 10,000 records written compactly fit the reader's limit; removing one rewrites the rest in
+// the pretty form, which does not. The removal is refused and the records stay listed.
+TEST_F(HistoryFixture, RemovingFromAHugeCompactFileIsRefusedNotLost) {
+    std::vector<za::Entry> many;
+    for (int i = 0; i < 10'000; ++i) {
+        many.push_back(entry("s-" + std::to_string(i)));
+        many.back().model = std::string(30, 'm');
+    }
+    const std::string compact = zorvan::base::json_text(many);
+    ASSERT_LE(compact.size(), za::kHistoryFileLimit);
+    ASSERT_GT(za::write_history_text(std::vector<za::Entry>(many.begin() + 1, many.end())).size(), za::kHistoryFileLimit);
+    write_file(path, compact);
+    ASSERT_EQ(load().size(), 10'000u);
+
+    const auto removed = za::remove_history(app, "s-0");
+    ASSERT_FALSE(removed.ok());
+    EXPECT_NE(removed.error().find("nothing was changed"), std::string::npos) << removed.error();
+    EXPECT_EQ(read_file(path), compact);
+    EXPECT_EQ(other_files(path.parent_path()), std::vector<std::string>{});
+    EXPECT_EQ(load().size(), 10'000u);
 }
 
 TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {

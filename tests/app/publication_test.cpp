@@ -1,12 +1,18 @@
 // Whether sent reports were published: the poll of the current session and the refresh of the
 // history, through the commands as the page calls them, against the stand-in server.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/history/history_store.hpp"
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "support/dropping_listener.hpp"
 #include "upload_fixture.hpp"
 
@@ -218,6 +224,58 @@ TEST_F(Publication, ARecordRemovedWhileTheRefreshWaitsIsNotWrittenBack) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["sessionId"], "b");
     EXPECT_EQ(history().size(), 1u);
+}
+
+TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
+    submitted();
+    // More polls than the runtime has task workers, sent just before a scan; the time the scan
+    // takes to answer, with the polls still running or waiting.
+    const std::size_t pending = std::max<std::size_t>(20, 2 * std::thread::hardware_concurrency());
+    std::vector<ReplyRecorder> polls;
+    const auto scan_behind_polls = [&] {
+        polls = std::vector<ReplyRecorder>(pending);
+        app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
+        for (auto& rec : polls) app::deliver_call(handler, app::Call{"poll_status", call_arguments("{}"), 0, rec.responder()});
+        const auto start = std::chrono::steady_clock::now();
+        const Reply reply = call("scan");
+        EXPECT_TRUE(reply.ok) << reply.json;
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto all_polls_answered = [&] {
+        for (auto& rec : polls) EXPECT_EQ(rec.wait_for(1).size(), 1u);
+    };
+
+    // The usual time, while the server answers: the quickest of a few rounds.
+    auto usual = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        usual = std::min(usual, scan_behind_polls());
+        all_polls_answered();
+    }
+
+    // The server goes silent: each request waits until the test lets it through.
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    const std::string base = stand_in.url();
+    stand_in.server().answer_with([&, base](const RecordedRequest& request) -> std::optional<ScriptedAnswer> {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return stand_in.model().answer(request, base);
+    });
+    const auto silent = scan_behind_polls();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    all_polls_answered();
+
+    using ms = std::chrono::duration<double, std::milli>;
+    std::printf("scan behind %zu polls: %.1f ms with the server answering, %.1f ms with it silent\n", pending,
+                ms(usual).count(), ms(silent).count());
+    // Wide room for a loaded machine: a scan stuck behind the polls waits for the server (here
+    // for the test to let the requests through; the client gives up after 30 s).
+    EXPECT_LT(ms(silent).count(), 10 * ms(usual).count() + 100);
 }
 
 }  // namespace

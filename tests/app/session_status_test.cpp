@@ -1,4 +1,4 @@
-#include "app/history/session_status.hpp"
+#include "app/history/status_update.hpp"
 
 #include <gtest/gtest.h>
 

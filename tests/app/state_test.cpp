@@ -28,23 +28,6 @@ TEST(Log, LinesCarryWholeSecondsAndTheMessageUnchanged) {
               "[0] \n");
 }
 
-TEST(Log, RedactsCredentialsInAddresses) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"https://user:secret@zorvan.test/api", "https://zorvan.test/api"},
-        {"https://user@zorvan.test", "https://zorvan.test"},
-        {"http://a:b@c@zorvan.test:8443?x=@y", "http://zorvan.test:8443?x=@y"},
-        {"https://zorvan.test/path@here", "https://zorvan.test/path@here"},
-        {"https://zorvan.test", "https://zorvan.test"},
-        {"not an address", "not an address"},
-        // Without "scheme://" the client still sends the user name and password.
-        {"ops:hunter2@zorvan.test:8443/api", "zorvan.test:8443/api"},
-        {"https:/ops:hunter2@zorvan.test", "https:/zorvan.test"},
-        {"https:///ops:hunter2@zorvan.test", "https:///zorvan.test"},
-        {"zorvan.test/a@b", "zorvan.test/a@b"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(za::redact_url_credentials(in), out) << in;
-}
-
 TEST(CommandFailure, WrittenWithSortedKeysAndNullReport) {
     EXPECT_EQ(zorvan::base::write_value(za::failure_to_value({"network", "no route", std::nullopt})),
               R"({"detail":"no route","kind":"network","report":null})");

@@ -301,6 +301,34 @@ TEST_F(Submit, ASessionAnswerThatIsNoApiAnswerKeepsItsTokenOffThePageAndTheRepor
         EXPECT_EQ(where.find("tok-leaked"), std::string::npos) << where;
 }
 
+// A session answer whose claim link is longer than any real one is malformed: the send fails
+// with a clear error and nothing of it is stored. Before, it was recorded, the history grew
+// past what its reader takes and read as empty, and the next send set every record aside.
+TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(call("submit").ok);
+    stand_in.model().pad_next_claim_url(5'000'000);
+    const Reply refused = call("submit");
+    ASSERT_FALSE(refused.ok) << refused.json.substr(0, 300);
+    const nlohmann::json failure = value_of(refused.json);
+    EXPECT_EQ(failure["kind"], "network");  // an undecodable 2xx answer below 500
+    EXPECT_EQ(failure["detail"].get<std::string>().rfind(
+                  "unexpected server response (HTTP 201): invalid length 5000000 for `claimUrl`, expected a string "
+                  "of at most 2048 bytes at line 1 column ",
+                  0),
+              0u)
+        << failure["detail"];
+    ASSERT_EQ(history().size(), 3u);
+
+    ASSERT_TRUE(call("submit").ok);
+    const auto sessions = stand_in.model().sessions();
+    std::vector<std::string> listed;
+    for (const Entry& e : history()) listed.push_back(e.session_id);
+    EXPECT_EQ(listed, (std::vector<std::string>{sessions[4].id, sessions[2].id, sessions[1].id, sessions[0].id}));
+    EXPECT_LT(std::filesystem::file_size(history_file()), 10'000u);
+    for (const auto& e : std::filesystem::directory_iterator(history_file().parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".invalid"), std::string::npos) << e.path();
+}
+
 TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
     std::filesystem::create_directories(history_file());  // a folder where the file should be
     const Reply reply = call("submit");

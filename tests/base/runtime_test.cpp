@@ -1,6 +1,8 @@
 #include "base/runtime.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -48,6 +50,38 @@ TEST(Runtime, BlockingPoolGrowsSoWaitingStepsDoNotStarveEachOther) {
         }));
     }
     for (auto& t : tasks) EXPECT_TRUE(t.wait().ok());
+}
+
+TEST(Runtime, ATaskWaitingOnABlockingStepLeavesItsWorkerFree) {
+    // One task worker. A task waits on a step that waits on the test: meanwhile another task
+    // must still run, and once the wait is over the pool is back to a single worker.
+    zb::Runtime rt(1, 8);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto waiting = rt.spawn([&rt, open] { return rt.spawn_blocking([open] { open.wait(); return 5; }).wait().value(); });
+
+    std::promise<void> ran;
+    auto ran_future = ran.get_future();
+    auto other = rt.spawn([&ran] { ran.set_value(); });
+    const bool ran_meanwhile = ran_future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gate.set_value();
+    EXPECT_TRUE(ran_meanwhile) << "the waiting task held the only worker";
+    EXPECT_EQ(waiting.wait().value(), 5);
+    EXPECT_TRUE(other.wait().ok());
+
+    // Back to one worker: of two tasks spawned together, the second starts only after the first.
+    std::atomic<bool> first_running{false};
+    std::atomic<bool> overlapped{false};
+    auto first = rt.spawn([&] {
+        first_running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first_running = false;
+    });
+    while (!first_running) std::this_thread::yield();
+    auto second = rt.spawn([&] { overlapped = first_running.load(); });
+    EXPECT_TRUE(first.wait().ok());
+    EXPECT_TRUE(second.wait().ok());
+    EXPECT_FALSE(overlapped) << "the pool kept the extra worker";
 }
 
 TEST(PoisonMutex, ExceptionWhileHoldingPoisonsTheLock) {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "base/json_reader.hpp"
-#include "server_api/answer.hpp"
+#include "server_api/api_answer.hpp"
 #include "server_api/sessions.hpp"
 
 namespace {

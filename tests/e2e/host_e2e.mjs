@@ -11,6 +11,7 @@ import {
   CLAIM_CODE, click_button, click_on, go_home, publish, shown_view, text_of, uploaded_session, view_is, with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
+import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
 const binary = path.resolve(process.argv[2]);
 const reference_server = path.resolve(process.argv[3]);
@@ -27,17 +28,6 @@ function assert_equal(actual, expected, what) {
   const a = canonical(actual);
   const e = canonical(expected);
   if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
-}
-
-// The window manager's state of the program's visible top-level window (the toolkit also keeps
-// an unmapped leader window with the program's name).
-function wm_state() {
-  const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Zorvan$"]).toString().trim().split("\n");
-  for (const id of ids) {
-    const text = execFileSync("xprop", ["-id", id, "WM_NAME", "_NET_WM_STATE"]).toString();
-    if (text.includes('WM_NAME(STRING) = "Zorvan"')) return text;
-  }
-  throw new Error("no program window");
 }
 
 test("the page loads from the app's own origin with its style sheet, fonts and bridge", async (d) => {
@@ -88,6 +78,16 @@ test("a raw call holding a NUL byte is refused whole, never cut and run", async 
       .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
             (e) => done(["rejected", String(e)]));`);
   assert_equal(answer, [false, "malformed call: holds a NUL byte"], "answer");
+});
+
+test("a raw call longer than any real one is refused unread; an unknown name is echoed cut", async (d) => {
+  const answer = await d.run_async(`const done = arguments[0];
+    const call = JSON.stringify({ kind: "invoke", name: "app_info", args: { pad: "x".repeat(2 * 1024 * 1024) } });
+    window.webkit.messageHandlers.zorvan.postMessage(call)
+      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
+            (e) => done(["rejected", String(e)]));`);
+  assert_equal(answer, [false, "malformed call: longer than 1048576 bytes"], "answer");
+  assert_equal(await d.call("invoke", "z".repeat(100_000), {}), { err: `Command ${"z".repeat(64)}… not found` }, "long name");
 });
 
 test("a host operation outside the grant is refused and names itself", async (d) => {
@@ -286,6 +286,39 @@ test("the history screen shows the published report", async (d) => {
   await view_is(d, "welcome");
 });
 
+test("a claim link longer than any real one fails that send and keeps the history: three before it, a fifth after", async (d, run) => {
+  const ids = async () => {
+    const listed = await d.call("invoke", "history_list", {});
+    if (!listed.ok) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
+    return listed.ok.map((r) => r.sessionId);
+  };
+  const send = async () => {
+    const seen = run.server.lines.length;
+    const sent = await d.call("invoke", "submit", {});
+    if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+    return uploaded_session(run.server, seen);
+  };
+  const earlier = await ids();
+  const three = [];
+  for (let i = 0; i < 3; i++) three.unshift(await send());
+  assert_equal(await ids(), [...three, ...earlier], "three sends recorded");
+
+  run.server.proc.stdin.write("long-claim-url 5000000\n");
+  await wait_for(() => run.server.lines.includes("next claim link has 5000000 bytes"));
+  const refused = await d.call("invoke", "submit", {});
+  if (!refused.err || refused.err.kind !== "network" ||
+      !refused.err.detail.includes("invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes")) {
+    throw new Error(`the fourth send: ${JSON.stringify(refused).slice(0, 300)}`);
+  }
+  assert_equal(await ids(), [...three, ...earlier], "the history after the refused send");
+
+  const fifth = await send();
+  assert_equal(await ids(), [fifth, ...three, ...earlier], "the fifth send added");
+  const aside = fs.readdirSync(run.data_folder).filter((name) => name.includes(".invalid"));
+  assert_equal(aside, [], "files set aside");
+  if (fs.statSync(path.join(run.data_folder, "history.json")).size > 100_000) throw new Error("history.json grew");
+});
+
 // A test that cannot run on this machine says why instead of passing or failing.
 class Skipped extends Error {}
 
@@ -409,23 +442,47 @@ test("battery care: the care scan and the advice for this machine's battery", as
 
 let passed = 0;
 let failed = 0;
-await with_program(binary, reference_server, async (run) => {
-  for (const t of tests) {
+
+async function run_tests(list, run, prefix = "") {
+  for (const t of list) {
+    const name = prefix + t.name;
     try {
       await t.fn(run.driver, run);
       passed += 1;
-      console.log(`ok - ${t.name}`);
+      console.log(`ok - ${name}`);
     } catch (e) {
       if (e instanceof Skipped) {
-        console.log(`skip - ${t.name} (${e.message})`);
+        console.log(`skip - ${name} (${e.message})`);
         continue;
       }
       failed += 1;
-      console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+      console.log(`not ok - ${name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
       // The next test starts from the welcome screen, as a passing one leaves the window.
       await go_home(run.driver).catch(() => {});
     }
   }
-});
+}
+
+await with_program(binary, reference_server, (run) => run_tests(tests, run));
+
+// The window tests, on a fresh window each time, drawn without compositing and composited (forced
+// by the override, on whatever OpenGL the display has), with a desktop whose theme they change.
+const tools = path.dirname(reference_server);
+for (const rendering of ["software", "hardware"]) {
+  const settings = await start_desktop_settings(path.join(tools, "zorvan-xsettings"));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), `zorvan-window-${rendering}-`));
+  const failed_before = failed;
+  try {
+    await with_program(binary, reference_server, (run) => run_tests(
+      window_tests.map(([name, fn]) => ({ name, fn })),
+      { ...run, settings, work, grab: path.join(tools, "zorvan-screen-grab") },
+      `[${rendering}] `,
+    ), { ZORVAN_RENDERING: rendering });
+  } finally {
+    settings.stop();
+  }
+  // The pictures stay for a person to look at when a test of this path failed.
+  if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
+}
 console.log(`host-e2e: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

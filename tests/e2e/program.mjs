@@ -42,12 +42,12 @@ export async function start_server(reference_server, args = []) {
 }
 
 // One program run with an empty data folder, as on a first start, against a fresh stand-in
-// server that answers with CLAIM_CODE and CHANGED_VERDICT.
-export async function with_program(binary, reference_server, body) {
+// server that answers with CLAIM_CODE and CHANGED_VERDICT; `extra_env` adds to its environment.
+export async function with_program(binary, reference_server, body, extra_env = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
   const server = await start_server(reference_server, ["--claim-code", CLAIM_CODE, "--verdict", JSON.stringify(CHANGED_VERDICT)]);
   const data = path.join(home, "data");
-  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url };
+  const env = { ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url, ...extra_env };
   const driver = await Driver.start(env);
   try {
     await driver.open(binary);

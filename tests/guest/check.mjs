@@ -5,22 +5,14 @@
 // RESULTS_DIR holds the guest's results, one file each: facts (what the kernel sees), and when
 // they ran report.json/.err/.rc (the scan tool) and helper.json/.err/.rc (the drive-health
 // exchange with the program as its helper, the records it returned written as a document).
-// Every check belongs to a section. The box's own checks always run: they prove the emulated
-// hardware is there. A report section whose collector has not landed yet (its reason reads
-// "not collected yet", or a list section is empty, see LANDED_LISTS) is not judged: its checks
-// are listed as skipped, counted neither way.
+// Every check belongs to a section. The box's own checks prove the emulated hardware is there;
+// the report's and the helper's sections prove the program read it.
 // Closing line: "guest: N passed, N failed".
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { isDeepStrictEqual } from "node:util";
 import { loadLaptop } from "./machine.mjs";
-
-export const NOT_COLLECTED = "not collected yet";
-
-// An empty list cannot tell a collector that has not landed from one that found nothing. Once
-// the gpus or storage collector lands, add its name here: an empty list then fails.
-const LANDED_LISTS = new Set(["gpus", "storage"]);
 
 // ---- reading the results ----
 
@@ -127,16 +119,9 @@ export function boxChecks(laptop, facts) {
 
 const driveBySerial = (list, serial) => (Array.isArray(list) ? list.find((e) => e?.serial === serial) : undefined);
 
-// The report's sections, each with its checks and the rule that tells whether it has landed.
+// The report's sections, each with its checks.
 export function reportSections(laptop) {
   const cpuThreads = laptop.cpu.sockets * laptop.cpu.cores * laptop.cpu.threads;
-  const objectLanded = (key) => (r) => (r[key]?.reason === NOT_COLLECTED ? NOT_COLLECTED : null);
-  const listLanded = (key) => (r) => {
-    const list = r[key];
-    if (!Array.isArray(list) || (list.length === 0 && LANDED_LISTS.has(key))) return null;
-    if (list.length === 0) return `${key} is empty`;
-    return list.every((e) => e?.reason === NOT_COLLECTED) ? NOT_COLLECTED : null;
-  };
   const s = laptop.system;
   const b = laptop.battery;
   const memoryBytes = laptop.memoryModules.reduce((sum, m) => sum + m.sizeMiB * 1048576, 0);
@@ -145,7 +130,6 @@ export function reportSections(laptop) {
   return [
     {
       name: "report",
-      landed: () => null,
       checks: [
         c("schemaVersion", 1, (r) => r.schemaVersion),
         c("app.elevated (scanned as root)", true, (r) => r.app?.elevated),
@@ -153,7 +137,6 @@ export function reportSections(laptop) {
     },
     {
       name: "identity",
-      landed: objectLanded("identity"),
       checks: [
         c("identity.status", "ok", (r) => r.identity.status),
         c("identity.reason", "absent", (r) => r.identity.reason, (v) => v === undefined),
@@ -170,7 +153,6 @@ export function reportSections(laptop) {
     },
     {
       name: "memory",
-      landed: objectLanded("memory"),
       checks: [
         c("memory.status", "ok", (r) => r.memory.status),
         c("memory.reason", "absent", (r) => r.memory.reason, (v) => v === undefined),
@@ -195,7 +177,6 @@ export function reportSections(laptop) {
     },
     {
       name: "cpu",
-      landed: objectLanded("cpu"),
       checks: [
         c("cpu.status", "ok", (r) => r.cpu.status),
         c("cpu.reason", "absent", (r) => r.cpu.reason, (v) => v === undefined),
@@ -209,7 +190,6 @@ export function reportSections(laptop) {
     },
     {
       name: "gpus",
-      landed: listLanded("gpus"),
       checks: [
         c("gpus.length", 1, (r) => r.gpus.length),
         c("gpus[0].status", "ok", (r) => r.gpus[0]?.status),
@@ -221,7 +201,6 @@ export function reportSections(laptop) {
     {
       // The box's only screen is a virtual output, not a built-in panel.
       name: "display",
-      landed: objectLanded("display"),
       checks: [
         c("display.status", "unavailable", (r) => r.display.status),
         c("display.reason", "no internal panel found", (r) => r.display.reason),
@@ -231,7 +210,6 @@ export function reportSections(laptop) {
     },
     {
       name: "battery",
-      landed: objectLanded("battery"),
       checks: [
         c("battery.status", "ok", (r) => r.battery.status),
         c("battery.reason", "absent", (r) => r.battery.reason, (v) => v === undefined),
@@ -248,7 +226,6 @@ export function reportSections(laptop) {
     },
     {
       name: "storage",
-      landed: listLanded("storage"),
       checks: [
         c("storage.length", laptop.drives.length, (r) => r.storage.length),
         ...laptop.drives.flatMap((d) => {
@@ -273,12 +250,6 @@ export function reportSections(laptop) {
     {
       // The drives' health, read by the scan itself (as root, so no helper is needed).
       name: "drive-health",
-      landed: (r) => {
-        if (listLanded("storage")(r)) return "storage has not landed";
-        const entries = r.storage.filter((e) => e?.smart == null);
-        return entries.length === r.storage.length && entries.some((e) => e?.reason?.includes(NOT_COLLECTED))
-          ? NOT_COLLECTED : null;
-      },
       checks: laptop.drives.flatMap((d) => {
         const at = (r) => driveBySerial(r.storage, d.serial) ?? {};
         const health = expectedHealth(d, laptop);
@@ -297,7 +268,6 @@ export function reportSections(laptop) {
 export function helperSection(laptop) {
   return {
     name: "helper",
-    landed: () => null,
     checks: [
       c("exchange outcome", "0 (the helper's records returned, every handle closed)",
         (h) => `${h.rc}: ${h.err.trim()}`, (v) => v.startsWith("0:")),
@@ -324,7 +294,7 @@ export function helperSection(laptop) {
 const show = (v) => (v === undefined ? "nothing" : JSON.stringify(v));
 
 export function runChecks(laptop, results, log = console.log) {
-  const tally = { passed: 0, failed: 0, skipped: 0 };
+  const tally = { passed: 0, failed: 0 };
   const judge = (section, check, subject) => {
     let actual;
     let ok;
@@ -348,14 +318,8 @@ export function runChecks(laptop, results, log = console.log) {
     tally.failed++;
     log(`FAIL  ${section} ${what}`);
   };
-  const skip = (section, checks, why) => {
-    log(`skip  ${section}: not landed (${why}), ${checks.length} checks not run: ${checks.map((k) => k.field).join(", ")}`);
-    tally.skipped += checks.length;
-  };
   const runSection = (section, subject) => {
-    const why = section.landed(subject);
-    if (why) skip(section.name, section.checks, why);
-    else for (const check of section.checks) judge(section.name, check, subject);
+    for (const check of section.checks) judge(section.name, check, subject);
   };
 
   if (results.boot !== "ok") fail("boot", results.boot);
@@ -365,7 +329,7 @@ export function runChecks(laptop, results, log = console.log) {
   const sections = reportSections(laptop);
   const report = results.report;
   if (report === undefined) {
-    for (const s of sections) skip(s.name, s.checks, "no scan tool in this build");
+    fail("report", "the scan tool did not run (see the console log)");
   } else if (report.rc !== 0 || report.json === undefined) {
     fail("report", `scan tool: exit code ${report.rc}, ${report.parseError ?? "valid JSON"}; stderr: ${report.err.trim().slice(0, 500)}`);
   } else {
@@ -386,7 +350,6 @@ if (isMain) {
     process.exit(2);
   }
   const tally = runChecks(loadLaptop(), readResults(dir));
-  if (tally.skipped) console.log(`${tally.skipped} checks skipped: their sections have not landed`);
   console.log(`guest: ${tally.passed} passed, ${tally.failed} failed`);
   process.exit(tally.failed === 0 ? 0 : 1);
 }

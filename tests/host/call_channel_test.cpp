@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dispatch/call_args.hpp"
+#include "base/json_writer.hpp"
 #include "host/window_ops.hpp"
 
 namespace zh = zorvan::host;
@@ -11,10 +13,10 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
     ASSERT_TRUE(call.ok());
     EXPECT_EQ(call->kind, zh::PageCall::Kind::Invoke);
     EXPECT_EQ(call->name, "open_link");
-    EXPECT_EQ(call->args_json, R"({"b":1,"url":"https://x"})");
+    EXPECT_EQ(zorvan::base::write_value(zorvan::base::to_value(call->args.node())), R"({"b":1,"url":"https://x"})");
     const auto no_args = zh::parse_page_call(R"({"kind":"op","name":"window.close"})");
     ASSERT_TRUE(no_args.ok());
-    EXPECT_EQ(no_args->args_json, "{}");
+    EXPECT_TRUE(no_args->args.node().is_null());
     for (const char* bad : {"", "[]", R"({"kind":"other","name":"x"})", R"({"kind":"invoke"})",
                             R"({"kind":"invoke","name":"x","args":[1]})"})
         EXPECT_FALSE(zh::parse_page_call(bad).ok()) << bad;
@@ -25,6 +27,60 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
         EXPECT_EQ(zh::parse_page_call(with_nul).error(), "malformed call: holds a NUL byte");
     EXPECT_EQ(zh::answer_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
     EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
+}
+
+// A message over the bound is refused before it is read, however well formed; one at the
+// bound is read.
+TEST(CallChannel, RefusesAMessageLongerThanAnyRealCall) {
+    const std::string call = R"({"kind":"invoke","name":"app_info","args":{}})";
+    std::string at_limit = call;
+    at_limit.resize(zh::kCallMessageLimit, ' ');
+    EXPECT_TRUE(zh::parse_page_call(at_limit).ok());
+    const std::string over = at_limit + " ";
+    EXPECT_EQ(zh::parse_page_call(over).error(), "malformed call: longer than 1048576 bytes");
+    // Deep nesting past the bound is refused the same way, not parsed.
+    EXPECT_EQ(zh::parse_page_call(std::string(zh::kCallMessageLimit + 1, '[')).error(),
+              "malformed call: longer than 1048576 bytes");
+}
+
+// A name the page sent is echoed whole up to 64 characters, else cut at a character boundary.
+TEST(CallChannel, EchoedNamesAreCut) {
+    std::string persian;
+    for (int i = 0; i < 70; ++i) persian += "ک";  // two bytes each
+    const std::string cut = persian.substr(0, 128) + "…";
+    EXPECT_EQ(zh::parse_page_call(R"({"kind":"invoke","name":")" + persian + R"(","args":[1]})").error(),
+              "invalid args for command " + cut + ": expected an object");
+    const auto actions = zh::WindowActions{};
+    const std::string long_op = "window." + std::string(200, 'x');
+    EXPECT_EQ(zh::run_window_op(long_op, nlohmann::json::object(), actions).raw_json,
+              "\"operation window." + std::string(57, 'x') + "… is not allowed\"");
+    const std::string sixty_four(64, 'y');
+    EXPECT_EQ(zh::run_window_op(sixty_four, nlohmann::json::object(), actions).raw_json,
+              "\"operation " + sixty_four + " is not allowed\"");
+}
+
+// The arguments reach the command as the channel read them, and a wrong one is named in the
+// same words however its number was written.
+TEST(CallChannel, ArgumentsReachTheCommandAsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"url":"https://x","url":"https://y"})", "https://y"},
+        {R"({"url":"a\u00e9\n"})", "a\xc3\xa9\n"},
+        {R"({"url":5})", "invalid args `url` for command `open_link`: invalid type: number 5, expected a string"},
+        {R"({"url":1e2})", "invalid args `url` for command `open_link`: invalid type: number 100.0, expected a string"},
+        {R"({"url":-0.50})", "invalid args `url` for command `open_link`: invalid type: number -0.5, expected a string"},
+        {R"({})", "invalid args `url` for command `open_link`: command open_link missing required key url"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const auto call =
+            zh::parse_page_call(std::string(R"({"kind":"invoke","name":"open_link","args":)") + args + "}");
+        ASSERT_TRUE(call.ok()) << args;
+        const zorvan::app::CallArgs read(call->name, call->args);
+        const auto url = read.text("url");
+        EXPECT_EQ(url.ok() ? url.value() : url.error(), expected) << args;
+    }
+    const auto no_args = zh::parse_page_call(R"({"kind":"invoke","name":"open_link"})");
+    EXPECT_EQ(zorvan::app::CallArgs(no_args->name, no_args->args).text("url").error(),
+              "invalid args `url` for command `open_link`: command open_link missing required key url");
 }
 
 TEST(WindowOps, RunTheGrantedActionsWithTheirArguments) {

@@ -4,12 +4,20 @@
 //   zorvan-screen-grab compare <a.png> <b.png> [diff.png]          prints the share of the
 //       picture that differs (see compare below) and exits 1 when the sizes differ; diff.png
 //       shows what differs red on a faded copy of a
+//   zorvan-screen-grab probe <png> [<x> <y>]...                  prints how many distinct colours
+//       the picture holds ("colours N", 1 for a window drawn one flat colour), then the colour of
+//       each point given, one "#rrggbb" a line
+//   zorvan-screen-grab cursor                                     prints the name of the pointer
+//       shape the screen shows now (for example "e-resize")
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -69,12 +77,47 @@ int compare(char** argv) {
     return 0;
 }
 
+int probe(int argc, char** argv) {
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(argv[0], nullptr);
+    if (!picture) return 2;
+    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const auto rgb = [&](int x, int y) {
+        const guchar* p = gdk_pixbuf_read_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) + x * channels;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    std::unordered_set<int> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) colours.insert(rgb(x, y));
+    std::printf("colours %zu\n", colours.size());
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int x = std::atoi(argv[i]), y = std::atoi(argv[i + 1]);
+        if (x < 0 || y < 0 || x >= w || y >= h) return 2;
+        std::printf("#%06x\n", rgb(x, y));
+    }
+    g_object_unref(picture);
+    return 0;
+}
+
+int cursor() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 2;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return 2;
+    std::puts(image->name ? image->name : "");
+    XFree(image);
+    XCloseDisplay(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "grab" && argc == 7) return grab(argv + 2);
     if (mode == "compare" && (argc == 4 || argc == 5)) return compare(argv + 2);
-    std::fputs("usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png]\n", stderr);
+    if (mode == "cursor" && argc == 2) return cursor();
+    if (mode == "probe" && argc >= 3 && argc % 2 == 1) return probe(argc - 2, argv + 2);
+    std::fputs("usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png] | probe a.png [x y]... | cursor\n", stderr);
     return 2;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "base/text.hpp"
 #include "platform/linux/battery_records.hpp"
@@ -382,6 +383,66 @@ TEST(LinuxBatteries, SystemBatteriesAnswerTheBatteryRequests) {
         EXPECT_EQ(p.files.create_file(path, kGenericRead, 3, kOpenExisting, 0), kInvalidHandle);
         EXPECT_EQ(get_last_error(), kErrorFileNotFound);
     }
+}
+
+// Readings at the top of what the kernel's files hold: their products leave 64 bits. The
+// design capacity and the rate are too large for the records' 32-bit fields and read as
+// unknown; the capacities that fit are exact.
+TEST(LinuxBatteries, ReadingsWhoseProductLeaves64BitsAreUnknown) {
+    LinuxPlatform laptop(committed_sys_root("battery-overflow"));
+    Platform p = laptop.platform();
+    const Handle h = p.files.create_file(u"\\\\?\\ACPI#PNP0C0A#BAT0#{72631e54-78a4-11d0-bcf7-00aa00b7b32a}",
+                                         kGenericRead | kGenericWrite, 3, kOpenExisting, kFileAttributeNormal);
+    ASSERT_NE(h, kInvalidHandle);
+    std::vector<std::uint8_t> out(4);
+    ASSERT_TRUE(ask(p, h, kIoctlBatteryQueryTag, u32s({0}), out));
+    const std::uint32_t tag = u32_at(out, 0);
+
+    out.assign(36, 0);
+    ASSERT_TRUE(ask(p, h, kIoctlBatteryQueryInformation, u32s({tag, kBatteryInformationLevel, 0}), out));
+    EXPECT_EQ(u32_at(out, 0), kBatterySystemBattery);   // charge readings with a voltage: mWh
+    EXPECT_EQ(u32_at(out, 12), kBatteryUnknownCapacity);  // 4294967295 µAh at 4294967295 µV
+    EXPECT_EQ(u32_at(out, 16), 16'320'875u);             // 3.8 Ah at the same voltage
+
+    std::vector<std::uint8_t> both = u32s({tag, 0, 0, 0, 0});
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(p.files.device_io_control(h, kIoctlBatteryQueryStatus, both, std::span(both).first(16), &returned));
+    EXPECT_EQ(u32_at(both, 0), kBatteryPowerOnLine | kBatteryCharging);
+    EXPECT_EQ(u32_at(both, 4), 8'160'437u);
+    EXPECT_EQ(u32_at(both, 12), kBatteryUnknownRate);  // 4294967295 µA at 4294967295 µV
+    p.files.close_handle(h);
+}
+
+// Where the 32-bit capacity field ends, and products far beyond 64 bits.
+TEST(BatteryRecords, ChargeCapacityAtTheEdgeOfItsField) {
+    struct Case {
+        std::int64_t micro_ah;
+        std::int64_t micro_v;
+        std::uint32_t designed;
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    for (const Case& c : std::vector<Case>{
+             {4'294'967'294, 1'000'000'000, 4'294'967'294u},  // the largest capacity the field carries
+             {4'294'967'295, 1'000'000'000, kBatteryUnknownCapacity},  // the field's "unknown" itself
+             {(std::int64_t{1} << 40) - 1, (std::int64_t{1} << 40) - 1, kBatteryUnknownCapacity},
+             {kMax, kMax, kBatteryUnknownCapacity},
+         }) {
+        BatteryReadings r;
+        r.charge_full_design = c.micro_ah;
+        r.voltage_min_design = c.micro_v;
+        EXPECT_EQ(u32_at(battery_information_record(r), 12), c.designed) << c.micro_ah << " µAh at " << c.micro_v << " µV";
+    }
+    BatteryReadings r;
+    r.status = "Discharging";
+    r.current_now = std::numeric_limits<std::int64_t>::min();
+    r.voltage_now = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(u32_at(battery_status_record(r, false), 12), kBatteryUnknownRate);
+    r.current_now = -((std::int64_t{1} << 40) - 1);
+    r.voltage_now = (std::int64_t{1} << 40) - 1;
+    EXPECT_EQ(u32_at(battery_status_record(r, false), 12), kBatteryUnknownRate);
+    r.current_now = -2'000'000;  // 2 A at 12 V
+    r.voltage_now = 12'000'000;
+    EXPECT_EQ(static_cast<std::int32_t>(u32_at(battery_status_record(r, false), 12)), -24'000);
 }
 
 TEST(BatteryRecords, CapacitiesFromEnergyChargeOrRelative) {

@@ -223,7 +223,7 @@ TEST(AtaRegisters, ReadyErrorOrNoAnswer) {
         const auto r = ata_registers(c, k.outcome);
         if (k.status) {
             ASSERT_TRUE(r) << k.name;
-            EXPECT_EQ(r->current[kTaskStatus], *k.status) << k.name;
+            EXPECT_EQ(r->current[ata_task_file::kStatus], *k.status) << k.name;
         } else {
             ASSERT_FALSE(r) << k.name;
             EXPECT_EQ(r.error(), k.code) << k.name;

@@ -8,7 +8,7 @@
 #include "builders/battery_replies.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "scanner/sections/battery.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 namespace zorvan::scanner {
 namespace {

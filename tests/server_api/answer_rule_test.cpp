@@ -1,7 +1,7 @@
 // The answer rule over every kind of outcome, the error texts and kinds, and the retriable rule.
 #include <gtest/gtest.h>
 
-#include "server_api/answer.hpp"
+#include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/error_body.hpp"
 #include "server_api/fallback.hpp"

@@ -4,7 +4,7 @@
 // a network where only a proxy gets through.
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_environment.hpp"
 #include "server_api/fallback.hpp"
 #include "support/print.hpp"
 #include "support/processes.hpp"

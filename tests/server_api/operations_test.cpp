@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json_reader.hpp"
-#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_user_proxy.hpp"
 #include "scanner/collector.hpp"
 #include "scanner/model/report_json.hpp"
 #include "server_api/diagnostics.hpp"

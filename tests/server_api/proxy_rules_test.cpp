@@ -2,7 +2,8 @@
 // the user's proxy setting, the environment's order, proxy address parsing and the base address.
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_user_proxy.hpp"
 #include "server_api/fallback.hpp"
 #include "server_api/proxy_sources.hpp"
 #include "server_api/server_address.hpp"
@@ -147,6 +148,23 @@ TEST(ServerAddress, RoutesAreTheAddressAndTheUsersProxy) {
     user.config.proxy = u"p.example:3128";
     EXPECT_EQ(connection_routes(env, user).proxies, std::vector<std::string>{"http://p.example:3128"});
     EXPECT_EQ(user.calls(), 2u);  // read anew each time
+}
+
+TEST(ServerAddress, CredentialsRedacted) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:secret@zorvan.test/api", "https://zorvan.test/api"},
+        {"https://user@zorvan.test", "https://zorvan.test"},
+        {"http://a:b@c@zorvan.test:8443?x=@y", "http://zorvan.test:8443?x=@y"},
+        {"https://zorvan.test/path@here", "https://zorvan.test/path@here"},
+        {"https://zorvan.test", "https://zorvan.test"},
+        {"not an address", "not an address"},
+        // Without "scheme://" the client still sends the user name and password.
+        {"ops:hunter2@zorvan.test:8443/api", "zorvan.test:8443/api"},
+        {"https:/ops:hunter2@zorvan.test", "https:/zorvan.test"},
+        {"https:///ops:hunter2@zorvan.test", "https:///zorvan.test"},
+        {"zorvan.test/a@b", "zorvan.test/a@b"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(redact_url_credentials(in), out) << in;
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The record reading rules, on a small record with every kind of field, and the error envelope.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "server_api/diagnostics.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
+#include "server_api/scan_upload.hpp"
+#include "server_api/session_status.hpp"
+#include "server_api/sessions.hpp"
+#include "server_api/verifications.hpp"
 
 namespace zorvan::api {
 namespace {
@@ -75,6 +82,72 @@ TEST(Records, FailuresNameTheFaultAndWhereReadingStopped) {
 
 TEST(Records, KeysMatchExactly) {
     EXPECT_EQ(failure(R"({"ID":"a","Count":1})"), "missing field `id` at line 1 column 20");
+}
+
+// Every text of every answer record has a bound: at the bound the answer reads, one byte more
+// makes it malformed, and the fault names the field and the length without repeating the text.
+TEST(Records, EveryAnswerTextHasItsBound) {
+    using Reader = std::function<std::optional<std::string>(std::string_view)>;
+    const auto reader = []<class T>(std::type_identity<T>) -> Reader {
+        return [](std::string_view text) -> std::optional<std::string> {
+            const auto r = read_server_record<T>(text);
+            if (r.ok()) return std::nullopt;
+            return r.error().describe();
+        };
+    };
+    struct Record {
+        const char* name;
+        Reader read;
+        nlohmann::json answer;
+        std::vector<std::pair<const char*, std::size_t>> texts;  // JSON pointer, bound in bytes
+    };
+    const std::vector<Record> records = {
+        {"CreatedSession", reader(std::type_identity<CreatedSession>{}),
+         {{"sessionId", "s"}, {"uploadToken", "t"}, {"nonce", "n"}, {"claimCode", "c"}, {"claimUrl", "u"},
+          {"uploadExpiresAt", "x"}, {"claimExpiresAt", "y"}},
+         {{"/sessionId", 128}, {"/uploadToken", 4096}, {"/nonce", 256}, {"/claimCode", 64}, {"/claimUrl", 2048},
+          {"/uploadExpiresAt", 64}, {"/claimExpiresAt", 64}}},
+        {"UploadResult", reader(std::type_identity<UploadResult>{}),
+         {{"claimCode", "c"}, {"claimExpiresAt", "x"}, {"grade", {{"score", 1}, {"letter", "B"}, {"partial", false}}}},
+         {{"/claimCode", 64}, {"/claimExpiresAt", 64}, {"/grade/letter", 64}}},
+        {"SessionStatus", reader(std::type_identity<SessionStatus>{}),
+         {{"status", "published"}, {"claimExpiresAt", "x"}, {"certificate", {{"publicId", "p"}, {"url", "u"}}}},
+         {{"/claimExpiresAt", 64}, {"/certificate/publicId", 128}, {"/certificate/url", 2048}}},
+        {"PairedCheck", reader(std::type_identity<PairedCheck>{}),
+         {{"verificationId", "v"}, {"uploadToken", "t"}, {"nonce", "n"}, {"uploadExpiresAt", "x"},
+          {"certificate", {{"publicId", "p"}, {"model", "m"}, {"testedAt", "t"}}}},
+         {{"/verificationId", 128}, {"/uploadToken", 4096}, {"/nonce", 256}, {"/uploadExpiresAt", 64},
+          {"/certificate/publicId", 128}, {"/certificate/model", 256}, {"/certificate/testedAt", 64}}},
+        {"ErrorBody", reader(std::type_identity<ErrorBody>{}), {{"error", {{"code", "c"}, {"message", "m"}}}},
+         {{"/error/code", 64}, {"/error/message", 8192}}},
+        {"Created", reader(std::type_identity<Created>{}), {{"id", "i"}}, {{"/id", 128}}},
+    };
+    for (const Record& record : records) {
+        ASSERT_EQ(record.read(record.answer.dump()), std::nullopt) << record.name;
+        for (const auto& [pointer, bound] : record.texts) {
+            const std::string where = std::string(record.name) + pointer;
+            nlohmann::json answer = record.answer;
+            answer[nlohmann::json::json_pointer(pointer)] = std::string(bound, 'a');
+            EXPECT_EQ(record.read(answer.dump()), std::nullopt) << where;
+            answer[nlohmann::json::json_pointer(pointer)] = std::string(bound + 1, 'a');
+            const auto fault = record.read(answer.dump());
+            ASSERT_TRUE(fault) << where;
+            const std::string key = std::string(pointer).substr(std::string(pointer).rfind('/') + 1);
+            EXPECT_EQ(fault->rfind("invalid length " + std::to_string(bound + 1) + " for `" + key +
+                                       "`, expected a string of at most " + std::to_string(bound) + " bytes at line 1",
+                                   0),
+                      0u)
+                << where << ": " << *fault;
+            EXPECT_EQ(fault->find(std::string(bound + 1, 'a')), std::string::npos) << where;
+        }
+    }
+    // The bound counts bytes: 1,025 two-byte characters are 2,050 bytes.
+    std::string persian;
+    for (int i = 0; i < 1025; ++i) persian += "ک";
+    nlohmann::json certificate = {{"publicId", "p"}, {"url", persian}};
+    EXPECT_TRUE(read_server_record<Certificate>(certificate.dump()).error().describe().starts_with("invalid length 2050 "));
+    // The array form is held to the same bounds.
+    EXPECT_FALSE(read_server_record<Certificate>(nlohmann::json::array({"p", std::string(2049, 'u')}).dump()).ok());
 }
 
 TEST(ErrorEnvelope, ReadsCodeMessageAndDetails) {

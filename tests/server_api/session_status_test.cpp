@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/json_reader.hpp"
-#include "platform/fake/fake_services.hpp"
+#include "platform/fake/fake_clock.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_user_proxy.hpp"
 #include "scanner/model/report_json.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/screen_test.hpp"

@@ -9,7 +9,8 @@
 // without parts by default), so a check can be walked to each result screen.
 //
 // While it runs it reads one command per line on its standard input, to change one session as
-// the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID".
+// the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID"; and
+// "long-claim-url BYTES", after which the next session answer's claim link is that long.
 #include <poll.h>
 
 #include <csignal>
@@ -36,12 +37,24 @@ int usage(const char* self) {
     return 2;
 }
 
-// "publish ID" and the like: sets that session's stage; answers on standard output.
+// "publish ID" and the like: sets that session's stage; "long-claim-url BYTES" pads the next
+// claim link. Answers on standard output.
 void run_session_command(zorvan::testing::ServerModel& model, const std::string& line) {
     const std::size_t space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string id = space == std::string::npos ? std::string() : line.substr(space + 1);
     const std::string status = verb == "publish" ? "published" : verb == "expire" ? "expired" : verb;
+    if (verb == "long-claim-url") {
+        char* end = nullptr;
+        const unsigned long long bytes = std::strtoull(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || bytes > 100'000'000) {
+            std::cout << "? " << line << " (long-claim-url BYTES, at most 100000000)" << std::endl;
+            return;
+        }
+        model.pad_next_claim_url(static_cast<std::size_t>(bytes));
+        std::cout << "next claim link has " << bytes << " bytes" << std::endl;
+        return;
+    }
     if (id.empty() || !model.set_session_status(id, status)) {
         std::cout << "? " << line << " (publish|expire|uploaded|created SESSION-ID)" << std::endl;
         return;

@@ -157,8 +157,14 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
             w.string(s.nonce);
             w.key("claimCode");
             w.string(s.claim_code);
+            std::string claim_url = std::string(base_url) + "/claim/" + s.claim_code;
+            if (claim_url_bytes_) {
+                claim_url += "?pad=";
+                if (claim_url.size() < *claim_url_bytes_) claim_url.append(*claim_url_bytes_ - claim_url.size(), 'x');
+                claim_url_bytes_.reset();
+            }
             w.key("claimUrl");
-            w.string(std::string(base_url) + "/claim/" + s.claim_code);
+            w.string(claim_url);
             w.key("uploadExpiresAt");
             w.string(iso_after(std::chrono::hours(1)));
             w.key("claimExpiresAt");
@@ -309,6 +315,11 @@ std::string ServerModel::issue_pickup_code(StandInCertificate certificate) {
 void ServerModel::add_pickup_code(std::string code, StandInCertificate certificate) {
     std::lock_guard lock(mutex_);
     pickup_codes_[std::move(code)] = std::move(certificate);
+}
+
+void ServerModel::pad_next_claim_url(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    claim_url_bytes_ = bytes;
 }
 
 bool ServerModel::set_session_status(const std::string& session_id, const std::string& status) {

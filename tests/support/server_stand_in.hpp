@@ -83,6 +83,10 @@ public:
     std::string issue_pickup_code(StandInCertificate certificate = {});
     void add_pickup_code(std::string code, StandInCertificate certificate);
 
+    // The next session answer's claim link is padded to this many bytes (once): how a test
+    // plays a server that answers a field longer than any real one.
+    void pad_next_claim_url(std::size_t bytes);
+
     // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
     // unknown session or word.
     bool set_session_status(const std::string& session_id, const std::string& status);
@@ -115,6 +119,7 @@ private:
     std::map<std::string, StandInCertificate> pickup_codes_;
     std::vector<std::string> diagnostics_;
     std::vector<std::string> first_runs_;
+    std::optional<std::size_t> claim_url_bytes_;
     std::uint64_t counter_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "build_info.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "scanner/windows/webview2.hpp"
+#include "server_api/server_address.hpp"
 
 namespace zorvan::app {
 
@@ -15,7 +16,7 @@ AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
     const std::string webview = scanner::read_webview2_version(platform.registry).value_or("?");
     append_log(state, "zorvan " + info.version + " build " + info.build_hash + " | admin " +
                           (info.elevated ? "true" : "false") + " | webview2 " + base::escaped_for_log(webview) +
-                          " | server " + base::escaped_for_log(redact_url_credentials(info.server)));
+                          " | server " + base::escaped_for_log(api::redact_url_credentials(info.server)));
     return info;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The full command table of the program. Each group of commands registers itself here with
-// one line; a command not yet registered answers as an unknown name.
+// one line; a name the table does not hold answers as an unknown command.
 #include <memory>
 
 #include "app/dispatch/command_table.hpp"

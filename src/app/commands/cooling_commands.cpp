@@ -5,7 +5,7 @@
 #include "app/commands/command_registry.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
-#include "base/json_writer.hpp"
+#include "base/record_writer.hpp"
 #include "scanner/cooling/sampler.hpp"
 
 namespace zorvan::app {
@@ -72,29 +72,7 @@ base::Result<base::Unit, std::string> stop_cooling_test(AppState& state) {
     return base::Unit{};
 }
 
-std::string write_cooling_progress(const scanner::CoolingProgress& progress) {
-    base::JsonWriter w;
-    w.begin_object();
-    w.key("state");
-    w.string(scanner::cooling_state_text(progress.state));
-    w.key("elapsedMs");
-    w.u64(progress.elapsed_ms);
-    w.key("idleMs");
-    w.u64(progress.idle_ms);
-    w.key("totalMs");
-    w.u64(progress.total_ms);
-    w.key("threads");
-    w.u64(progress.threads);
-    w.key("baseMhz");
-    w.opt_f64(progress.base_mhz);  // a value that is not finite is written as null
-    w.key("onAc");
-    w.opt_bool(progress.on_ac);
-    w.key("saver");
-    w.opt_bool(progress.saver);
-    scanner::serialize_cooling_samples(w, progress.samples);
-    w.end_object();
-    return w.take();
-}
+std::string write_cooling_progress(const scanner::CoolingProgress& progress) { return base::json_text(progress); }
 
 void register_cooling_commands(CommandTable& table) {
     table.add("cooling_start", CommandMode::Inline, [](Invocation& call) -> Answer {

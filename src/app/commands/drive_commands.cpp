@@ -1,5 +1,5 @@
 #include "app/commands/command_registry.hpp"
-#include "app/upload/drive_access_steps.hpp"
+#include "app/drive_access/drive_access_steps.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/record_writer.hpp"
 #include "scanner/model/report_json.hpp"

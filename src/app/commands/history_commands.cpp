@@ -1,7 +1,7 @@
 #include "app/commands/command_registry.hpp"
 #include "app/history/history_actions.hpp"
 #include "app/history/history_items.hpp"
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 
 namespace zorvan::app {
 

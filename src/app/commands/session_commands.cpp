@@ -1,5 +1,5 @@
 #include "app/commands/command_registry.hpp"
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "app/upload/screen_test_step.hpp"
 #include "base/record_writer.hpp"
 

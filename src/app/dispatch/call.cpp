@@ -1,12 +1,19 @@
 #include "app/dispatch/call.hpp"
 
 #include "base/json_writer.hpp"
+#include "base/text.hpp"
 
 namespace zorvan::app {
 
+std::string echoed_name(std::string_view name) {
+    std::string shown = base::truncate_chars(name, kEchoedNameChars);
+    if (shown.size() < name.size()) shown.append("…");
+    return shown;
+}
+
 std::string not_found_text(std::string_view command) {
     std::string text = "Command ";
-    text.append(command);
+    text.append(echoed_name(command));
     text.append(" not found");
     return text;
 }

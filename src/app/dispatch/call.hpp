@@ -1,18 +1,22 @@
 #pragma once
-// One call of the page as the host delivers it: the command name, the named arguments (one
-// JSON object, as text), the calling window and the one-shot responder. The host builds a
-// Call per message of its call channel and hands it to deliver_call.
+// One call of the page as the host delivers it: the command name, the named arguments (the
+// object as the host parsed it from the message), the calling window and the one-shot
+// responder. The host builds a Call per message of its call channel and hands it to
+// deliver_call.
 #include <functional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "app/dispatch/responder.hpp"
+#include "base/json_reader.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::app {
 
 struct Call {
     std::string command;
-    std::string arguments;  // JSON object of named arguments; anything else counts as no arguments
+    base::JsonPart arguments;  // object of named arguments; anything else counts as no arguments
     win::Handle window = 0; // native handle of the calling window; 0 when the host has none
     Responder responder;
 };
@@ -21,7 +25,13 @@ struct Call {
 // when the name is unknown (the call is left as it was).
 using CallHandler = std::function<bool(Call&&)>;
 
-// "Command " + name + " not found".
+// A name from the page, as an answer may repeat it: whole up to kEchoedNameChars characters,
+// else its first kEchoedNameChars (cut at a character boundary) and "…". No real name comes
+// near the bound; a longer one is not worth sending back whole.
+inline constexpr std::size_t kEchoedNameChars = 64;
+std::string echoed_name(std::string_view name);
+
+// "Command " + name + " not found", the name as echoed_name gives it.
 std::string not_found_text(std::string_view command);
 
 // The host's side of one page call: hands it to the handler, and rejects it with the

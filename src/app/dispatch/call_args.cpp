@@ -1,6 +1,19 @@
 #include "app/dispatch/call_args.hpp"
 
+#include "base/json_writer.hpp"
+
 namespace zorvan::app {
+
+namespace {
+
+// A number is named as the generic value writes it ("1e2" reads "100.0"), the form the page's
+// arguments have always been judged in; every other kind by its name.
+std::string found_text(const base::JsonNode& node) {
+    if (node.kind == base::JsonNode::Kind::Number) return "number " + base::write_value(base::to_value(node));
+    return node.kind_name();
+}
+
+}  // namespace
 
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
     std::string text = "invalid args `";
@@ -12,15 +25,14 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
     return text;
 }
 
-CallArgs::CallArgs(std::string command, std::string_view arguments_json) : command_(std::move(command)) {
-    auto parsed = base::parse_json(arguments_json);
-    if (parsed.ok() && parsed.value().kind == base::JsonNode::Kind::Object) object_ = std::move(parsed.value());
-}
+CallArgs::CallArgs(std::string command, base::JsonPart arguments)
+    : command_(std::move(command)), arguments_(std::move(arguments)) {}
 
 const base::JsonNode* CallArgs::find(std::string_view key) const {
-    if (!object_) return nullptr;
-    for (std::size_t i = object_->keys.size(); i-- > 0;) {
-        if (object_->keys[i] == key) return &object_->items[i];
+    const base::JsonNode& object = arguments_.node();
+    if (object.kind != base::JsonNode::Kind::Object) return nullptr;
+    for (std::size_t i = object.keys.size(); i-- > 0;) {
+        if (object.keys[i] == key) return &object.items[i];
     }
     return nullptr;
 }
@@ -35,7 +47,7 @@ base::Result<std::string, std::string> CallArgs::text(std::string_view key) cons
     const base::JsonNode* node = find(key);
     if (!node) return base::make_err(missing(key));
     if (node->kind != base::JsonNode::Kind::String)
-        return base::make_err(invalid_args_text(command_, key, "invalid type: " + node->kind_name() + ", expected a string"));
+        return base::make_err(invalid_args_text(command_, key, "invalid type: " + found_text(*node) + ", expected a string"));
     return node->text.str();
 }
 

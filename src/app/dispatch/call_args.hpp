@@ -2,7 +2,6 @@
 // Reading the page's named arguments of one call, with the host's error texts:
 //   "invalid args `url` for command `open_link`: command open_link missing required key url"
 //   "invalid args `url` for command `open_link`: invalid type: number 5, expected a string"
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +17,7 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
 class CallArgs {
 public:
     // Arguments that are not one JSON object are read as if every key were missing.
-    CallArgs(std::string command, std::string_view arguments_json);
+    CallArgs(std::string command, base::JsonPart arguments);
 
     // A text argument; the error is the host's argument text.
     base::Result<std::string, std::string> text(std::string_view key) const;
@@ -33,7 +32,7 @@ private:
     std::string missing(std::string_view key) const;
 
     std::string command_;
-    std::optional<base::JsonDocument> object_;
+    base::JsonPart arguments_;
 };
 
 }  // namespace zorvan::app

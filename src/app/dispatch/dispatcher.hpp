@@ -7,7 +7,7 @@
 //
 //     auto dispatcher = std::make_shared<Dispatcher>(build_command_table(), app);
 //     CallHandler handler = [dispatcher](Call&& c) { return dispatcher->invoke_handler(std::move(c)); };
-//     deliver_call(handler, Call{name, args_json, window, Responder(sink)});
+//     deliver_call(handler, Call{name, args, window, Responder(sink)});
 #include <memory>
 
 #include "app/app_handle.hpp"

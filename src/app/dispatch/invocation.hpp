@@ -21,8 +21,8 @@ namespace zorvan::app {
 
 class Invocation {
 public:
-    Invocation(std::shared_ptr<AppHandle> app, std::string command, std::string_view arguments, win::Handle window)
-        : app_(std::move(app)), args_(std::move(command), arguments), window_(window) {}
+    Invocation(std::shared_ptr<AppHandle> app, std::string command, base::JsonPart arguments, win::Handle window)
+        : app_(std::move(app)), args_(std::move(command), std::move(arguments)), window_(window) {}
 
     const std::string& command() const { return args_.command(); }
 

@@ -9,7 +9,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
-#include "app/storage/data_folder.hpp"
+#include "app/data_folder/data_folder.hpp"
 
 namespace zorvan::app {
 
@@ -77,6 +77,11 @@ IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, co
     return base::Unit{};
 }
 
+IoError history_too_large(std::size_t bytes) {
+    return IoError{0, "the history would take " + std::to_string(bytes) + " bytes, more than the " +
+                          std::to_string(kHistoryFileLimit) + " it may hold; nothing was changed"};
+}
+
 }  // namespace
 
 void HistoryMutex::lock() {
@@ -129,6 +134,9 @@ std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const L
 }
 
 IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const LogSink& log) {
+    // What the load would refuse is never written: the change is refused and the file stays.
+    const std::string text = write_history_text(entries);
+    if (text.size() > kHistoryFileLimit) return base::make_err(history_too_large(text.size()));
     auto lock = lock_history();
     auto opened = DataFolder::open(path.parent_path(), true);
     if (!opened.ok()) return base::make_err(std::move(opened).error());
@@ -136,7 +144,7 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     const std::string name = path.filename().string();
     // Under the folder lock no other process is mid-save: any temporary there is a leftover.
     if (hold_folder_lock(folder, name)) folder.remove_stale_temporaries(name);
-    auto temporary = folder.write_temporary(name, write_history_text(entries));
+    auto temporary = folder.write_temporary(name, text);
     if (!temporary.ok()) return base::make_err(std::move(temporary).error());
     if (auto kept = keep_invalid_file(folder, name, log); !kept.ok()) {
         folder.discard(temporary.value());

@@ -14,7 +14,7 @@
 // lock (the store may append to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
-// 0600, and no link is ever followed in the data folder (app/storage/data_folder.hpp). A file
+// 0600, and no link is ever followed in the data folder (app/data_folder/data_folder.hpp). A file
 // that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
 // valid), or cannot be read at all, is never destroyed silently: before a save replaces it,
 // it is moved aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log
@@ -36,7 +36,8 @@ namespace zorvan::app {
 class AppHandle;
 
 inline constexpr std::size_t kHistoryLimit = 50;
-// The store never writes more than 50 records, far below this: a larger file is not a history.
+// The most bytes history.json may hold. The store writes at most 50 records, far below this
+// (every text a server sends is bounded); a larger file is not a history and is never written.
 inline constexpr std::size_t kHistoryFileLimit = 4 * 1024 * 1024;
 
 // Receives the store's own log lines (the state's log in the program).
@@ -65,7 +66,9 @@ std::optional<std::filesystem::path> history_path(const AppHandle& app);
 std::vector<Entry> load_history(const std::filesystem::path& path, win::Clock& clock, const LogSink& log = {});
 
 // Writes the list (see history_file.hpp for the bytes). The error is that of the first step
-// that failed; a partly written history.json.tmp may remain then.
+// that failed; a partly written history.json.tmp may remain then. A text longer than
+// kHistoryFileLimit, which the next load would refuse, is never written: the save fails
+// before touching the folder's files and history.json stays as it was.
 base::Result<base::Unit, IoError> save_history(const std::filesystem::path& path, const std::vector<Entry>& entries,
                                                const LogSink& log = {});
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/storage/data_folder.hpp"
+#include "app/data_folder/data_folder.hpp"
 #include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "server_api/first_run.hpp"

@@ -17,9 +17,4 @@ std::string format_log_line(std::uint64_t unix_seconds, std::string_view message
 void append_log(AppState& state, std::string message);
 void append_log_str(AppState& state, std::string_view message);
 
-// The address with any user name and password removed ("https://u:p@host/x" gives
-// "https://host/x", "u:p@host" gives "host"), for log lines: an address from the environment
-// may carry credentials.
-std::string redact_url_credentials(std::string_view url);
-
 }  // namespace zorvan::app

@@ -3,8 +3,8 @@
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
-#include "app/upload/blocking_step.hpp"
-#include "app/upload/failures.hpp"
+#include "app/steps/blocking_step.hpp"
+#include "app/steps/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/text.hpp"
@@ -40,7 +40,7 @@ base::Result<api::CheckedCertificate, CommandFailure> pair_pickup_check(const Ap
     AppState& state = app.state();
     std::string digits = api::ascii_digits(code);
     api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
-    append_log(state, "pickup check: pairing via " + base::escaped_for_log(redact_url_credentials(routes.base)));
+    append_log(state, "pickup check: pairing via " + base::escaped_for_log(api::redact_url_credentials(routes.base)));
 
     auto task = run_blocking_step([&platform, routes = std::move(routes), digits = std::move(digits)]() mutable {
         return api::run_api_verification_create(platform.environment, std::move(routes.base), std::move(routes.proxies),

@@ -2,8 +2,8 @@
 
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
-#include "app/upload/blocking_step.hpp"
-#include "app/upload/failures.hpp"
+#include "app/steps/blocking_step.hpp"
+#include "app/steps/failures.hpp"
 #include "base/runtime.hpp"
 #include "base/text.hpp"
 #include "build_info.hpp"

@@ -6,6 +6,7 @@
 #include "app/state/app_state.hpp"
 #include "base/uuid.hpp"
 #include "scanner/collector.hpp"
+#include "scanner/windows/error_text.hpp"
 
 namespace zorvan::app {
 
@@ -36,7 +37,7 @@ base::TaskResult<scanner::ScanReport> scan_for_upload(const AppHandle& app, std:
 base::TaskResult<scanner::ScanReport> scan_for_preview(const AppHandle& app) {
     std::array<std::uint8_t, 16> random{};
     if (!app.platform().random.process_prng(random)) {
-        return base::make_err("random source: Win32 error " + std::to_string(win::get_last_error()));
+        return base::make_err(scanner::win32_error_text("random source", win::get_last_error(), scanner::CodeWords::Bare));
     }
     return run_scan(app, scanner::run_preview_scan_blocking, base::uuid_v4_text(random),
                     std::string(scanner::kPreviewNonce));

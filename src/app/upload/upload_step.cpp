@@ -11,8 +11,8 @@
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
-#include "app/upload/blocking_step.hpp"
-#include "app/upload/failures.hpp"
+#include "app/steps/blocking_step.hpp"
+#include "app/steps/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/record_writer.hpp"
@@ -80,12 +80,12 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     using base::make_err;
     win::Platform& platform = app.platform();
 
-    // 1-2. Where to, and the user's proxy. The address may carry credentials: never logged.
+    // Where to, and the user's proxy. The address may carry credentials: never logged.
     api::ConnectionRoutes routes = api::connection_routes(platform.environment, platform.user_proxy);
     const std::string base_text = routes.base;
-    append_log(state, "connecting to " + base::escaped_for_log(redact_url_credentials(base_text)));
+    append_log(state, "connecting to " + base::escaped_for_log(api::redact_url_credentials(base_text)));
 
-    // 3. The session, direct first, then through the proxies.
+    // The session, direct first, then through the proxies.
     auto created_task = run_blocking_step([&platform, routes = std::move(routes)]() mutable {
         return api::run_session_create(platform.environment, std::move(routes.base), std::move(routes.proxies));
     });
@@ -96,17 +96,17 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     }
     api::Routed<api::CreatedSession> routed = std::move(created).value();
 
-    // 4.
+    // The way that answered is the way the upload takes.
     const bool via_proxy = routed.client.has_proxy();
     append_log(state, std::string("connected (") + (via_proxy ? "proxy" : "direct") + "); session " +
                           base::escaped_for_log(routed.answer.session_id));
 
-    // 5-6. The scan for this session, raw data included.
+    // The scan for this session, raw data included.
     auto scanned = scan_for_upload(app, routed.answer.session_id, routed.answer.nonce);
     if (!scanned) return make_err(task_failure(std::move(scanned).error()));
     const scanner::ScanReport report = std::move(scanned).value();
 
-    // 7-8. The session record, and the upload through its client.
+    // The session record, and the upload through its client.
     auto session = std::make_shared<const api::UploadSession>(
         api::UploadSession{std::move(routed.client), std::move(routed.answer)});
     auto uploaded_task = run_blocking_step([report_copy = report, share = session]() mutable {
@@ -119,7 +119,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     }
     const api::UploadResult& answer = uploaded.value();
 
-    // 9-10.
+    // The grade, and the claim: the upload's own code when it gave one, else the session's.
     append_log(state, "uploaded; grade " + optional_letter_text(answer.grade.letter) + " (" +
                           optional_score_text(answer.grade.score) + ")");
     const api::CreatedSession& c = session->created;
@@ -131,14 +131,14 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         answer.grade.partial,
                         via_proxy};
 
-    // 11. The history: same session replaced, newest first, at most 50; a failed save is only
+    // The history: same session replaced, newest first, at most 50; a failed save is only
     // logged.
     Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
     if (auto saved = record_sent_report(app, std::move(entry)); !saved) {
         append_log(state, "history not saved: " + saved.error().kind_text());
     }
 
-    // 12. The session becomes the current one.
+    // The session becomes the current one.
     {
         auto current = lock_state(state.session);
         if (!current) return make_err(std::move(current).error());

@@ -3,13 +3,24 @@
 // test to script and hand down as a Platform.
 #include <string>
 
+#include "platform/fake/fake_clock.hpp"
 #include "platform/fake/fake_display.hpp"
+#include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_files.hpp"
+#include "platform/fake/fake_firmware.hpp"
+#include "platform/fake/fake_known_folders.hpp"
+#include "platform/fake/fake_memory.hpp"
 #include "platform/fake/fake_perf.hpp"
 #include "platform/fake/fake_pipes.hpp"
+#include "platform/fake/fake_power.hpp"
+#include "platform/fake/fake_processes.hpp"
+#include "platform/fake/fake_processor.hpp"
+#include "platform/fake/fake_random.hpp"
 #include "platform/fake/fake_registry.hpp"
-#include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_setup.hpp"
+#include "platform/fake/fake_threads.hpp"
+#include "platform/fake/fake_token.hpp"
+#include "platform/fake/fake_user_proxy.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::win::fake {

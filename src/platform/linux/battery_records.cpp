@@ -25,15 +25,13 @@ std::optional<std::uint32_t> milli(std::optional<std::int64_t> micro) {
     return static_cast<std::uint32_t>(value);
 }
 
-// µAh at the design voltage (µV) as mWh. Both fit 40 bits on any real battery, so the product
-// stays far inside 64 bits; a reading that could overflow is unknown.
+// µAh at the design voltage (µV) as mWh. The kernel allows each reading the whole 64-bit
+// range, so the product is formed in 128 bits; a capacity beyond what the record's 32-bit
+// field carries is unknown, as is a missing or negative reading.
 std::optional<std::uint32_t> charge_to_mwh(std::optional<std::int64_t> micro_ah, std::optional<std::int64_t> micro_v) {
-    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-    if (!micro_ah || !micro_v || *micro_ah < 0 || *micro_v <= 0 || *micro_ah >= kLimit || *micro_v >= kLimit) {
-        return std::nullopt;
-    }
-    const std::int64_t mwh = *micro_ah * *micro_v / 1'000'000'000;
-    if (mwh >= static_cast<std::int64_t>(kBatteryUnknownCapacity)) return std::nullopt;
+    if (!micro_ah || !micro_v || *micro_ah < 0 || *micro_v <= 0) return std::nullopt;
+    const __int128 mwh = static_cast<__int128>(*micro_ah) * *micro_v / 1'000'000'000;
+    if (mwh >= kBatteryUnknownCapacity) return std::nullopt;
     return static_cast<std::uint32_t>(mwh);
 }
 
@@ -56,15 +54,16 @@ std::uint32_t fnv1a(std::string_view text, std::uint32_t hash = 2166136261u) {
 }
 
 // The discharge (negative) or charge rate in mW; none when the kernel reports neither power
-// nor current with voltage.
+// nor current with voltage, or when current times voltage (formed in 128 bits) leaves the
+// 64-bit range. The caller keeps only what the record's 32-bit field carries.
 std::optional<std::int64_t> rate_mw(const BatteryReadings& r) {
     if (r.power_now) return *r.power_now / 1000;
-    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-    if (r.current_now && r.voltage_now && *r.current_now > -kLimit && *r.current_now < kLimit && *r.voltage_now >= 0 &&
-        *r.voltage_now < kLimit) {
-        return *r.current_now * *r.voltage_now / 1'000'000'000;
+    if (!r.current_now || !r.voltage_now || *r.voltage_now < 0) return std::nullopt;
+    const __int128 mw = static_cast<__int128>(*r.current_now) * *r.voltage_now / 1'000'000'000;
+    if (mw > std::numeric_limits<std::int64_t>::max() || mw < -std::numeric_limits<std::int64_t>::max()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return static_cast<std::int64_t>(mw);
 }
 
 }  // namespace

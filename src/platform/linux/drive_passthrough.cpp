@@ -12,6 +12,8 @@ namespace zorvan::win::linux_backend {
 
 namespace {
 
+namespace task = ata_task_file;
+
 // SAT protocols of ATA PASS-THROUGH.
 constexpr std::uint8_t kProtocolNonData = 3;
 constexpr std::uint8_t kProtocolPioIn = 4;
@@ -34,9 +36,22 @@ std::optional<AtaRegisters> from_descriptor_sense(std::span<const std::uint8_t> 
         const std::size_t length = 2 + std::size_t{sense[at + 1]};
         if (sense[at] == kStatusReturnDescriptor && length >= 14 && at + 14 <= end) {
             const auto d = sense.subspan(at, 14);
+            // Each register's current byte follows its previous (upper) byte; device and
+            // status have only a current one.
             AtaRegisters r;
-            r.current = {d[3], d[5], d[7], d[9], d[11], d[12], d[13], 0};
-            if ((d[2] & 0x01) != 0) r.previous = {0, d[4], d[6], d[8], d[10], 0, 0, 0};
+            r.current[task::kError] = d[3];
+            r.current[task::kSectorCount] = d[5];
+            r.current[task::kLbaLow] = d[7];
+            r.current[task::kLbaMid] = d[9];
+            r.current[task::kLbaHigh] = d[11];
+            r.current[task::kDevice] = d[12];
+            r.current[task::kStatus] = d[13];
+            if ((d[2] & 0x01) != 0) {  // EXTEND: the upper bytes are valid
+                r.previous[task::kSectorCount] = d[4];
+                r.previous[task::kLbaLow] = d[6];
+                r.previous[task::kLbaMid] = d[8];
+                r.previous[task::kLbaHigh] = d[10];
+            }
             return r;
         }
         at += length;
@@ -57,18 +72,15 @@ std::array<std::uint8_t, 16> ata_pass_through_16(const AtaCommand& c) {
     const auto& cur = c.current;
     const auto& prev = c.previous;
     const bool ext = c.extended;
-    cdb[3] = ext ? prev[0] : 0;
-    cdb[4] = cur[0];
-    cdb[5] = ext ? prev[1] : 0;
-    cdb[6] = cur[1];
-    cdb[7] = ext ? prev[2] : 0;
-    cdb[8] = cur[2];
-    cdb[9] = ext ? prev[3] : 0;
-    cdb[10] = cur[3];
-    cdb[11] = ext ? prev[4] : 0;
-    cdb[12] = cur[4];
-    cdb[13] = cur[5];
-    cdb[14] = cur[6];
+    // Each register as a pair, its upper byte (48-bit commands only) first.
+    const std::size_t pairs[] = {task::kFeatures, task::kSectorCount, task::kLbaLow, task::kLbaMid, task::kLbaHigh};
+    std::size_t at = 3;
+    for (const std::size_t reg : pairs) {
+        cdb[at++] = ext ? prev[reg] : 0;
+        cdb[at++] = cur[reg];
+    }
+    cdb[13] = cur[task::kDevice];
+    cdb[14] = cur[task::kCommand];
     return cdb;
 }
 
@@ -81,8 +93,8 @@ base::Result<AtaRegisters, std::uint32_t> ata_registers(const AtaCommand& comman
     if (outcome.host_status != 0) return base::make_err(kErrorIoDevice);
     if (outcome.status == 0 && (outcome.driver_status & ~kDriverSense) == 0 && !has_sense) {
         AtaRegisters r{command.current, command.previous};
-        r.current[kTaskError] = 0;
-        r.current[kTaskStatus] = kDeviceReady;
+        r.current[task::kError] = 0;
+        r.current[task::kStatus] = kDeviceReady;
         return r;
     }
     if (!has_sense) return base::make_err(kErrorIoDevice);
@@ -93,14 +105,14 @@ base::Result<AtaRegisters, std::uint32_t> ata_registers(const AtaCommand& comman
     AtaRegisters r{command.current, command.previous};
     if (fixed && sense.size() >= 7) {
         // The information field: error, status, device, count.
-        r.current[kTaskError] = sense[3];
-        r.current[kTaskStatus] = sense[4];
-        r.current[5] = sense[5];
-        r.current[1] = sense[6];
+        r.current[task::kError] = sense[3];
+        r.current[task::kStatus] = sense[4];
+        r.current[task::kDevice] = sense[5];
+        r.current[task::kSectorCount] = sense[6];
         return r;
     }
-    r.current[kTaskError] = kAborted;
-    r.current[kTaskStatus] = kErrorStatus;
+    r.current[task::kError] = kAborted;
+    r.current[task::kStatus] = kErrorStatus;
     return r;
 }
 

@@ -8,15 +8,13 @@
 #include <span>
 
 #include "base/result.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/linux/sys_root.hpp"
 
 namespace zorvan::win::linux_backend {
 
-// The registers of an ATA task file in Windows' order: features (error on return), sector
-// count, LBA low, mid, high, device, command (status on return), reserved.
-using AtaTaskFile = std::array<std::uint8_t, 8>;
-inline constexpr std::size_t kTaskError = 0;
-inline constexpr std::size_t kTaskStatus = 6;
+// The registers of an ATA task file in Windows' order (platform/drive_records.hpp names them).
+using AtaTaskFile = std::array<std::uint8_t, ata_task_file::kSize>;
 
 struct AtaCommand {
     AtaTaskFile current{};

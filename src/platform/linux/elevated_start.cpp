@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -56,8 +57,20 @@ void collect_messages(int fd, std::string& text) {
 
 Fd open_pidfd(pid_t pid) { return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 
+// This process's environment without PKEXEC_UID. A program started directly is not started by
+// pkexec, and must not take an inherited caller for the one who asked for it.
+std::vector<char*> environment_without_prompt_caller() {
+    constexpr std::string_view kCaller = "PKEXEC_UID=";
+    std::vector<char*> out;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).substr(0, kCaller.size()) != kCaller) out.push_back(*entry);
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
 // Starts argv[0] with the arguments; its error output goes to `messages` when one is given.
-SysResult<pid_t> spawn(std::vector<std::string>& words, int messages_end) {
+SysResult<pid_t> spawn(std::vector<std::string>& words, int messages_end, char** environment = environ) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -66,7 +79,7 @@ SysResult<pid_t> spawn(std::vector<std::string>& words, int messages_end) {
     if (messages_end >= 0) ::posix_spawn_file_actions_adddup2(&actions, messages_end, STDERR_FILENO);
     // No shell: every argument reaches the program as it is.
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return base::make_err(errno_to_win32(rc));
     return pid;
@@ -115,7 +128,8 @@ SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& progr
     if (::geteuid() != 0) return start_through_prompt(kPkexecPath, program, args);
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
-    auto pid = spawn(words, -1);
+    auto environment = environment_without_prompt_caller();
+    auto pid = spawn(words, -1, environment.data());
     if (!pid) return base::make_err(pid.error());
     return std::make_unique<ChildProcess>(pid.value(), open_pidfd(pid.value()));
 }

@@ -9,6 +9,7 @@
 
 #include "base/text.hpp"
 #include "platform/buffer_reply.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "platform/linux/block_disks.hpp"
 #include "platform/linux/drive_passthrough.hpp"
@@ -21,19 +22,16 @@ namespace {
 constexpr std::u16string_view kDrivePrefix = u"\\\\.\\physicaldrive";
 constexpr std::u16string_view kSystemVolume = u"\\\\.\\c:";
 
-// STORAGE_PROPERTY_QUERY and STORAGE_PROTOCOL_SPECIFIC_DATA, as far as they are read here.
-constexpr std::size_t kQuerySize = 8;               // PropertyId, QueryType
-constexpr std::size_t kProtocolDataAt = 8;
-constexpr std::uint64_t kProtocolDataSize = 40;
 constexpr std::uint32_t kNvmeAllNamespaces = 0xFFFFFFFF;
 constexpr std::uint32_t kLargestLogRead = 64 * 1024;
-
-// ATA_PASS_THROUGH_EX.
-constexpr std::size_t kAtaHeaderSize = 48;
-constexpr std::uint16_t kAtaFlagsDataOut = 0x4;
-constexpr std::uint16_t kAtaFlags48Bit = 0x8;
-constexpr std::uint16_t kAtaFlagsUseDma = 0x10;
 constexpr std::uint32_t kLargestAtaRead = 64 * 1024;
+
+namespace query = storage_property_query;
+namespace protocol = storage_protocol_specific_data;
+namespace ata = ata_pass_through_ex;
+
+// The protocol data's fields where they sit in the query and in the reply.
+constexpr std::size_t protocol_field(std::size_t field) { return kProtocolDataAt + field; }
 
 // FILE_READ_DATA and FILE_WRITE_DATA, the specific rights a disk open may ask for.
 constexpr std::uint32_t kFileReadData = 0x1;
@@ -72,12 +70,13 @@ public:
         switch (code) {
             case kIoctlStorageQueryProperty: return query_property(request, output, bytes_returned);
             case kIoctlStorageGetDeviceNumber:
-                return answer(device_number(number_, partition_), 12, output, bytes_returned);
+                return answer(device_number(number_, partition_), storage_device_number::kSize, output,
+                              bytes_returned);
             case kIoctlDiskGetDriveGeometryEx:
                 // A reader without a card in it has no geometry.
                 if (disk_.size_bytes == 0) return fail(kErrorNotReady);
-                return answer(geometry_ex(disk_.size_bytes, disk_.logical_block_size, disk_.removable), 32, output,
-                              bytes_returned);
+                return answer(geometry_ex(disk_.size_bytes, disk_.logical_block_size, disk_.removable),
+                              disk_geometry_ex::kSize, output, bytes_returned);
             case kIoctlAtaPassThrough: return ata_pass_through(request, output, bytes_returned);
             default: return fail(kErrorInvalidFunction);
         }
@@ -86,13 +85,15 @@ public:
 private:
     bool query_property(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
                         std::uint32_t* bytes_returned) {
-        if (request.size() < kQuerySize) return fail(kErrorInvalidParameter);
-        if (le_u32(request, 4) != kPropertyStandardQuery) return fail(kErrorNotSupported);
-        switch (le_u32(request, 0)) {
-            case kStorageDeviceProperty: return answer(device_descriptor(disk_), 8, output, bytes_returned);
+        if (request.size() < query::kFixedSize) return fail(kErrorInvalidParameter);
+        if (le_u32(request, query::kQueryTypeAt) != kPropertyStandardQuery) return fail(kErrorNotSupported);
+        switch (le_u32(request, query::kPropertyIdAt)) {
+            case kStorageDeviceProperty:
+                return answer(device_descriptor(disk_), storage_descriptor_header::kSize, output, bytes_returned);
             case kStorageDeviceSeekPenaltyProperty:
                 if (!disk_.rotational) return fail(kErrorNotSupported);
-                return answer(seek_penalty_descriptor(*disk_.rotational), 8, output, bytes_returned);
+                return answer(seek_penalty_descriptor(*disk_.rotational), storage_descriptor_header::kSize, output,
+                              bytes_returned);
             case kStorageDeviceProtocolSpecificProperty: return nvme_log(request, output, bytes_returned);
             default: return fail(kErrorNotSupported);
         }
@@ -104,15 +105,17 @@ private:
     bool nvme_log(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
                   std::uint32_t* bytes_returned) {
         if (disk_.bus_type != kBusTypeNvme) return fail(kErrorNotSupported);
-        if (request.size() < kProtocolDataAt + kProtocolDataSize) return fail(kErrorInvalidParameter);
-        if (le_u32(request, 8) != kStorageProtocolTypeNvme || le_u32(request, 12) != kNvmeDataTypeLogPage) {
+        if (request.size() < kProtocolDataAt + protocol::kSize) return fail(kErrorInvalidParameter);
+        if (le_u32(request, protocol_field(protocol::kProtocolTypeAt)) != kStorageProtocolTypeNvme ||
+            le_u32(request, protocol_field(protocol::kDataTypeAt)) != kNvmeDataTypeLogPage) {
             return fail(kErrorNotSupported);
         }
-        const std::uint32_t page = le_u32(request, 16);
-        const std::uint64_t offset = le_u32(request, 20) | (std::uint64_t{le_u32(request, 36)} << 32);
-        const std::uint64_t data_offset = le_u32(request, 24);
-        const std::uint64_t length = le_u32(request, 28);
-        if (page > 0xFF || data_offset < kProtocolDataSize || length == 0 || length % 4 != 0 ||
+        const std::uint32_t page = le_u32(request, protocol_field(protocol::kRequestValueAt));
+        const std::uint64_t offset = le_u32(request, protocol_field(protocol::kRequestSubValueAt)) |
+                                     (std::uint64_t{le_u32(request, protocol_field(protocol::kRequestSubValue2At))} << 32);
+        const std::uint64_t data_offset = le_u32(request, protocol_field(protocol::kDataOffsetAt));
+        const std::uint64_t length = le_u32(request, protocol_field(protocol::kDataLengthAt));
+        if (page > 0xFF || data_offset < protocol::kSize || length == 0 || length % 4 != 0 ||
             length > kLargestLogRead) {
             return fail(kErrorInvalidParameter);
         }
@@ -125,9 +128,10 @@ private:
         auto read = nvme_get_log_page(*device, static_cast<std::uint8_t>(page), kNvmeAllNamespaces, offset, data);
         if (!read) return fail(read.error());
         std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
-        put_le<std::uint32_t>(output, 0, static_cast<std::uint32_t>(kProtocolDataAt + kProtocolDataSize));
-        put_le<std::uint32_t>(output, 4, static_cast<std::uint32_t>(kProtocolDataAt + kProtocolDataSize));
-        std::copy(request.begin() + kProtocolDataAt, request.begin() + kProtocolDataAt + kProtocolDataSize,
+        constexpr auto kDescriptorSize = static_cast<std::uint32_t>(kProtocolDataAt + protocol::kSize);
+        put_le<std::uint32_t>(output, storage_descriptor_header::kVersionAt, kDescriptorSize);
+        put_le<std::uint32_t>(output, storage_descriptor_header::kSizeAt, kDescriptorSize);
+        std::copy(request.begin() + kProtocolDataAt, request.begin() + kProtocolDataAt + protocol::kSize,
                   output.begin() + kProtocolDataAt);
         std::copy(data.begin(), data.end(), output.begin() + static_cast<std::ptrdiff_t>(kProtocolDataAt + data_offset));
         *bytes_returned = static_cast<std::uint32_t>(end);
@@ -138,34 +142,36 @@ private:
                           std::uint32_t* bytes_returned) {
         // Windows refuses pass-through on a handle opened without read and write access.
         if (!nodes_.disk) return fail(kErrorAccessDenied);
-        if (request.size() < kAtaHeaderSize || le_u16(request, 0) != kAtaHeaderSize) return fail(kErrorInvalidParameter);
-        if (output.size() < kAtaHeaderSize) return fail(kErrorInsufficientBuffer);
-        const std::uint16_t flags = le_u16(request, 2);
+        if (request.size() < ata::kSize || le_u16(request, ata::kLengthAt) != ata::kSize) {
+            return fail(kErrorInvalidParameter);
+        }
+        if (output.size() < ata::kSize) return fail(kErrorInsufficientBuffer);
+        const std::uint16_t flags = le_u16(request, ata::kAtaFlagsAt);
         // Nothing this program sends writes to a drive: such requests are not carried.
         if ((flags & kAtaFlagsDataOut) != 0) return fail(kErrorNotSupported);
         AtaCommand command;
         command.data_in = (flags & kAtaFlagsDataIn) != 0;
         command.extended = (flags & kAtaFlags48Bit) != 0;
         command.dma = (flags & kAtaFlagsUseDma) != 0;
-        command.timeout_ms = std::max<std::uint32_t>(1, std::min<std::uint32_t>(le_u32(request, 12), 600)) * 1000;
-        std::copy_n(request.begin() + 32, 8, command.previous.begin());
-        std::copy_n(request.begin() + 40, 8, command.current.begin());
-        const std::uint64_t length = command.data_in ? le_u32(request, 8) : 0;
-        const std::uint64_t data_at = le_u64(request, 24);
+        command.timeout_ms = std::max<std::uint32_t>(1, std::min<std::uint32_t>(le_u32(request, ata::kTimeOutValueAt), 600)) * 1000;
+        std::copy_n(request.begin() + ata::kPreviousTaskFileAt, ata_task_file::kSize, command.previous.begin());
+        std::copy_n(request.begin() + ata::kCurrentTaskFileAt, ata_task_file::kSize, command.current.begin());
+        const std::uint64_t length = command.data_in ? le_u32(request, ata::kDataTransferLengthAt) : 0;
+        const std::uint64_t data_at = le_u64(request, ata::kDataBufferOffsetAt);
         if (command.data_in && (length == 0 || length % 512 != 0 || length > kLargestAtaRead)) {
             return fail(kErrorInvalidParameter);
         }
-        if (command.data_in && (data_at < kAtaHeaderSize || data_at + length > output.size())) {
+        if (command.data_in && (data_at < ata::kSize || data_at + length > output.size())) {
             return fail(kErrorInvalidParameter);
         }
         std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
         auto registers = run_ata_command(*nodes_.disk, command, data);
         if (!registers) return fail(registers.error());
-        std::copy_n(request.begin(), kAtaHeaderSize, output.begin());
-        std::copy(registers->previous.begin(), registers->previous.end(), output.begin() + 32);
-        std::copy(registers->current.begin(), registers->current.end(), output.begin() + 40);
+        std::copy_n(request.begin(), ata::kSize, output.begin());
+        std::copy(registers->previous.begin(), registers->previous.end(), output.begin() + ata::kPreviousTaskFileAt);
+        std::copy(registers->current.begin(), registers->current.end(), output.begin() + ata::kCurrentTaskFileAt);
         std::copy(data.begin(), data.end(), output.begin() + static_cast<std::ptrdiff_t>(data_at));
-        *bytes_returned = static_cast<std::uint32_t>(command.data_in ? data_at + length : kAtaHeaderSize);
+        *bytes_returned = static_cast<std::uint32_t>(command.data_in ? data_at + length : ata::kSize);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/pipe_folder.hpp"
 #include "platform/linux/pipe_names.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -76,17 +77,32 @@ SysResult<std::unique_ptr<OpenedDevice>> PipeClients::open(const SysRoot&, const
     if (request.creation_disposition != kOpenExisting) return base::make_err(kErrorInvalidParameter);
     auto location = pipe_location(request.path);
     if (!location) return base::make_err(location.error());
+    // The folder must be the requesting user's own; the connect goes through the very folder
+    // that was checked, so nothing can be swapped in between.
+    const auto owner = requesting_user();
+    if (!owner) return base::make_err(kErrorAccessDenied);
+    auto folder = open_pipe_folder(*location, *owner);
+    if (!folder) return base::make_err(folder.error());
+    const std::string path = socket_in_folder(folder.value());
     Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) return base::make_err(errno_to_win32(errno));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, location->socket.c_str(), location->socket.size() + 1);
+    if (path.size() >= sizeof address.sun_path) return base::make_err(kErrorInvalidName);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // Without waiting: a server whose one instance is taken (its queue full) or that no longer
     // listens is busy, as a Windows pipe without a free instance is.
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int err = errno;
         if (err == EAGAIN || err == ECONNREFUSED) return base::make_err(kErrorPipeBusy);
         return base::make_err(err == ENOTDIR ? kErrorFileNotFound : errno_to_win32(err));
+    }
+    // The name inside the folder was a socket when looked at; the server behind it must also
+    // be the owner's, should the name have been replaced by a link since.
+    ucred peer{};
+    socklen_t peer_size = sizeof peer;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != *owner) {
+        return base::make_err(kErrorAccessDenied);
     }
     // Writes wait for room from here on, as a byte pipe's writes do.
     const int flags = ::fcntl(socket.get(), F_GETFL);

@@ -9,13 +9,12 @@
 
 namespace zorvan::win::linux_backend {
 
-// The 40-byte fixed part (removable media at 10, text offsets at 12 to 24, bus type at 28),
-// then each text that is known, 0-terminated.
+// The fixed part, then each text that is known, 0-terminated.
 std::vector<std::uint8_t> device_descriptor(const BlockDisk& disk);
 
 std::vector<std::uint8_t> seek_penalty_descriptor(bool incurs_seek_penalty);
 
-// The geometry of a disk of that many bytes: 255 heads, 63 sectors per track, DiskSize at 24.
+// The geometry of a disk of that many bytes: 255 heads, 63 sectors per track.
 std::vector<std::uint8_t> geometry_ex(std::uint64_t size_bytes, std::uint32_t bytes_per_sector, bool removable);
 
 std::vector<std::uint8_t> device_number(std::uint32_t number, std::uint32_t partition);

@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "scanner/admin/admin_document.hpp"
 #include "scanner/admin/pipe_name.hpp"
+#include "scanner/windows/error_text.hpp"
 
 namespace zorvan::scanner {
 
@@ -17,9 +18,9 @@ namespace {
 
 constexpr std::u16string_view kHelperSwitch = u"--read-drive-health";
 
-// This exchange's texts carry no suffix after the code.
+// This exchange's texts carry no word after the code.
 std::string win_text(std::string_view operation, std::uint32_t code) {
-    return std::string(operation) + ": Win32 error " + std::to_string(code);
+    return win32_error_text(operation, code, CodeWords::Bare);
 }
 
 HelperOutcome failed(std::string text) { return HelperFailed{std::move(text)}; }
@@ -29,7 +30,7 @@ HelperOutcome failed(std::string text) { return HelperFailed{std::move(text)}; }
 base::SipKey random_key(win::RandomSource& random) {
     base::SipKey key{};
     if (!random.process_prng(key)) {
-        throw std::runtime_error("random source failed: Win32 error " + std::to_string(win::get_last_error()));
+        throw std::runtime_error(win_text("random source failed", win::get_last_error()));
     }
     return key;
 }
@@ -79,7 +80,7 @@ std::optional<HelperOutcome> start_helper(win::Pipes& pipes, ExchangeHandles& h,
     if (started && h.process != 0) return std::nullopt;
     if (listening == Listening::Pending) cancel_pipe_io(pipes, h.pipe, overlapped);
     if (!started && code == win::kErrorCancelled) return HelperDeclined{};
-    if (!started) return failed("start helper: Win32 error " + std::to_string(code));
+    if (!started) return failed(win_text("start helper", code));
     return failed("start helper: no process handle");
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 #include "scanner/windows/interface_paths.hpp"
 
 namespace zorvan::scanner {

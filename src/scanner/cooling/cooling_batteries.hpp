@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 namespace zorvan::scanner {
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/json_writer.hpp"
+#include "base/record_fields.hpp"
 
 namespace zorvan::scanner {
 
@@ -17,6 +18,18 @@ struct CoolingSample {
     std::optional<double> temp_c;
     std::optional<double> power_w;
 };
+
+// A value that is absent or not finite is written as null.
+template <class F>
+void describe(const CoolingSample& r, F&& f) {
+    f("tMs", r.t_ms);
+    f("load", r.load);
+    f("performancePct", r.performance_pct);
+    f("mhz", r.mhz);
+    f("busyPct", r.busy_pct);
+    f("tempC", r.temp_c);
+    f("powerW", r.power_w);
+}
 
 // Writes the key "samples" and the array of samples into the object being written. A value that
 // is absent or not finite is written as null.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 #include "scanner/windows/error_text.hpp"
 #include "scanner/windows/interface_paths.hpp"
 

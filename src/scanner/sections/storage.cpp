@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "scanner/storage/drive_health.hpp"
 #include "scanner/storage/drive_properties.hpp"
@@ -17,10 +18,7 @@ namespace zorvan::scanner {
 
 namespace {
 
-constexpr std::size_t kDeviceNumberSize = 12;  // STORAGE_DEVICE_NUMBER
-constexpr std::size_t kDeviceNumberAt = 4;
-constexpr std::size_t kGeometrySize = 256;     // DISK_GEOMETRY_EX and room for what follows it
-constexpr std::size_t kDiskSizeAt = 24;
+constexpr std::size_t kGeometrySize = 256;  // DISK_GEOMETRY_EX and room for what follows it
 
 // The number of the disk that holds the system volume; none on any failure.
 std::optional<std::uint32_t> system_disk_number(win::Platform& platform) {
@@ -30,11 +28,11 @@ std::optional<std::uint32_t> system_disk_number(win::Platform& platform) {
     }
     const win::Handle volume = open_for_query(platform.files, "\\\\.\\" + drive);
     if (volume == win::kInvalidHandle) return std::nullopt;
-    std::array<std::uint8_t, kDeviceNumberSize> reply{};
+    std::array<std::uint8_t, win::storage_device_number::kSize> reply{};
     std::uint32_t returned = 0;
     std::optional<std::uint32_t> number;
     if (platform.files.device_io_control(volume, win::kIoctlStorageGetDeviceNumber, {}, reply, &returned)) {
-        number = win::le_u32(reply, kDeviceNumberAt);
+        number = win::le_u32(reply, win::storage_device_number::kDeviceNumberAt);
     }
     (void)platform.files.close_handle(volume);  // a failed close changes nothing here
     return number;
@@ -44,7 +42,7 @@ std::optional<std::uint64_t> capacity_bytes(win::Files& files, win::Handle drive
     std::array<std::uint8_t, kGeometrySize> reply{};
     std::uint32_t returned = 0;
     if (!files.device_io_control(drive, win::kIoctlDiskGetDriveGeometryEx, {}, reply, &returned)) return std::nullopt;
-    const std::uint64_t size = win::le_u64(reply, kDiskSizeAt);
+    const std::uint64_t size = win::le_u64(reply, win::disk_geometry_ex::kDiskSizeAt);
     return size != 0 ? std::optional(size) : std::nullopt;
 }
 

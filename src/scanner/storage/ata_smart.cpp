@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/le_bytes.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::scanner {
@@ -44,15 +45,22 @@ std::optional<std::uint64_t> raw_low32(const SmartAttribute& a) { return a.raw &
 
 std::array<std::uint8_t, kHealthRequestSize> build_ata_smart_request() {
     std::array<std::uint8_t, kHealthRequestSize> request{};
-    win::put_le<std::uint16_t>(request, 0, static_cast<std::uint16_t>(kAtaHeaderSize));
-    win::put_le<std::uint16_t>(request, 2, win::kAtaFlagsDrdyRequired | win::kAtaFlagsDataIn);
-    win::put_le<std::uint32_t>(request, 8, static_cast<std::uint32_t>(kHealthLogSize));
-    win::put_le<std::uint32_t>(request, 12, kTimeoutSeconds);
-    win::put_le<std::uint64_t>(request, 24, kAtaHeaderSize);
-    // CurrentTaskFile: features SMART READ DATA, count 1, LBA 1 / 0x4F / 0xC2, device 0xA0,
-    // command SMART.
-    constexpr std::uint8_t task_file[8] = {0xD0, 0x01, 0x01, 0x4F, 0xC2, 0xA0, 0xB0, 0x00};
-    for (std::size_t i = 0; i < 8; ++i) request[40 + i] = task_file[i];
+    namespace ata = win::ata_pass_through_ex;
+    namespace task = win::ata_task_file;
+    win::put_le<std::uint16_t>(request, ata::kLengthAt, static_cast<std::uint16_t>(ata::kSize));
+    win::put_le<std::uint16_t>(request, ata::kAtaFlagsAt, win::kAtaFlagsDrdyRequired | win::kAtaFlagsDataIn);
+    win::put_le<std::uint32_t>(request, ata::kDataTransferLengthAt, static_cast<std::uint32_t>(kHealthLogSize));
+    win::put_le<std::uint32_t>(request, ata::kTimeOutValueAt, kTimeoutSeconds);
+    win::put_le<std::uint64_t>(request, ata::kDataBufferOffsetAt, kAtaDataAt);
+    // One sector, from log address 1 (the SMART data).
+    const auto current = std::span(request).subspan(ata::kCurrentTaskFileAt, task::kSize);
+    current[task::kFeatures] = win::kSmartReadData;
+    current[task::kSectorCount] = 1;
+    current[task::kLbaLow] = 1;
+    current[task::kLbaMid] = win::kSmartLbaMid;
+    current[task::kLbaHigh] = win::kSmartLbaHigh;
+    current[task::kDevice] = win::kAtaDeviceObsoleteBits;
+    current[task::kCommand] = win::kAtaCommandSmart;
     return request;
 }
 
@@ -70,19 +78,22 @@ std::vector<SmartAttribute> smart_attributes(std::span<const std::uint8_t> secto
 }
 
 Smart smart_from_ata(const std::vector<SmartAttribute>& attributes, MediaType media) {
+    namespace id = win::smart_attribute;
     Smart s;
     if (media != MediaType::Hdd) {
-        s.remaining_life_pct = first_accepted(attributes, {231, 177, 202, 169, 233},
+        s.remaining_life_pct = first_accepted(attributes,
+                                              {id::kSsdLifeLeft, id::kWearLevelingCount, id::kPercentLifetimeRemaining,
+                                               id::kRemainingLife, id::kMediaWearoutIndicator},
                                               [](const SmartAttribute& a) -> std::optional<std::uint64_t> {
                                                   if (a.value <= 100) return a.value;
                                                   return std::nullopt;
                                               });
     }
-    s.power_on_hours = first_accepted(attributes, {9}, raw_low32);
-    s.unsafe_shutdowns = first_accepted(attributes, {174, 192}, raw_low32);
-    s.reallocated_sectors = first_accepted(attributes, {5}, raw_low32);
-    s.pending_sectors = first_accepted(attributes, {197}, raw_low32);
-    const auto celsius = first_accepted(attributes, {194, 190}, [](const SmartAttribute& a) -> std::optional<std::uint64_t> {
+    s.power_on_hours = first_accepted(attributes, {id::kPowerOnHours}, raw_low32);
+    s.unsafe_shutdowns = first_accepted(attributes, {id::kUnexpectedPowerLoss, id::kPowerOffRetractCount}, raw_low32);
+    s.reallocated_sectors = first_accepted(attributes, {id::kReallocatedSectorCount}, raw_low32);
+    s.pending_sectors = first_accepted(attributes, {id::kCurrentPendingSectors}, raw_low32);
+    const auto celsius = first_accepted(attributes, {id::kTemperature, id::kAirflowTemperature}, [](const SmartAttribute& a) -> std::optional<std::uint64_t> {
         const std::uint64_t lowest = a.raw & 0xFF;
         if (lowest >= 1 && lowest <= 150) return lowest;
         return std::nullopt;

@@ -7,16 +7,15 @@
 #include <span>
 #include <vector>
 
+#include "platform/drive_records.hpp"
 #include "scanner/model/report.hpp"
 #include "scanner/storage/nvme_health.hpp"
 
 namespace zorvan::scanner {
 
-// ATA_PASS_THROUGH_EX is 48 bytes; the data area follows it.
-inline constexpr std::size_t kAtaHeaderSize = 48;
-// The status register of the returned task file.
-inline constexpr std::size_t kAtaStatusAt = 46;
-inline constexpr std::uint8_t kAtaStatusErr = 0x01;
+// The status register of the returned task file; the data sector follows the header.
+inline constexpr std::size_t kAtaStatusAt = win::ata_pass_through_ex::kCurrentTaskFileAt + win::ata_task_file::kStatus;
+inline constexpr std::size_t kAtaDataAt = win::ata_pass_through_ex::kSize;
 
 struct SmartAttribute {
     std::uint8_t id = 0;

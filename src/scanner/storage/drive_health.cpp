@@ -48,14 +48,14 @@ std::optional<DriveHealth> read_ata(win::Files& files, win::Handle device, const
     auto buffer = build_ata_smart_request();
     if (!send(files, device, win::kIoctlAtaPassThrough, buffer, kAtaOperation, failures)) return std::nullopt;
     const std::uint8_t status = buffer[kAtaStatusAt];
-    if ((status & kAtaStatusErr) != 0) {
+    if ((status & win::kAtaStatusErr) != 0) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%#04x", status);
         // %#x writes a zero without its "0x"; the status here always has bit 0 set.
         failures.push_back(std::string(kAtaOperation) + ": device error (status " + hex + ")");
         return std::nullopt;
     }
-    const auto sector = std::span<const std::uint8_t>(buffer).subspan(kAtaHeaderSize, kHealthLogSize);
+    const auto sector = std::span<const std::uint8_t>(buffer).subspan(kAtaDataAt, kHealthLogSize);
     const auto attributes = smart_attributes(sector);
     if (attributes.empty()) {
         failures.push_back("ATA SMART data has no attributes");

@@ -5,6 +5,7 @@
 
 #include "base/lower_case.hpp"
 #include "base/text.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "scanner/storage/storage_query.hpp"
 #include "scanner/windows/error_text.hpp"
@@ -13,17 +14,8 @@ namespace zorvan::scanner {
 
 namespace {
 
-// STORAGE_DEVICE_DESCRIPTOR: RemovableMedia at 10, the text offsets at 12 (vendor), 16
-// (product), 20 (product revision), 24 (serial number), BusType at 28.
-constexpr std::size_t kRemovableAt = 10;
-constexpr std::size_t kVendorOffsetAt = 12;
-constexpr std::size_t kProductOffsetAt = 16;
-constexpr std::size_t kRevisionOffsetAt = 20;
-constexpr std::size_t kSerialOffsetAt = 24;
-constexpr std::size_t kBusTypeAt = 28;
-// DEVICE_SEEK_PENALTY_DESCRIPTOR: Version, Size, IncursSeekPenalty at 8.
-constexpr std::uint32_t kSeekPenaltySize = 12;
-constexpr std::size_t kIncursSeekPenaltyAt = 8;
+namespace descriptor = win::storage_device_descriptor;
+namespace seek_penalty = win::device_seek_penalty_descriptor;
 
 // A text the descriptor points at: read when the reply holds its offset field, the offset is
 // not 0 and lies within the reply; it runs to the first 0 byte or the reply's end.
@@ -70,24 +62,25 @@ std::optional<std::string> drive_model(const std::optional<std::string>& vendor,
 
 std::optional<DriveProperties> parse_device_descriptor(std::span<const std::uint8_t> reply) {
     DriveProperties p;
-    if (reply.size() >= kBusTypeAt + 4) {
-        p.bus_type = win::le_u32(reply, kBusTypeAt);
+    if (reply.size() >= descriptor::kBusTypeAt + 4) {
+        p.bus_type = win::le_u32(reply, descriptor::kBusTypeAt);
         if (p.bus_type == win::kBusTypeVirtual || p.bus_type == win::kBusTypeFileBackedVirtual ||
             p.bus_type == win::kBusTypeSpaces) {
             return std::nullopt;
         }
     }
-    p.model = drive_model(descriptor_text(reply, kVendorOffsetAt), descriptor_text(reply, kProductOffsetAt));
-    p.firmware = cut_again(descriptor_text(reply, kRevisionOffsetAt), kFirmwareLimit);
-    p.serial = cut_again(descriptor_text(reply, kSerialOffsetAt), kSerialLimit);
+    p.model = drive_model(descriptor_text(reply, descriptor::kVendorIdOffsetAt),
+                         descriptor_text(reply, descriptor::kProductIdOffsetAt));
+    p.firmware = cut_again(descriptor_text(reply, descriptor::kProductRevisionOffsetAt), kFirmwareLimit);
+    p.serial = cut_again(descriptor_text(reply, descriptor::kSerialNumberOffsetAt), kSerialLimit);
     p.bus = drive_bus_of(p.bus_type);
-    p.removable = reply.size() > kRemovableAt && reply[kRemovableAt] != 0;
+    p.removable = reply.size() > descriptor::kRemovableMediaAt && reply[descriptor::kRemovableMediaAt] != 0;
     return p;
 }
 
 MediaType media_from_seek_penalty(std::span<const std::uint8_t> reply) {
-    if (reply.size() <= kIncursSeekPenaltyAt) return MediaType::Unknown;
-    return reply[kIncursSeekPenaltyAt] != 0 ? MediaType::Hdd : MediaType::Ssd;
+    if (reply.size() <= seek_penalty::kIncursSeekPenaltyAt) return MediaType::Unknown;
+    return reply[seek_penalty::kIncursSeekPenaltyAt] != 0 ? MediaType::Hdd : MediaType::Ssd;
 }
 
 PropertiesOutcome query_device_properties(win::Files& files, win::Handle drive) {
@@ -98,7 +91,8 @@ PropertiesOutcome query_device_properties(win::Files& files, win::Handle drive) 
     if (properties->bus_type == win::kBusTypeNvme) {
         properties->media_type = MediaType::Ssd;  // flash by definition: no seek-penalty query
     } else {
-        const auto penalty = query_storage_property(files, drive, win::kStorageDeviceSeekPenaltyProperty, kSeekPenaltySize);
+        const auto penalty = query_storage_property(files, drive, win::kStorageDeviceSeekPenaltyProperty,
+                                                    static_cast<std::uint32_t>(seek_penalty::kSize));
         properties->media_type = penalty ? media_from_seek_penalty(*penalty) : MediaType::Unknown;
     }
     return std::move(*properties);

@@ -1,5 +1,6 @@
 #include "scanner/storage/nvme_health.hpp"
 
+#include "platform/drive_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "platform/win.hpp"
 #include "scanner/storage/u128.hpp"
@@ -8,13 +9,14 @@ namespace zorvan::scanner {
 
 namespace {
 
-// The reply: an 8-byte STORAGE_PROTOCOL_DATA_DESCRIPTOR header, then the protocol data, whose
-// offset (relative to the protocol data) and length locate the log page.
-constexpr std::size_t kProtocolDataAt = 8;
-constexpr std::size_t kDataOffsetAt = 24;
-constexpr std::size_t kDataLengthAt = 28;
+namespace query = win::storage_property_query;
+namespace protocol = win::storage_protocol_specific_data;
+
+// The protocol data's offset (relative to the protocol data) and length locate the log page;
+// the fields sit at the same place in the query and in the reply.
+constexpr std::size_t kDataOffsetAt = win::kProtocolDataAt + protocol::kDataOffsetAt;
+constexpr std::size_t kDataLengthAt = win::kProtocolDataAt + protocol::kDataLengthAt;
 constexpr std::uint32_t kSmartHealthLog = 2;
-constexpr std::uint32_t kProtocolDataSize = 40;  // STORAGE_PROTOCOL_SPECIFIC_DATA
 
 // Counters the report carries as JSON numbers stay below 2^53.
 constexpr std::uint64_t kCounterCap = (std::uint64_t{1} << 53) - 1;
@@ -33,13 +35,14 @@ std::uint64_t capped_counter(std::span<const std::uint8_t> log, std::size_t at) 
 
 std::array<std::uint8_t, kHealthRequestSize> build_nvme_health_request() {
     std::array<std::uint8_t, kHealthRequestSize> request{};
-    win::put_le<std::uint32_t>(request, 0, win::kStorageDeviceProtocolSpecificProperty);
-    win::put_le<std::uint32_t>(request, 4, win::kPropertyStandardQuery);
-    win::put_le<std::uint32_t>(request, 8, win::kStorageProtocolTypeNvme);
-    win::put_le<std::uint32_t>(request, 12, win::kNvmeDataTypeLogPage);
-    win::put_le<std::uint32_t>(request, 16, kSmartHealthLog);
-    win::put_le<std::uint32_t>(request, 20, 0);
-    win::put_le<std::uint32_t>(request, kDataOffsetAt, kProtocolDataSize);
+    constexpr std::size_t at = win::kProtocolDataAt;
+    win::put_le<std::uint32_t>(request, query::kPropertyIdAt, win::kStorageDeviceProtocolSpecificProperty);
+    win::put_le<std::uint32_t>(request, query::kQueryTypeAt, win::kPropertyStandardQuery);
+    win::put_le<std::uint32_t>(request, at + protocol::kProtocolTypeAt, win::kStorageProtocolTypeNvme);
+    win::put_le<std::uint32_t>(request, at + protocol::kDataTypeAt, win::kNvmeDataTypeLogPage);
+    win::put_le<std::uint32_t>(request, at + protocol::kRequestValueAt, kSmartHealthLog);
+    win::put_le<std::uint32_t>(request, at + protocol::kRequestSubValueAt, 0);
+    win::put_le<std::uint32_t>(request, kDataOffsetAt, static_cast<std::uint32_t>(protocol::kSize));
     win::put_le<std::uint32_t>(request, kDataLengthAt, kHealthLogSize);
     return request;
 }
@@ -48,7 +51,7 @@ std::optional<std::span<const std::uint8_t>> nvme_log_in_reply(std::span<const s
     if (reply.size() < kDataLengthAt + 4) return std::nullopt;
     const std::uint32_t length = win::le_u32(reply, kDataLengthAt);
     // The driver's offset may be anything up to 2^32 - 1: the sum is taken in 64 bits.
-    const std::uint64_t start = kProtocolDataAt + std::uint64_t{win::le_u32(reply, kDataOffsetAt)};
+    const std::uint64_t start = win::kProtocolDataAt + std::uint64_t{win::le_u32(reply, kDataOffsetAt)};
     if (length < kHealthLogSize || start + kHealthLogSize > reply.size()) return std::nullopt;
     return reply.subspan(static_cast<std::size_t>(start), kHealthLogSize);
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "platform/drive_records.hpp"
 #include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
@@ -17,10 +18,10 @@ win::Handle open_for_query(win::Files& files, const std::string& path) {
 base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(win::Files& files, win::Handle device,
                                                                               std::uint32_t property_id,
                                                                               std::uint32_t size) {
-    // STORAGE_PROPERTY_QUERY: PropertyId, QueryType (standard), AdditionalParameters.
-    std::array<std::uint8_t, 12> query{};
-    win::put_le<std::uint32_t>(query, 0, property_id);
-    win::put_le<std::uint32_t>(query, 4, win::kPropertyStandardQuery);
+    namespace layout = win::storage_property_query;
+    std::array<std::uint8_t, layout::kSize> query{};
+    win::put_le<std::uint32_t>(query, layout::kPropertyIdAt, property_id);
+    win::put_le<std::uint32_t>(query, layout::kQueryTypeAt, win::kPropertyStandardQuery);
     std::vector<std::uint8_t> reply(size, 0);
     std::uint32_t returned = 0;
     if (!files.device_io_control(device, win::kIoctlStorageQueryProperty, query, reply, &returned)) {

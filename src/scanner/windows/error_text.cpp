@@ -23,11 +23,11 @@ std::string_view suffix_for(std::uint32_t code) {
 
 }  // namespace
 
-std::string win32_error_text(std::string_view operation, std::uint32_t code) {
+std::string win32_error_text(std::string_view operation, std::uint32_t code, CodeWords words) {
     std::string out(operation);
     out += ": Win32 error ";
     out += std::to_string(code);
-    out += suffix_for(code);
+    if (words == CodeWords::Named) out += suffix_for(code);
     return out;
 }
 

@@ -1,5 +1,7 @@
 // Publication polling of the done screen: ask at once, then every 3000 ms while the answer is
 // "waiting"; the first other answer is final. Failed calls and "waiting" answers change nothing.
+// One call at a time: the next one goes out 3000 ms after the previous one went out, or when it
+// answers if that takes longer, so a slow server never has a queue of polls of one session.
 import { useEffect, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import type { PollResult } from "../../bridge/types";
@@ -26,25 +28,26 @@ export function use_publication(): PollResult {
   const [poll, setPoll] = useState<PollResult>(WAITING);
   useEffect(() => {
     let active = true;
-    let timer: ReturnType<typeof setInterval> | undefined;
-    // Calls may overlap when one takes longer than the interval; the first final answer wins.
+    let timer: ReturnType<typeof setTimeout> | undefined;
     const ask = () => {
+      const sent = Date.now();
+      const next = () => {
+        if (active) timer = setTimeout(ask, Math.max(0, sent + POLL_INTERVAL_MS - Date.now()));
+      };
       CommandBridge.pollStatus().then(
         (answer) => {
           const final = active ? final_poll(answer) : null;
-          if (!final) return;
+          if (!final) return next();
           active = false;
-          clearInterval(timer);
           setPoll(final);
         },
-        () => {},
+        next,
       );
     };
     ask();
-    timer = setInterval(ask, POLL_INTERVAL_MS);
     return () => {
       active = false;
-      clearInterval(timer);
+      clearTimeout(timer);
     };
   }, []);
   return poll;

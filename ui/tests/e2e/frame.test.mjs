@@ -110,16 +110,28 @@ test("the title bar buttons call the window operations", async (page) => {
   equal(await page.getByRole("button", { name: "صفحه‌ی اول" }).count(), 0, "no home button on welcome");
 });
 
-test("pressing the title bar moves the window, a double press toggles maximise", async (page) => {
+test("pressing the title bar and moving moves the window, a double press toggles maximise", async (page) => {
   const bar = await page.getByTestId("title-bar").boundingBox();
   // The middle of the bar, away from the brand group and the buttons.
-  await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2);
+  const x = bar.x + bar.width / 2;
+  const y = bar.y + bar.height / 2;
+  const sent = async () => (await ops(page)).filter((n) => n !== "window.is_maximized" && n !== "window.theme");
+  // A press alone, or with a tremor below the threshold, leaves the window where it is: the
+  // window manager must not take the pointer before a second press can come.
+  await page.mouse.move(x, y);
   await page.mouse.down();
+  await page.mouse.move(x + 3, y - 3);
   await page.mouse.up();
-  await page.mouse.dblclick(bar.x + 60, bar.y + bar.height / 2);
+  await page.mouse.move(x + 40, y);
+  equal(await sent(), [], "operations after a press without a move");
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 10, y, { steps: 3 });
+  await page.mouse.move(x + 30, y, { steps: 3 });
+  await page.mouse.up();
+  await page.mouse.dblclick(bar.x + 60, y);
   await page.getByRole("button", { name: "بستن" }).click();
-  const sent = (await ops(page)).filter((n) => n !== "window.is_maximized" && n !== "window.theme");
-  equal(sent, ["window.start_dragging", "window.start_dragging", "window.toggle_maximize", "window.close"], "operations");
+  equal(await sent(), ["window.start_dragging", "window.toggle_maximize", "window.close"], "operations");
 });
 
 test("the theme menu switches the theme and the choice persists", async (page) => {

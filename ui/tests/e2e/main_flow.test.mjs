@@ -116,6 +116,39 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
 });
 
+test("done screen: a poll that waits for its answer is never overlapped by the next", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "done");
+  equal((await invoked(page, "poll_status")).length, 1, "first poll at once");
+  await advance(page, 9000);
+  equal((await invoked(page, "poll_status")).length, 1, "no second poll while the first waits");
+  // Its answer comes late: the next poll goes out at once, the one after it 3000 ms later.
+  await page.evaluate(() => window.__release("poll_status", { ok: { state: "waiting", certificateUrl: null, publicId: null } }));
+  await advance(page, 100);
+  equal((await invoked(page, "poll_status")).length, 2, "next poll once the late answer came");
+  await advance(page, 2700);
+  equal((await invoked(page, "poll_status")).length, 2, "the interval counts from the last call");
+  await advance(page, 300);
+  equal((await invoked(page, "poll_status")).length, 3, "third poll");
+  // A late failure is followed the same way; a final answer ends the polling.
+  await advance(page, 6000);
+  equal((await invoked(page, "poll_status")).length, 3, "no poll while the third waits");
+  await page.evaluate(() => window.__release("poll_status", { err: "task 9 panicked" }));
+  await advance(page, 100);
+  equal((await invoked(page, "poll_status")).length, 4, "next poll after the failure");
+  await page.getByTestId("done").and(page.locator("[data-poll=expired]")).waitFor();
+  await advance(page, 6000);
+  equal((await invoked(page, "poll_status")).length, 4, "no poll after expiry");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: SUBMITTED }],
+    poll_status: [{ hold: true }, { ok: WAITING }, { hold: true }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
+  },
+});
+
 const FAILURES = [
   // kind, rejection, title, primary button
   ["network", { kind: "network", detail: "connect: timed out", report: null }, "اتصال به سرور برقرار نشد", "تلاش دوباره"],

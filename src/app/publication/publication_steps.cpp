@@ -1,13 +1,13 @@
-#include "app/upload/publication_steps.hpp"
+#include "app/publication/publication_steps.hpp"
 
 #include <array>
 
 #include "app/history/history_actions.hpp"
 #include "app/history/history_store.hpp"
-#include "app/history/session_status.hpp"
+#include "app/history/status_update.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
-#include "app/upload/blocking_step.hpp"
+#include "app/steps/blocking_step.hpp"
 
 namespace zorvan::app {
 

@@ -1,4 +1,4 @@
-#include "app/upload/drive_access_steps.hpp"
+#include "app/drive_access/drive_access_steps.hpp"
 
 #include <variant>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
-#include "app/upload/blocking_step.hpp"
+#include "app/steps/blocking_step.hpp"
 #include "scanner/admin/helper_exchange.hpp"
 #include "scanner/sections/storage.hpp"
 

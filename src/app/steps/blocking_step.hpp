@@ -1,12 +1,13 @@
 #pragma once
 // One blocking step of a command (a server request, a scan), run from a task worker: the step
-// goes to the runtime's blocking pool and the worker waits for its result. A step that
-// panicked, or never ran, fails the command: kind "server" with the runtime's text.
+// goes to the runtime's blocking pool and the command waits for its result outside the task
+// pool, whose place another worker takes meanwhile (base/runtime.hpp). A step that panicked,
+// or never ran, fails the command: kind "server" with the runtime's text.
 #include <type_traits>
 #include <utility>
 
 #include "app/state/command_failure.hpp"
-#include "app/upload/failures.hpp"
+#include "app/steps/failures.hpp"
 #include "base/result.hpp"
 #include "base/runtime.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/history/session_status.hpp"
+#include "app/history/status_update.hpp"
 
 namespace zorvan::app {
 

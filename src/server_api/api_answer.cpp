@@ -1,8 +1,8 @@
-#include "server_api/answer.hpp"
+#include "server_api/api_answer.hpp"
 
 #include "base/text.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
 
 namespace zorvan::api {
 

@@ -1,4 +1,4 @@
-#include "scanner/windows/battery.hpp"
+#include "scanner/windows/battery_requests.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/upload/failures.hpp"
+#include "app/steps/failures.hpp"
 
 namespace zorvan::app {
 

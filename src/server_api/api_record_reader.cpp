@@ -1,4 +1,4 @@
-#include "server_api/record_reader.hpp"
+#include "server_api/api_record_reader.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/storage/data_folder.hpp"
+#include "app/data_folder/data_folder.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
