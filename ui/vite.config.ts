@@ -2,6 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { font_subset } from "./build/font_subset.ts";
 import { solar_icons } from "./build/solar_icons.ts";
 import { ICON_NAMES } from "./kit/icon_names.ts";
 
@@ -20,7 +21,12 @@ const ATTRIBUTION =
 
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss(), solar_icons(ICON_NAMES)],
+  plugins: [
+    react(),
+    tailwindcss(),
+    solar_icons(ICON_NAMES),
+    font_subset(["assets/Vazirmatn-Variable.woff2", "assets/SpaceGrotesk-Variable.woff2"]),
+  ],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -29,6 +35,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: "es2022",
     rollupOptions: {
+      // The font subset takes most of the build's time by itself, which is expected.
+      checks: { pluginTimings: false },
       output: {
         postBanner: ATTRIBUTION,
         entryFileNames: "assets/index.js",

@@ -7,15 +7,18 @@
 //     has happened and two more frames have passed (the subject reports it);
 //   settling CPU: processor time of the subject's whole process tree over the 5 s after paint;
 //   idle CPU: the same over the next 5 s, once decorative motion has come to rest;
-//   idle PSS: 10 s after paint, summed over the process tree (smaps_rollup).
+//   idle PSS: 10 s after paint, summed over the process tree (smaps_rollup), and the web
+//     process's own PSS and anonymous memory at the same moment.
 // Prints the medians per subject and cache state and the program's ratios to the bare window.
-//   node tests/bench/startup_bench.mjs <program> <bare window> [rounds]
+// An earlier build of the program, when given, runs as a third subject in the same rounds, so a
+// before and after pair shares the machine's load as well.
+//   node tests/bench/startup_bench.mjs <program> <bare window> [rounds] [earlier program]
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const [program, bare, roundsArg] = process.argv.slice(2);
+const [program, bare, roundsArg, earlier] = process.argv.slice(2);
 const rounds = Number(roundsArg ?? 7);
 const CLK_TCK = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -59,6 +62,22 @@ function pss_kib(root) {
   return total;
 }
 
+// The web process alone (the page's script heap, DOM, styles and fonts live there): its PSS and
+// its anonymous memory, which other programs mapping the same libraries do not change.
+function web_process_kib(root) {
+  for (const { pid } of tree(root)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+      return { pss: field("Pss"), anonymous: field("Anonymous") };
+    } catch {
+      // gone
+    }
+  }
+  return { pss: 0, anonymous: 0 };
+}
+
 function mapped_files(root) {
   const files = new Set();
   for (const { pid } of tree(root)) {
@@ -88,17 +107,17 @@ function evict(files) {
 
 // ---- one run -----------------------------------------------------------------------------------
 
-const subjects = {
-  program: {
-    command: program,
-    env(run) {
+const program_env = (run) => {
       const data = join(tmp, `data-${run}`);
       mkdirSync(join(data, "app.zorvan.desktop"), { recursive: true });
       // No first-run report during the benchmark.
       writeFileSync(join(data, "app.zorvan.desktop", "first-run.json"), "{}");
       return { XDG_DATA_HOME: data, ZORVAN_SERVER: "http://127.0.0.1:9" };
-    },
-  },
+};
+
+const subjects = {
+  program: { command: program, env: program_env },
+  earlier: { command: earlier, env: program_env },
   // Drawn on the path the program chose (set after the program's warm-up run).
   bare: { command: bare, args: [], env: () => ({}) },
 };
@@ -127,12 +146,15 @@ async function run_once(name, run) {
     const t1 = cpu_ticks(child.pid);
     await sleep(5000);
     const t2 = cpu_ticks(child.pid);
+    const web = web_process_kib(child.pid);
     return {
       path,
       paint: paint - start,
       settling: (100 * (t1 - t0)) / CLK_TCK / 5,
       idle: (100 * (t2 - t1)) / CLK_TCK / 5,
       pss: pss_kib(child.pid) / 1024,
+      webPss: web.pss / 1024,
+      webAnonymous: web.anonymous / 1024,
       files: mapped_files(child.pid),
     };
   } finally {
@@ -156,14 +178,18 @@ const median = (values) => {
 };
 
 async function main() {
+  const names = earlier ? ["program", "earlier", "bare"] : ["program", "bare"];
   const files = {};
   const warm_up = await run_once("program", "warm-up");
   files.program = warm_up.files;
   subjects.bare.args = [warm_up.path];
+  if (earlier) files.earlier = (await run_once("earlier", "warm-up")).files;
   files.bare = (await run_once("bare", "warm-up")).files;
-  const results = { program: { cold: [], warm: [] }, bare: { cold: [], warm: [] } };
+  const results = Object.fromEntries(names.map((name) => [name, { cold: [], warm: [] }]));
   for (let round = 1; round <= rounds; round++) {
-    const order = round % 2 ? ["program", "bare"] : ["bare", "program"];
+    // Each subject goes first in turn.
+    const shift = (round - 1) % names.length;
+    const order = [...names.slice(shift), ...names.slice(0, shift)];
     for (const name of order) {
       evict(files[name]);
       results[name].cold.push(await run_once(name, `${round}-cold`));
@@ -173,26 +199,33 @@ async function main() {
   }
   const load = readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
   console.log(`rounds: ${rounds}; load average at the end: ${load}`);
-  console.log("subject | cache | path | content paint (ms) | settling CPU (% of a core) | idle CPU (% of a core) | idle PSS (MiB)");
+  console.log(
+    "subject | cache | path | content paint (ms) | settling CPU (% of a core) | idle CPU (% of a core) | idle PSS (MiB) | web process PSS / anonymous (MiB)",
+  );
   const summary = {};
-  for (const name of ["program", "bare"]) {
+  for (const name of names) {
     for (const cache of ["cold", "warm"]) {
       const runs = results[name][cache];
       const m = (key) => median(runs.map((r) => r[key]));
-      summary[`${name}-${cache}`] = { paint: m("paint"), settling: m("settling"), idle: m("idle"), pss: m("pss") };
+      summary[`${name}-${cache}`] = { paint: m("paint"), pss: m("pss"), webPss: m("webPss") };
       const paths = [...new Set(runs.map((r) => r.path))].join("/");
       const min = Math.min(...runs.map((r) => r.paint));
       const max = Math.max(...runs.map((r) => r.paint));
       console.log(
         `${name} | ${cache} | ${paths} | median ${m("paint").toFixed(0)} (min ${min}, max ${max}) | ${m("settling").toFixed(1)} | ` +
-          `${m("idle").toFixed(1)} | ${m("pss").toFixed(0)}`,
+          `${m("idle").toFixed(1)} | ${m("pss").toFixed(0)} | ${m("webPss").toFixed(0)} / ${m("webAnonymous").toFixed(0)}`,
       );
     }
   }
-  for (const cache of ["cold", "warm"]) {
-    const p = summary[`program-${cache}`];
-    const b = summary[`bare-${cache}`];
-    console.log(`ratio program / bare, ${cache}: content paint ${(p.paint / b.paint).toFixed(2)}, idle PSS ${(p.pss / b.pss).toFixed(2)}`);
+  for (const name of names.filter((n) => n !== "bare")) {
+    for (const cache of ["cold", "warm"]) {
+      const p = summary[`${name}-${cache}`];
+      const b = summary[`bare-${cache}`];
+      console.log(
+        `ratio ${name} / bare, ${cache}: content paint ${(p.paint / b.paint).toFixed(2)}, idle PSS ${(p.pss / b.pss).toFixed(2)}, ` +
+          `web process PSS ${(p.webPss / b.webPss).toFixed(2)}`,
+      );
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // "playwright: N passed, N failed"; exits non-zero when a test failed.
 import { run_all } from "./harness.mjs";
 import "./frame.test.mjs";
+import "./fonts.test.mjs";
 import "./main_flow.test.mjs";
 import "./pickup.test.mjs";
 import "./care.test.mjs";
