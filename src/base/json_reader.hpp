@@ -247,7 +247,7 @@ Result<JsonDocument, JsonError> parse_owned_json(std::string text);
 template <class S>
     requires std::same_as<S, std::string>
 Result<JsonDocument, JsonError> parse_json(S&& text) {
-    return parse_owned_json(std::move(text));
+    return parse_owned_json(std::forward<S>(text));  // S is std::string: only an rvalue gets here
 }
 
 // The value of a JSON number literal, judged by its value: none when it is too large for a

@@ -61,7 +61,7 @@ std::string json_text(const V& v, JsonWriter::Style style = JsonWriter::Style::C
 
 template <class V>
 nlohmann::json json_value(const V& v) {
-    if constexpr (std::is_same_v<V, bool>) {
+    if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::string> || std::is_same_v<V, nlohmann::json>) {
         return v;
     } else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>) {
         return static_cast<std::int64_t>(v);
@@ -71,8 +71,6 @@ nlohmann::json json_value(const V& v) {
         return static_cast<double>(v);
     } else if constexpr (std::is_enum_v<V>) {
         return std::string(to_text(v));
-    } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, nlohmann::json>) {
-        return v;
     } else if constexpr (is_optional<V>::value) {
         return v ? json_value(*v) : nlohmann::json(nullptr);
     } else if constexpr (is_vector<V>::value) {

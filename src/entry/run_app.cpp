@@ -24,8 +24,8 @@ namespace zorvan::entry {
 
 namespace {
 
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
-constexpr std::size_t kFirstRunStack = 2 * 1024 * 1024;
+constexpr std::size_t kContextStack = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t kFirstRunStack = std::size_t{2} * 1024 * 1024;
 
 void show_startup_failure(win::Platform& platform, const std::string& error) {
     const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
@@ -60,7 +60,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     host::HostOptions options;
     options.context = std::move(*context);
     options.commands = [dispatcher](std::string name, base::JsonPart args, host::Reply reply) {
-        const app::CallHandler handler = [dispatcher](app::Call&& call) { return dispatcher->invoke_handler(std::move(call)); };
+        const app::CallHandler handler = [dispatcher](app::Call& call) { return dispatcher->invoke_handler(call); };
         app::deliver_call(handler, app::Call{std::move(name), std::move(args), 0, app::Responder(std::move(reply))});
     };
     options.setup = [handle] {

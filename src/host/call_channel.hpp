@@ -19,7 +19,7 @@ struct PageCall {
 
 // No real call comes near this many bytes (the largest, a screen test with its 100 defects,
 // holds a few kilobytes); a longer message is refused unread, as a malformed call.
-inline constexpr std::size_t kCallMessageLimit = 1024 * 1024;
+inline constexpr std::size_t kCallMessageLimit = std::size_t{1024} * 1024;
 
 // Reads {"kind":"invoke"|"op","name":text,"args":object}. A malformed message is refused
 // with a text the page sees as the rejection value.

@@ -47,6 +47,11 @@ inline constexpr std::uint32_t kErrorKeyDoesNotExist = 0xE0000208;
 // The calling thread's last error (GetLastError / SetLastError).
 std::uint32_t get_last_error();
 void set_last_error(std::uint32_t code);
+// Sets the last error and answers false, as a failed call of the BOOL kind does.
+inline bool fail_with(std::uint32_t code) {
+    set_last_error(code);
+    return false;
+}
 
 // Maps an errno value to the Windows code with the same meaning, so error texts keep their form.
 std::uint32_t errno_to_win32(int err);

@@ -71,7 +71,7 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 bool append(Slist& list, const std::string& line) {
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
     if (next == nullptr) return false;
-    list.release();
+    (void)list.release();  // the old head lives on inside the longer list
     list.reset(next);
     return true;
 }

@@ -18,7 +18,7 @@ namespace zorvan::api {
 inline constexpr long kRequestTimeoutMs = 30'000;
 inline constexpr long kConnectTimeoutMs = 8'000;
 inline constexpr long kMaxRedirects = 10;
-inline constexpr std::size_t kMaxAnswerBody = 10 * 1024 * 1024;
+inline constexpr std::size_t kMaxAnswerBody = std::size_t{10} * 1024 * 1024;
 // The send failure of a redirect from an https address to anything but https.
 inline constexpr std::string_view kRefusedRedirectText = "redirect from https to an address that is not https refused";
 

@@ -9,7 +9,7 @@ namespace zorvan::api {
 
 namespace {
 
-struct UrlDeleter {
+struct ProxyUrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
@@ -35,7 +35,7 @@ std::string ProxyAddress::url() const { return scheme + "://" + host + ":" + std
 std::optional<ProxyAddress> parse_proxy_address(std::string_view text) {
     std::string full(text);
     if (full.find("://") == std::string::npos) full = "http://" + full;
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    std::unique_ptr<CURLU, ProxyUrlDeleter> url(curl_url());
     if (!url) return std::nullopt;
     if (curl_url_set(url.get(), CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return std::nullopt;

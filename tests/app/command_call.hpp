@@ -21,7 +21,7 @@ inline base::JsonPart call_arguments(std::string_view text) {
 
 inline Reply call_command(const app::Dispatcher& dispatcher, const std::string& name, const std::string& args = "{}") {
     ReplyRecorder rec;
-    app::CallHandler handler = [&dispatcher](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
+    app::CallHandler handler = [&dispatcher](app::Call& c) { return dispatcher.invoke_handler(c); };
     app::deliver_call(handler, app::Call{name, call_arguments(args), 0, rec.responder()});
     auto replies = rec.wait_for(1);
     EXPECT_EQ(replies.size(), 1u) << name;

@@ -174,9 +174,11 @@ TEST_F(CoolingCommands, AStartedRunIsAnsweredFromItsFirstStateToItsEnd) {
 }
 
 TEST_F(CoolingCommands, StopMidRunEndsCancelledWithTheSamplesSoFar) {
+    // The gate stands before the start: a sampler left alone could otherwise finish the whole
+    // run before the test sets it.
+    clock.set_gate(10200);
     ASSERT_TRUE(call("cooling_start").ok);
     auto run = current_run();
-    clock.set_gate(10200);
     ASSERT_TRUE(clock.wait_held());
     nlohmann::json p = progress();
     EXPECT_EQ(p["state"], "running");
@@ -194,9 +196,9 @@ TEST_F(CoolingCommands, StopMidRunEndsCancelledWithTheSamplesSoFar) {
 }
 
 TEST_F(CoolingCommands, ANewStartCancelsTheRunningOneAndAnswersTheNewRun) {
+    clock.set_gate(5000);
     ASSERT_TRUE(call("cooling_start").ok);
     auto old_run = current_run();
-    clock.set_gate(5000);
     ASSERT_TRUE(clock.wait_held());
 
     ASSERT_TRUE(call("cooling_start").ok);

@@ -29,7 +29,7 @@ protected:
     // Hands one call in the way the host does; answers collected in the recorder.
     bool deliver(const za::Dispatcher& d, std::string name, std::string args, zt::ReplyRecorder& rec) {
         bool taken = false;
-        za::CallHandler handler = [&](za::Call&& c) { return taken = d.invoke_handler(std::move(c)); };
+        za::CallHandler handler = [&](za::Call& c) { return taken = d.invoke_handler(c); };
         za::deliver_call(handler, za::Call{std::move(name), zt::call_arguments(args), 0, rec.responder()});
         return taken;
     }

@@ -144,7 +144,7 @@ TEST_F(DriveCommands, APoisonedDrivesLockDropsTheRecords) {
 TEST_F(DriveCommands, TheCallingWindowOwnsThePrompt) {
     fake.pipes.script(helper_answers(R"({"drives":[]})"));
     ReplyRecorder rec;
-    app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
+    app::CallHandler handler = [this](app::Call& c) { return dispatcher.invoke_handler(c); };
     app::deliver_call(handler, app::Call{"unlock_storage", call_arguments("{}"), 0x77, rec.responder()});
     ASSERT_EQ(rec.wait_for(1).size(), 1u);
     EXPECT_EQ(fake.pipes.shell_executes().at(0).hwnd, 0x77u);

@@ -234,7 +234,7 @@ TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
     std::vector<ReplyRecorder> polls;
     const auto scan_behind_polls = [&] {
         polls = std::vector<ReplyRecorder>(pending);
-        app::CallHandler handler = [this](app::Call&& c) { return dispatcher.invoke_handler(std::move(c)); };
+        app::CallHandler handler = [this](app::Call& c) { return dispatcher.invoke_handler(c); };
         for (auto& rec : polls) app::deliver_call(handler, app::Call{"poll_status", call_arguments("{}"), 0, rec.responder()});
         const auto start = std::chrono::steady_clock::now();
         const Reply reply = call("scan");

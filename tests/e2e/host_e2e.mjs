@@ -131,15 +131,31 @@ test("the resized event reaches a listener and unlisten stops it", async (d) => 
   if (!(seen.first >= 1) || seen.after !== seen.first) throw new Error(`events: ${JSON.stringify(seen)}`);
 });
 
+// The machine's online logical processors by number, from the kernel's list ("0-3,6").
+function online_cpus() {
+  const list = fs.readFileSync("/sys/devices/system/cpu/online", "utf8").trim();
+  return list.split(",").flatMap((range) => {
+    const [from, to = from] = range.split("-").map(Number);
+    return Array.from({ length: to - from + 1 }, (_, i) => from + i);
+  });
+}
+
 test("the cooling test loads this machine: samples grow, the load shows, stop cancels it", async (d) => {
+  // One load thread per logical processor of the machine (the system information counts those
+  // of the first group, numbers 0 to 63), whatever share of them this process may run on.
+  const online = online_cpus();
+  const threads = Math.min(256, Math.max(1, online.filter((cpu) => cpu < 64).length));
+  // The machine-wide busy share can only be near full on the processors the load can reach.
+  const least_busy = (90 * Math.min(os.availableParallelism(), online.length)) / online.length;
   const progress = async () => (await d.call("invoke", "cooling_progress", {})).ok;
   assert_equal(await progress(), null, "no run before the first start");
   assert_equal(await d.call("invoke", "cooling_start", {}), { ok: null }, "start");
   const first = await progress();
   assert_equal({ state: first.state, idleMs: first.idleMs, totalMs: first.totalMs, threads: first.threads },
-    { state: "running", idleMs: 3000, totalMs: 33000, threads: Math.min(256, os.availableParallelism()) }, "new run");
+    { state: "running", idleMs: 3000, totalMs: 33000, threads }, "new run");
 
-  // Under load from 3 s on; the busy share of the second second under load reads near full.
+  // Under load from 3 s on; the busy share of the second second under load reads near full (of
+  // what the load can reach).
   const loaded = await wait_for(async () => {
     const p = await progress();
     return p.samples.some((s) => s.load && s.tMs >= 5000) ? p : null;
@@ -147,7 +163,7 @@ test("the cooling test loads this machine: samples grow, the load shows, stop ca
   const idle = loaded.samples.filter((s) => !s.load);
   if (idle.length < 5 || idle.some((s, i) => s.tMs < i * 500)) throw new Error(`idle samples ${JSON.stringify(idle)}`);
   const busy = loaded.samples.filter((s) => s.load && s.tMs >= 4500).map((s) => s.busyPct);
-  if (busy.length === 0 || busy.some((b) => !(b >= 90))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
+  if (busy.length === 0 || busy.some((b) => !(b >= least_busy))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
   const later = await wait_for(async () => {
     const p = await progress();
     return p.samples.length > loaded.samples.length ? p : null;

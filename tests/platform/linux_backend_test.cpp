@@ -1,12 +1,16 @@
 // Smoke tests of the Linux backend on this machine, plus its byte builders on fixture roots.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +31,25 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 using zorvan::testing::SysTree;
+
+// The command line of the process behind a /proc entry; empty when it is not readable, which is
+// also what a process gives that ends while it is being read: a process gone runs nothing.
+std::string command_line_of(const std::filesystem::path& proc) {
+    const int fd = ::open((proc / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.clear();
+            break;
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
 
 TEST(LinuxBackend, CpuidVendorIsTwelvePrintableBytes) {
     LinuxPlatform lp;
@@ -356,10 +379,9 @@ TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
     EXPECT_TRUE(started);
     // Leave once every opener has read its script and ended.
     const auto runs_opener = [&] {
-        for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream cmdline(proc.path() / "cmdline");
-            std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-            if (args.find(opener.string()) != std::string::npos) return true;
+        std::error_code ec;
+        for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+            if (command_line_of(proc.path()).find(opener.string()) != std::string::npos) return true;
         }
         return false;
     };

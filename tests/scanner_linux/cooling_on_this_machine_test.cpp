@@ -1,16 +1,22 @@
 // The real cooling sampler on this machine's Linux backend, shortened to half a second at rest
-// and 2.5 s of load: the load threads exist under their names, keep every processor busy,
-// and are all gone when the run has ended.
+// and 2.5 s of load, with as many load threads as the program starts (the machine's logical
+// processors): the load threads exist under their names, keep busy every processor this process
+// may run on (its affinity set: taskset or a container's cpuset may leave out others, which no
+// load of ours can reach), and are all gone when the run has ended.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "app/commands/cooling_commands.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "scanner/cooling/sampler.hpp"
 
@@ -19,18 +25,38 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Clock ticks of each processor from /proc/stat: (all, idle).
-std::vector<std::pair<std::uint64_t, std::uint64_t>> per_cpu_times() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+struct CpuTimes {
+    std::uint64_t all = 0;
+    std::uint64_t idle = 0;
+};
+
+// Clock ticks of each online processor from /proc/stat, by processor number.
+std::map<int, CpuTimes> per_cpu_times() {
+    std::map<int, CpuTimes> out;
     std::ifstream in("/proc/stat");
     for (std::string line; std::getline(in, line);) {
         if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] == ' ') continue;
-        std::istringstream fields(line.substr(line.find(' ')));
+        std::istringstream fields(line.substr(3));
+        int cpu = -1;
+        fields >> cpu;
         std::uint64_t t[8] = {};
         for (auto& v : t) fields >> v;
-        std::uint64_t total = 0;
-        for (auto v : t) total += v;
-        out.emplace_back(total, t[3] + t[4]);
+        CpuTimes times;
+        for (auto v : t) times.all += v;
+        times.idle = t[3] + t[4];
+        out[cpu] = times;
+    }
+    return out;
+}
+
+// The processors this process may run on.
+std::set<int> usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::set<int> out;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return out;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) out.insert(cpu);
     }
     return out;
 }
@@ -69,7 +95,7 @@ bool load_has_begun(CoolingRun& run) {
 TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
     win::linux_backend::LinuxPlatform machine;
     win::Platform platform = machine.platform();
-    const std::uint32_t threads = platform.processor.get_active_processor_count(win::kAllProcessorGroups);
+    const std::uint32_t threads = app::cooling_thread_count(platform);
     ASSERT_GE(threads, 1u);
     auto run = std::make_shared<CoolingRun>(threads);
     std::thread sampler([&] { sampler_thread_main(platform, threads, run, 500ms, 2500ms); });
@@ -82,28 +108,37 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
     // nice value the tests were started with, when that is lower still).
     for (const Task& t : load_threads) EXPECT_GE(t.nice, 10) << t.name;
     EXPECT_EQ(threads_named("cooling-sampler").size(), 1u);
-    const auto before = per_cpu_times();
+    const std::set<int> usable = usable_cpus();
+    ASSERT_FALSE(usable.empty());
+    auto before = per_cpu_times();
     std::this_thread::sleep_for(1000ms);
-    const auto after = per_cpu_times();
-    ASSERT_EQ(before.size(), after.size());
-    for (std::size_t cpu = 0; cpu < before.size(); ++cpu) {
-        const double total = static_cast<double>(after[cpu].first - before[cpu].first);
-        const double idle = static_cast<double>(after[cpu].second - before[cpu].second);
+    auto after = per_cpu_times();
+    std::size_t online = 0, reachable = 0;
+    for (const auto& [cpu, then] : before) {
+        if (!after.contains(cpu)) continue;
+        ++online;
+        if (!usable.contains(cpu)) continue;  // beyond this process's reach
+        ++reachable;
+        const double total = static_cast<double>(after[cpu].all - then.all);
+        const double idle = static_cast<double>(after[cpu].idle - then.idle);
         ASSERT_GT(total, 0.0) << "cpu" << cpu;
         EXPECT_GE((total - idle) / total * 100.0, 90.0) << "cpu" << cpu;
     }
+    ASSERT_GE(reachable, 1u);
     sampler.join();
 
     const CoolingProgress p = snapshot_cooling_progress(*run);
     EXPECT_EQ(p.state, CoolingState::Done);
     ASSERT_GE(p.samples.size(), 7u);
-    // The counter sees the same: every loaded sample after the first reads near full.
+    // The counter sees the same for the whole machine: every loaded sample after the first reads
+    // near full on the processors the load can reach, whatever the others do.
+    const double least_busy = 90.0 * static_cast<double>(reachable) / static_cast<double>(online);
     std::vector<double> busy;
     for (const auto& s : p.samples) {
         if (s.load && s.t_ms >= 1000 && s.busy_pct) busy.push_back(*s.busy_pct);
     }
     ASSERT_FALSE(busy.empty());
-    EXPECT_GE(*std::min_element(busy.begin(), busy.end()), 90.0);
+    EXPECT_GE(*std::min_element(busy.begin(), busy.end()), least_busy);
     EXPECT_EQ(machine.open_handles(), "");
     // The threads themselves are gone soon after the run has ended.
     for (int i = 0; i < 100 && !threads_named("cooling-").empty(); ++i) std::this_thread::sleep_for(10ms);

@@ -19,7 +19,7 @@ std::string not_found_text(std::string_view command) {
 }
 
 void deliver_call(const CallHandler& handler, Call call) {
-    if (handler && handler(std::move(call))) return;
+    if (handler && handler(call)) return;
     // Not taken: the handler left the call untouched.
     std::string json;
     base::append_json_string(json, not_found_text(call.command));

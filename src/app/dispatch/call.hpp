@@ -21,9 +21,9 @@ struct Call {
     Responder responder;
 };
 
-// The command handler the host calls: true when it took the call (and will answer it), false
-// when the name is unknown (the call is left as it was).
-using CallHandler = std::function<bool(Call&&)>;
+// The command handler the host calls: true when it took the call (moving it away, to answer it),
+// false when the name is unknown (the call is left as it was, for the caller to reject).
+using CallHandler = std::function<bool(Call&)>;
 
 // A name from the page, as an answer may repeat it: whole up to kEchoedNameChars characters,
 // else its first kEchoedNameChars (cut at a character boundary) and "…". No real name comes

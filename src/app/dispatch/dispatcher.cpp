@@ -21,7 +21,7 @@ void run_command(const CommandSpec& spec, const std::shared_ptr<AppHandle>& app,
     }
 }
 
-bool Dispatcher::invoke_handler(Call&& call) const {
+bool Dispatcher::invoke_handler(Call& call) const {
     const CommandSpec* spec = table_->find(call.command);
     if (!spec) return false;
     if (spec->mode == CommandMode::Inline) {

@@ -6,7 +6,7 @@
 // A host wires it up once and then hands in each call of the page:
 //
 //     auto dispatcher = std::make_shared<Dispatcher>(build_command_table(), app);
-//     CallHandler handler = [dispatcher](Call&& c) { return dispatcher->invoke_handler(std::move(c)); };
+//     CallHandler handler = [dispatcher](Call& c) { return dispatcher->invoke_handler(c); };
 //     deliver_call(handler, Call{name, args, window, Responder(sink)});
 #include <memory>
 
@@ -24,7 +24,7 @@ public:
     // True when the name is a known command: the call is taken and will be answered (inline:
     // before this returns; task: when the task ends). False for an unknown name: the call is
     // left untouched for the host's not-found answer.
-    bool invoke_handler(Call&& call) const;
+    bool invoke_handler(Call& call) const;
 
 private:
     std::shared_ptr<const CommandTable> table_;

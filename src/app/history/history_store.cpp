@@ -154,7 +154,7 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
 }
 
 LogSink state_log_sink(const AppHandle& app) {
-    std::shared_ptr<AppState> state = app.shared_state();
+    const std::shared_ptr<AppState>& state = app.shared_state();
     return [state](std::string line) { append_log(*state, std::move(line)); };
 }
 

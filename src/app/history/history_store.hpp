@@ -38,7 +38,7 @@ class AppHandle;
 inline constexpr std::size_t kHistoryLimit = 50;
 // The most bytes history.json may hold. The store writes at most 50 records, far below this
 // (every text a server sends is bounded); a larger file is not a history and is never written.
-inline constexpr std::size_t kHistoryFileLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t kHistoryFileLimit = std::size_t{4} * 1024 * 1024;
 
 // Receives the store's own log lines (the state's log in the program).
 using LogSink = std::function<void(std::string)>;

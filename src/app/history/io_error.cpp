@@ -26,8 +26,7 @@ std::string IoError::kind_text() const {
         case ENAMETOOLONG: return "filename too long";
         case ELOOP: return "filesystem loop or indirection limit (e.g. symlink loop)";
         case ENOMEM: return "out of memory";
-        case EIO: return "uncategorized error";
-        default: return "uncategorized error";
+        default: return "uncategorized error";  // EIO among them
     }
 }
 

@@ -21,11 +21,6 @@ constexpr std::size_t kQueryInformationSize = 12;
 constexpr std::size_t kWaitStatusSize = 20;
 constexpr std::size_t kStatusSize = 16;
 
-bool fail(std::uint32_t code) {
-    set_last_error(code);
-    return false;
-}
-
 // The system battery of that name, whatever the case of the letters asked for.
 std::optional<PowerSupply> find_battery(const SysRoot& root, std::string_view name) {
     for (auto& supply : list_power_supplies(root)) {
@@ -54,24 +49,24 @@ public:
         const std::uint32_t tag = battery_tag(supply_, readings);
         switch (code) {
             case kIoctlBatteryQueryTag: {
-                if (in.size() < kTagSize) return fail(kErrorInvalidParameter);
+                if (in.size() < kTagSize) return fail_with(kErrorInvalidParameter);
                 std::vector<std::uint8_t> reply(kTagSize);
                 std::memcpy(reply.data(), &tag, kTagSize);
                 return answer(reply, output, bytes_returned);
             }
             case kIoctlBatteryQueryInformation: {
-                if (in.size() < kQueryInformationSize) return fail(kErrorInvalidParameter);
-                if (tag == 0 || le_u32(in, 0) != tag) return fail(kErrorFileNotFound);  // another battery now
+                if (in.size() < kQueryInformationSize) return fail_with(kErrorInvalidParameter);
+                if (tag == 0 || le_u32(in, 0) != tag) return fail_with(kErrorFileNotFound);  // another battery now
                 auto reply = information(le_u32(in, 4), readings);
-                if (!reply) return fail(kErrorInvalidFunction);
+                if (!reply) return fail_with(kErrorInvalidFunction);
                 return answer(*reply, output, bytes_returned);
             }
             case kIoctlBatteryQueryStatus: {
-                if (in.size() < kWaitStatusSize) return fail(kErrorInvalidParameter);
-                if (tag == 0 || le_u32(in, 0) != tag) return fail(kErrorFileNotFound);
+                if (in.size() < kWaitStatusSize) return fail_with(kErrorInvalidParameter);
+                if (tag == 0 || le_u32(in, 0) != tag) return fail_with(kErrorFileNotFound);
                 return answer(battery_status_record(readings, on_external_power(root_)), output, bytes_returned);
             }
-            default: return fail(kErrorInvalidFunction);
+            default: return fail_with(kErrorInvalidFunction);
         }
     }
 
@@ -94,7 +89,7 @@ private:
     // A reply is written whole or not at all.
     static bool answer(const std::vector<std::uint8_t>& reply, std::span<std::uint8_t> output,
                        std::uint32_t* bytes_returned) {
-        if (output.size() < reply.size()) return fail(kErrorInsufficientBuffer);
+        if (output.size() < reply.size()) return fail_with(kErrorInsufficientBuffer);
         std::copy(reply.begin(), reply.end(), output.begin());
         *bytes_returned = static_cast<std::uint32_t>(reply.size());
         return true;

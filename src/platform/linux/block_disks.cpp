@@ -265,7 +265,7 @@ std::vector<BlockDisk> list_block_disks(const SysRoot& root) {
 }
 
 std::optional<SystemVolume> find_system_volume(const SysRoot& root, const std::vector<BlockDisk>& disks) {
-    const auto mounts = root.read_text("/proc/self/mountinfo", 1024 * 1024);
+    const auto mounts = root.read_text("/proc/self/mountinfo", std::size_t{1024} * 1024);
     if (!mounts) return std::nullopt;
     // "36 25 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw": the last mount on "/" is the
     // one in force. Its device number leads to the disk; a file system with an anonymous

@@ -11,7 +11,7 @@ namespace zorvan::win::linux_backend {
 namespace {
 
 // /proc/cpuinfo holds about 2 KiB per logical processor on x86.
-constexpr std::size_t kCpuinfoCap = 8 * 1024 * 1024;
+constexpr std::size_t kCpuinfoCap = std::size_t{8} * 1024 * 1024;
 
 struct CpuinfoEntry {
     std::string model_name;

@@ -14,7 +14,7 @@ constexpr std::string_view kPciDevices = "/sys/bus/pci/devices";
 constexpr std::u16string_view kClassKey =
     u"SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\";
 // The database is a little over 1 MiB; more than this is no pci.ids.
-constexpr std::size_t kPciIdsCap = 16 * 1024 * 1024;
+constexpr std::size_t kPciIdsCap = std::size_t{16} * 1024 * 1024;
 
 // A sysfs number ("0x030000"); none when it is not one.
 std::optional<std::uint32_t> hex_number(const SysRoot& root, const std::string& path) {

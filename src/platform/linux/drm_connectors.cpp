@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kDrmClass = "/sys/class/drm";
 // An EDID is at most 256 blocks of 128 bytes.
-constexpr std::size_t kEdidCap = 256 * 128;
+constexpr std::size_t kEdidCap = std::size_t{256} * 128;
 constexpr std::string_view kMonitorInterface = "{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}";
 
 std::optional<std::uint32_t> number(std::string_view text) {

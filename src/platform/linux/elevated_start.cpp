@@ -72,6 +72,7 @@ std::vector<char*> environment_without_prompt_caller() {
 // Starts argv[0] with the arguments; its error output goes to `messages` when one is given.
 SysResult<pid_t> spawn(std::vector<std::string>& words, int messages_end, char** environment = environ) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kTablePath = "/sys/firmware/dmi/tables/DMI";
 constexpr std::string_view kEntryPointPath = "/sys/firmware/dmi/tables/smbios_entry_point";
 // Far above any firmware's table, low enough that a broken file cannot take the memory.
-constexpr std::size_t kTableCap = 16 * 1024 * 1024;
+constexpr std::size_t kTableCap = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t kEntryPointCap = 4096;
 
 }  // namespace

@@ -30,10 +30,10 @@ constexpr std::array<const char16_t*, 2> kKnownObjects = {u"\\processor informat
 // Tenths of kelvin of 0 °C: thermal zones report millidegrees Celsius.
 constexpr double kZeroCelsiusTenthsKelvin = 2731.5;
 
-constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
+constexpr std::string_view kCpuStatDir = "/sys/devices/system/cpu";
 constexpr std::string_view kThermalDir = "/sys/class/thermal";
 // /proc/stat grows with the processors and interrupts of the machine: room for large ones.
-constexpr std::size_t kStatCap = 4 * 1024 * 1024;
+constexpr std::size_t kStatCap = std::size_t{4} * 1024 * 1024;
 
 // A file holding one whole number (sysfs style, possibly signed), or none.
 std::optional<std::int64_t> read_number(const SysRoot& root, const std::string& path) {
@@ -60,6 +60,7 @@ std::vector<std::string> numbered_entries(const SysRoot& root, std::string_view 
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> out;
+    out.reserve(found.size());
     for (auto& [n, path] : found) out.push_back(std::move(path));
     return out;
 }
@@ -118,12 +119,12 @@ struct Clocks {
 };
 
 Clocks read_clocks(const SysRoot& root) {
-    const bool boost_switch = root.exists(std::string(kCpuDir) + "/cpufreq/boost");
+    const bool boost_switch = root.exists(std::string(kCpuStatDir) + "/cpufreq/boost");
     double nominal_sum = 0;
     std::size_t nominal_count = 0;
     double current_sum = 0;
     double paired_nominal_sum = 0;
-    for (const std::string& cpu : numbered_entries(root, kCpuDir, "cpu")) {
+    for (const std::string& cpu : numbered_entries(root, kCpuStatDir, "cpu")) {
         const auto nominal = nominal_khz(root, cpu + "/cpufreq", boost_switch);
         if (!nominal) continue;
         nominal_sum += static_cast<double>(*nominal);

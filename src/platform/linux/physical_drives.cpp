@@ -37,16 +37,11 @@ constexpr std::size_t protocol_field(std::size_t field) { return kProtocolDataAt
 constexpr std::uint32_t kFileReadData = 0x1;
 constexpr std::uint32_t kFileWriteData = 0x2;
 
-bool fail(std::uint32_t code) {
-    set_last_error(code);
-    return false;
-}
-
 // Writes the reply cut to the output, as a buffered driver does, after checking that the
 // output holds at least the reply's fixed part.
 bool answer(std::span<const std::uint8_t> reply, std::size_t fixed_part, std::span<std::uint8_t> output,
             std::uint32_t* bytes_returned) {
-    if (output.size() < fixed_part) return fail(kErrorInsufficientBuffer);
+    if (output.size() < fixed_part) return fail_with(kErrorInsufficientBuffer);
     *bytes_returned = reply_cut(reply, output);
     return true;
 }
@@ -74,28 +69,28 @@ public:
                               bytes_returned);
             case kIoctlDiskGetDriveGeometryEx:
                 // A reader without a card in it has no geometry.
-                if (disk_.size_bytes == 0) return fail(kErrorNotReady);
+                if (disk_.size_bytes == 0) return fail_with(kErrorNotReady);
                 return answer(geometry_ex(disk_.size_bytes, disk_.logical_block_size, disk_.removable),
                               disk_geometry_ex::kSize, output, bytes_returned);
             case kIoctlAtaPassThrough: return ata_pass_through(request, output, bytes_returned);
-            default: return fail(kErrorInvalidFunction);
+            default: return fail_with(kErrorInvalidFunction);
         }
     }
 
 private:
     bool query_property(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
                         std::uint32_t* bytes_returned) {
-        if (request.size() < query::kFixedSize) return fail(kErrorInvalidParameter);
-        if (le_u32(request, query::kQueryTypeAt) != kPropertyStandardQuery) return fail(kErrorNotSupported);
+        if (request.size() < query::kFixedSize) return fail_with(kErrorInvalidParameter);
+        if (le_u32(request, query::kQueryTypeAt) != kPropertyStandardQuery) return fail_with(kErrorNotSupported);
         switch (le_u32(request, query::kPropertyIdAt)) {
             case kStorageDeviceProperty:
                 return answer(device_descriptor(disk_), storage_descriptor_header::kSize, output, bytes_returned);
             case kStorageDeviceSeekPenaltyProperty:
-                if (!disk_.rotational) return fail(kErrorNotSupported);
+                if (!disk_.rotational) return fail_with(kErrorNotSupported);
                 return answer(seek_penalty_descriptor(*disk_.rotational), storage_descriptor_header::kSize, output,
                               bytes_returned);
             case kStorageDeviceProtocolSpecificProperty: return nvme_log(request, output, bytes_returned);
-            default: return fail(kErrorNotSupported);
+            default: return fail_with(kErrorNotSupported);
         }
     }
 
@@ -104,11 +99,11 @@ private:
     // 8-byte descriptor header and puts the page where it said.
     bool nvme_log(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
                   std::uint32_t* bytes_returned) {
-        if (disk_.bus_type != kBusTypeNvme) return fail(kErrorNotSupported);
-        if (request.size() < kProtocolDataAt + protocol::kSize) return fail(kErrorInvalidParameter);
+        if (disk_.bus_type != kBusTypeNvme) return fail_with(kErrorNotSupported);
+        if (request.size() < kProtocolDataAt + protocol::kSize) return fail_with(kErrorInvalidParameter);
         if (le_u32(request, protocol_field(protocol::kProtocolTypeAt)) != kStorageProtocolTypeNvme ||
             le_u32(request, protocol_field(protocol::kDataTypeAt)) != kNvmeDataTypeLogPage) {
-            return fail(kErrorNotSupported);
+            return fail_with(kErrorNotSupported);
         }
         const std::uint32_t page = le_u32(request, protocol_field(protocol::kRequestValueAt));
         const std::uint64_t offset = le_u32(request, protocol_field(protocol::kRequestSubValueAt)) |
@@ -117,16 +112,16 @@ private:
         const std::uint64_t length = le_u32(request, protocol_field(protocol::kDataLengthAt));
         if (page > 0xFF || data_offset < protocol::kSize || length == 0 || length % 4 != 0 ||
             length > kLargestLogRead) {
-            return fail(kErrorInvalidParameter);
+            return fail_with(kErrorInvalidParameter);
         }
         // Sums of the caller's offsets are taken in 64 bits.
         const std::uint64_t end = kProtocolDataAt + data_offset + length;
-        if (end > output.size()) return fail(kErrorInsufficientBuffer);
+        if (end > output.size()) return fail_with(kErrorInsufficientBuffer);
         const Fd* device = nodes_.controller ? &*nodes_.controller : nodes_.disk ? &*nodes_.disk : nullptr;
-        if (device == nullptr) return fail(nodes_.controller_error);
+        if (device == nullptr) return fail_with(nodes_.controller_error);
         std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
         auto read = nvme_get_log_page(*device, static_cast<std::uint8_t>(page), kNvmeAllNamespaces, offset, data);
-        if (!read) return fail(read.error());
+        if (!read) return fail_with(read.error());
         std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
         constexpr auto kDescriptorSize = static_cast<std::uint32_t>(kProtocolDataAt + protocol::kSize);
         put_le<std::uint32_t>(output, storage_descriptor_header::kVersionAt, kDescriptorSize);
@@ -141,14 +136,14 @@ private:
     bool ata_pass_through(const std::vector<std::uint8_t>& request, std::span<std::uint8_t> output,
                           std::uint32_t* bytes_returned) {
         // Windows refuses pass-through on a handle opened without read and write access.
-        if (!nodes_.disk) return fail(kErrorAccessDenied);
+        if (!nodes_.disk) return fail_with(kErrorAccessDenied);
         if (request.size() < ata::kSize || le_u16(request, ata::kLengthAt) != ata::kSize) {
-            return fail(kErrorInvalidParameter);
+            return fail_with(kErrorInvalidParameter);
         }
-        if (output.size() < ata::kSize) return fail(kErrorInsufficientBuffer);
+        if (output.size() < ata::kSize) return fail_with(kErrorInsufficientBuffer);
         const std::uint16_t flags = le_u16(request, ata::kAtaFlagsAt);
         // Nothing this program sends writes to a drive: such requests are not carried.
-        if ((flags & kAtaFlagsDataOut) != 0) return fail(kErrorNotSupported);
+        if ((flags & kAtaFlagsDataOut) != 0) return fail_with(kErrorNotSupported);
         AtaCommand command;
         command.data_in = (flags & kAtaFlagsDataIn) != 0;
         command.extended = (flags & kAtaFlags48Bit) != 0;
@@ -159,14 +154,14 @@ private:
         const std::uint64_t length = command.data_in ? le_u32(request, ata::kDataTransferLengthAt) : 0;
         const std::uint64_t data_at = le_u64(request, ata::kDataBufferOffsetAt);
         if (command.data_in && (length == 0 || length % 512 != 0 || length > kLargestAtaRead)) {
-            return fail(kErrorInvalidParameter);
+            return fail_with(kErrorInvalidParameter);
         }
         if (command.data_in && (data_at < ata::kSize || data_at + length > output.size())) {
-            return fail(kErrorInvalidParameter);
+            return fail_with(kErrorInvalidParameter);
         }
         std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
         auto registers = run_ata_command(*nodes_.disk, command, data);
-        if (!registers) return fail(registers.error());
+        if (!registers) return fail_with(registers.error());
         std::copy_n(request.begin(), ata::kSize, output.begin());
         std::copy(registers->previous.begin(), registers->previous.end(), output.begin() + ata::kPreviousTaskFileAt);
         std::copy(registers->current.begin(), registers->current.end(), output.begin() + ata::kCurrentTaskFileAt);

@@ -42,7 +42,7 @@ private:
 class SysRoot {
 public:
     // Sysfs text files are a page at most; the limit leaves room for /proc files of a few cores.
-    static constexpr std::size_t kTextCap = 64 * 1024;
+    static constexpr std::size_t kTextCap = std::size_t{64} * 1024;
 
     explicit SysRoot(std::filesystem::path root = "/");
 

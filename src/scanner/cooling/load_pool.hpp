@@ -13,7 +13,7 @@
 
 namespace zorvan::scanner {
 
-inline constexpr std::size_t kLoadThreadStackBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kLoadThreadStackBytes = std::size_t{2} * 1024 * 1024;
 inline constexpr std::uint32_t kLoadBatchRounds = 100000;
 
 // The body of one load thread: lowers its priority, switches execution-speed throttling off

@@ -18,7 +18,7 @@ inline constexpr std::chrono::milliseconds kCoolingSleepSlice{50};
 // The load threads stop on their own this long after the load should have ended, should the
 // sampler be unable to stop them.
 inline constexpr std::chrono::milliseconds kLoadDeadlineGrace{5000};
-inline constexpr std::size_t kSamplerStackBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kSamplerStackBytes = std::size_t{2} * 1024 * 1024;
 
 // Runs the test to its end: done after idle + load, cancelled when the run's stop flag is set.
 // Every load thread is joined and every counter and battery handle closed before the final

@@ -10,7 +10,7 @@ namespace zorvan::scanner {
 
 namespace {
 
-constexpr std::size_t kNameLimit = 256;
+constexpr std::size_t kCpuNameLimit = 256;
 constexpr std::size_t kVendorLimit = 64;
 constexpr std::uint32_t kLeafVendor = 0x0;
 constexpr std::uint32_t kLeafExtendedMax = 0x80000000;
@@ -128,7 +128,7 @@ CpuInfo collect_cpu(win::Platform& platform) {
     if (!source) source = read_registry_text(platform.registry, win::kHkeyLocalMachine, kCentralProcessorKey,
                                              "ProcessorNameString");
     std::optional<std::string> name;
-    if (source) name = base::clean_text(collapse_white_space(*source), kNameLimit);
+    if (source) name = base::clean_text(collapse_white_space(*source), kCpuNameLimit);
 
     CpuInfo info;
     if (!name && !cores) {

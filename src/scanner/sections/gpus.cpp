@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kPropertyBufferSize = 2048;
 constexpr std::size_t kPropertyMaxUnits = 1024;
-constexpr std::size_t kNameLimit = 256;
+constexpr std::size_t kGpuNameLimit = 256;
 constexpr std::size_t kDriverVersionLimit = 64;
 
 // A device text property: the first text of its list, none when it cannot be read.
@@ -84,7 +84,7 @@ std::optional<GpuInfo> next_gpu(win::Platform& platform, win::DevInfoSet set,
             (void)platform.registry.close_key(key);  // a read-only key: nothing is lost if closing fails
         }
         entry.kind = gpu_kind(*ids, description);
-        if (description) entry.name = base::clean_text(std::move(*description), kNameLimit);
+        if (description) entry.name = base::clean_text(std::move(*description), kGpuNameLimit);
         entry.pci_vendor_id = std::move(ids->vendor);
         entry.pci_device_id = std::move(ids->device);
         return entry;

@@ -8,7 +8,7 @@ namespace zorvan::scanner {
 
 namespace {
 
-constexpr std::size_t kSerialLimit = 128;
+constexpr std::size_t kSmbiosSerialLimit = 128;
 
 // System Information (type 1) and Baseboard (type 2) offsets.
 constexpr std::size_t kSystemManufacturer = 4;
@@ -19,7 +19,7 @@ constexpr std::size_t kSystemUuid = 8;
 constexpr std::size_t kUuidSize = 16;
 constexpr std::size_t kBoardSerial = 7;
 
-IdentityInfo failed(const std::string& why) {
+IdentityInfo identity_failed(const std::string& why) {
     IdentityInfo info;
     info.status = ProbeStatus::Error;
     info.reason = make_reason(why);
@@ -58,9 +58,9 @@ std::string smbios_uuid_text(std::span<const std::uint8_t, 16> bytes, const Smbi
 }
 
 IdentityInfo collect_identity(win::Platform&, const SmbiosRead& smbios, bool include_raw) {
-    if (!smbios) return failed(smbios.error());
+    if (!smbios) return identity_failed(smbios.error());
     const auto parsed = parse_rsmb(*smbios);
-    if (!parsed) return failed(parsed.error());
+    if (!parsed) return identity_failed(parsed.error());
     const SmbiosTable& table = *parsed;
 
     IdentityInfo info;
@@ -71,7 +71,7 @@ IdentityInfo collect_identity(win::Platform&, const SmbiosRead& smbios, bool inc
         info.manufacturer = smbios_text(*system, kSystemManufacturer);
         product = smbios_text(*system, kSystemProduct);
         version = smbios_text(*system, kSystemVersion);
-        info.bios_serial = smbios_text(*system, kSystemSerial, kSerialLimit);
+        info.bios_serial = smbios_text(*system, kSystemSerial, kSmbiosSerialLimit);
         // SMBIOS 2.0 structures end with the serial number and carry no UUID.
         if (system->formatted.size() >= kSystemUuid + kUuidSize) {
             info.smbios_uuid = smbios_uuid_text(system->formatted.subspan<kSystemUuid, kUuidSize>(), table);
@@ -80,7 +80,7 @@ IdentityInfo collect_identity(win::Platform&, const SmbiosRead& smbios, bool inc
     info.model = model_of(info.manufacturer, product, version);
     // Only the first board is looked at, whether or not it has a serial.
     if (const SmbiosStructure* board = table.first_of(kSmbiosBaseboard)) {
-        info.board_serial = smbios_text(*board, kBoardSerial, kSerialLimit);
+        info.board_serial = smbios_text(*board, kBoardSerial, kSmbiosSerialLimit);
     }
     if (include_raw) info.raw_smbios = base::encode_raw_base64(*smbios, kRawSmbiosCap);
     return info;

@@ -11,7 +11,7 @@ namespace zorvan::scanner {
 namespace {
 
 constexpr std::size_t kModuleTextLimit = 64;
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 constexpr std::uint64_t kKiB = 1024;
 
 // Physical Memory Array (type 16).

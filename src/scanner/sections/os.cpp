@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 // Windows 11 kept the product name of Windows 10 in the registry; its builds start here.
 constexpr std::uint32_t kFirstWindows11Build = 22000;
-constexpr std::size_t kNameLimit = 128;
+constexpr std::size_t kOsNameLimit = 128;
 constexpr std::size_t kVersionLimit = 64;
 
 }  // namespace
@@ -42,7 +42,7 @@ OsInfo collect_os(win::Platform& platform) {
             const auto at = product->find("Windows 10");
             if (at != std::string::npos) product->replace(at, 10, "Windows 11");
         }
-        os.name = base::clean_text(std::move(*product), kNameLimit);
+        os.name = base::clean_text(std::move(*product), kOsNameLimit);
     }
     // DisplayVersion replaced ReleaseId; when it is present it wins even if it cleans to nothing.
     if (auto display_version = read("DisplayVersion")) {
