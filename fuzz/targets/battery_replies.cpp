@@ -8,9 +8,9 @@
 // exact quotient of their product, or unknown only where that does not fit the 32-bit field.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>

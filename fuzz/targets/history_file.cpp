@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = zorvan::app::read_history_text(written);
     FUZZ_CHECK(again.ok());
     FUZZ_CHECK(again.value() == read.value());
-    FUZZ_CHECK(zorvan::base::parse_json(zorvan::app::write_history_items(zorvan::app::to_history_items(read.value()))).ok());
+    FUZZ_CHECK(
+        zorvan::base::parse_json(zorvan::app::write_history_items(zorvan::app::to_history_items(read.value()))).ok());
     auto expired = read.value();
     (void)zorvan::app::apply_claim_expiry(expired, 1714557600000);
     return 0;

@@ -40,8 +40,7 @@ void walk(const JsonNode& node) {
             FUZZ_CHECK(node.items.empty() && node.keys.empty() && !node.text.empty());
             FUZZ_CHECK(node.as_f64().has_value());
             break;
-        default:
-            FUZZ_CHECK(node.items.empty() && node.keys.empty() && node.text.empty());
+        default: FUZZ_CHECK(node.items.empty() && node.keys.empty() && node.text.empty());
     }
 }
 

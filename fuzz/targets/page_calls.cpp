@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(zorvan::base::parse_json(envelope).ok());
     }
     auto parsed = zorvan::base::parse_json(text);
-    const zorvan::app::CallArgs args("open_link", parsed ? zorvan::base::JsonPart(std::move(parsed).value())
-                                                         : zorvan::base::JsonPart());
+    const zorvan::app::CallArgs args(
+        "open_link", parsed ? zorvan::base::JsonPart(std::move(parsed).value()) : zorvan::base::JsonPart());
     if (const auto url = args.text("url"); url.ok() && zorvan::app::is_web_url(url.value())) {
         for (const char bad : {' ', '\t', '\n', '"', '\0'}) FUZZ_CHECK(url.value().find(bad) == std::string::npos);
     }

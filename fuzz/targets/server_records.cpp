@@ -11,9 +11,9 @@
 #include "base/text.hpp"
 #include "fuzz_check.hpp"
 #include "server_api/api_answer.hpp"
+#include "server_api/api_record_reader.hpp"
 #include "server_api/diagnostics.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/api_record_reader.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
 #include "server_api/verifications.hpp"
@@ -43,18 +43,27 @@ void read_as(api::HttpAnswer answer, const api::ExcerptRule& rule) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    static constexpr std::uint16_t kStatuses[] = {200, 201, 202, 204, 301, 400, 401, 404, 410, 429, 500, 502, 503, 599, 100, 0};
+    static constexpr std::uint16_t kStatuses[] = {200, 201, 202, 204, 301, 400, 401, 404,
+                                                  410, 429, 500, 502, 503, 599, 100, 0};
     api::HttpAnswer answer;
     answer.status = kStatuses[data[1] & 0x0F];
-    if ((data[1] & 0x10) == 0) answer.headers.push_back({"content-type", "application/json; charset=utf-8"});
-    else if ((data[1] & 0x20) == 0) answer.headers.push_back({"Content-Type", "text/html"});
+    if ((data[1] & 0x10) == 0)
+        answer.headers.push_back({"content-type", "application/json; charset=utf-8"});
+    else if ((data[1] & 0x20) == 0)
+        answer.headers.push_back({"Content-Type", "text/html"});
     answer.body.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
     api::ExcerptRule rule;
     if (data[1] & 0x40) rule.secret = std::string(kSecret);
     switch (data[0] % 6) {
-        case 0: rule.answer_holds_secret = true; read_as<api::CreatedSession>(std::move(answer), rule); break;
+        case 0:
+            rule.answer_holds_secret = true;
+            read_as<api::CreatedSession>(std::move(answer), rule);
+            break;
         case 1: read_as<api::UploadResult>(std::move(answer), rule); break;
-        case 2: rule.answer_holds_secret = true; read_as<api::PairedCheck>(std::move(answer), rule); break;
+        case 2:
+            rule.answer_holds_secret = true;
+            read_as<api::PairedCheck>(std::move(answer), rule);
+            break;
         case 3: read_as<api::CheckOutcome>(std::move(answer), rule); break;
         case 4: read_as<api::Created>(std::move(answer), rule); break;
         default: {

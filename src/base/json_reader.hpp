@@ -115,7 +115,9 @@ public:
     friend std::string operator+(std::string_view a, const JsonText& b) { return std::string(a).append(b.view()); }
     friend std::string operator+(const char* a, const JsonText& b) { return std::string(a).append(b.view()); }
     friend std::string operator+(const JsonText& a, const char* b) { return std::string(a.view()).append(b); }
-    friend std::string operator+(const JsonText& a, const JsonText& b) { return std::string(a.view()).append(b.view()); }
+    friend std::string operator+(const JsonText& a, const JsonText& b) {
+        return std::string(a.view()).append(b.view());
+    }
     friend std::ostream& operator<<(std::ostream& os, const JsonText& t);
     // nlohmann::json j = node.text; makes a JSON string, as it did from a std::string.
     friend void to_json(nlohmann::json& j, const JsonText& t) { j = std::string(t.view()); }
@@ -240,13 +242,11 @@ private:
 Result<JsonDocument, JsonError> parse_json(std::string_view text);
 // Parses the text in place, taking it over: no copy of a large answer is made.
 template <class S>
-    requires std::same_as<S, std::string>
-Result<JsonDocument, JsonError> parse_json(S&& text);
+requires std::same_as<S, std::string> Result<JsonDocument, JsonError> parse_json(S&& text);
 Result<JsonDocument, JsonError> parse_owned_json(std::string text);
 
 template <class S>
-    requires std::same_as<S, std::string>
-Result<JsonDocument, JsonError> parse_json(S&& text) {
+requires std::same_as<S, std::string> Result<JsonDocument, JsonError> parse_json(S&& text) {
     return parse_owned_json(std::forward<S>(text));  // S is std::string: only an rvalue gets here
 }
 
@@ -283,12 +283,32 @@ public:
     reference operator*() const { return at_->text; }
     pointer operator->() const { return &at_->text; }
     reference operator[](difference_type n) const { return at_[n].text; }
-    iterator& operator++() { ++at_; return *this; }
-    iterator operator++(int) { auto old = *this; ++at_; return old; }
-    iterator& operator--() { --at_; return *this; }
-    iterator operator--(int) { auto old = *this; --at_; return old; }
-    iterator& operator+=(difference_type n) { at_ += n; return *this; }
-    iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    iterator& operator++() {
+        ++at_;
+        return *this;
+    }
+    iterator operator++(int) {
+        auto old = *this;
+        ++at_;
+        return old;
+    }
+    iterator& operator--() {
+        --at_;
+        return *this;
+    }
+    iterator operator--(int) {
+        auto old = *this;
+        --at_;
+        return old;
+    }
+    iterator& operator+=(difference_type n) {
+        at_ += n;
+        return *this;
+    }
+    iterator& operator-=(difference_type n) {
+        at_ -= n;
+        return *this;
+    }
     friend iterator operator+(iterator i, difference_type n) { return i += n; }
     friend iterator operator+(difference_type n, iterator i) { return i += n; }
     friend iterator operator-(iterator i, difference_type n) { return i -= n; }

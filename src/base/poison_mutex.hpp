@@ -34,7 +34,10 @@ public:
     private:
         friend class PoisonMutex;
         explicit Guard(PoisonMutex& owner)
-            : owner_(&owner), lock_(owner.mutex_), poisoned_(owner.poisoned_), exceptions_(std::uncaught_exceptions()) {}
+            : owner_(&owner),
+              lock_(owner.mutex_),
+              poisoned_(owner.poisoned_),
+              exceptions_(std::uncaught_exceptions()) {}
 
         PoisonMutex* owner_;
         std::unique_lock<std::mutex> lock_;

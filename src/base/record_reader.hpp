@@ -141,13 +141,19 @@ template <class I>
 constexpr Expected expected_integer() {
     static_assert(sizeof(I) == 8 || sizeof(I) == 4 || sizeof(I) == 1, "integer fields are 8, 32 or 64 bits wide");
     if constexpr (std::is_unsigned_v<I>) {
-        if constexpr (sizeof(I) == 8) return {"u64", "an unsigned 64-bit integer"};
-        else if constexpr (sizeof(I) == 4) return {"u32", "an unsigned 32-bit integer"};
-        else return {"u8", "an unsigned 8-bit integer"};
+        if constexpr (sizeof(I) == 8)
+            return {"u64", "an unsigned 64-bit integer"};
+        else if constexpr (sizeof(I) == 4)
+            return {"u32", "an unsigned 32-bit integer"};
+        else
+            return {"u8", "an unsigned 8-bit integer"};
     } else {
-        if constexpr (sizeof(I) == 8) return {"i64", "a signed 64-bit integer"};
-        else if constexpr (sizeof(I) == 4) return {"i32", "a signed 32-bit integer"};
-        else return {"i8", "a signed 8-bit integer"};
+        if constexpr (sizeof(I) == 8)
+            return {"i64", "a signed 64-bit integer"};
+        else if constexpr (sizeof(I) == 4)
+            return {"i32", "a signed 32-bit integer"};
+        else
+            return {"i8", "a signed 8-bit integer"};
     }
 }
 

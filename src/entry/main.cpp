@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
     // The window's renderer probe: a short child of the program itself (host/gl_renderer.hpp).
-    if (argc == 2 && std::string_view(argv[1]) == zorvan::host::kRendererProbeArgument) zorvan::host::run_renderer_probe();
+    if (argc == 2 && std::string_view(argv[1]) == zorvan::host::kRendererProbeArgument)
+        zorvan::host::run_renderer_probe();
     // The platform stays alive until the process ends: detached threads (the first-run report)
     // may still use it while the program exits.
     auto* machine = new zorvan::win::linux_backend::LinuxPlatform();

@@ -47,7 +47,8 @@ bool automation_requested(win::Platform& platform) {
 int run_app(const std::vector<std::string>& args, win::Platform& platform, const app::AssetTable& assets) {
     if (app::is_helper_mode(args)) {
         app::PlatformHelperPipe pipe(platform.files);
-        return app::run_helper_mode(args, [&platform] { return app::encode_drive_document(platform.files); }, pipe);
+        return app::run_helper_mode(
+            args, [&platform] { return app::encode_drive_document(platform.files); }, pipe);
     }
 
     auto state = std::make_shared<app::AppState>(platform.clock);
@@ -55,7 +56,8 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     auto dispatcher = std::make_shared<const app::Dispatcher>(app::build_command_table(), handle);
 
     std::optional<app::AppContext> context;
-    if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context) return kExitFatal;
+    if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context)
+        return kExitFatal;
 
     host::HostOptions options;
     options.context = std::move(*context);

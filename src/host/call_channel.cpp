@@ -11,7 +11,8 @@ base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
     if (message.size() > kCallMessageLimit) {
         return base::make_err("malformed call: longer than " + std::to_string(kCallMessageLimit) + " bytes");
     }
-    if (message.find('\0') != std::string_view::npos) return base::make_err(std::string("malformed call: holds a NUL byte"));
+    if (message.find('\0') != std::string_view::npos)
+        return base::make_err(std::string("malformed call: holds a NUL byte"));
     auto parsed = base::parse_json(message);
     if (!parsed) return base::make_err("malformed call: " + parsed.error().describe());
     const auto& root = *parsed;
@@ -21,7 +22,8 @@ base::Result<PageCall, std::string> parse_page_call(std::string_view message) {
     const auto* args = root.find("args");
     if (!kind || kind->kind != base::JsonNode::Kind::String || (kind->text != "invoke" && kind->text != "op"))
         return base::make_err(std::string("malformed call: unknown kind"));
-    if (!name || name->kind != base::JsonNode::Kind::String) return base::make_err(std::string("malformed call: no name"));
+    if (!name || name->kind != base::JsonNode::Kind::String)
+        return base::make_err(std::string("malformed call: no name"));
     PageCall call{kind->text == "invoke" ? PageCall::Kind::Invoke : PageCall::Kind::Op, name->text, {}};
     if (args && !args->is_null()) {
         if (args->kind != base::JsonNode::Kind::Object)

@@ -45,7 +45,8 @@ DetectedRenderer detect_gl_renderer(GtkWidget* window) {
     }
     gdk_gl_context_make_current(context);
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    DetectedRenderer result = name ? DetectedRenderer{std::string(name), {}} : DetectedRenderer{std::nullopt, "no renderer name"};
+    DetectedRenderer result =
+        name ? DetectedRenderer{std::string(name), {}} : DetectedRenderer{std::nullopt, "no renderer name"};
     gdk_gl_context_clear_current();
     g_object_unref(context);
     return result;
@@ -75,8 +76,8 @@ RendererProbe::RendererProbe() {
     gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"), const_cast<gchar*>(kRendererProbeArgument.data()), nullptr};
     GError* error = nullptr;
     GPid pid = 0;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr, &out_,
-                                  nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr,
+                                  &out_, nullptr, &error)) {
         start_failure_ = std::string("the renderer probe did not start: ") + (error ? error->message : "");
         if (error) g_error_free(error);
         return;
@@ -93,12 +94,14 @@ RendererProbe::~RendererProbe() {
 }
 
 DetectedRenderer RendererProbe::finish(std::chrono::milliseconds limit) {
-    if (pid_ <= 0) return {std::nullopt, start_failure_.empty() ? "the renderer probe was already asked" : start_failure_};
+    if (pid_ <= 0)
+        return {std::nullopt, start_failure_.empty() ? "the renderer probe was already asked" : start_failure_};
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool timed_out = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd pfd{out_, POLLIN, 0};
         if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) == 0) {
             timed_out = true;
@@ -122,11 +125,12 @@ DetectedRenderer RendererProbe::finish(std::chrono::milliseconds limit) {
 
 RenderingDecision decide_rendering_path(RendererProbe* probe) {
     const char* override_value = g_getenv(kRenderingOverrideVariable);
-    return choose_rendering_path(override_value ? std::optional<std::string_view>(override_value) : std::nullopt, [probe] {
-        if (probe) return probe->finish();
-        RendererProbe own;
-        return own.finish();
-    });
+    return choose_rendering_path(override_value ? std::optional<std::string_view>(override_value) : std::nullopt,
+                                 [probe] {
+                                     if (probe) return probe->finish();
+                                     RendererProbe own;
+                                     return own.finish();
+                                 });
 }
 
 }  // namespace zorvan::host

@@ -27,7 +27,7 @@ DetectedRenderer detect_gl_renderer(GtkWidget* window);
 
 // The parent's side: started early, so the child works while the window and the view are made.
 class RendererProbe {
-  public:
+public:
     RendererProbe();  // starts the child
     ~RendererProbe();
     RendererProbe(const RendererProbe&) = delete;
@@ -36,7 +36,7 @@ class RendererProbe {
     // Waits for the child's answer; a child that says nothing within the limit is ended.
     DetectedRenderer finish(std::chrono::milliseconds limit = std::chrono::seconds(3));
 
-  private:
+private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string start_failure_;

@@ -35,7 +35,9 @@ bool is_rendering_override(std::optional<std::string_view> override_value) {
     return overridden_path(override_value).has_value();
 }
 
-std::string_view rendering_path_name(RenderingPath path) { return path == RenderingPath::Software ? "software" : "hardware"; }
+std::string_view rendering_path_name(RenderingPath path) {
+    return path == RenderingPath::Software ? "software" : "hardware";
+}
 
 RenderingDecision choose_rendering_path(std::optional<std::string_view> override_value,
                                         const std::function<DetectedRenderer()>& detect) {
@@ -46,9 +48,9 @@ RenderingDecision choose_rendering_path(std::optional<std::string_view> override
     if (override_value && !override_value->empty())
         note = "; " + variable + "=" + std::string(*override_value) + " ignored (software or hardware)";
     const DetectedRenderer detected = detect();
-    if (!detected.renderer)
-        return {RenderingPath::Software, "no OpenGL context (" + detected.failure + ")" + note};
-    const RenderingPath path = is_software_renderer(*detected.renderer) ? RenderingPath::Software : RenderingPath::Hardware;
+    if (!detected.renderer) return {RenderingPath::Software, "no OpenGL context (" + detected.failure + ")" + note};
+    const RenderingPath path =
+        is_software_renderer(*detected.renderer) ? RenderingPath::Software : RenderingPath::Hardware;
     return {path, "OpenGL renderer \"" + *detected.renderer + "\"" + note};
 }
 

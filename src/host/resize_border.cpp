@@ -27,7 +27,8 @@ ResizeBorder::ResizeBorder(GtkWindow* window, GtkWidget* content) : window_(wind
     gtk_container_add(GTK_CONTAINER(overlay_), content);
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     for (int e = 0; e < 8; ++e)
-        cursors_[e] = gdk_cursor_new_from_name(display, std::string(edge_cursor_name(static_cast<WindowEdge>(e))).c_str());
+        cursors_[e] =
+            gdk_cursor_new_from_name(display, std::string(edge_cursor_name(static_cast<WindowEdge>(e))).c_str());
     // Top, bottom, left, right: each strip runs the whole length of its side, so the corners
     // are covered twice and each strip tells the corner from the edge by the pointer's place.
     const GtkAlign along[4][2] = {{GTK_ALIGN_FILL, GTK_ALIGN_START},
@@ -39,8 +40,10 @@ ResizeBorder::ResizeBorder(GtkWindow* window, GtkWidget* content) : window_(wind
         gtk_event_box_set_visible_window(GTK_EVENT_BOX(strip), FALSE);  // catches input, draws nothing
         gtk_widget_set_halign(strip, along[i][0]);
         gtk_widget_set_valign(strip, along[i][1]);
-        if (i < 2) gtk_widget_set_size_request(strip, -1, kResizeBorderPx);
-        else gtk_widget_set_size_request(strip, kResizeBorderPx, -1);
+        if (i < 2)
+            gtk_widget_set_size_request(strip, -1, kResizeBorderPx);
+        else
+            gtk_widget_set_size_request(strip, kResizeBorderPx, -1);
         gtk_widget_add_events(strip, GDK_ENTER_NOTIFY_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
         g_signal_connect(strip, "enter-notify-event", G_CALLBACK(on_enter), this);
         g_signal_connect(strip, "motion-notify-event", G_CALLBACK(on_motion), this);

@@ -44,6 +44,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
-void trace_content_paint(WebKitWebView* view) { g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr); }
+void trace_content_paint(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
 
 }  // namespace zorvan::host

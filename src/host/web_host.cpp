@@ -31,7 +31,7 @@ struct WebHost::State {
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::unique_ptr<ResizeBorder> border;  // none for a window that is not resizable
-    std::set<std::string> listened;  // events the page subscribed to
+    std::set<std::string> listened;        // events the page subscribed to
     int exit_code = kExitOk;
     // The window's size at its last "resized" event from a configure; a configure that keeps
     // the size (a move) sends none.
@@ -80,7 +80,8 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
             if (!p->answered.exchange(true)) {
                 g_main_context_invoke(
                     nullptr, deliver_reply,
-                    new ReplyJob{p->reply, p->context, answer_envelope(false, error_value("the command ended without an answer"))});
+                    new ReplyJob{p->reply, p->context,
+                                 answer_envelope(false, error_value("the command ended without an answer"))});
             }
             delete p;
         });
@@ -127,7 +128,8 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     if (event->width != state.last_width || event->height != state.last_height) {
         state.last_width = event->width;
         state.last_height = event->height;
-        emit_event(state, "resized", "{\"width\":" + std::to_string(event->width) + ",\"height\":" + std::to_string(event->height) + "}");
+        emit_event(state, "resized",
+                   "{\"width\":" + std::to_string(event->width) + ",\"height\":" + std::to_string(event->height) + "}");
     }
     return FALSE;
 }
@@ -169,10 +171,15 @@ void run_operation(WebHost::State& state, const PageCall& call, const Reply& rep
         .minimize = [&] { gtk_window_iconify(GTK_WINDOW(state.window)); },
         .is_maximized = [&] { return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(state.window))); },
         .set_maximized =
-            [&](bool on) { on ? gtk_window_maximize(GTK_WINDOW(state.window)) : gtk_window_unmaximize(GTK_WINDOW(state.window)); },
+            [&](bool on) {
+                on ? gtk_window_maximize(GTK_WINDOW(state.window)) : gtk_window_unmaximize(GTK_WINDOW(state.window));
+            },
         .set_always_on_top = [&](bool on) { gtk_window_set_keep_above(GTK_WINDOW(state.window), on); },
         .set_fullscreen =
-            [&](bool on) { on ? gtk_window_fullscreen(GTK_WINDOW(state.window)) : gtk_window_unfullscreen(GTK_WINDOW(state.window)); },
+            [&](bool on) {
+                on ? gtk_window_fullscreen(GTK_WINDOW(state.window))
+                   : gtk_window_unfullscreen(GTK_WINDOW(state.window));
+            },
         .start_dragging =
             [&] {
                 int x = 0, y = 0;
@@ -224,8 +231,8 @@ void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
     state.options.commands(std::move(call->name), std::move(call->args), std::move(reply));
 }
 
-gboolean on_script_message_with_reply(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer data) {
+gboolean on_script_message_with_reply(WebKitUserContentManager* manager, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
     on_script_message(manager, value, reply, data);
     return TRUE;
 }
@@ -267,7 +274,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // ---- locking the view to the app ------------------------------------------------------------
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
@@ -374,8 +382,8 @@ int WebHost::run() {
         probe.emplace();
 
     state.web_context = webkit_web_context_new();
-    webkit_web_context_register_uri_scheme(state.web_context, std::string(app::kAppScheme).c_str(), on_scheme_request, &state,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(state.web_context, std::string(app::kAppScheme).c_str(), on_scheme_request,
+                                           &state, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app::kAppScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app::kAppScheme).c_str());
@@ -387,16 +395,18 @@ int WebHost::run() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string allow = std::string(app::kAppOrigin) + "/*";
     const gchar* allow_list[] = {allow.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(std::string(kInjectedScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(std::string(kInjectedScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    g_signal_connect(content, "script-message-with-reply-received::zorvan", G_CALLBACK(on_script_message_with_reply), &state);
+    g_signal_connect(content, "script-message-with-reply-received::zorvan", G_CALLBACK(on_script_message_with_reply),
+                     &state);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "zorvan", nullptr);
 
-    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context, "user-content-manager",
-                                              content, "is-controlled-by-automation", state.options.automation ? TRUE : FALSE,
-                                              nullptr));
+    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context,
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              state.options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* view_settings = webkit_web_view_get_settings(state.view);
     webkit_settings_set_enable_developer_extras(view_settings, FALSE);
@@ -429,8 +439,8 @@ int WebHost::run() {
     // Until the page paints, the window shows the frame colour rather than white.
     GtkCssProvider* css = gtk_css_provider_new();
     char css_text[96];
-    std::snprintf(css_text, sizeof css_text, "window { background-color: #%02X%02X%02X; }", settings.background_color.red,
-                  settings.background_color.green, settings.background_color.blue);
+    std::snprintf(css_text, sizeof css_text, "window { background-color: #%02X%02X%02X; }",
+                  settings.background_color.red, settings.background_color.green, settings.background_color.blue);
     gtk_css_provider_load_from_data(css, css_text, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(state.window), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

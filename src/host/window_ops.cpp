@@ -43,7 +43,8 @@ OpOutcome run_window_op(std::string_view name, const nlohmann::json& args, const
     }
     if (name == op::kSetAlwaysOnTop || name == op::kSetFullscreen) {
         bool on = false;
-        if (!flag(on)) return failure("invalid args `value` for operation " + std::string(name) + ": expected a boolean");
+        if (!flag(on))
+            return failure("invalid args `value` for operation " + std::string(name) + ": expected a boolean");
         (name == op::kSetAlwaysOnTop ? actions.set_always_on_top : actions.set_fullscreen)(on);
         return done();
     }

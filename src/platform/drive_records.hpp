@@ -70,7 +70,7 @@ inline constexpr std::size_t kProtocolDataAt = 8;
 namespace storage_protocol_specific_data {
 inline constexpr std::size_t kProtocolTypeAt = 0;
 inline constexpr std::size_t kDataTypeAt = 4;
-inline constexpr std::size_t kRequestValueAt = 8;     // the NVMe log page
+inline constexpr std::size_t kRequestValueAt = 8;      // the NVMe log page
 inline constexpr std::size_t kRequestSubValueAt = 12;  // the low half of the offset into the page
 inline constexpr std::size_t kDataOffsetAt = 16;
 inline constexpr std::size_t kDataLengthAt = 20;

@@ -66,8 +66,8 @@ public:
 using DevInfoSet = std::uint64_t;  // HDEVINFO; kInvalidHandle on failure
 inline constexpr std::uint32_t kDigcfPresent = 0x2;
 inline constexpr std::uint32_t kDigcfDeviceInterface = 0x10;
-inline constexpr std::uint32_t kDeviceInterfaceDataSize = 32;  // SP_DEVICE_INTERFACE_DATA.cbSize
-inline constexpr std::uint32_t kDevInfoDataSize = 32;          // SP_DEVINFO_DATA.cbSize
+inline constexpr std::uint32_t kDeviceInterfaceDataSize = 32;   // SP_DEVICE_INTERFACE_DATA.cbSize
+inline constexpr std::uint32_t kDevInfoDataSize = 32;           // SP_DEVINFO_DATA.cbSize
 inline constexpr std::uint32_t kDeviceInterfaceDetailSize = 8;  // its cbSize in a 64-bit process
 inline constexpr std::uint32_t kSpdrpDeviceDesc = 0x0;
 inline constexpr std::uint32_t kSpdrpHardwareId = 0x1;
@@ -75,8 +75,10 @@ inline constexpr std::uint32_t kDicsFlagGlobal = 0x1;
 inline constexpr std::uint32_t kDiregDev = 0x1;
 inline constexpr std::uint32_t kDiregDrv = 0x2;
 // Setup classes and interface classes the scanner lists.
-inline constexpr Guid kGuidDevclassDisplay{0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
-inline constexpr Guid kGuidDevclassBattery{0x72631e54, 0x78a4, 0x11d0, {0xbc, 0xf7, 0x00, 0xaa, 0x00, 0xb7, 0xb3, 0x2a}};
+inline constexpr Guid kGuidDevclassDisplay{
+    0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+inline constexpr Guid kGuidDevclassBattery{
+    0x72631e54, 0x78a4, 0x11d0, {0xbc, 0xf7, 0x00, 0xaa, 0x00, 0xb7, 0xb3, 0x2a}};
 
 // SP_DEVICE_INTERFACE_DATA (32 bytes in a 64-bit process).
 struct DeviceInterfaceData {

@@ -18,10 +18,10 @@ inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
 inline constexpr std::uint32_t kFileFlagOverlapped = 0x40000000;
 
 // Storage control codes and what they exchange.
-inline constexpr std::uint32_t kIoctlStorageQueryProperty = 0x2D1400;     // STORAGE_PROPERTY_QUERY in
-inline constexpr std::uint32_t kIoctlStorageGetDeviceNumber = 0x2D1080;   // 12-byte reply
-inline constexpr std::uint32_t kIoctlDiskGetDriveGeometryEx = 0x700A0;    // DiskSize at byte 24
-inline constexpr std::uint32_t kIoctlAtaPassThrough = 0x4D02C;            // ATA_PASS_THROUGH_EX + data
+inline constexpr std::uint32_t kIoctlStorageQueryProperty = 0x2D1400;    // STORAGE_PROPERTY_QUERY in
+inline constexpr std::uint32_t kIoctlStorageGetDeviceNumber = 0x2D1080;  // 12-byte reply
+inline constexpr std::uint32_t kIoctlDiskGetDriveGeometryEx = 0x700A0;   // DiskSize at byte 24
+inline constexpr std::uint32_t kIoctlAtaPassThrough = 0x4D02C;           // ATA_PASS_THROUGH_EX + data
 inline constexpr std::uint32_t kStorageDeviceProperty = 0;
 inline constexpr std::uint32_t kStorageDeviceSeekPenaltyProperty = 7;
 inline constexpr std::uint32_t kStorageDeviceProtocolSpecificProperty = 50;

@@ -83,8 +83,7 @@ CollectedReport collect_report(win::Platform& platform, ScanRequest request, con
     BatteryInfo battery = run_step<BatteryInfo>(
         clock, timings, "battery", [&] { return steps.battery(platform); }, failed_record<BatteryInfo>);
     StorageScan storage = run_step<StorageScan>(
-        clock, timings, "storage",
-        [&] { return steps.storage(platform, include_raw, token_elevated, request.drives); },
+        clock, timings, "storage", [&] { return steps.storage(platform, include_raw, token_elevated, request.drives); },
         [](const std::string& note) {
             DriveInfo drive = failed_record<DriveInfo>(note);
             drive.bus = DriveBus::Other;

@@ -1,8 +1,8 @@
 #include "server_api/api_answer.hpp"
 
 #include "base/text.hpp"
-#include "server_api/error_body.hpp"
 #include "server_api/api_record_reader.hpp"
+#include "server_api/error_body.hpp"
 
 namespace zorvan::api {
 
@@ -33,7 +33,8 @@ std::string without_secret(std::string_view text, const ExcerptRule& rule) {
 }  // namespace
 
 std::string answer_excerpt(std::string_view body, std::size_t chars, const ExcerptRule& rule) {
-    if (rule.answer_holds_secret) return "(" + std::to_string(body.size()) + " bytes, not shown: the answer may hold a token)";
+    if (rule.answer_holds_secret)
+        return "(" + std::to_string(body.size()) + " bytes, not shown: the answer may hold a token)";
     if (!rule.secret || rule.secret->empty()) return base::truncate_chars(body, chars);
     return base::truncate_chars(without_secret(body, rule), chars);
 }

@@ -9,7 +9,9 @@ std::string trim_trailing_slashes(std::string_view base) {
     return std::string(base);
 }
 
-std::string user_agent_for(std::string_view version) { return std::string(kUserAgentProduct) + "/" + std::string(version); }
+std::string user_agent_for(std::string_view version) {
+    return std::string(kUserAgentProduct) + "/" + std::string(version);
+}
 
 ApiClient build_api_client(std::string_view base, std::string_view version, std::optional<Proxy> proxy) {
     AgentSettings settings{user_agent_for(version), std::move(proxy)};

@@ -9,9 +9,9 @@
 #include "base/result.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_error.hpp"
+#include "server_api/api_record_reader.hpp"
 #include "server_api/http_agent.hpp"
 #include "server_api/proxy.hpp"
-#include "server_api/api_record_reader.hpp"
 
 namespace zorvan::api {
 
@@ -35,9 +35,9 @@ ApiClient build_api_client(std::string_view base, std::string_view version, std:
 
 // One server request, before it is sent.
 struct ApiRequest {
-    std::string method;                 // "GET", "POST" or "PUT"
-    std::string path;                   // appended to the base address as is, without escaping
-    std::optional<std::string> bearer;  // token for "authorization: Bearer {}"
+    std::string method;                    // "GET", "POST" or "PUT"
+    std::string path;                      // appended to the base address as is, without escaping
+    std::optional<std::string> bearer;     // token for "authorization: Bearer {}"
     std::optional<std::string> json_body;  // compact JSON; sent with "content-type: application/json"
     // The answer carries a secret of its own (an upload token): its excerpts name only their
     // length. The bearer token is kept out of every excerpt in any case.

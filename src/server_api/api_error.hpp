@@ -35,9 +35,13 @@ struct ApiError {
     std::variant<Network, Api, Unexpected> value;
 
     template <class V>
-    bool is() const { return std::holds_alternative<V>(value); }
+    bool is() const {
+        return std::holds_alternative<V>(value);
+    }
     template <class V>
-    const V& as() const { return std::get<V>(value); }
+    const V& as() const {
+        return std::get<V>(value);
+    }
     bool operator==(const ApiError&) const = default;
 };
 

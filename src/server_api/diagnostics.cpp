@@ -2,13 +2,13 @@
 
 #include "base/record_writer.hpp"
 #include "base/text.hpp"
-#include "scanner/model/report_json.hpp"
 #include "build_info.hpp"
+#include "scanner/model/report_json.hpp"
 
 namespace zorvan::api {
 
-DiagnosticReport build_diagnostic_report(std::string_view version, std::optional<std::string> build_hash,
-                                         bool elevated, std::string stage, const ApiError& error,
+DiagnosticReport build_diagnostic_report(std::string_view version, std::optional<std::string> build_hash, bool elevated,
+                                         std::string stage, const ApiError& error,
                                          std::optional<std::string> session_id, std::string log,
                                          const scanner::ScanReport* report) {
     DiagnosticReport out;

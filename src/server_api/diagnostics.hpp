@@ -74,8 +74,8 @@ inline std::string_view record_name(const Created&) { return "Created"; }
 
 // Builds the report from its pieces: the error's code and display text, the report's os and
 // payload as key-sorted values (none without a report).
-DiagnosticReport build_diagnostic_report(std::string_view version, std::optional<std::string> build_hash,
-                                         bool elevated, std::string stage, const ApiError& error,
+DiagnosticReport build_diagnostic_report(std::string_view version, std::optional<std::string> build_hash, bool elevated,
+                                         std::string stage, const ApiError& error,
                                          std::optional<std::string> session_id, std::string log,
                                          const scanner::ScanReport* report);
 

@@ -9,8 +9,8 @@ namespace zorvan::api {
 std::string first_run_body(const ApiClient& client) { return base::json_text(ClientApp{client.version}); }
 
 base::Result<base::Unit, ApiError> post_first_run(const ApiClient& client) {
-    return call_api_ignoring_answer(client,
-                                    ApiRequest{"POST", std::string(kFirstRunPath), std::nullopt, first_run_body(client)});
+    return call_api_ignoring_answer(
+        client, ApiRequest{"POST", std::string(kFirstRunPath), std::nullopt, first_run_body(client)});
 }
 
 void report_first_run(win::Environment& env, win::UserProxySettings& user_proxy, std::string base,

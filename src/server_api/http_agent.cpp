@@ -196,8 +196,7 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
 
     Transfer transfer;
     char error_text[CURL_ERROR_SIZE] = {};
-    const std::string no_proxy =
-        settings_.proxy ? join(settings_.proxy->exclusions, ",") : std::string();
+    const std::string no_proxy = settings_.proxy ? join(settings_.proxy->exclusions, ",") : std::string();
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -37,8 +37,8 @@ std::vector<std::string> environment_proxy_exclusions(win::Environment& env) {
 }
 
 std::optional<Proxy> environment_proxy(win::Environment& env) {
-    static constexpr std::array<std::u16string_view, 6> kVariables = {
-        u"ALL_PROXY", u"all_proxy", u"HTTPS_PROXY", u"https_proxy", u"HTTP_PROXY", u"http_proxy"};
+    static constexpr std::array<std::u16string_view, 6> kVariables = {u"ALL_PROXY",   u"all_proxy",  u"HTTPS_PROXY",
+                                                                      u"https_proxy", u"HTTP_PROXY", u"http_proxy"};
     for (const auto name : kVariables) {
         const auto value = unicode_variable(env, name);
         if (!value) continue;
@@ -64,8 +64,8 @@ std::optional<std::string> proxy_url_from_manual_text(std::string_view text) {
     if (any_assignment) {
         // Per-protocol entries: the HTTPS entry serves our HTTPS server best, then plain HTTP,
         // then SOCKS; an ftp entry and the like are of no use.
-        static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kPreference = {{
-            {"https=", "http"}, {"http=", "http"}, {"socks=", "socks5"}}};
+        static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kPreference = {
+            {{"https=", "http"}, {"http=", "http"}, {"socks=", "socks5"}}};
         bool found = false;
         for (const auto& [prefix, entry_scheme] : kPreference) {
             for (const auto piece : pieces) {

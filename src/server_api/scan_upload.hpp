@@ -14,9 +14,9 @@
 namespace zorvan::api {
 
 struct Grade {
-    std::optional<double> score;        // any JSON number, read as a double
+    std::optional<double> score;  // any JSON number, read as a double
     std::optional<std::string> letter;
-    bool partial = false;               // the grade rests on an incomplete report
+    bool partial = false;  // the grade rests on an incomplete report
     bool operator==(const Grade&) const = default;
 };
 

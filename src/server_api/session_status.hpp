@@ -72,7 +72,7 @@ base::Result<SessionStatus, ApiError> run_session_status(std::shared_ptr<const U
 // One history record to ask about: its session at the server it was sent to.
 struct StatusQuery {
     std::string session_id;
-    std::string server;        // the base address the upload used, as it was recorded
+    std::string server;  // the base address the upload used, as it was recorded
     std::string upload_token;
     std::string claim_expires_at;
 };

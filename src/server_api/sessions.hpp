@@ -31,9 +31,9 @@ void describe(R& r, F&& f) {
 
 // The server's answer to a session request; every field is a required text of bounded length.
 struct CreatedSession {
-    std::string session_id;         // report session id, path segment, history key
-    std::string upload_token;       // bearer token; never shown, never logged
-    std::string nonce;              // written into the report's session
+    std::string session_id;    // report session id, path segment, history key
+    std::string upload_token;  // bearer token; never shown, never logged
+    std::string nonce;         // written into the report's session
     std::string claim_code;
     std::string claim_url;
     std::string upload_expires_at;  // kept, not enforced

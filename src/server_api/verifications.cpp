@@ -1,8 +1,8 @@
 #include "server_api/verifications.hpp"
 
 #include "base/record_writer.hpp"
-#include "scanner/model/report_json.hpp"
 #include "build_info.hpp"
+#include "scanner/model/report_json.hpp"
 
 namespace zorvan::api {
 

@@ -16,7 +16,8 @@ TEST(AppContext, FixedValues) {
     EXPECT_FALSE(ctx.window.decorations);
     EXPECT_EQ(ctx.window.background_color, (za::Rgba{15, 51, 36, 255}));
     EXPECT_EQ(ctx.policy,
-              "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self'; connect-src ipc: zorvan://app");
+              "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self'; "
+              "connect-src ipc: zorvan://app");
     const std::vector<za::CspHash> hashes{{za::CspHash::Kind::Script, "'sha256-abc='"}};
     EXPECT_EQ(za::served_policy(ctx.policy, hashes), ctx.policy + "; script-src 'self' 'sha256-abc='");
 }
@@ -24,13 +25,14 @@ TEST(AppContext, FixedValues) {
 TEST(AppContext, GrantsOnlyTheTitleBarAndScreenTestOperationsForMain) {
     const auto grants = za::page_grants();
     for (const char* allowed : {"window.close", "window.minimize", "window.toggle_maximize", "window.start_dragging",
-                                "window.set_always_on_top", "window.set_fullscreen", "window.is_maximized", "window.theme",
-                                "event.listen", "event.unlisten"}) {
+                                "window.set_always_on_top", "window.set_fullscreen", "window.is_maximized",
+                                "window.theme", "event.listen", "event.unlisten"}) {
         EXPECT_TRUE(grants.allows(allowed, "main")) << allowed;
         EXPECT_FALSE(grants.allows(allowed, "other")) << allowed;
     }
-    for (const char* refused : {"window.set_title", "window.set_size", "window.set_content_protected", "window.set_position",
-                                "window.set_decorations", "window.show", "window.hide", "window.destroy", "scan"})
+    for (const char* refused :
+         {"window.set_title", "window.set_size", "window.set_content_protected", "window.set_position",
+          "window.set_decorations", "window.show", "window.hide", "window.destroy", "scan"})
         EXPECT_FALSE(grants.allows(refused, "main")) << refused;
 }
 

@@ -29,7 +29,7 @@ const ExpiryCase kCases[] = {
     // 64-bit wrap-around: (2^63 - 1) hours is -1 hour modulo 2^64 ms, 2^62 + 1 hours is +1 hour.
     {"1970-01-01T9223372036854775807:00:00Z", -3600000},
     {"1970-01-01T4611686018427387905:00:00Z", 3600000},
-    {"-9223372036854775808-01-01T00:00:00Z", std::nullopt},  // the year cannot carry a "-"
+    {"-9223372036854775808-01-01T00:00:00Z", std::nullopt},    // the year cannot carry a "-"
     {"9223372036854775807-01-01T00:00:00Z", -62198793216000},  // wraps, never traps
     {"2024-05-01T10:00:00+03:30", std::nullopt},
     {"2024-05-01t10:00:00z", std::nullopt},
@@ -44,8 +44,8 @@ const ExpiryCase kCases[] = {
     {"2024-05-01 10:00:00Z", std::nullopt},
     {"2024-05-01T10:00:00.5aZ", std::nullopt},
     {"2024-05-01T10:00:00.a5Z", std::nullopt},
-    {"2024-05-01T10:00:00.\xc3\xa9Z", std::nullopt},  // non-ASCII in the fraction
-    {"2024-05-01T10:00:00.1234xZ", 1714557600123},      // only three characters count
+    {"2024-05-01T10:00:00.\xc3\xa9Z", std::nullopt},           // non-ASCII in the fraction
+    {"2024-05-01T10:00:00.1234xZ", 1714557600123},             // only three characters count
     {"2024-05-01T10:00:99999999999999999999Z", std::nullopt},  // beyond 64 bits
     {"", std::nullopt},
     {"Z", std::nullopt},
@@ -104,8 +104,7 @@ TEST(ClaimExpiryRule, NothingToClearOrNeverExpiring) {
     std::vector<za::Entry> none = {with_claim("2024-05-01T10:00:00Z", false, false)};
     EXPECT_FALSE(za::apply_claim_expiry(none, later));
 
-    std::vector<za::Entry> keep = {with_claim("1969-12-31T23:59:59Z", true, true),
-                                   with_claim("not a time", true, true),
+    std::vector<za::Entry> keep = {with_claim("1969-12-31T23:59:59Z", true, true), with_claim("not a time", true, true),
                                    with_claim("1970-01-01T9223372036854775807:00:00Z", true, true)};
     EXPECT_FALSE(za::apply_claim_expiry(keep, later));
     for (const auto& e : keep) EXPECT_TRUE(e.claim_code && e.claim_url);

@@ -67,10 +67,10 @@ class CoolingCommands : public ::testing::Test {
 protected:
     win::fake::FakePlatform fake;
     GatedClock clock{fake.clock};
-    win::Platform platform{fake.registry, fake.setup,     fake.token,     fake.environment, clock,
+    win::Platform platform{fake.registry,   fake.setup,     fake.token,   fake.environment, clock,
                            fake.user_proxy, fake.processes, fake.folders, fake.firmware,    fake.memory,
-                           fake.processor, fake.power,     fake.random,    fake.files,       fake.display,
-                           fake.perf,      fake.threads,   fake.pipes};
+                           fake.processor,  fake.power,     fake.random,  fake.files,       fake.display,
+                           fake.perf,       fake.threads,   fake.pipes};
     std::shared_ptr<app::AppState> state = std::make_shared<app::AppState>(fake.clock);
     std::shared_ptr<app::AppHandle> handle = std::make_shared<app::AppHandle>(platform, state);
     app::Dispatcher dispatcher{app::build_command_table(), handle};
@@ -161,11 +161,14 @@ TEST_F(CoolingCommands, AStartedRunIsAnsweredFromItsFirstStateToItsEnd) {
     EXPECT_EQ(p["onAc"], true);
     EXPECT_EQ(p["saver"], false);
     ASSERT_EQ(p["samples"].size(), 67u);
-    EXPECT_EQ(base::write_value(p["samples"][6]),
-              R"({"busyPct":null,"load":true,"mhz":3150.0,"performancePct":150.0,"powerW":null,"tMs":3000,"tempC":null})");
+    EXPECT_EQ(
+        base::write_value(p["samples"][6]),
+        R"({"busyPct":null,"load":true,"mhz":3150.0,"performancePct":150.0,"powerW":null,"tMs":3000,"tempC":null})");
     const std::string text = call("cooling_progress").json;
-    EXPECT_NE(text.find(R"({"tMs":0,"load":false,"performancePct":150.0,"mhz":3150.0,"busyPct":null,"tempC":null,"powerW":null})"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            R"({"tMs":0,"load":false,"performancePct":150.0,"mhz":3150.0,"busyPct":null,"tempC":null,"powerW":null})"),
+        std::string::npos)
         << text;
     EXPECT_EQ(log_lines(), std::vector<std::string>{"cooling test started"});
     // The sampler ran on its own thread of 2 MiB, named, and let go of its handle.
@@ -230,7 +233,8 @@ TEST_F(CoolingCommands, ASamplerThatCannotStartLeavesTheRunInError) {
 }
 
 TEST_F(CoolingCommands, TheLoadThreadCountIsTheProcessorCountFromOneTo256) {
-    for (const auto& [reported, threads] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {300, 256}, {8, 8}}) {
+    for (const auto& [reported, threads] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {300, 256}, {8, 8}}) {
         fake.processor.info.number_of_processors = reported;
         EXPECT_EQ(app::cooling_thread_count(platform), threads) << reported;
     }
@@ -259,7 +263,8 @@ TEST(CoolingProgressJson, KeysInAnswerOrderAndValuesThatAreNotFiniteAsNull) {
     p.base_mhz = std::numeric_limits<double>::infinity();
     p.on_ac = false;
     p.saver = true;
-    p.samples.push_back({.t_ms = 500, .load = false, .busy_pct = 3.25, .temp_c = std::numeric_limits<double>::quiet_NaN()});
+    p.samples.push_back(
+        {.t_ms = 500, .load = false, .busy_pct = 3.25, .temp_c = std::numeric_limits<double>::quiet_NaN()});
     EXPECT_EQ(app::write_cooling_progress(p),
               R"({"state":"cancelled","elapsedMs":10000,"idleMs":3000,"totalMs":33000,"threads":12,"baseMhz":null,)"
               R"("onAc":false,"saver":true,"samples":[{"tMs":500,"load":false,"performancePct":null,"mhz":null,)"

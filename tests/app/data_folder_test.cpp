@@ -106,12 +106,12 @@ bool mount_tmpfs(const fs::path& at, const char* options) {
     return ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
 }
 
-#define CHILD_CHECK(cond)                                                      \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
+#define CHILD_CHECK(cond)                                                                 \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            return 1;                                                          \
-        }                                                                      \
+            return 1;                                                                     \
+        }                                                                                 \
     } while (0)
 
 TEST(DataFolder, LinksInEveryFilesPlaceAreNeverFollowed) {

@@ -1,17 +1,17 @@
 #include "app/dispatch/dispatcher.hpp"
 
-#include <stdexcept>
 #include <future>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/command_call.hpp"
 #include "app/commands/command_registry.hpp"
+#include "app/reply_recorder.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
-#include "app/reply_recorder.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace za = zorvan::app;
@@ -65,7 +65,12 @@ TEST_F(DispatcherFixture, AnUnknownNameIsEchoedCut) {
              {std::string(65, 'a'), "\"Command " + std::string(64, 'a') + "… not found\""},
              {std::string(5'000'000, 'b'), "\"Command " + std::string(64, 'b') + "… not found\""},
              {persian, "\"Command " + persian.substr(0, 128) + "… not found\""},
-             {quoted, "\"Command " + [] { std::string e; for (int i = 0; i < 64; ++i) e += "\\\""; return e; }() +
+             {quoted, "\"Command " +
+                          [] {
+                              std::string e;
+                              for (int i = 0; i < 64; ++i) e += "\\\"";
+                              return e;
+                          }() +
                           "… not found\""},
          }) {
         zt::ReplyRecorder rec;
@@ -139,7 +144,8 @@ TEST_F(DispatcherFixture, InlineAnswersBeforeReturningTaskAnswersFromAWorker) {
     EXPECT_NE(good[0].thread, std::this_thread::get_id());
     const auto bad = task_bad.wait_for(1);
     ASSERT_EQ(bad.size(), 1u);
-    EXPECT_EQ(bad[0].json, "\"invalid args `code` for command `task_cmd`: invalid type: number 123456, expected a string\"");
+    EXPECT_EQ(bad[0].json,
+              "\"invalid args `code` for command `task_cmd`: invalid type: number 123456, expected a string\"");
 }
 
 TEST_F(DispatcherFixture, ThrowingBodiesAnswerOnceAndPoisonWhatTheyHeld) {
@@ -194,12 +200,11 @@ TEST(Responder, AnswersExactlyOnce) {
 TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
-    EXPECT_EQ(table->names(), (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit",
-                                                        "cooling_progress", "cooling_start", "cooling_stop",
-                                                        "history_clear", "history_list", "history_refresh",
-                                                        "history_remove", "open_link", "poll_status", "scan",
-                                                        "storage_access", "submit", "submit_screen_test",
-                                                        "unlock_storage"}));
+    EXPECT_EQ(table->names(),
+              (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit", "cooling_progress",
+                                        "cooling_start", "cooling_stop", "history_clear", "history_list",
+                                        "history_refresh", "history_remove", "open_link", "poll_status", "scan",
+                                        "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
     for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear",
                                        "cooling_start", "cooling_progress", "cooling_stop"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
@@ -216,12 +221,24 @@ TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
     // stay short; every other one runs as a task.
     using M = za::CommandMode;
     const std::map<std::string, M> page = {
-        {"app_info", M::Inline},        {"open_link", M::Inline},       {"history_list", M::Inline},
-        {"history_clear", M::Inline},   {"history_remove", M::Inline},  {"cooling_start", M::Inline},
-        {"cooling_progress", M::Inline}, {"cooling_stop", M::Inline},   {"scan", M::Task},
-        {"submit", M::Task},            {"poll_status", M::Task},       {"submit_screen_test", M::Task},
-        {"check_pair", M::Task},        {"check_scan", M::Task},        {"check_submit", M::Task},
-        {"history_refresh", M::Task},   {"storage_access", M::Task},    {"unlock_storage", M::Task},
+        {"app_info", M::Inline},
+        {"open_link", M::Inline},
+        {"history_list", M::Inline},
+        {"history_clear", M::Inline},
+        {"history_remove", M::Inline},
+        {"cooling_start", M::Inline},
+        {"cooling_progress", M::Inline},
+        {"cooling_stop", M::Inline},
+        {"scan", M::Task},
+        {"submit", M::Task},
+        {"poll_status", M::Task},
+        {"submit_screen_test", M::Task},
+        {"check_pair", M::Task},
+        {"check_scan", M::Task},
+        {"check_submit", M::Task},
+        {"history_refresh", M::Task},
+        {"storage_access", M::Task},
+        {"unlock_storage", M::Task},
     };
     const auto table = za::build_command_table();
     for (const auto& name : table->names()) {

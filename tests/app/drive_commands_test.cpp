@@ -94,7 +94,6 @@ TEST_F(DriveCommands, RecordsThatCoverNoDriveAreStoredAndTheAnswerIsUnreadable) 
     fake.pipes.script(helper_answers(R"({"drives":[{"drive":5,"serial":"X","bus":"nvme","smart":{},"raw":[]}]})"));
     EXPECT_EQ(word("unlock_storage"), R"("unreadable")");
     EXPECT_EQ(state->drives.lock()->at(0).drive, 5u);
-
 }
 
 TEST_F(DriveCommands, DeclinedAndFailedAreAnswersNotFailures) {

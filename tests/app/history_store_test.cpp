@@ -152,8 +152,8 @@ const char* const kInvalidFiles[] = {
     "\xEF\xBB\xBF[]",
     "[1]",
     R"([{"sessionId":"a","server":"s","sentAt":5,"claimExpiresAt":"x"}])",                      // no uploadToken
-    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1.5,"claimExpiresAt":"x"}])",   // fraction
-    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":-1,"claimExpiresAt":"x"}])",    // negative
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1.5,"claimExpiresAt":"x"}])",  // fraction
+    R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":-1,"claimExpiresAt":"x"}])",   // negative
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":18446744073709551616,"claimExpiresAt":"x"}])",
     R"([{"sessionId":"a","sessionId":"b","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"}])",
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","expired":null}])",
@@ -161,9 +161,9 @@ const char* const kInvalidFiles[] = {
     R"([{"sessionId":"a","server":"s","uploadToken":null,"sentAt":1,"claimExpiresAt":"x"}])",
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","gradeScore":"81"}])",
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x","model":5}])",
-    R"([["b","s","t",6,null,null,null,null,null,null,"x",null]])",                   // 12 values
-    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,false,1]])",      // 15 values
-    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,null]])",         // expired null
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null]])",               // 12 values
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,false,1]])",  // 15 values
+    R"([["b","s","t",6,null,null,null,null,null,null,"x",null,null,null]])",     // expired null
     R"([{"sessionId":"a","server":"s","uploadToken":"t","sentAt":1,"claimExpiresAt":"x"},)",
 };
 
@@ -335,11 +335,14 @@ TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndTheLastFiveSurvive) {
         if (name.starts_with("history.json.invalid")) kept.push_back(name);
     }
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (std::vector<std::string>{"history.json.invalid.3", "history.json.invalid.4", "history.json.invalid.5",
-                                              "history.json.invalid.6", "history.json.invalid.7"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"history.json.invalid.3", "history.json.invalid.4", "history.json.invalid.5",
+                                        "history.json.invalid.6", "history.json.invalid.7"}));
     EXPECT_EQ(read_file(path.string() + ".invalid.7"), "bad 7");
-    EXPECT_NE(log().find("] history file copy history.json.invalid.1 deleted: only the last 5 are kept\n"), std::string::npos);
-    EXPECT_NE(log().find("] history file copy history.json.invalid.2 deleted: only the last 5 are kept\n"), std::string::npos);
+    EXPECT_NE(log().find("] history file copy history.json.invalid.1 deleted: only the last 5 are kept\n"),
+              std::string::npos);
+    EXPECT_NE(log().find("] history file copy history.json.invalid.2 deleted: only the last 5 are kept\n"),
+              std::string::npos);
     EXPECT_NE(log().find("kept it as history.json.invalid.7\n"), std::string::npos);
 }
 
@@ -390,9 +393,10 @@ TEST_F(HistoryFixture, ASaveTheLoadWouldRefuseIsRefusedAndTheFileStays) {
     huge.claim_url = "https://z.test/c/" + std::string(5'000'000, 'x');
     const auto saved = za::save_history(path, {huge, entry("b"), entry("a")});
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().describe(), "the history would take " +
-                                            std::to_string(za::write_history_text({huge, entry("b"), entry("a")}).size()) +
-                                            " bytes, more than the 4194304 it may hold; nothing was changed");
+    EXPECT_EQ(saved.error().describe(),
+              "the history would take " +
+                  std::to_string(za::write_history_text({huge, entry("b"), entry("a")}).size()) +
+                  " bytes, more than the 4194304 it may hold; nothing was changed");
     EXPECT_EQ(saved.error().kind_text(), saved.error().describe());  // what the upload step logs
 
     const auto recorded = za::record_sent_report(app, huge);
@@ -421,7 +425,8 @@ TEST_F(HistoryFixture, RemovingFromAHugeCompactFileIsRefusedNotLost) {
     }
     const std::string compact = zorvan::base::json_text(many);
     ASSERT_LE(compact.size(), za::kHistoryFileLimit);
-    ASSERT_GT(za::write_history_text(std::vector<za::Entry>(many.begin() + 1, many.end())).size(), za::kHistoryFileLimit);
+    ASSERT_GT(za::write_history_text(std::vector<za::Entry>(many.begin() + 1, many.end())).size(),
+              za::kHistoryFileLimit);
     write_file(path, compact);
     ASSERT_EQ(load().size(), 10'000u);
 
@@ -436,7 +441,8 @@ TEST_F(HistoryFixture, RemovingFromAHugeCompactFileIsRefusedNotLost) {
 TEST_F(HistoryFixture, ConcurrentRecordsLoseNothing) {
     constexpr int kEach = 20;
     auto record = [&](const char* prefix) {
-        for (int i = 0; i < kEach; ++i) ASSERT_TRUE(za::record_sent_report(app, entry(prefix + std::to_string(i))).ok());
+        for (int i = 0; i < kEach; ++i)
+            ASSERT_TRUE(za::record_sent_report(app, entry(prefix + std::to_string(i))).ok());
     };
     std::thread a(record, "a-"), b(record, "b-");
     a.join();

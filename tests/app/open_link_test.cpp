@@ -33,9 +33,9 @@ const UrlCase kUrls[] = {
     {"https://zorvan.test/\xe2\x80\xa8", false},  // U+2028
     {"https://zorvan.test/\x01", false},          // C0 control
     {"https://zorvan.test/\x1b[0m", false},
-    {"https://zorvan.test/\x7f", false},          // DEL
-    {"https://zorvan.test/\xff", false},          // not UTF-8
-    {"https://zorvan.test/'$(id)'", true},        // harmless: no shell ever sees it
+    {"https://zorvan.test/\x7f", false},    // DEL
+    {"https://zorvan.test/\xff", false},    // not UTF-8
+    {"https://zorvan.test/'$(id)'", true},  // harmless: no shell ever sees it
 };
 
 TEST(WebUrl, Table) {

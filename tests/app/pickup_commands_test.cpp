@@ -16,7 +16,8 @@ protected:
 
 TEST_F(Pickup, PairScanSubmitRelaysTheVerdictWithSortedKeys) {
     StandInSettings settings;
-    settings.verdict_json = R"({"verdict":"changed","parts":[{"kind":"ram","status":"changed","before":"a","after":"b"}],"health":[]})";
+    settings.verdict_json =
+        R"({"verdict":"changed","parts":[{"kind":"ram","status":"changed","before":"a","after":"b"}],"health":[]})";
     stand_in.model().set_settings(settings);
     const std::string code = stand_in.model().issue_pickup_code(certificate);
 
@@ -34,8 +35,9 @@ TEST_F(Pickup, PairScanSubmitRelaysTheVerdictWithSortedKeys) {
 
     const Reply submitted = call("check_submit");
     ASSERT_TRUE(submitted.ok) << submitted.json;
-    EXPECT_EQ(submitted.json,
-              R"({"health":[],"parts":[{"after":"b","before":"a","kind":"ram","status":"changed"}],"verdict":"changed"})");
+    EXPECT_EQ(
+        submitted.json,
+        R"({"health":[],"parts":[{"after":"b","before":"a","kind":"ram","status":"changed"}],"verdict":"changed"})");
     const auto requests = stand_in.requests();
     EXPECT_EQ(requests.back().target, "/api/v1/verifications/" + v.id + "/scan");
     EXPECT_EQ(requests.back().header("authorization"), "Bearer " + v.token);

@@ -81,7 +81,9 @@ protected:
         return e;
     }
 
-    void write_history(const std::vector<Entry>& entries) { ASSERT_TRUE(app::save_history(history_file(), entries).ok()); }
+    void write_history(const std::vector<Entry>& entries) {
+        ASSERT_TRUE(app::save_history(history_file(), entries).ok());
+    }
 };
 
 TEST_F(Publication, PollAsksUntilPublishedAndTheRecordGetsTheCertificate) {
@@ -100,9 +102,9 @@ TEST_F(Publication, PollAsksUntilPublishedAndTheRecordGetsTheCertificate) {
         answers.push_back(reply.json);
     }
     const std::string url = stand_in.url() + "/c/ZV-" + s.id;
-    EXPECT_EQ(answers, (std::vector<std::string>{waiting, waiting,
-                                                 R"({"state":"published","certificateUrl":")" + url +
-                                                     R"(","publicId":")" + s.id + "\"}"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{
+                           waiting, waiting,
+                           R"({"state":"published","certificateUrl":")" + url + R"(","publicId":")" + s.id + "\"}"}));
     const auto records = history();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].certificate_url, url);
@@ -235,7 +237,8 @@ TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
     const auto scan_behind_polls = [&] {
         polls = std::vector<ReplyRecorder>(pending);
         app::CallHandler handler = [this](app::Call& c) { return dispatcher.invoke_handler(c); };
-        for (auto& rec : polls) app::deliver_call(handler, app::Call{"poll_status", call_arguments("{}"), 0, rec.responder()});
+        for (auto& rec : polls)
+            app::deliver_call(handler, app::Call{"poll_status", call_arguments("{}"), 0, rec.responder()});
         const auto start = std::chrono::steady_clock::now();
         const Reply reply = call("scan");
         EXPECT_TRUE(reply.ok) << reply.json;

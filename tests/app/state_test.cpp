@@ -7,8 +7,8 @@
 #include "app/dispatch/answer.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
-#include "platform/fake/fake_platform.hpp"
 #include "base/json_writer.hpp"
+#include "platform/fake/fake_platform.hpp"
 
 namespace za = zorvan::app;
 
@@ -31,7 +31,8 @@ TEST(Log, LinesCarryWholeSecondsAndTheMessageUnchanged) {
 TEST(CommandFailure, WrittenWithSortedKeysAndNullReport) {
     EXPECT_EQ(zorvan::base::write_value(za::failure_to_value({"network", "no route", std::nullopt})),
               R"({"detail":"no route","kind":"network","report":null})");
-    EXPECT_EQ(za::reject_failure({"server", "boom", "R-17"}).json, R"({"detail":"boom","kind":"server","report":"R-17"})");
+    EXPECT_EQ(za::reject_failure({"server", "boom", "R-17"}).json,
+              R"({"detail":"boom","kind":"server","report":"R-17"})");
 }
 
 TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
@@ -50,7 +51,8 @@ TEST(LockState, PoisonedFieldGivesTheServerFailureAndIsReleased) {
     for (int i = 0; i < 2; ++i) {  // released each time: a second locker does not wait
         auto failed = za::lock_state(state.log);
         ASSERT_FALSE(failed.ok());
-        EXPECT_EQ(failed.error(), (za::CommandFailure{"server", "poisoned lock: another task failed inside", std::nullopt}));
+        EXPECT_EQ(failed.error(),
+                  (za::CommandFailure{"server", "poisoned lock: another task failed inside", std::nullopt}));
         auto text = za::lock_state_text(state.log);
         ASSERT_FALSE(text.ok());
         EXPECT_EQ(text.error(), "poisoned lock: another task failed inside");

@@ -31,9 +31,10 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     const auto sessions = stand_in.model().sessions();
     ASSERT_EQ(sessions.size(), 1u);
     const StandInSession& s = sessions[0];
-    EXPECT_EQ(reply.json, "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" +
-                              s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
-                              "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false}");
+    EXPECT_EQ(reply.json,
+              "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" + s.claim_code +
+                  "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
+                  "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false}");
 
     // Session created, report scanned for it (raw data keys present) and uploaded with its token.
     const auto requests = stand_in.requests();
@@ -67,9 +68,9 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     ASSERT_TRUE(current_session());
     EXPECT_EQ(current_session()->created.session_id, s.id);
     EXPECT_FALSE(current_session()->client.has_proxy());
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{"connecting to " + stand_in.url(),
-                                                     "connected (direct); session " + s.id,
-                                                     "uploaded; grade Some(\"B\") (Some(81.0))"}));
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{"connecting to " + stand_in.url(), "connected (direct); session " + s.id,
+                                        "uploaded; grade Some(\"B\") (Some(81.0))"}));
     EXPECT_EQ(log().find(s.token), std::string::npos);
 
     // A second submit makes a new session: it goes first and becomes the current one.
@@ -115,8 +116,8 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "API error maintenance (HTTP 503)", true, false},
         {"connect expired", "POST", "/api/v1/sessions", error_envelope(410, "expired", "old"), "expired",
          "API error expired (HTTP 410)", true, false},
-        {"connect rate limited", "POST", "/api/v1/sessions", error_envelope(429, "rate_limited", "slow"),
-         "rateLimited", "API error rate_limited (HTTP 429)", false, false},
+        {"connect rate limited", "POST", "/api/v1/sessions", error_envelope(429, "rate_limited", "slow"), "rateLimited",
+         "API error rate_limited (HTTP 429)", false, false},
         {"connect upgrade", "POST", "/api/v1/sessions", error_envelope(426, "upgrade_required", "new"), "upgrade",
          "API error upgrade_required (HTTP 426)", false, false},
         {"upload too large", "PUT", "/api/v1/sessions/", error_envelope(413, "payload_too_large", "big"), "server",
@@ -125,8 +126,8 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "non-API response (HTTP 503)", true, true},
         {"upload rejected", "PUT", "/api/v1/sessions/", error_envelope(422, "invalid_payload", "bad"), "rejected",
          "API error invalid_payload (HTTP 422)", true, true},
-        {"upload rate limited", "PUT", "/api/v1/sessions/", error_envelope(429, "rate_limited", "slow"),
-         "rateLimited", "API error rate_limited (HTTP 429)", false, false},
+        {"upload rate limited", "PUT", "/api/v1/sessions/", error_envelope(429, "rate_limited", "slow"), "rateLimited",
+         "API error rate_limited (HTTP 429)", false, false},
         {"upload html 407", "PUT", "/api/v1/sessions/", html_answer(407, "proxy"), "network",
          "non-API response (HTTP 407)", false, false},
     };
@@ -178,7 +179,9 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         EXPECT_EQ(report["sessionId"], upload ? nlohmann::json(session_id) : nlohmann::json());
         EXPECT_EQ(report["payload"].is_object(), c.payload);
         EXPECT_EQ(report["os"].is_object(), c.payload);
-        if (c.payload) { EXPECT_EQ(report["payload"]["session"]["id"], session_id); }
+        if (c.payload) {
+            EXPECT_EQ(report["payload"]["session"]["id"], session_id);
+        }
         // The log it carries ends with the failure line, never with its own outcome.
         const std::string carried = report["log"];
         EXPECT_NE(carried.find(lines[lines.size() - 2] + "\n"), std::string::npos);
@@ -232,7 +235,7 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
     struct Case {
         const char* what;
         ScriptedAnswer answer;
-        std::string detail;  // the page's failure text
+        std::string detail;   // the page's failure text
         nlohmann::json code;  // the problem report's error code
     };
     const Case cases[] = {
@@ -241,7 +244,8 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
         {"side by side in the code and the message", error_envelope(500, token + token, token),
          "[upload token] ([upload token][upload token], HTTP 500)", "[upload token][upload token]"},
         {"twice in a page that is no API answer", html_answer(503, "<p>" + token + "</p><p>Bearer " + token + "</p>"),
-         "unexpected server response (HTTP 503): not a Zorvan API response: <p>[upload token]</p><p>Bearer [upload token]</p>",
+         "unexpected server response (HTTP 503): not a Zorvan API response: <p>[upload token]</p><p>Bearer [upload "
+         "token]</p>",
          nullptr},
     };
     for (const auto& c : cases) {
@@ -365,7 +369,7 @@ TEST(SubmitTexts, OptionalFormsOfTheGradeLine) {
     };
     for (const auto& [letter, text] : letters) EXPECT_EQ(app::optional_letter_text(letter), text) << letter;
     const std::pair<double, const char*> scores[] = {
-        {81, "Some(81.0)"}, {72.5, "Some(72.5)"}, {0, "Some(0.0)"},  {1e16, "Some(1e16)"},
+        {81, "Some(81.0)"},   {72.5, "Some(72.5)"},     {0, "Some(0.0)"},         {1e16, "Some(1e16)"},
         {1e-5, "Some(1e-5)"}, {1.5e20, "Some(1.5e20)"}, {0.0001, "Some(0.0001)"}, {-3, "Some(-3.0)"},
     };
     for (const auto& [score, text] : scores) EXPECT_EQ(app::optional_score_text(score), text) << score;

@@ -74,7 +74,8 @@ TEST(JsonReader, NumbersKeepTheirExactReadings) {
     EXPECT_EQ(r->items[2].as_f64(), 1.5);
     EXPECT_FALSE(r->items[3].as_u64());
     EXPECT_FALSE(r->items[4].as_u64());
-    EXPECT_EQ(zb::write_value(zb::to_value(*r)), "[18446744073709551615,-9223372036854775808,1.5,2000.0,1.8446744073709552e19,0]");
+    EXPECT_EQ(zb::write_value(zb::to_value(*r)),
+              "[18446744073709551615,-9223372036854775808,1.5,2000.0,1.8446744073709552e19,0]");
 }
 
 TEST(JsonReader, DecodesEscapesAndRecordsEndPositions) {
@@ -93,16 +94,16 @@ TEST(JsonReader, NumbersAreJudgedByTheirValueNotTheirDigits) {
         std::optional<double> value;  // none: refused as out of range
     };
     const Case cases[] = {
-        {"1" + zeros + "e-1", std::nullopt},           // 1e399
+        {"1" + zeros + "e-1", std::nullopt},  // 1e399
         {"1" + zeros + "e-390", 1e10},
-        {"0." + zeros + "1e1", 0.0},                   // 1e-400
+        {"0." + zeros + "1e1", 0.0},  // 1e-400
         {"-0." + zeros + "1e1", -0.0},
         {"0." + zeros + "1e411", 1e10},
         {"1e400", std::nullopt},
         {"-1e400", std::nullopt},
         {"1e-400", 0.0},
         {"2e-324", 0.0},
-        {"4.9e-324", 4.9e-324},                         // the smallest subnormal
+        {"4.9e-324", 4.9e-324},  // the smallest subnormal
         {"1e-310", 1e-310},
         {"1.7976931348623157e308", 1.7976931348623157e308},
         {"1.7976931348623159e308", std::nullopt},

@@ -83,8 +83,9 @@ TEST(JsonWriter, RecordsKeepDeclaredOrderAndGenericValuesSortByBytes) {
     w.key("none");
     w.opt_string(std::nullopt);
     w.end_object();
-    EXPECT_EQ(w.text(),
-              R"({"zeta":18446744073709551615,"alpha":-5,"list":[],"generic":{"B":"x","a":[true,null,{"Z":3,"z":1.5,"é":2}],"b":1},"none":null})");
+    EXPECT_EQ(
+        w.text(),
+        R"({"zeta":18446744073709551615,"alpha":-5,"list":[],"generic":{"B":"x","a":[true,null,{"Z":3,"z":1.5,"é":2}],"b":1},"none":null})");
 }
 
 TEST(JsonWriter, PrettyStyleUsesTwoSpacesAndEmptyContainersStayShort) {

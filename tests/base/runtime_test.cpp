@@ -24,7 +24,8 @@ TEST(Runtime, ThrowingTasksBecomeFailureTexts) {
     EXPECT_EQ(ok.wait().value(), 42);
     const auto id = with_message.id();
     EXPECT_EQ(with_message.wait().error(), "task " + std::to_string(id) + " panicked with message disk gone");
-    EXPECT_EQ(with_string.wait().error(), "task " + std::to_string(with_string.id()) + " panicked with message owned text");
+    EXPECT_EQ(with_string.wait().error(),
+              "task " + std::to_string(with_string.id()) + " panicked with message owned text");
     EXPECT_EQ(without_text.wait().error(), "task " + std::to_string(without_text.id()) + " panicked");
     // The text goes into JSON answers: bytes that are not UTF-8 become U+FFFD.
     EXPECT_EQ(broken_text.wait().error(),
@@ -58,7 +59,15 @@ TEST(Runtime, ATaskWaitingOnABlockingStepLeavesItsWorkerFree) {
     zb::Runtime rt(1, 8);
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
-    auto waiting = rt.spawn([&rt, open] { return rt.spawn_blocking([open] { open.wait(); return 5; }).wait().value(); });
+    auto waiting = rt.spawn([&rt, open] {
+        return rt
+            .spawn_blocking([open] {
+                open.wait();
+                return 5;
+            })
+            .wait()
+            .value();
+    });
 
     std::promise<void> ran;
     auto ran_future = ran.get_future();

@@ -48,8 +48,8 @@ TEST(Text, RawBase64IsAbsentWhenEmptyOrOverItsCap) {
     const std::vector<std::uint8_t> over(196'609, 0xAB);
     EXPECT_EQ(zb::encode_raw_base64(over, 262'144), std::nullopt);
 
-    const std::pair<std::string, std::string> rfc[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    const std::pair<std::string, std::string> rfc[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
     for (const auto& [in, out] : rfc) {
         const std::vector<std::uint8_t> bytes(in.begin(), in.end());
         EXPECT_EQ(zb::encode_base64(bytes), out);
@@ -62,7 +62,9 @@ TEST(Text, WideConversionsHandleSurrogatesAndLimits) {
     EXPECT_EQ(zb::encode_wide(""), std::u16string(1, u'\0'));
 
     const std::u16string lone{0xD800, u'A'};
-    EXPECT_EQ(zb::wide_to_string(lone, 2), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(zb::wide_to_string(lone, 2),
+              "\xEF\xBF\xBD"
+              "A");
     const std::u16string full(1022, u'x');
     EXPECT_EQ(zb::wide_to_string(full, 1022), std::string(1022, 'x'));
     EXPECT_EQ(zb::wide_to_string(u"abc\0def", 7), "abc");
@@ -79,7 +81,7 @@ TEST(Text, EachUtf16PolicyTreatsBrokenTextItsOwnWay) {
     struct Case {
         const char* label;
         std::u16string units;
-        std::string lossy;                 // from_utf16: U+FFFD, stops at a 0 unit
+        std::string lossy;                  // from_utf16: U+FFFD, stops at a 0 unit
         std::optional<std::string> strict;  // from_utf16_strict: none, keeps 0 units
     };
     const Case cases[] = {
@@ -97,7 +99,9 @@ TEST(Text, EachUtf16PolicyTreatsBrokenTextItsOwnWay) {
         EXPECT_EQ(zb::is_valid_utf16(c.units), c.strict.has_value());
     }
     // Encoding: invalid UTF-8 becomes U+FFFD; only encode_wide adds the 0 unit.
-    EXPECT_EQ(zb::to_utf16("a\xFF" "b"), (std::u16string{u'a', 0xFFFD, u'b'}));
+    EXPECT_EQ(zb::to_utf16("a\xFF"
+                           "b"),
+              (std::u16string{u'a', 0xFFFD, u'b'}));
     EXPECT_EQ(zb::to_utf16(""), u"");
     EXPECT_EQ(zb::encode_wide("a"), (std::u16string{u'a', 0}));
 }

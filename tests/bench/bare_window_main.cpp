@@ -20,7 +20,8 @@ constexpr std::string_view kPage =
     "<h1>A bare web view</h1><p>One small page from a custom scheme.</p></main></body></html>";
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
-    GInputStream* stream = g_memory_input_stream_new_from_data(kPage.data(), static_cast<gssize>(kPage.size()), nullptr);
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(kPage.data(), static_cast<gssize>(kPage.size()), nullptr);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(kPage.size()), "text/html");
     g_object_unref(stream);
 }
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     const bool software = argc > 1 && std::string_view(argv[1]) == "software";
     std::fprintf(stderr, "bare: rendering path %s\n", software ? "software" : "hardware");
     if (software)
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (g_getenv("ZORVAN_TRACE_STARTUP")) zh::trace_content_paint(view);
     webkit_web_view_load_uri(view, "bare://page/");
     gtk_widget_show_all(window);

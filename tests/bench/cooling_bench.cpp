@@ -38,8 +38,11 @@ public:
         times_.clear();
     }
 
-    std::uint32_t open_query(const char16_t* s, std::uint64_t u, win::PdhQuery* q) override { return inner_.open_query(s, u, q); }
-    std::uint32_t add_english_counter(win::PdhQuery q, const char16_t* p, std::uint64_t u, win::PdhCounter* c) override {
+    std::uint32_t open_query(const char16_t* s, std::uint64_t u, win::PdhQuery* q) override {
+        return inner_.open_query(s, u, q);
+    }
+    std::uint32_t add_english_counter(win::PdhQuery q, const char16_t* p, std::uint64_t u,
+                                      win::PdhCounter* c) override {
         return inner_.add_english_counter(q, p, u, c);
     }
     std::uint32_t collect_query_data(win::PdhQuery q) override {
@@ -74,7 +77,8 @@ void print_stats(const char* what, std::vector<double> v) {
     if (v.empty()) return;
     std::sort(v.begin(), v.end());
     const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    const double p95 = v[std::min(v.size() - 1, static_cast<std::size_t>(0.95 * static_cast<double>(v.size() - 1) + 0.5))];
+    const double p95 =
+        v[std::min(v.size() - 1, static_cast<std::size_t>(0.95 * static_cast<double>(v.size() - 1) + 0.5))];
     std::printf("%s (ms, %zu): median %.2f, p95 %.2f, max %.2f\n", what, v.size(), median, p95, v.back());
 }
 
@@ -85,9 +89,10 @@ int main(int argc, char** argv) {
     win::linux_backend::LinuxPlatform machine;
     TimedCounters counters(machine.perf);
     win::Platform base = machine.platform();
-    win::Platform platform{base.registry, base.setup,     base.token, base.environment, base.clock, base.user_proxy,
-                           base.processes, base.folders,  base.firmware, base.memory,   base.processor, base.power,
-                           base.random,   base.files,     base.display, counters,       base.threads, base.pipes};
+    win::Platform platform{base.registry,   base.setup,     base.token,   base.environment, base.clock,
+                           base.user_proxy, base.processes, base.folders, base.firmware,    base.memory,
+                           base.processor,  base.power,     base.random,  base.files,       base.display,
+                           counters,        base.threads,   base.pipes};
     zorvan::app::AppState state(machine.clock);
     const zorvan::app::CoolingDurations durations{scanner::kCoolingIdle, scanner::kCoolingLoad};
     std::printf("load threads: %u\n", zorvan::app::cooling_thread_count(platform));
@@ -103,7 +108,8 @@ int main(int argc, char** argv) {
         const double late = std::chrono::duration<double, std::milli>(times[k + 1] - due).count();
         (k < p.samples.size() && p.samples[k].load ? load : idle).push_back(late);
     }
-    std::printf("whole run: %zu samples, state %s\n", p.samples.size(), std::string(scanner::cooling_state_text(p.state)).c_str());
+    std::printf("whole run: %zu samples, state %s\n", p.samples.size(),
+                std::string(scanner::cooling_state_text(p.state)).c_str());
     print_stats("tick lateness at rest", idle);
     print_stats("tick lateness under full load", load);
 

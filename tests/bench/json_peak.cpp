@@ -24,7 +24,10 @@
 namespace {
 
 std::string build(const std::string& shape, std::size_t bytes) {
-    std::string item = shape == "zeros" ? "0" : shape == "empties" ? "[]" : shape == "members" ? "\"a\":0" : "\"ab\\n\"";
+    std::string item = shape == "zeros"     ? "0"
+                       : shape == "empties" ? "[]"
+                       : shape == "members" ? "\"a\":0"
+                                            : "\"ab\\n\"";
     const char open = shape == "members" ? '{' : '[';
     const char close = shape == "members" ? '}' : ']';
     std::string text(1, open);
@@ -67,8 +70,9 @@ int main(int argc, char** argv) {
         http.status = 200;
         http.headers.push_back({"content-type", "application/json"});
         http.body = std::move(text);
-        auto read = zorvan::api::read_api_answer<zorvan::api::CreatedSession>(
-            std::move(http), [](std::string_view t) { return zorvan::api::read_server_record<zorvan::api::CreatedSession>(t); });
+        auto read = zorvan::api::read_api_answer<zorvan::api::CreatedSession>(std::move(http), [](std::string_view t) {
+            return zorvan::api::read_server_record<zorvan::api::CreatedSession>(t);
+        });
         ok = read.ok();
     } else {
         auto doc = zorvan::base::parse_json(std::move(text));

@@ -2,8 +2,8 @@
 // The byte layouts battery control requests answer, for scripting devices in tests:
 // BATTERY_INFORMATION (36 bytes), BATTERY_STATUS (16 bytes) and the texts (UTF-16LE with the
 // terminating 0 unit, as the battery class returns them).
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -29,7 +29,9 @@ struct BatteryInformationBytes {
         return out;
     }
 
-    static void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+    static void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+    }
 };
 
 inline std::vector<std::uint8_t> battery_status_bytes(std::uint32_t power_state, std::uint32_t capacity,

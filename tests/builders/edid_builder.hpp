@@ -116,7 +116,8 @@ public:
         std::vector<DisplayIdTiming> timings;
         int extra_bytes = 0;  // added to (or, negative, taken from) the payload length byte
     };
-    EdidBuilder& display_id(const std::vector<DataBlock>& blocks, int section_length = -1, std::uint8_t version = 0x20) {
+    EdidBuilder& display_id(const std::vector<DataBlock>& blocks, int section_length = -1,
+                            std::uint8_t version = 0x20) {
         Block b{};
         b[0] = 0x70;
         b[1] = version;

@@ -18,7 +18,8 @@ inline SmbiosTableBuilder dmi_laptop_table() {
     system.version = "Book 14 Gen 2";
     system.serial = "PF2ABC7Q";
     system.uuid = {0x44, 0x45, 0x4C, 0x4C, 0x51, 0x00, 0x10, 0x35, 0x80, 0x52, 0xB4, 0xC0, 0x4F, 0x4B, 0x4B, 0x32};
-    t.add(system_information(system, 0x0001).text(25, "LENOVO_MT_20XY_BU_Book_FM_Book 14 Gen 2")
+    t.add(system_information(system, 0x0001)
+              .text(25, "LENOVO_MT_20XY_BU_Book_FM_Book 14 Gen 2")
               .text(26, "Book 14 Gen 2"));
     t.add(baseboard("L1HF16S00AB", 0x0002));
     t.add(memory_array(0x1000, 2));

@@ -78,7 +78,9 @@ public:
         table_.insert(table_.end(), bytes.begin(), bytes.end());
         return *this;
     }
-    SmbiosTableBuilder& end_of_table(std::uint16_t handle = 0xFEFF) { return add(SmbiosStructureBuilder(127, 4, handle)); }
+    SmbiosTableBuilder& end_of_table(std::uint16_t handle = 0xFEFF) {
+        return add(SmbiosStructureBuilder(127, 4, handle));
+    }
 
     // The structure table alone, as the kernel's /sys/firmware/dmi/tables/DMI holds it.
     const std::vector<std::uint8_t>& table() const { return table_; }

@@ -34,7 +34,7 @@ struct StorageDescriptor {
             out.insert(out.end(), (*text)->begin(), (*text)->end());
             out.push_back(0);
         }
-        set_u32(out, 0, 40);                                       // Version
+        set_u32(out, 0, 40);                                      // Version
         set_u32(out, 4, static_cast<std::uint32_t>(out.size()));  // Size
         return out;
     }

@@ -22,8 +22,10 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
         EXPECT_FALSE(zh::parse_page_call(bad).ok()) << bad;
     // A NUL byte anywhere refuses the whole message, whatever stands before it.
     using namespace std::string_view_literals;
-    for (const auto with_nul : {R"({"kind":"invoke","name":"app_info","args":{}})" "\0garbage"sv,
-                                R"({"kind":"invoke","name":"app\u0000info"})" "\0"sv})
+    for (const auto with_nul : {R"({"kind":"invoke","name":"app_info","args":{}})"
+                                "\0garbage"sv,
+                                R"({"kind":"invoke","name":"app\u0000info"})"
+                                "\0"sv})
         EXPECT_EQ(zh::parse_page_call(with_nul).error(), "malformed call: holds a NUL byte");
     EXPECT_EQ(zh::answer_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
     EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
@@ -67,7 +69,8 @@ TEST(CallChannel, ArgumentsReachTheCommandAsRead) {
         {R"({"url":"a\u00e9\n"})", "a\xc3\xa9\n"},
         {R"({"url":5})", "invalid args `url` for command `open_link`: invalid type: number 5, expected a string"},
         {R"({"url":1e2})", "invalid args `url` for command `open_link`: invalid type: number 100.0, expected a string"},
-        {R"({"url":-0.50})", "invalid args `url` for command `open_link`: invalid type: number -0.5, expected a string"},
+        {R"({"url":-0.50})",
+         "invalid args `url` for command `open_link`: invalid type: number -0.5, expected a string"},
         {R"({})", "invalid args `url` for command `open_link`: command open_link missing required key url"},
     };
     for (const auto& [args, expected] : cases) {
@@ -90,7 +93,11 @@ TEST(WindowOps, RunTheGrantedActionsWithTheirArguments) {
         .close = [&] { log.push_back("close"); },
         .minimize = [&] { log.push_back("minimize"); },
         .is_maximized = [&] { return maximized; },
-        .set_maximized = [&](bool on) { maximized = on; log.push_back(on ? "max" : "unmax"); },
+        .set_maximized =
+            [&](bool on) {
+                maximized = on;
+                log.push_back(on ? "max" : "unmax");
+            },
         .set_always_on_top = [&](bool on) { log.push_back(on ? "top" : "untop"); },
         .set_fullscreen = [&](bool on) { log.push_back(on ? "full" : "unfull"); },
         .start_dragging = [&] { log.push_back("drag"); },

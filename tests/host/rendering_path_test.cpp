@@ -26,7 +26,8 @@ TEST(RenderingPath, SoftwareRenderersDrawWithoutCompositing) {
         {renderer("zink (llvmpipe)"), std::nullopt, zh::RenderingPath::Software, "zink"},
         {renderer("Microsoft Basic Render Driver"), std::nullopt, zh::RenderingPath::Software, "Basic"},
         {kNoContext, std::nullopt, zh::RenderingPath::Software, "no OpenGL context (no GLX extension)"},
-        {renderer("AMD Radeon Graphics (radeonsi, renoir, LLVM 15.0.6)"), std::nullopt, zh::RenderingPath::Hardware, "radeonsi"},
+        {renderer("AMD Radeon Graphics (radeonsi, renoir, LLVM 15.0.6)"), std::nullopt, zh::RenderingPath::Hardware,
+         "radeonsi"},
         {renderer("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), std::nullopt, zh::RenderingPath::Hardware, "Intel"},
         {renderer("NVIDIA GeForce RTX 3060/PCIe/SSE2"), std::nullopt, zh::RenderingPath::Hardware, "NVIDIA"},
         // The override wins both ways, in any case; an empty one is no override; another word
@@ -43,11 +44,13 @@ TEST(RenderingPath, SoftwareRenderersDrawWithoutCompositing) {
             ++asked;
             return c.detected;
         });
-        const std::string label = c.detected.renderer.value_or("(none)") + " / " + std::string(c.override_value.value_or("-"));
+        const std::string label =
+            c.detected.renderer.value_or("(none)") + " / " + std::string(c.override_value.value_or("-"));
         EXPECT_EQ(decision.path, c.expected) << label;
         EXPECT_NE(decision.reason.find(c.reason_part), std::string::npos) << label << ": " << decision.reason;
         // A valid override leaves the display unasked; otherwise it is asked exactly once.
-        const bool overridden = c.override_value == "hardware" || c.override_value == "Hardware" || c.override_value == "SOFTWARE";
+        const bool overridden =
+            c.override_value == "hardware" || c.override_value == "Hardware" || c.override_value == "SOFTWARE";
         EXPECT_EQ(asked, overridden ? 0 : 1) << label;
     }
 }

@@ -66,7 +66,8 @@ int compare(char** argv) {
             for (int y = by; y < by + kBlock; ++y)
                 for (int x = bx; x < bx + kBlock; ++x) {
                     guchar* out = gdk_pixbuf_get_pixels(diff) + y * gdk_pixbuf_get_rowstride(diff) + x * channels;
-                    for (int c = 0; c < 3; ++c) out[c] = differs ? (c == 0 ? 255 : 0) : static_cast<guchar>(192 + pixel(a, x, y)[c] / 4);
+                    for (int c = 0; c < 3; ++c)
+                        out[c] = differs ? (c == 0 ? 255 : 0) : static_cast<guchar>(192 + pixel(a, x, y)[c] / 4);
                 }
         }
     std::printf("differing %.4f%%\n", 100.0 * static_cast<double>(differing) / static_cast<double>(blocks));
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     if (mode == "compare" && (argc == 4 || argc == 5)) return compare(argv + 2);
     if (mode == "cursor" && argc == 2) return cursor();
     if (mode == "probe" && argc >= 3 && argc % 2 == 1) return probe(argc - 2, argv + 2);
-    std::fputs("usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png] | probe a.png [x y]... | cursor\n", stderr);
+    std::fputs(
+        "usage: zorvan-screen-grab grab x y width height out.png | compare a.png b.png [diff.png] | probe a.png [x "
+        "y]... | cursor\n",
+        stderr);
     return 2;
 }

@@ -14,11 +14,21 @@ TEST(ErrnoToWin32, Table) {
         int err;
         std::uint32_t code;
     } cases[] = {
-        {0, kErrorSuccess},          {ENOENT, kErrorFileNotFound},         {EACCES, kErrorAccessDenied},
-        {EPERM, kErrorAccessDenied}, {ENOTTY, kErrorInvalidFunction},      {EOPNOTSUPP, kErrorNotSupported},
-        {EINVAL, kErrorInvalidParameter}, {EIO, kErrorIoDevice},           {ENXIO, kErrorDeviceNotConnected},
-        {ENODEV, kErrorDeviceNotConnected}, {EBADF, kErrorInvalidHandle},  {ERANGE, kErrorInsufficientBuffer},
-        {EBUSY, kErrorNotReady},     {EAGAIN, kErrorNotReady},             {ELOOP, kErrorGenFailure},
+        {0, kErrorSuccess},
+        {ENOENT, kErrorFileNotFound},
+        {EACCES, kErrorAccessDenied},
+        {EPERM, kErrorAccessDenied},
+        {ENOTTY, kErrorInvalidFunction},
+        {EOPNOTSUPP, kErrorNotSupported},
+        {EINVAL, kErrorInvalidParameter},
+        {EIO, kErrorIoDevice},
+        {ENXIO, kErrorDeviceNotConnected},
+        {ENODEV, kErrorDeviceNotConnected},
+        {EBADF, kErrorInvalidHandle},
+        {ERANGE, kErrorInsufficientBuffer},
+        {EBUSY, kErrorNotReady},
+        {EAGAIN, kErrorNotReady},
+        {ELOOP, kErrorGenFailure},
     };
     for (const auto& c : cases) EXPECT_EQ(errno_to_win32(c.err), c.code) << "errno " << c.err;
 }

@@ -14,7 +14,8 @@ TEST(FakeRegistry, ProbeThenReadAndMoreData) {
     FakeRegistry reg;
     reg.set_string(kHkeyLocalMachine, kKey, "Name", "abc");
     std::uint32_t type = 0, size = 0;
-    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\ZORVAN\\test", u"name", kRrfRtAny, &type, nullptr, &size), 0);
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\ZORVAN\\test", u"name", kRrfRtAny, &type, nullptr, &size),
+              0);
     EXPECT_EQ(type, kRegSz);
     EXPECT_EQ(size, 8u);  // three units and the terminator
 
@@ -26,7 +27,8 @@ TEST(FakeRegistry, ProbeThenReadAndMoreData) {
     EXPECT_EQ(small_size, 8u);
 
     std::vector<std::uint8_t> data(8);
-    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, &type, data.data(), &size), 0);
+    ASSERT_EQ(
+        reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, &type, data.data(), &size), 0);
     EXPECT_EQ(data, (std::vector<std::uint8_t>{'a', 0, 'b', 0, 'c', 0, 0, 0}));
 }
 
@@ -51,7 +53,8 @@ TEST(FakeRegistry, MissingKeysValuesAndTypeFilter) {
         EXPECT_EQ(reg.get_value(kHkeyLocalMachine, c.subkey, c.value, c.flags, nullptr, nullptr, &size), c.status);
     }
     // A value under HKCU with the same path is another value.
-    EXPECT_EQ(reg.get_value(kHkeyCurrentUser, u"SOFTWARE\\Zorvan\\Test", u"Count", kRrfRtAny, nullptr, nullptr, &size), 2);
+    EXPECT_EQ(reg.get_value(kHkeyCurrentUser, u"SOFTWARE\\Zorvan\\Test", u"Count", kRrfRtAny, nullptr, nullptr, &size),
+              2);
 }
 
 TEST(FakeRegistry, ValueThatGrowsBetweenProbeAndRead) {
@@ -61,10 +64,12 @@ TEST(FakeRegistry, ValueThatGrowsBetweenProbeAndRead) {
         if (call == 1) reg.set_string(kHkeyLocalMachine, kKey, "Name", "abcdef");
     });
     std::uint32_t size = 0;
-    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, nullptr, nullptr, &size),
+              0);
     std::vector<std::uint8_t> data(size);
-    EXPECT_EQ(reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, nullptr, data.data(), &size),
-              static_cast<std::int32_t>(kErrorMoreData));
+    EXPECT_EQ(
+        reg.get_value(kHkeyLocalMachine, u"SOFTWARE\\Zorvan\\Test", u"Name", kRrfRtAny, nullptr, data.data(), &size),
+        static_cast<std::int32_t>(kErrorMoreData));
     EXPECT_EQ(size, 14u);
 }
 
@@ -207,8 +212,8 @@ TEST(FakePipes, HelperConnectsAnswersAndEnds) {
     fp.pipes.script(script);
     Platform p = fp.platform();
 
-    Handle pipe = p.pipes.create_named_pipe(u"\\\\.\\pipe\\zorvan-test", 0x40080001, kPipeRejectRemoteClients, 1, 0,
-                                            65536, 0);
+    Handle pipe =
+        p.pipes.create_named_pipe(u"\\\\.\\pipe\\zorvan-test", 0x40080001, kPipeRejectRemoteClients, 1, 0, 65536, 0);
     ASSERT_NE(pipe, kInvalidHandle);
     Handle event = p.pipes.create_event(true, false, nullptr);
     ASSERT_NE(event, 0u);

@@ -26,8 +26,8 @@ TEST(KeyPath, EmptyNamesCountForNothingAndCaseOnlyInTheId) {
     EXPECT_EQ(join_key_path(u"", u"\\Vendor"), u"Vendor");
     EXPECT_EQ(join_key_path(u"SOFTWARE", u""), u"SOFTWARE");
 
-    EXPECT_EQ(split_key_path(u"SOFTWARE\\Vendor\\Key"), std::pair(std::u16string_view(u"SOFTWARE\\Vendor"),
-                                                                  std::u16string_view(u"Key")));
+    EXPECT_EQ(split_key_path(u"SOFTWARE\\Vendor\\Key"),
+              std::pair(std::u16string_view(u"SOFTWARE\\Vendor"), std::u16string_view(u"Key")));
     EXPECT_EQ(split_key_path(u"SOFTWARE"), std::pair(std::u16string_view(), std::u16string_view(u"SOFTWARE")));
 }
 

@@ -23,7 +23,6 @@
 namespace zorvan::win::linux_backend {
 namespace {
 
-
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     std::uint32_t v;
     std::memcpy(&v, b.data() + at, 4);
@@ -213,8 +212,9 @@ TEST(LinuxBackend, ThreadNameIsCutToFifteenBytes) {
 TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     // Without /etc/os-release the file under /usr/lib answers.
     SysTree tree;
-    tree.file("/usr/lib/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
-                                     "VERSION_ID=\"12\"\n# comment\n");
+    tree.file("/usr/lib/os-release",
+              "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+              "VERSION_ID=\"12\"\n# comment\n");
     const SysRoot root(tree.root());
     LinuxRegistry reg(root);
     const char16_t* key = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
@@ -229,12 +229,13 @@ TEST(LinuxBackend, OsReleaseAnswersTheOperatingSystemKey) {
     std::u16string text(reinterpret_cast<const char16_t*>(data.data()), size / 2 - 1);
     EXPECT_EQ(base::from_utf16(text), "Debian GNU/Linux 12 (bookworm)");
     ASSERT_EQ(reg.get_value(kHkeyLocalMachine, u"software\\microsoft\\windows nt\\currentversion", u"displayversion",
-                            kRrfRtAny, &type, nullptr, &size), 0);
+                            kRrfRtAny, &type, nullptr, &size),
+              0);
     EXPECT_EQ(size, 6u);
 
-    for (auto [root, sub, name] : {std::tuple{kHkeyLocalMachine, key, u"CurrentBuildNumber"},
-                                   std::tuple{kHkeyCurrentUser, key, u"ProductName"},
-                                   std::tuple{kHkeyLocalMachine, u"SOFTWARE\\Other", u"ProductName"}}) {
+    for (auto [root, sub, name] :
+         {std::tuple{kHkeyLocalMachine, key, u"CurrentBuildNumber"}, std::tuple{kHkeyCurrentUser, key, u"ProductName"},
+          std::tuple{kHkeyLocalMachine, u"SOFTWARE\\Other", u"ProductName"}}) {
         EXPECT_EQ(reg.get_value(root, sub, name, kRrfRtAny, &type, nullptr, &size), 2);
     }
     RegKey opened = 0;
@@ -255,7 +256,8 @@ TEST(LinuxBackend, WebViewRuntimeVersionIsAnsweredWhereTheRuntimeKeepsIt) {
     SysTree tree;
     const SysRoot root(tree.root());
     LinuxRegistry reg(root);
-    const char16_t* key = u"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    const char16_t* key =
+        u"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
     std::uint32_t type = 0, size = 0;
     EXPECT_EQ(reg.get_value(kHkeyLocalMachine, key, u"pv", kRrfRtAny, &type, nullptr, &size), 2);
     reg.set_web_view_runtime_version("2.50.6");
@@ -270,7 +272,8 @@ TEST(LinuxBackend, AbsentDevicesAnswerAsMissing) {
     LinuxPlatform lp;
     Platform p = lp.platform();
     // Drive 31 is past the disks of any machine the tests run on.
-    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive31", 0, 3, kOpenExisting, kFileAttributeNormal), kInvalidHandle);
+    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive31", 0, 3, kOpenExisting, kFileAttributeNormal),
+              kInvalidHandle);
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
     DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
     ASSERT_NE(set, kInvalidHandle);
@@ -311,7 +314,10 @@ TEST(LinuxBackend, ProcessesFoldersEnvironmentRandom) {
     const std::string saved = home ? home : "";
     setenv("HOME", "/home/tester", 1);
     EXPECT_EQ(p.folders.local_app_data(), u"/home/tester/.local/share");
-    if (home) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+    if (home)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 
     std::vector<std::uint8_t> a(64), b(64);
     ASSERT_TRUE(p.random.process_prng(a));
@@ -364,7 +370,8 @@ TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     LinuxProcesses processes(opener.string());
     for (int i = 0; i < kMaxRunningOpeners; ++i)
-        EXPECT_TRUE(processes.create_process(u"explorer.exe", u"https://example.invalid/" + std::u16string(1, u'a' + i)));
+        EXPECT_TRUE(
+            processes.create_process(u"explorer.exe", u"https://example.invalid/" + std::u16string(1, u'a' + i)));
     for (int i = 0; i < 100; ++i) {
         EXPECT_FALSE(processes.create_process(u"explorer.exe", u"https://example.invalid/more"));
         EXPECT_EQ(get_last_error(), kErrorBusy);

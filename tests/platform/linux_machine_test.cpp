@@ -24,7 +24,9 @@ constexpr const char* kEntryPoint = "/sys/firmware/dmi/tables/smbios_entry_point
 std::vector<std::uint8_t> firmware_block(Firmware& firmware) {
     const std::uint32_t size = firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
     std::vector<std::uint8_t> raw(size);
-    if (size != 0) { EXPECT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size); }
+    if (size != 0) {
+        EXPECT_EQ(firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size);
+    }
     return raw;
 }
 
@@ -60,7 +62,8 @@ TEST(LinuxFirmware, TableWithTheVersionOfEitherEntryPoint) {
         std::uint8_t major, minor, revision;
     };
     const Case cases[] = {
-        {"64-bit entry point", zorvan::testing::entry_point_64(3, 3, static_cast<std::uint32_t>(table.size()), 1), 3, 3, 1},
+        {"64-bit entry point", zorvan::testing::entry_point_64(3, 3, static_cast<std::uint32_t>(table.size()), 1), 3, 3,
+         1},
         {"32-bit entry point", zorvan::testing::entry_point_32(2, 8, static_cast<std::uint16_t>(table.size()), 2), 2, 8,
          0x28},
         {"unknown entry point", std::vector<std::uint8_t>(31, 0x5F), 0, 0, 0},
@@ -131,10 +134,12 @@ TEST(LinuxMemory, InstalledMemoryAddsUpTheFirmwaresDevices) {
         {"every size form", table_of({mib, kib, extended, unknown, empty, short_extended}),
          8192ull * 1024 + 512 + 65536ull * 1024},
         {"nothing installed", table_of({empty, unknown}), std::nullopt},
-        {"a device whose strings have no end is not counted",
-         SmbiosTableBuilder(table_of({mib})).raw(unterminated), 8192ull * 1024},
+        {"a device whose strings have no end is not counted", SmbiosTableBuilder(table_of({mib})).raw(unterminated),
+         8192ull * 1024},
         {"a device after a cut structure is not seen",
-         SmbiosTableBuilder(table_of({mib})).raw(std::vector<std::uint8_t>{17, 200, 0, 0}).add(testing::memory_device(mib)),
+         SmbiosTableBuilder(table_of({mib}))
+             .raw(std::vector<std::uint8_t>{17, 200, 0, 0})
+             .add(testing::memory_device(mib)),
          8192ull * 1024},
     };
     for (const auto& c : cases) {
@@ -145,7 +150,9 @@ TEST(LinuxMemory, InstalledMemoryAddsUpTheFirmwaresDevices) {
         LinuxMemory memory(root, firmware);
         std::uint64_t total = 0;
         EXPECT_EQ(memory.get_physically_installed_system_memory(&total), c.kib.has_value()) << c.what;
-        if (c.kib) { EXPECT_EQ(total, *c.kib) << c.what; }
+        if (c.kib) {
+            EXPECT_EQ(total, *c.kib) << c.what;
+        }
     }
 }
 
@@ -170,7 +177,8 @@ TEST(LinuxProcessor, SmtLaptopHasFourCoresOfTwoThreads) {
 
 TEST(LinuxProcessor, CountWithoutTheOnlineListComesFromTheRootNotThisMachine) {
     SysTree tree;
-    for (const char* cpu : {"cpu0", "cpu1", "cpu2"}) tree.folder(std::string("/sys/devices/system/cpu/") + cpu + "/topology");
+    for (const char* cpu : {"cpu0", "cpu1", "cpu2"})
+        tree.folder(std::string("/sys/devices/system/cpu/") + cpu + "/topology");
     tree.folder("/sys/devices/system/cpu/cpufreq").folder("/sys/devices/system/cpu/cpuidle");
     const SysRoot root(tree.root());
     LinuxProcessor processor(root);

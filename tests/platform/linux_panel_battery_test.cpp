@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "base/text.hpp"
-#include "platform/linux/battery_records.hpp"
 #include "platform/linux/batteries.hpp"
+#include "platform/linux/battery_records.hpp"
 #include "platform/linux/drm_modes.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/pci_id_names.hpp"
@@ -43,7 +43,8 @@ struct Listed {
     bool has_driver_key = false;
 };
 
-std::optional<std::vector<std::uint8_t>> property(Platform& p, DevInfoSet set, const DevInfoData& d, std::uint32_t prop) {
+std::optional<std::vector<std::uint8_t>> property(Platform& p, DevInfoSet set, const DevInfoData& d,
+                                                  std::uint32_t prop) {
     std::vector<std::uint8_t> buffer(2048);
     std::uint32_t size = 0;
     if (!p.setup.get_device_registry_property(set, d, prop, nullptr, buffer, &size)) return std::nullopt;
@@ -67,7 +68,8 @@ std::vector<Listed> list_adapters(LinuxPlatform& machine) {
             at += (base::to_utf16(text).size() + 1) * 2;
             l.hardware_ids.push_back(std::move(text));
         }
-        if (auto desc = property(p, set, d, kSpdrpDeviceDesc)) l.description = base::from_utf16(base::utf16le_units(*desc));
+        if (auto desc = property(p, set, d, kSpdrpDeviceDesc))
+            l.description = base::from_utf16(base::utf16le_units(*desc));
         const RegKey key = p.setup.open_dev_reg_key(set, d, kDicsFlagGlobal, 0, kDiregDrv, kKeyRead);
         if (key != kInvalidHandle) {
             l.has_driver_key = true;
@@ -202,9 +204,10 @@ TEST(LinuxDisplayConfig, ConnectorsArePathsAndTheirNamesLeadToTheEdid) {
     ASSERT_EQ(p.registry.get_value(kHkeyLocalMachine, key, u"EDID", kRrfRtAny, &type, value.data(), &size), 0);
     EXPECT_EQ(value, edid);
     // A disconnected connector has no monitor key; another model is no key either.
-    EXPECT_NE(p.registry.get_value(kHkeyLocalMachine,
-                                   u"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\Default_Monitor\\card0-HDMI-A-1\\Device Parameters",
-                                   u"EDID", kRrfRtAny, &type, nullptr, &size),
+    EXPECT_NE(p.registry.get_value(
+                  kHkeyLocalMachine,
+                  u"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\Default_Monitor\\card0-HDMI-A-1\\Device Parameters",
+                  u"EDID", kRrfRtAny, &type, nullptr, &size),
               0);
     EXPECT_NE(p.registry.get_value(kHkeyLocalMachine,
                                    u"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\AUO15A7\\card0-eDP-1\\Device Parameters",
@@ -212,7 +215,8 @@ TEST(LinuxDisplayConfig, ConnectorsArePathsAndTheirNamesLeadToTheEdid) {
               0);
     // The monitors' keys can be walked.
     RegKey display = 0;
-    ASSERT_EQ(p.registry.open_key(kHkeyLocalMachine, u"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY", 0, kKeyRead, &display), 0);
+    ASSERT_EQ(
+        p.registry.open_key(kHkeyLocalMachine, u"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY", 0, kKeyRead, &display), 0);
     char16_t name[64];
     std::uint32_t len = 64;
     ASSERT_EQ(p.registry.enum_key(display, 0, name, &len), 0);
@@ -267,7 +271,8 @@ TEST(DrmModes, RefreshAsAFraction) {
         ASSERT_NE(m.refresh_denominator, 0u);
         EXPECT_NEAR(double(m.refresh_numerator) / m.refresh_denominator, c.hz, c.hz * 1e-3) << c.clock;
     }
-    for (const auto& [clock, total] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 2200}, {148500, 0}, {4'000'000, 0}}) {
+    for (const auto& [clock, total] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 2200}, {148500, 0}, {4'000'000, 0}}) {
         ActiveMode none{1, 1, 7, 7};
         mode_refresh(clock, total, 1, 0, false, false, &none);
         EXPECT_EQ(none.refresh_denominator, 0u);
@@ -284,7 +289,8 @@ struct OpenBattery {
     Handle h;
 };
 
-bool ask(Platform& p, Handle h, std::uint32_t code, const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+bool ask(Platform& p, Handle h, std::uint32_t code, const std::vector<std::uint8_t>& in,
+         std::vector<std::uint8_t>& out) {
     std::uint32_t returned = 0;
     const bool ok = p.files.device_io_control(h, code, in, out, &returned);
     out.resize(ok ? returned : 0);
@@ -293,7 +299,8 @@ bool ask(Platform& p, Handle h, std::uint32_t code, const std::vector<std::uint8
 
 std::vector<std::string> battery_paths(Platform& p) {
     std::vector<std::string> paths;
-    const DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
+    const DevInfoSet set =
+        p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
     for (std::uint32_t i = 0;; ++i) {
         DeviceInterfaceData data{};
         data.cb_size = kDeviceInterfaceDataSize;
@@ -400,9 +407,9 @@ TEST(LinuxBatteries, ReadingsWhoseProductLeaves64BitsAreUnknown) {
 
     out.assign(36, 0);
     ASSERT_TRUE(ask(p, h, kIoctlBatteryQueryInformation, u32s({tag, kBatteryInformationLevel, 0}), out));
-    EXPECT_EQ(u32_at(out, 0), kBatterySystemBattery);   // charge readings with a voltage: mWh
+    EXPECT_EQ(u32_at(out, 0), kBatterySystemBattery);     // charge readings with a voltage: mWh
     EXPECT_EQ(u32_at(out, 12), kBatteryUnknownCapacity);  // 4294967295 µAh at 4294967295 µV
-    EXPECT_EQ(u32_at(out, 16), 16'320'875u);             // 3.8 Ah at the same voltage
+    EXPECT_EQ(u32_at(out, 16), 16'320'875u);              // 3.8 Ah at the same voltage
 
     std::vector<std::uint8_t> both = u32s({tag, 0, 0, 0, 0});
     std::uint32_t returned = 0;
@@ -422,7 +429,7 @@ TEST(BatteryRecords, ChargeCapacityAtTheEdgeOfItsField) {
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     for (const Case& c : std::vector<Case>{
-             {4'294'967'294, 1'000'000'000, 4'294'967'294u},  // the largest capacity the field carries
+             {4'294'967'294, 1'000'000'000, 4'294'967'294u},           // the largest capacity the field carries
              {4'294'967'295, 1'000'000'000, kBatteryUnknownCapacity},  // the field's "unknown" itself
              {(std::int64_t{1} << 40) - 1, (std::int64_t{1} << 40) - 1, kBatteryUnknownCapacity},
              {kMax, kMax, kBatteryUnknownCapacity},
@@ -430,7 +437,8 @@ TEST(BatteryRecords, ChargeCapacityAtTheEdgeOfItsField) {
         BatteryReadings r;
         r.charge_full_design = c.micro_ah;
         r.voltage_min_design = c.micro_v;
-        EXPECT_EQ(u32_at(battery_information_record(r), 12), c.designed) << c.micro_ah << " µAh at " << c.micro_v << " µV";
+        EXPECT_EQ(u32_at(battery_information_record(r), 12), c.designed)
+            << c.micro_ah << " µAh at " << c.micro_v << " µV";
     }
     BatteryReadings r;
     r.status = "Discharging";
@@ -477,9 +485,14 @@ TEST(BatteryRecords, CapacitiesFromEnergyChargeOrRelative) {
     EXPECT_EQ(u32_at(rec, 12), kBatteryUnknownCapacity);
     EXPECT_EQ(u32_at(rec, 16), kBatteryUnknownCapacity);
 
-    for (const auto& [word, chemistry] : std::vector<std::pair<const char*, const char*>>{
-             {"Li-ion", "LION"}, {"Li-poly", "LiP"}, {"NiMH", "NiMH"}, {"NiCd", "NiCd"}, {"LiFe", "LiFe"},
-             {"LiMn", "LiMn"}, {"Unknown", ""}, {"", ""}}) {
+    for (const auto& [word, chemistry] : std::vector<std::pair<const char*, const char*>>{{"Li-ion", "LION"},
+                                                                                          {"Li-poly", "LiP"},
+                                                                                          {"NiMH", "NiMH"},
+                                                                                          {"NiCd", "NiCd"},
+                                                                                          {"LiFe", "LiFe"},
+                                                                                          {"LiMn", "LiMn"},
+                                                                                          {"Unknown", ""},
+                                                                                          {"", ""}}) {
         EXPECT_EQ(chemistry_of(word), chemistry) << word;
     }
 }
@@ -522,8 +535,8 @@ TEST(LinuxPower, FromAdaptersAndBatteries) {
         std::uint8_t flag;
         std::uint8_t percent;
     } cases[] = {
-        {"laptop-edp", kAcLineOffline, 1, 75},       // high: 36 of 48 Wh
-        {"laptop-charge", kAcLineOnline, 8, 50},     // charging, from the capacity
+        {"laptop-edp", kAcLineOffline, 1, 75},    // high: 36 of 48 Wh
+        {"laptop-charge", kAcLineOnline, 8, 50},  // charging, from the capacity
         {"desktop", kAcLineOnline, kBatteryFlagNoSystemBattery, kBatteryPercentUnknown},
         {"small-laptop", kAcLineOnline, kBatteryFlagNoSystemBattery, kBatteryPercentUnknown},
     };

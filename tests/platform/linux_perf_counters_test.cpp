@@ -50,7 +50,9 @@ struct Counters {
     LinuxPerfCounters perf;
     PdhQuery query = 0;
 
-    std::uint32_t add(const char16_t* path, PdhCounter* counter) { return perf.add_english_counter(query, path, 0, counter); }
+    std::uint32_t add(const char16_t* path, PdhCounter* counter) {
+        return perf.add_english_counter(query, path, 0, counter);
+    }
     // The counter's value as a double; none when the read does not succeed with valid data.
     std::optional<double> read(PdhCounter counter, std::uint32_t format = kPdhFmtDouble) {
         PdhFmtCounterValue v;
@@ -120,9 +122,14 @@ TEST(LinuxPerfCounters, TheNominalClockIsTheHighestNonBoostFrequency) {
         std::optional<double> mhz;
     };
     const Case cases[] = {
-        {"amd-pstate's nominal clock", {{"amd_pstate_nominal_freq", "3300000"}, {"cpuinfo_max_freq", "4700000"}}, true, 3300},
+        {"amd-pstate's nominal clock",
+         {{"amd_pstate_nominal_freq", "3300000"}, {"cpuinfo_max_freq", "4700000"}},
+         true,
+         3300},
         {"the turbo state listed as base + 1 MHz",
-         {{"scaling_available_frequencies", "2601000 2600000 2000000 1200000 "}}, true, 2600},
+         {{"scaling_available_frequencies", "2601000 2600000 2000000 1200000 "}},
+         true,
+         2600},
         {"the highest listed state", {{"scaling_available_frequencies", "1200000 2200000 1800000"}}, true, 2200},
         {"the highest clock without a boost switch", {{"cpuinfo_max_freq", "1800000"}}, false, 1800},
         {"the highest clock may be a boost clock", {{"cpuinfo_max_freq", "4700000"}}, true, std::nullopt},

@@ -74,7 +74,7 @@ TEST(PipeNames, OnlyPlainNamesBecomeFolders) {
 TEST(LinuxPipes, OneClientConnectsWritesAndCloses) {
     Server s("exchange");
     ASSERT_NE(s.pipe, kInvalidHandle) << get_last_error();
-    struct stat folder{};
+    struct stat folder {};
     ASSERT_EQ(::stat(folder_of(s.name).c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u) << "private to the user";
 
@@ -101,7 +101,8 @@ TEST(LinuxPipes, OneClientConnectsWritesAndCloses) {
     EXPECT_EQ(get_last_error(), kErrorIoPending);
     const std::string text = "{\"drives\":[]}";
     std::uint32_t written = 0;
-    ASSERT_TRUE(s.p.files.write_file(client, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &written));
+    ASSERT_TRUE(
+        s.p.files.write_file(client, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &written));
     EXPECT_EQ(s.p.pipes.wait_for_single_object(s.event, 5000), kWaitObject0);
     ASSERT_TRUE(s.p.pipes.get_overlapped_result(s.pipe, &s.ov, &n, false));
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + n), text);
@@ -304,7 +305,8 @@ TEST(ElevatedStart, ThePromptsAnswers) {
     // A program that ends at once is started all the same: its end is its own.
     auto quick = start_through_prompt(prompt("quick", "exec \"$@\""), "/bin/false", {});
     ASSERT_TRUE(quick.ok());
-    for (int i = 0; i < 500 && !quick.value()->exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !quick.value()->exit_code(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(quick.value()->exit_code(), 1u);
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 using zorvan::testing::SysTree;
 
-constexpr const char16_t* kDriverKey = u"SYSTEM\\CurrentControlSet\\Control\\Class\\{72631e54-78a4-11d0-bcf7-00aa00b7b32a}\\0000";
+constexpr const char16_t* kDriverKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Class\\{72631e54-78a4-11d0-bcf7-00aa00b7b32a}\\0000";
 
 std::string text_of(const std::vector<std::uint8_t>& bytes, std::size_t skip = 0) {
     return base::from_utf16(base::utf16le_units(std::span(bytes).subspan(skip)));
@@ -33,7 +34,8 @@ public:
         ++*lists_;
         DeviceMember battery;
         battery.interface_path = u"\\\\?\\acpi#pnp0c0a#1#{72631e54-78a4-11d0-bcf7-00aa00b7b32a}";
-        battery.properties[kSpdrpDeviceDesc] = reg_sz(root.read_text("/sys/class/power_supply/BAT0/model_name").value());
+        battery.properties[kSpdrpDeviceDesc] =
+            reg_sz(root.read_text("/sys/class/power_supply/BAT0/model_name").value());
         RegValues values;
         put_value(values, u"DriverVersion", reg_sz("6.1.0"));
         battery.driver_key = DeviceKey{kDriverKey, std::move(values)};
@@ -64,7 +66,8 @@ TEST(LinuxRouting, DeviceListsAskTheProviderOfTheirClass) {
     EXPECT_EQ(lists, 0);
     EXPECT_TRUE(p.setup.destroy_device_info_list(displays));
 
-    const DevInfoSet set = p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
+    const DevInfoSet set =
+        p.setup.get_class_devs(&kGuidDevclassBattery, nullptr, kDigcfPresent | kDigcfDeviceInterface);
     ASSERT_NE(set, kInvalidHandle);
     EXPECT_EQ(lists, 1);
     DeviceInterfaceData data;
@@ -166,7 +169,8 @@ TEST(LinuxRouting, OpenedDevicesAnswerThroughTheirOpener) {
     LinuxPlatform machine(tree.root(), std::move(providers));
     Platform p = machine.platform();
 
-    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive0", kGenericRead, kFileShareRead, kOpenExisting, 0), kInvalidHandle);
+    EXPECT_EQ(p.files.create_file(u"\\\\.\\PhysicalDrive0", kGenericRead, kFileShareRead, kOpenExisting, 0),
+              kInvalidHandle);
     EXPECT_EQ(get_last_error(), kErrorFileNotFound);
     EXPECT_EQ(p.files.create_file(u"\\\\.\\TestDevice9", 0, 0, kOpenExisting, 0), kInvalidHandle);
     EXPECT_EQ(get_last_error(), kErrorAccessDenied);
@@ -236,24 +240,29 @@ TEST(LinuxRouting, RegistryKeysComeFromTheirProvider) {
 
     std::uint32_t type = 0, size = 4;
     std::uint8_t mhz[4] = {};
-    ASSERT_EQ(p.registry.get_value(kHkeyLocalMachine, u"hardware\\description\\SYSTEM\\CentralProcessor\\\\0\\", u"~mhz",
-                                   kRrfRtRegDword, &type, mhz, &size), 0);
+    ASSERT_EQ(p.registry.get_value(kHkeyLocalMachine, u"hardware\\description\\SYSTEM\\CentralProcessor\\\\0\\",
+                                   u"~mhz", kRrfRtRegDword, &type, mhz, &size),
+              0);
     EXPECT_EQ(type, kRegDword);
     EXPECT_EQ(mhz[0] | mhz[1] << 8, 2400);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), u"0");
     // The type filter and the missing value answer as the registry does.
     EXPECT_EQ(p.registry.get_value(kHkeyLocalMachine, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", u"~MHz",
-                                   kRrfRtRegSz, &type, nullptr, &size), static_cast<std::int32_t>(kErrorUnsupportedType));
+                                   kRrfRtRegSz, &type, nullptr, &size),
+              static_cast<std::int32_t>(kErrorUnsupportedType));
     EXPECT_EQ(p.registry.get_value(kHkeyLocalMachine, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\1", u"~MHz",
-                                   kRrfRtAny, &type, nullptr, &size), static_cast<std::int32_t>(kErrorFileNotFound));
+                                   kRrfRtAny, &type, nullptr, &size),
+              static_cast<std::int32_t>(kErrorFileNotFound));
     EXPECT_EQ(p.registry.get_value(kHkeyCurrentUser, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", u"~MHz",
-                                   kRrfRtAny, &type, nullptr, &size), static_cast<std::int32_t>(kErrorFileNotFound));
+                                   kRrfRtAny, &type, nullptr, &size),
+              static_cast<std::int32_t>(kErrorFileNotFound));
 
     // Opened and enumerated below the prefix.
     RegKey processors = 0;
     ASSERT_EQ(p.registry.open_key(kHkeyLocalMachine, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor", 0, kKeyRead,
-                                  &processors), 0);
+                                  &processors),
+              0);
     char16_t name[8];
     std::uint32_t length = 8;
     ASSERT_EQ(p.registry.enum_key(processors, 0, name, &length), 0);
@@ -262,7 +271,8 @@ TEST(LinuxRouting, RegistryKeysComeFromTheirProvider) {
     EXPECT_EQ(p.registry.enum_key(processors, 1, name, &length), static_cast<std::int32_t>(kErrorNoMoreItems));
     size = 64;
     std::vector<std::uint8_t> text(size);
-    ASSERT_EQ(p.registry.get_value(processors, u"0", u"ProcessorNameString", kRrfRtRegSz, &type, text.data(), &size), 0);
+    ASSERT_EQ(p.registry.get_value(processors, u"0", u"ProcessorNameString", kRrfRtRegSz, &type, text.data(), &size),
+              0);
     text.resize(size);
     EXPECT_EQ(text_of(text), "Test CPU @ 2.40GHz");
     EXPECT_EQ(machine.open_handles(), "registry keys: 1");

@@ -162,8 +162,8 @@ TEST(AtaIdentify, StringsFromTheWords) {
     EXPECT_EQ(id->model, "Northdisk ND500H");
     EXPECT_EQ(id->serial, "ND5H0019AX");
     EXPECT_EQ(id->firmware, "ND01");
-    EXPECT_FALSE(parse_ata_identify(""));                     // a port multiplier shows nothing
-    EXPECT_FALSE(parse_ata_identify("0040 0000\n"));          // too few words
+    EXPECT_FALSE(parse_ata_identify(""));                      // a port multiplier shows nothing
+    EXPECT_FALSE(parse_ata_identify("0040 0000\n"));           // too few words
     EXPECT_FALSE(parse_ata_identify(std::string(1280, 'z')));  // not hexadecimal
     const auto blank = parse_ata_identify(zorvan::testing::ata_identify_text("", "", ""));
     EXPECT_EQ(blank->model, std::nullopt);
@@ -173,7 +173,8 @@ TEST(AtaPassThrough16, SmartReadDataAndNonDataCommands) {
     AtaCommand read;
     read.current = {0xD0, 0x01, 0x01, 0x4F, 0xC2, 0xA0, 0xB0, 0};
     read.data_in = true;
-    const std::array<std::uint8_t, 16> expected = {0x85, 0x08, 0x0E, 0, 0xD0, 0, 0x01, 0, 0x01, 0, 0x4F, 0, 0xC2, 0xA0, 0xB0, 0};
+    const std::array<std::uint8_t, 16> expected = {0x85, 0x08, 0x0E, 0, 0xD0, 0,    0x01, 0,
+                                                   0x01, 0,    0x4F, 0, 0xC2, 0xA0, 0xB0, 0};
     EXPECT_EQ(ata_pass_through_16(read), expected);
 
     AtaCommand status;  // SMART RETURN STATUS: no data, registers asked back
@@ -198,8 +199,8 @@ TEST(AtaRegisters, ReadyErrorOrNoAnswer) {
     c.data_in = true;
     // ATA Status Return descriptor: error 0x04, count 0x01, LBA 0x01/0x4F/0xC2, device 0xA0,
     // status 0x51.
-    const std::vector<std::uint8_t> descriptor = {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 14, 0x09, 0x0C, 0, 0x04,
-                                                  0, 0x01, 0, 0x01, 0, 0x4F, 0, 0xC2, 0xA0, 0x51};
+    const std::vector<std::uint8_t> descriptor = {0x72, 0x01, 0x00, 0x1D, 0,    0, 0,    14, 0x09, 0x0C, 0,
+                                                  0x04, 0,    0x01, 0,    0x01, 0, 0x4F, 0,  0xC2, 0xA0, 0x51};
     const std::vector<std::uint8_t> fixed = {0x70, 0, 0x0B, 0x04, 0x51, 0xA0, 0x01, 10, 0, 0, 0, 0, 0, 0};
     const std::vector<std::uint8_t> illegal = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x20, 0};
     const std::vector<std::uint8_t> aborted = {0x72, 0x0B, 0x00, 0x00, 0, 0, 0, 0};

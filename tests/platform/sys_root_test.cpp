@@ -51,9 +51,9 @@ TEST(SysRoot, NothingIsReadFromOutsideTheRoot) {
     outside.file("/secret", "host file\n");
     SysTree tree;
     tree.file("/etc/hostname", "inside\n")
-        .raw_link("/sys/class/net/up", "../../../../..")       // steps above the root
-        .raw_link("/sys/class/net/abs", "/etc/hostname")       // absolute: read from the root
-        .raw_link("/sys/class/net/loop", "loop")               // never ends
+        .raw_link("/sys/class/net/up", "../../../../..")  // steps above the root
+        .raw_link("/sys/class/net/abs", "/etc/hostname")  // absolute: read from the root
+        .raw_link("/sys/class/net/loop", "loop")          // never ends
         .raw_link("/sys/class/net/out", outside.at("/secret").string());
     const SysRoot root(tree.root());
 
@@ -106,7 +106,8 @@ TEST(SysRoot, ThePlatformReadsItsGroupsUnderTheRoot) {
     std::uint32_t type = 0, size = 64;
     std::vector<std::uint8_t> data(size);
     ASSERT_EQ(p.registry.get_value(kHkeyLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-                                   u"ProductName", kRrfRtRegSz, &type, data.data(), &size), 0);
+                                   u"ProductName", kRrfRtRegSz, &type, data.data(), &size),
+              0);
     EXPECT_EQ(base::from_utf16(base::utf16le_units({data.data(), size})), "Debian GNU/Linux 12 (bookworm)");
 
     MemoryStatusEx memory;

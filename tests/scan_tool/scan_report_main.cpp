@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     auto platform = machine.platform();
     const auto report = zorvan::scanner::scan_machine(platform, kSessionId, std::string(zorvan::scanner::kPreviewNonce),
                                                       options->raw, {});
-    const auto style = options->pretty ? zorvan::base::JsonWriter::Style::Pretty : zorvan::base::JsonWriter::Style::Compact;
+    const auto style =
+        options->pretty ? zorvan::base::JsonWriter::Style::Pretty : zorvan::base::JsonWriter::Style::Compact;
     const std::string text = zorvan::base::json_text(report, style) + "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "zorvan-scan-report: cannot write the report: %s\n", std::strerror(errno));

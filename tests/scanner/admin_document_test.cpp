@@ -58,7 +58,8 @@ TEST(AdminDocument, LenientFormsReadAlike) {
                              R"("temperatureC":-5})";
     const Case cases[] = {
         {"array forms throughout", "[[[0,null,\"sata\"," + kNulls + ",[]]]]", plain},
-        {"white space of all four kinds", " \t\r\n[ [ [ 0 ,\n null , \"sata\" ,\t" + kNulls + " , [ ] ] ] ]\r\n ", plain},
+        {"white space of all four kinds", " \t\r\n[ [ [ 0 ,\n null , \"sata\" ,\t" + kNulls + " , [ ] ] ] ]\r\n ",
+         plain},
         {"serial left out", doc(R"({"drive":0,"bus":"sata","smart":{},"raw":[]})"), plain},
         {"bus as a one-word object", doc(R"({"drive":0,"bus":{"sata":null},"smart":{},"raw":[]})"), plain},
         {"unknown keys skipped at every level",
@@ -66,7 +67,8 @@ TEST(AdminDocument, LenientFormsReadAlike) {
          plain},
         {"smart with its temperature only", doc(R"({"drive":0,"bus":"sata","smart":{"temperatureC":-5},"raw":[]})"),
          doc(R"({"drive":0,"serial":null,"bus":"sata","smart":)" + warm + R"(,"raw":[]})")},
-        {"limits of each number", doc(R"({"drive":4294967295,"serial":"A","bus":"usb","smart":[18446744073709551615,0,"0",0,0,0,255,0,0,-2147483648],"raw":[0,255]})"),
+        {"limits of each number",
+         doc(R"({"drive":4294967295,"serial":"A","bus":"usb","smart":[18446744073709551615,0,"0",0,0,0,255,0,0,-2147483648],"raw":[0,255]})"),
          doc(R"({"drive":4294967295,"serial":"A","bus":"usb","smart":{"percentageUsed":18446744073709551615,)"
              R"("remainingLifePct":0,"bytesWritten":"0","powerOnHours":0,"unsafeShutdowns":0,"mediaErrors":0,)"
              R"("criticalWarning":255,"reallocatedSectors":0,"pendingSectors":0,"temperatureC":-2147483648},"raw":[0,255]})")},
@@ -112,7 +114,8 @@ TEST(AdminDocument, FaultsAreNamedAndPlaced) {
         {"negative drive", doc(R"({"drive":-1,"bus":"sata","smart":{},"raw":[]})"), "out of range"},
         {"drive with a fraction", doc(R"({"drive":1.0,"bus":"sata","smart":{},"raw":[]})"),
          "`drive` holds number 1.0, expected an unsigned 32-bit integer"},
-        {"counter past 64 bits", doc(R"({"drive":0,"bus":"sata","smart":{"powerOnHours":18446744073709551616},"raw":[]})"),
+        {"counter past 64 bits",
+         doc(R"({"drive":0,"bus":"sata","smart":{"powerOnHours":18446744073709551616},"raw":[]})"),
          "`powerOnHours` holds number 18446744073709551616, out of range"},
         {"critical warning past a byte", doc(R"({"drive":0,"bus":"sata","smart":{"criticalWarning":256},"raw":[]})"),
          "out of range for an unsigned 8-bit integer or null"},

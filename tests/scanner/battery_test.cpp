@@ -13,8 +13,8 @@
 namespace zorvan::scanner {
 namespace {
 
-using testing::BatteryInformationBytes;
 using testing::battery_string_bytes;
+using testing::BatteryInformationBytes;
 
 // One battery interface and what its device answers.
 struct Battery {
@@ -171,9 +171,17 @@ TEST(CollectBattery, SerialFilter) {
         std::u16string serial;
         std::optional<std::string> kept;
     } cases[] = {
-        {u"0000", std::nullopt}, {u"----", std::nullopt},   {u"UNKNOWN", std::nullopt}, {u"unKnown", std::nullopt},
-        {u"0-0 0", std::nullopt}, {u"  ", std::nullopt},    {u"0001", "0001"},          {u"unknown1", "unknown1"},
-        {u" 2F1A ", "2F1A"},      {u"\u00e90", std::nullopt}, {u"x", "x"},
+        {u"0000", std::nullopt},
+        {u"----", std::nullopt},
+        {u"UNKNOWN", std::nullopt},
+        {u"unKnown", std::nullopt},
+        {u"0-0 0", std::nullopt},
+        {u"  ", std::nullopt},
+        {u"0001", "0001"},
+        {u"unknown1", "unknown1"},
+        {u" 2F1A ", "2F1A"},
+        {u"\u00e90", std::nullopt},
+        {u"x", "x"},
     };
     for (const auto& c : cases) {
         win::fake::FakePlatform fake;
@@ -217,27 +225,67 @@ TEST(CollectBattery, EveryOutcomeWithoutAPack) {
         std::optional<bool> present;
     } cases[] = {
         {"desktop: no device, no system battery", {}, with_power(128), ProbeStatus::Ok, std::nullopt, false},
-        {"no device, power status unknown", {}, with_power(255), ProbeStatus::Unavailable,
-         "no battery device found; power status unknown", std::nullopt},
-        {"no device, power status call fails", {}, with_power(1, win::kErrorAccessDenied), ProbeStatus::Unavailable,
-         "no battery device found; power status unknown", std::nullopt},
-        {"empty slot while Windows reports a battery", {empty_slot}, with_power(8), ProbeStatus::Error,
-         "Windows reports a battery but no battery device answered", std::nullopt},
+        {"no device, power status unknown",
+         {},
+         with_power(255),
+         ProbeStatus::Unavailable,
+         "no battery device found; power status unknown",
+         std::nullopt},
+        {"no device, power status call fails",
+         {},
+         with_power(1, win::kErrorAccessDenied),
+         ProbeStatus::Unavailable,
+         "no battery device found; power status unknown",
+         std::nullopt},
+        {"empty slot while Windows reports a battery",
+         {empty_slot},
+         with_power(8),
+         ProbeStatus::Error,
+         "Windows reports a battery but no battery device answered",
+         std::nullopt},
         {"a battery that is no system battery", {not_system}, with_power(128), ProbeStatus::Ok, std::nullopt, false},
-        {"relative capacity only", {relative}, with_power(0), ProbeStatus::Error,
-         "battery reports relative capacity, not mWh", std::nullopt},
-        {"cannot be opened", {closed}, with_power(0), ProbeStatus::Error, "open battery: Win32 error 2 (not found)",
+        {"relative capacity only",
+         {relative},
+         with_power(0),
+         ProbeStatus::Error,
+         "battery reports relative capacity, not mWh",
          std::nullopt},
-        {"tag request fails", {tag_fails}, with_power(0), ProbeStatus::Error,
-         "IOCTL_BATTERY_QUERY_TAG: Win32 error 1167 (device not connected)", std::nullopt},
-        {"information request fails", {info_fails}, with_power(0), ProbeStatus::Error,
-         "IOCTL_BATTERY_QUERY_INFORMATION: Win32 error 31 (device not functioning)", std::nullopt},
-        {"a short tag reply", {short_tag}, with_power(0), ProbeStatus::Error, "IOCTL_BATTERY_QUERY_TAG: Win32 error 13",
+        {"cannot be opened",
+         {closed},
+         with_power(0),
+         ProbeStatus::Error,
+         "open battery: Win32 error 2 (not found)",
          std::nullopt},
-        {"a short information reply", {short_info}, with_power(0), ProbeStatus::Error,
-         "IOCTL_BATTERY_QUERY_INFORMATION: Win32 error 13", std::nullopt},
-        {"the first failure is reported", {tag_fails, closed}, with_power(0), ProbeStatus::Error,
-         "IOCTL_BATTERY_QUERY_TAG: Win32 error 1167 (device not connected)", std::nullopt},
+        {"tag request fails",
+         {tag_fails},
+         with_power(0),
+         ProbeStatus::Error,
+         "IOCTL_BATTERY_QUERY_TAG: Win32 error 1167 (device not connected)",
+         std::nullopt},
+        {"information request fails",
+         {info_fails},
+         with_power(0),
+         ProbeStatus::Error,
+         "IOCTL_BATTERY_QUERY_INFORMATION: Win32 error 31 (device not functioning)",
+         std::nullopt},
+        {"a short tag reply",
+         {short_tag},
+         with_power(0),
+         ProbeStatus::Error,
+         "IOCTL_BATTERY_QUERY_TAG: Win32 error 13",
+         std::nullopt},
+        {"a short information reply",
+         {short_info},
+         with_power(0),
+         ProbeStatus::Error,
+         "IOCTL_BATTERY_QUERY_INFORMATION: Win32 error 13",
+         std::nullopt},
+        {"the first failure is reported",
+         {tag_fails, closed},
+         with_power(0),
+         ProbeStatus::Error,
+         "IOCTL_BATTERY_QUERY_TAG: Win32 error 1167 (device not connected)",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         win::fake::FakePlatform fake;
@@ -294,7 +342,13 @@ TEST(CollectBattery, TextsAndChemistry) {
     } cases[] = {
         {"padded chemistry", std::string_view("LiP\0", 4), battery_string_bytes(u"DELL 5YHR4"), "LiP", "DELL 5YHR4"},
         {"no chemistry", std::string_view("\0\0\0\0", 4), battery_string_bytes(u"  "), std::nullopt, std::nullopt},
-        {"a byte that is no UTF-8", std::string_view("Li\xFF" "n", 4), {'A', 0, 'B'}, "Li\xEF\xBF\xBDn", "A"},
+        {"a byte that is no UTF-8",
+         std::string_view("Li\xFF"
+                          "n",
+                          4),
+         {'A', 0, 'B'},
+         "Li\xEF\xBF\xBDn",
+         "A"},
         // 128 units of U+7878 fill the buffer: cut to 64 characters.
         {"a text without its terminator, longer than 64", "NiMH", std::vector<std::uint8_t>(256, 'x'), "NiMH",
          repeated("\xE7\xA1\xB8", 64)},

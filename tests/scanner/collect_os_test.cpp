@@ -69,12 +69,8 @@ TEST(CollectOs, DisplayVersionWinsOverReleaseIdWhenPresent) {
         std::optional<std::string> version;
     };
     const Case cases[] = {
-        {"23H2", "2009", "23H2"},
-        {std::nullopt, "2009", "2009"},
-        {std::nullopt, std::nullopt, std::nullopt},
-        {"", "2009", std::nullopt},
-        {"  ", "2009", std::nullopt},
-        {" 22H2 ", std::nullopt, "22H2"},
+        {"23H2", "2009", "23H2"},   {std::nullopt, "2009", "2009"}, {std::nullopt, std::nullopt, std::nullopt},
+        {"", "2009", std::nullopt}, {"  ", "2009", std::nullopt},   {" 22H2 ", std::nullopt, "22H2"},
     };
     for (const auto& c : cases) {
         win::fake::FakePlatform machine;

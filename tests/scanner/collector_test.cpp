@@ -68,7 +68,7 @@ struct CountingSteps {
     }
 };
 
-const std::vector<std::string> kStepNames = {"os",  "smbios",  "identity", "memory", "cpu",
+const std::vector<std::string> kStepNames = {"os",   "smbios",  "identity", "memory", "cpu",
                                              "gpus", "display", "battery",  "storage"};
 
 TEST(CollectReport, FrameTimingsAndTheRealSections) {
@@ -158,30 +158,57 @@ TEST(CollectReport, EachSectionPanicLeavesItsOwnRecord) {
     };
     const auto boom = [] { throw std::runtime_error("boom"); };
     const Case cases[] = {
-        {"os", [&](SectionSteps& s) { s.os = [&](win::Platform&) -> OsInfo { boom(); return {}; }; },
+        {"os",
+         [&](SectionSteps& s) {
+             s.os = [&](win::Platform&) -> OsInfo {
+                 boom();
+                 return {};
+             };
+         },
          R"({"arch":null,"build":null,"name":null,"version":null})"},
         {"identity",
          [&](SectionSteps& s) {
-             s.identity = [&](win::Platform&, const SmbiosRead&, bool) -> IdentityInfo { boom(); return {}; };
+             s.identity = [&](win::Platform&, const SmbiosRead&, bool) -> IdentityInfo {
+                 boom();
+                 return {};
+             };
          },
          R"({"biosSerial":null,"boardSerial":null,"manufacturer":null,"model":null,"rawSmbios":null,)"
          R"("reason":"identity collector panicked: boom","smbiosUuid":null,"status":"error"})"},
         {"memory",
          [&](SectionSteps& s) {
-             s.memory = [&](win::Platform&, const SmbiosRead&) -> MemoryInfo { boom(); return {}; };
+             s.memory = [&](win::Platform&, const SmbiosRead&) -> MemoryInfo {
+                 boom();
+                 return {};
+             };
          },
          R"({"installedBytes":null,"modules":[],"osVisibleBytes":null,)"
          R"("reason":"memory collector panicked: boom","slotsTotal":null,"status":"error"})"},
         {"gpus",
-         [&](SectionSteps& s) { s.gpus = [&](win::Platform&) -> std::vector<GpuInfo> { boom(); return {}; }; },
+         [&](SectionSteps& s) {
+             s.gpus = [&](win::Platform&) -> std::vector<GpuInfo> {
+                 boom();
+                 return {};
+             };
+         },
          R"([{"driverVersion":null,"kind":"unknown","name":null,"pciDeviceId":null,"pciVendorId":null,)"
          R"("reason":"gpus collector panicked: boom","status":"error","vramBytes":null}])"},
         {"display",
-         [&](SectionSteps& s) { s.display = [&](win::Platform&, bool) -> DisplayInfo { boom(); return {}; }; },
+         [&](SectionSteps& s) {
+             s.display = [&](win::Platform&, bool) -> DisplayInfo {
+                 boom();
+                 return {};
+             };
+         },
          R"({"height":null,"panelId":null,"panelManufacturer":null,"panelSerial":null,"rawEdid":null,)"
          R"("reason":"display collector panicked: boom","refreshHz":null,"status":"error","width":null})"},
         {"battery",
-         [&](SectionSteps& s) { s.battery = [&](win::Platform&) -> BatteryInfo { boom(); return {}; }; },
+         [&](SectionSteps& s) {
+             s.battery = [&](win::Platform&) -> BatteryInfo {
+                 boom();
+                 return {};
+             };
+         },
          R"({"chemistry":null,"cycleCount":null,"designMwh":null,"deviceName":null,"fullChargeMwh":null,)"
          R"("manufacturer":null,"present":null,"reason":"battery collector panicked: boom","serial":null,)"
          R"("status":"error"})"},
@@ -277,10 +304,8 @@ TEST(CollectReport, ElevatedIsTokenOrHelperRecordsUsed) {
         bool elevated;
     };
     const Case cases[] = {
-        {0, false, false, false},
-        {0, true, false, true},
-        {1, false, false, true},
-        {0, true, true, false},  // a panicking storage step used no helper record
+        {0, false, false, false}, {0, true, false, true},
+        {1, false, false, true},  {0, true, true, false},  // a panicking storage step used no helper record
         {1, true, true, true},
     };
     for (const auto& c : cases) {

@@ -39,10 +39,24 @@ struct Swaps {
 };
 
 win::Platform platform_with(FakePlatform& f, Swaps s) {
-    return win::Platform{f.registry, f.setup,  f.token,  f.environment, s.clock ? *s.clock : f.clock,
-                         f.user_proxy, f.processes, f.folders, f.firmware, f.memory,
-                         f.processor, s.power ? *s.power : f.power, f.random, f.files, f.display,
-                         s.perf ? *s.perf : f.perf, s.threads ? *s.threads : f.threads, f.pipes};
+    return win::Platform{f.registry,
+                         f.setup,
+                         f.token,
+                         f.environment,
+                         s.clock ? *s.clock : f.clock,
+                         f.user_proxy,
+                         f.processes,
+                         f.folders,
+                         f.firmware,
+                         f.memory,
+                         f.processor,
+                         s.power ? *s.power : f.power,
+                         f.random,
+                         f.files,
+                         f.display,
+                         s.perf ? *s.perf : f.perf,
+                         s.threads ? *s.threads : f.threads,
+                         f.pipes};
 }
 
 // A clock that calls a hook after every sleep with the time since the sampler's start.
@@ -242,8 +256,8 @@ TEST_F(Sampler, AFullRunTakes67SamplesOnScheduleAndLoadsFromThreeSeconds) {
 
     // One load thread per processor, named by index, at the lowest priority with throttling off.
     EXPECT_EQ(fake.threads.creation_stack_sizes(), std::vector<std::size_t>(4, 2u * 1024 * 1024));
-    EXPECT_EQ(sorted_names(fake),
-              (std::vector<std::u16string>{u"cooling-load-0", u"cooling-load-1", u"cooling-load-2", u"cooling-load-3"}));
+    EXPECT_EQ(sorted_names(fake), (std::vector<std::u16string>{u"cooling-load-0", u"cooling-load-1", u"cooling-load-2",
+                                                               u"cooling-load-3"}));
     const auto priorities = fake.threads.priority_calls();
     ASSERT_EQ(priorities.size(), 4u);
     for (const auto& c : priorities) EXPECT_EQ(c.priority, win::kThreadPriorityLowest);
@@ -360,7 +374,9 @@ struct Row {
 constexpr auto kNone = std::nullopt;
 const char* kMhzKey = kProcessorKey;
 
-void mhz_dword(FakePlatform& f, std::uint32_t mhz) { f.registry.set_dword(win::kHkeyLocalMachine, kMhzKey, "~MHz", mhz); }
+void mhz_dword(FakePlatform& f, std::uint32_t mhz) {
+    f.registry.set_dword(win::kHkeyLocalMachine, kMhzKey, "~MHz", mhz);
+}
 
 const std::vector<Row>& counter_rows() {
     static const std::vector<Row> rows = {
@@ -404,8 +420,8 @@ const std::vector<Row>& counter_rows() {
              f.perf.set_counter(kPerformanceCounterPath, reads(0));
          },
          kNone, kNone, kNone, kNone, kNone, 2100},
-        {"performance 1000", [](FakePlatform& f) { f.perf.set_counter(kPerformanceCounterPath, reads(1000)); },
-         kNone, kNone, kNone, kNone, kNone, kNone},
+        {"performance 1000", [](FakePlatform& f) { f.perf.set_counter(kPerformanceCounterPath, reads(1000)); }, kNone,
+         kNone, kNone, kNone, kNone, kNone},
         {"performance not a number",
          [](FakePlatform& f) {
              f.perf.set_counter(kPerformanceCounterPath, reads(std::numeric_limits<double>::quiet_NaN()));
@@ -426,8 +442,9 @@ const std::vector<Row>& counter_rows() {
              f.perf.set_counter(kProcessorTimeCounterPath, reads(64));
          },
          kNone, kNone, 64, kNone, kNone, 2100},
-        {"busy above 100 is clamped", [](FakePlatform& f) { f.perf.set_counter(kProcessorTimeCounterPath, reads(104)); },
-         kNone, kNone, 100, kNone, kNone, kNone},
+        {"busy above 100 is clamped",
+         [](FakePlatform& f) { f.perf.set_counter(kProcessorTimeCounterPath, reads(104)); }, kNone, kNone, 100, kNone,
+         kNone, kNone},
         {"busy below 0 is clamped", [](FakePlatform& f) { f.perf.set_counter(kProcessorTimeCounterPath, reads(-3)); },
          kNone, kNone, 0, kNone, kNone, kNone},
         {"no query at all",
@@ -448,8 +465,10 @@ const std::vector<Row>& counter_rows() {
          },
          kNone, kNone, kNone, kNone, kNone, kNone},
         {"high-precision zone 3182",
-         [](FakePlatform& f) { f.perf.set_counter(kHighPrecisionTemperaturePath, zones({{"TZ0", 0, 3182}})); }, kNone,
-         kNone, kNone, 45.05, kNone, kNone},
+         [](FakePlatform& f) {
+             f.perf.set_counter(kHighPrecisionTemperaturePath, zones({{"TZ0", 0, 3182}}));
+         },
+         kNone, kNone, kNone, 45.05, kNone, kNone},
         {"a zone reading 0 is ignored",
          [](FakePlatform& f) {
              f.perf.set_counter(kHighPrecisionTemperaturePath, zones({{"TZ0", 0, 0}, {"TZ1", 0, 3182}, {"TZ2", 0, 0}}));
@@ -457,8 +476,9 @@ const std::vector<Row>& counter_rows() {
          kNone, kNone, kNone, 45.05, kNone, kNone},
         {"the hottest zone with valid data counts",
          [](FakePlatform& f) {
-             f.perf.set_counter(kHighPrecisionTemperaturePath,
-                                zones({{"TZ0", 0, 3232}, {"TZ1", win::kPdhCstatusInvalidData, 3632}, {"TZ2", 1, 3332}}));
+             f.perf.set_counter(
+                 kHighPrecisionTemperaturePath,
+                 zones({{"TZ0", 0, 3232}, {"TZ1", win::kPdhCstatusInvalidData, 3632}, {"TZ2", 1, 3332}}));
          },
          kNone, kNone, kNone, 60.05, kNone, kNone},
         {"plain zones in kelvin when high precision is missing",
@@ -468,8 +488,10 @@ const std::vector<Row>& counter_rows() {
          },
          kNone, kNone, kNone, 58, kNone, kNone},
         {"a zone above 125 °C is ignored",
-         [](FakePlatform& f) { f.perf.set_counter(kTemperaturePath, zones({{"TZ0", 0, 400}})); }, kNone, kNone, kNone,
-         kNone, kNone, kNone},
+         [](FakePlatform& f) {
+             f.perf.set_counter(kTemperaturePath, zones({{"TZ0", 0, 400}}));
+         },
+         kNone, kNone, kNone, kNone, kNone, kNone},
         {"one battery discharging at 12,000 mW",
          [](FakePlatform& f) { add_battery(f, "\\\\?\\battery#0", kSystemBattery, win::kBatteryDischarging, -12000); },
          kNone, kNone, kNone, kNone, 12.0, kNone},
@@ -560,8 +582,12 @@ TEST_F(Sampler, BatteriesAreOpenedForReadAndWriteWithSharingAndAskedWithTheirTag
     EXPECT_EQ(opens[0].flags, win::kFileAttributeNormal);
     std::vector<std::vector<std::uint8_t>> status_inputs;
     for (const auto& io : fake.files.ioctls()) {
-        if (io.code == win::kIoctlBatteryQueryTag) { EXPECT_EQ(io.input, le32({0})); }
-        if (io.code == win::kIoctlBatteryQueryInformation) { EXPECT_EQ(io.input, le32({0x2A, 0, 0})); }
+        if (io.code == win::kIoctlBatteryQueryTag) {
+            EXPECT_EQ(io.input, le32({0}));
+        }
+        if (io.code == win::kIoctlBatteryQueryInformation) {
+            EXPECT_EQ(io.input, le32({0x2A, 0, 0}));
+        }
         if (io.code == win::kIoctlBatteryQueryStatus) status_inputs.push_back(io.input);
     }
     EXPECT_EQ(status_inputs, std::vector<std::vector<std::uint8_t>>(2, le32({0x2A, 0, 0, 0, 0})));

@@ -46,8 +46,10 @@ TEST(CollectCpu, BrandTextLosesPaddingAndInnerRunsOfBlanks) {
         {std::string("\0\0Intel(R) Core(TM)\ti7 ", 22), "Intel(R) Core(TM) i7"},
         {std::string(48, 'N'), std::string(48, 'N')},
         {"AMD Ryzen 7 \xFF", "AMD Ryzen 7 \xEF\xBF\xBD"},  // a broken byte becomes U+FFFD
-        {"Intel\xC2\xA0" "Core", "Intel Core"},             // no-break space is white space too
-        {std::string("A\0B", 3), "AB"},                      // an inner 0 byte goes with the cleaning
+        {"Intel\xC2\xA0"
+         "Core",
+         "Intel Core"},                  // no-break space is white space too
+        {std::string("A\0B", 3), "AB"},  // an inner 0 byte goes with the cleaning
     };
     for (const auto& c : cases) {
         win::fake::FakePlatform machine;
@@ -59,14 +61,16 @@ TEST(CollectCpu, BrandTextLosesPaddingAndInnerRunsOfBlanks) {
 TEST(CollectCpu, NameFallsBackOnTheRegistryText) {
     struct Case {
         const char* what;
-        std::string brand;          // "" leaves the brand leaves all 0 bytes
+        std::string brand;  // "" leaves the brand leaves all 0 bytes
         std::uint32_t max_extended;
         std::function<void(win::fake::FakeRegistry&)> registry;
         std::optional<std::string> name;
     };
     const Case cases[] = {
         {"no brand leaves", "Unused Brand", 0x80000001,
-         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "  Registry   CPU @ 1.8GHz "); },
+         [](auto& r) {
+             r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "  Registry   CPU @ 1.8GHz ");
+         },
          "Registry CPU @ 1.8GHz"},
         {"a brand of 0 bytes", "", 0x80000008,
          [](auto& r) { r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "Registry CPU"); },

@@ -108,7 +108,8 @@ TEST(CollectDisplay, ActivePanelWithEdid) {
 
 TEST(CollectDisplay, PanelOnlyInTheFullListHasNoMode) {
     win::fake::FakePlatform fake;
-    set_paths(fake, win::kQdcOnlyActivePaths, {Path{.technology = win::kOutputTechnologyHdmi, .mode = std::pair{3840u, 2160u}}});
+    set_paths(fake, win::kQdcOnlyActivePaths,
+              {Path{.technology = win::kOutputTechnologyHdmi, .mode = std::pair{3840u, 2160u}}});
     set_paths(fake, win::kQdcAllPaths, {Path{.mode = std::pair{2560u, 1600u}, .refresh = {240, 1}}});
     set_edid(fake, kPanelEdid);
     auto info = collect(fake);
@@ -136,8 +137,8 @@ TEST(CollectDisplay, EdidProblemsWithAndWithoutMode) {
         {"no value", std::nullopt, win::kRegBinary, kDevicePath, "EDID not found in registry", false},
         {"a text value is no EDID", std::vector<std::uint8_t>{'a', 0, 0, 0}, win::kRegSz, kDevicePath,
          "EDID not found in registry", false},
-        {"device path of two parts", kPanelEdid, win::kRegBinary, "\\\\?\\DISPLAY#BOE0A1C", "EDID not found in registry",
-         false},
+        {"device path of two parts", kPanelEdid, win::kRegBinary, "\\\\?\\DISPLAY#BOE0A1C",
+         "EDID not found in registry", false},
         {"127 bytes", short_edid, win::kRegBinary, kDevicePath, "not an EDID block (127 bytes)", true},
     };
     for (const auto& c : cases) {
@@ -198,11 +199,19 @@ TEST(CollectDisplay, RefreshIsTheFastestAtTheFirstSizeOrTheModesRate) {
         std::optional<std::uint64_t> refresh;
         std::optional<std::uint64_t> width;
     } cases[] = {
-        {"CTA rate above base and mode", {t(1920, 1080, 60)}, {t(1920, 1080, 144)}, win::Rational{59'950, 1'000}, 144,
+        {"CTA rate above base and mode",
+         {t(1920, 1080, 60)},
+         {t(1920, 1080, 144)},
+         win::Rational{59'950, 1'000},
+         144,
          1920},
         {"other sizes do not count", {t(2560, 1600, 60), t(1920, 1200, 165)}, {}, std::nullopt, 60, 2560},
-        {"the mode's rate when faster, whatever its size", {t(2560, 1600, 60)}, {t(1920, 1200, 165)},
-         win::Rational{120, 1}, 120, 2560},
+        {"the mode's rate when faster, whatever its size",
+         {t(2560, 1600, 60)},
+         {t(1920, 1200, 165)},
+         win::Rational{120, 1},
+         120,
+         2560},
         {"no timings: the mode's size and rate", {}, {}, win::Rational{119'880, 1'000}, 120, 1920},
         {"no timings, no mode", {}, {}, std::nullopt, std::nullopt, std::nullopt},
         {"a half rounds away from zero", {}, {}, win::Rational{595, 10}, 60, 1920},
@@ -235,8 +244,8 @@ TEST(CollectDisplay, PanelIdAndSerialFallBackInOrder) {
         std::optional<std::string> id;
         std::optional<std::string> serial;
     } cases[] = {
-        {"two 0xFE texts: the second", EdidBuilder().text(0, 0xFE, "FIRST").text(1, 0xFE, "SECOND").text(2, 0xFC, "NAME"),
-         "SECOND", std::nullopt},
+        {"two 0xFE texts: the second",
+         EdidBuilder().text(0, 0xFE, "FIRST").text(1, 0xFE, "SECOND").text(2, 0xFC, "NAME"), "SECOND", std::nullopt},
         {"monitor name", EdidBuilder().text(1, 0xFC, "Color LCD").serial(16843009), "Color LCD", "16843009"},
         {"letters and product code", EdidBuilder().manufacturer("LGD").product(0x01E9), "LGD01E9", std::nullopt},
         {"no letters, no text", EdidBuilder().manufacturer_bytes(0x00, 0x21), std::nullopt, std::nullopt},
@@ -308,11 +317,21 @@ TEST(CollectDisplay, ConfigurationFailuresAndNoPanel) {
         ProbeStatus status;
         const char* reason;
     } cases[] = {
-        {"sizes fail", {.sizes_error = 87}, std::nullopt, ProbeStatus::Error,
+        {"sizes fail",
+         {.sizes_error = 87},
+         std::nullopt,
+         ProbeStatus::Error,
          "GetDisplayConfigBufferSizes: Win32 error 87 (invalid parameter)"},
-        {"query fails", {.query_error = 1610}, std::nullopt, ProbeStatus::Error, "QueryDisplayConfig: Win32 error 1610"},
+        {"query fails",
+         {.query_error = 1610},
+         std::nullopt,
+         ProbeStatus::Error,
+         "QueryDisplayConfig: Win32 error 1610"},
         {"no panel in either list", {}, win::fake::FakeTopology{}, ProbeStatus::Unavailable, "no internal panel found"},
-        {"the full list fails", {}, win::fake::FakeTopology{.query_error = 5}, ProbeStatus::Unavailable,
+        {"the full list fails",
+         {},
+         win::fake::FakeTopology{.query_error = 5},
+         ProbeStatus::Unavailable,
          "no internal panel found"},
     };
     for (const auto& c : cases) {

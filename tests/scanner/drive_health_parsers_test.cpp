@@ -32,7 +32,8 @@ TEST(NvmeHealthRequest, AsksForLogPageTwoIn560Bytes) {
 
 TEST(NvmeHealthLog, CompositeTemperatureWindow) {
     const std::pair<std::uint16_t, std::optional<std::int32_t>> cases[] = {
-        {310, 37}, {223, -50}, {423, 150}, {222, std::nullopt}, {424, std::nullopt}, {0, std::nullopt}, {500, std::nullopt}};
+        {310, 37},           {223, -50},        {423, 150},         {222, std::nullopt},
+        {424, std::nullopt}, {0, std::nullopt}, {500, std::nullopt}};
     for (const auto& [kelvin, celsius] : cases) {
         NvmeHealthLog log;
         log.composite_kelvin = kelvin;
@@ -94,9 +95,9 @@ TEST(NvmeHealthReply, LogIsFoundOnlyWhereItFits) {
     };
     const Case cases[] = {
         {40, 512, 48},
-        {40, 4096, 48},          // a longer length is fine: 512 bytes are taken
+        {40, 4096, 48},  // a longer length is fine: 512 bytes are taken
         {40, 511, std::nullopt},
-        {41, 512, std::nullopt},  // 8 + 41 + 512 > 560
+        {41, 512, std::nullopt},           // 8 + 41 + 512 > 560
         {0xFFFFFFF8u, 512, std::nullopt},  // 8 + offset wraps to 0 in 32 bits
         {0xFFFFFFFFu, 512, std::nullopt},
     };
@@ -150,11 +151,11 @@ TEST(AtaSmartValues, RemainingLifeTriesItsIdsInOrder) {
         std::optional<std::uint64_t> life;
     };
     const Case cases[] = {
-        {{{231, 101}, {177, 95}}, MediaType::Ssd, 95},   // 101 is out of range: the next id
-        {{{177, 95}, {231, 80}}, MediaType::Ssd, 80},    // id order, not slot order
+        {{{231, 101}, {177, 95}}, MediaType::Ssd, 95},  // 101 is out of range: the next id
+        {{{177, 95}, {231, 80}}, MediaType::Ssd, 80},   // id order, not slot order
         {{{233, 100}}, MediaType::Ssd, 100},
         {{{169, 0}}, MediaType::Unknown, 0},
-        {{{231, 90}}, MediaType::Hdd, std::nullopt},     // rotating media: never
+        {{{231, 90}}, MediaType::Hdd, std::nullopt},              // rotating media: never
         {{{231, 101}, {231, 50}}, MediaType::Ssd, std::nullopt},  // only the first 231 counts
         {{{202, 200}}, MediaType::Ssd, std::nullopt},
     };
@@ -162,9 +163,13 @@ TEST(AtaSmartValues, RemainingLifeTriesItsIdsInOrder) {
 }
 
 TEST(AtaSmartValues, TemperatureCountersAndFallbacks) {
-    Smart s = ata({{194, 100, 100, 0x1E00}, {190, 100, 100, 41}, {9, 100, 100, (1ull << 32) + 16},
-                   {192, 100, 100, 12}, {5, 100, 100, 3}, {197, 100, 100, 0x1'0000'0002ull}});
-    EXPECT_EQ(s.temperature_c, 41);  // 194's lowest byte is 0: out of range
+    Smart s = ata({{194, 100, 100, 0x1E00},
+                   {190, 100, 100, 41},
+                   {9, 100, 100, (1ull << 32) + 16},
+                   {192, 100, 100, 12},
+                   {5, 100, 100, 3},
+                   {197, 100, 100, 0x1'0000'0002ull}});
+    EXPECT_EQ(s.temperature_c, 41);    // 194's lowest byte is 0: out of range
     EXPECT_EQ(s.power_on_hours, 16u);  // only the lower 32 bits
     EXPECT_EQ(s.unsafe_shutdowns, 12u);
     EXPECT_EQ(s.reallocated_sectors, 3u);
@@ -176,7 +181,7 @@ TEST(AtaSmartValues, TemperatureCountersAndFallbacks) {
 
     s = ata({{194, 100, 100, 200}, {174, 100, 100, 7}, {192, 100, 100, 12}});
     EXPECT_EQ(s.temperature_c, std::nullopt);  // 200 °C and no 190
-    EXPECT_EQ(s.unsafe_shutdowns, 7u);          // 174 before 192
+    EXPECT_EQ(s.unsafe_shutdowns, 7u);         // 174 before 192
     EXPECT_EQ(ata({{194, 100, 100, 0x3C002D}}).temperature_c, 45);
     EXPECT_EQ(ata({{190, 100, 100, 150}}).temperature_c, 150);
     EXPECT_EQ(ata({{1, 100}}).power_on_hours, std::nullopt);

@@ -2,10 +2,10 @@
 // order, on which handle, and the failure texts when none answers.
 #include <gtest/gtest.h>
 
+#include "scanner/fake_drives.hpp"
 #include "scanner/storage/ata_smart.hpp"
 #include "scanner/storage/drive_health.hpp"
 #include "scanner/storage/drive_properties.hpp"
-#include "scanner/fake_drives.hpp"
 
 namespace zorvan::scanner {
 namespace {
@@ -78,23 +78,52 @@ TEST(ReadDriveSmart, SourcesByBusAndTheirFailureTexts) {
     };
     const std::uint32_t Q = win::kIoctlStorageQueryProperty, A = win::kIoctlAtaPassThrough;
     const Case cases[] = {
-        {"nvme only", 17, std::nullopt, good_ata, std::nullopt,
-         {"NVMe health log: Win32 error 1 (invalid function)"}, {Q}},
-        {"nvme short", 17, testing::nvme_reply(testing::NvmeHealthLog{}.bytes(), 40, 511), std::nullopt, std::nullopt,
-         {"NVMe health log: short reply"}, {Q}},
+        {"nvme only",
+         17,
+         std::nullopt,
+         good_ata,
+         std::nullopt,
+         {"NVMe health log: Win32 error 1 (invalid function)"},
+         {Q}},
+        {"nvme short",
+         17,
+         testing::nvme_reply(testing::NvmeHealthLog{}.bytes(), 40, 511),
+         std::nullopt,
+         std::nullopt,
+         {"NVMe health log: short reply"},
+         {Q}},
         {"sata only", 11, good_nvme, good_ata, DriveBus::Sata, {}, {A}},
         {"ata bus", 3, good_nvme, good_ata, DriveBus::Sata, {}, {A}},
         {"raid: nvme fails, ata answers", 8, std::nullopt, good_ata, DriveBus::Sata, {}, {Q, A}},
         {"raid: nvme answers", 8, good_nvme, good_ata, DriveBus::Nvme, {}, {Q}},
-        {"scsi: both fail, nvme first", 1, std::nullopt, std::nullopt, std::nullopt,
+        {"scsi: both fail, nvme first",
+         1,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {"NVMe health log: Win32 error 1 (invalid function)", "ATA SMART READ DATA: Win32 error 5 (access denied)"},
          {Q, A}},
-        {"device error", 11, std::nullopt, testing::ata_reply(sector, 0x51), std::nullopt,
-         {"ATA SMART READ DATA: device error (status 0x51)"}, {A}},
-        {"device error, low status", 11, std::nullopt, testing::ata_reply(sector, 0x01), std::nullopt,
-         {"ATA SMART READ DATA: device error (status 0x01)"}, {A}},
-        {"no attributes", 11, std::nullopt, testing::ata_reply(testing::ata_smart_sector({})), std::nullopt,
-         {"ATA SMART data has no attributes"}, {A}},
+        {"device error",
+         11,
+         std::nullopt,
+         testing::ata_reply(sector, 0x51),
+         std::nullopt,
+         {"ATA SMART READ DATA: device error (status 0x51)"},
+         {A}},
+        {"device error, low status",
+         11,
+         std::nullopt,
+         testing::ata_reply(sector, 0x01),
+         std::nullopt,
+         {"ATA SMART READ DATA: device error (status 0x01)"},
+         {A}},
+        {"no attributes",
+         11,
+         std::nullopt,
+         testing::ata_reply(testing::ata_smart_sector({})),
+         std::nullopt,
+         {"ATA SMART data has no attributes"},
+         {A}},
         {"other bus, ata keeps sata", 0, std::nullopt, good_ata, DriveBus::Sata, {}, {Q, A}},
     };
     for (const auto& c : cases) {

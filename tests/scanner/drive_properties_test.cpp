@@ -13,8 +13,8 @@
 namespace zorvan::scanner {
 namespace {
 
-using testing::StorageDescriptor;
 using testing::set_u32;
+using testing::StorageDescriptor;
 
 constexpr const char* kDrive = "\\\\.\\PhysicalDrive0";
 
@@ -23,19 +23,20 @@ TEST(DriveModel, ProductAloneOrVendorAndProduct) {
         std::optional<std::string> vendor, product, model;
     };
     const Case cases[] = {
-        {"Acme", "ACME Disk 1", "ACME Disk 1"},   // the product starts with the vendor, any case
+        {"Acme", "ACME Disk 1", "ACME Disk 1"},  // the product starts with the vendor, any case
         {"ATA", "XY1000", "ATA XY1000"},
         {"NVMe", "Fast 512", "Fast 512"},
         {"nvME", "Fast 512", "Fast 512"},
         {"NVMe1", "Fast 512", "NVMe1 Fast 512"},  // only the four letters themselves count
         {std::nullopt, "XY1000", "XY1000"},
         {"Acme", std::nullopt, std::nullopt},
-        {"Ärzte", "ÄRZTE Disk", "ÄRZTE Disk"},    // Unicode case, not only ASCII
-        {"ΣΥΣ", "σύσ drive", "ΣΥΣ σύσ drive"},    // an accent is no case: no prefix
+        {"Ärzte", "ÄRZTE Disk", "ÄRZTE Disk"},  // Unicode case, not only ASCII
+        {"ΣΥΣ", "σύσ drive", "ΣΥΣ σύσ drive"},  // an accent is no case: no prefix
         {"Wd", "WDC WD10EZEX", "WDC WD10EZEX"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(drive_model(c.vendor, c.product), c.model) << c.vendor.value_or("-") << " / " << c.product.value_or("-");
+        EXPECT_EQ(drive_model(c.vendor, c.product), c.model)
+            << c.vendor.value_or("-") << " / " << c.product.value_or("-");
     }
 }
 
@@ -57,7 +58,7 @@ TEST(DeviceDescriptor, TextsBusAndRemovable) {
 
 TEST(DeviceDescriptor, EveryBusTypeAndTheUnlistedOnes) {
     const std::pair<std::uint32_t, DriveBus> buses[] = {
-        {3, DriveBus::Sata}, {11, DriveBus::Sata}, {7, DriveBus::Usb},    {17, DriveBus::Nvme},
+        {3, DriveBus::Sata},  {11, DriveBus::Sata}, {7, DriveBus::Usb},   {17, DriveBus::Nvme},
         {8, DriveBus::Other}, {1, DriveBus::Other}, {0, DriveBus::Other}, {19, DriveBus::Other}};
     for (const auto& [type, bus] : buses) {
         StorageDescriptor d{std::nullopt, "Disk", std::nullopt, std::nullopt, type};
@@ -117,7 +118,10 @@ TEST(DeviceDescriptor, OffsetsOutsideTheReplyAreNotRead) {
 }
 
 TEST(DeviceDescriptor, TextsAreCleanedAndCut) {
-    StorageDescriptor d{std::nullopt, "Disk\xFF" "X", std::string(80, 'r'), std::string(200, 's')};
+    StorageDescriptor d{std::nullopt,
+                        "Disk\xFF"
+                        "X",
+                        std::string(80, 'r'), std::string(200, 's')};
     const auto p = parse_device_descriptor(d.bytes());
     EXPECT_EQ(p->model, "Disk\uFFFDX");  // invalid UTF-8 becomes U+FFFD
     EXPECT_EQ(p->firmware, std::string(64, 'r'));
@@ -131,7 +135,8 @@ TEST(DeviceDescriptor, TextsAreCleanedAndCut) {
 }
 
 // The fake drive answers the descriptor and, when given, the seek-penalty property.
-void script_drive(win::fake::FakePlatform& m, const StorageDescriptor& d, std::optional<std::vector<std::uint8_t>> penalty) {
+void script_drive(win::fake::FakePlatform& m, const StorageDescriptor& d,
+                  std::optional<std::vector<std::uint8_t>> penalty) {
     auto& drive = m.files.add_device(kDrive);
     drive.on(win::kIoctlStorageQueryProperty, [d, penalty](std::span<const std::uint8_t> in) -> win::fake::IoctlReply {
         if (in.size() < 8) return {win::kErrorInvalidParameter, {}};
@@ -159,7 +164,7 @@ TEST(QueryDeviceProperties, MediumFromTheSeekPenalty) {
         {17, testing::seek_penalty_reply(true), MediaType::Ssd, 1},  // NVMe: never asked
         {11, testing::seek_penalty_reply(true), MediaType::Hdd, 2},
         {11, testing::seek_penalty_reply(false), MediaType::Ssd, 2},
-        {7, std::nullopt, MediaType::Unknown, 2},                   // a USB bridge that cannot tell
+        {7, std::nullopt, MediaType::Unknown, 2},  // a USB bridge that cannot tell
         {7, testing::seek_penalty_reply(false), MediaType::Ssd, 2},
         {11, std::vector<std::uint8_t>(8, 1), MediaType::Unknown, 2},  // too short to hold the flag
     };
@@ -177,7 +182,9 @@ TEST(QueryDeviceProperties, MediumFromTheSeekPenalty) {
             EXPECT_EQ(io.input[4], 0);  // standard query
         }
         EXPECT_EQ(m.files.ioctls()[0].output_size, 1024u);
-        if (c.queries == 2) { EXPECT_EQ(m.files.ioctls()[1].output_size, 12u); }
+        if (c.queries == 2) {
+            EXPECT_EQ(m.files.ioctls()[1].output_size, 12u);
+        }
         EXPECT_EQ(m.open_handles(), "");
     }
 }

@@ -55,16 +55,14 @@ TEST(ParseEdid, ManufacturerLettersOnlyWhenEveryCodeIsALetter) {
         std::uint8_t high, low;
         std::optional<std::string> letters;
     } cases[] = {
-        {0x04, 0x21, "AAA"},
-        {0x6B, 0x5A, "ZZZ"},        // 26, 26, 26
-        {0x09, 0xE5, "BOE"},
-        {0x00, 0x21, std::nullopt},  // first code 0
-        {0x6F, 0x5A, std::nullopt},  // first code 27
-        {0x04, 0x01, std::nullopt},  // second code 0
-        {0x07, 0x61, std::nullopt},  // second code 27
-        {0x04, 0x20, std::nullopt},  // third code 0
-        {0x04, 0x3F, std::nullopt},  // third code 31
-        {0x84, 0x21, "AAA"},         // bit 15 is not part of any code
+        {0x04, 0x21, "AAA"},        {0x6B, 0x5A, "ZZZ"},         // 26, 26, 26
+        {0x09, 0xE5, "BOE"},        {0x00, 0x21, std::nullopt},  // first code 0
+        {0x6F, 0x5A, std::nullopt},                              // first code 27
+        {0x04, 0x01, std::nullopt},                              // second code 0
+        {0x07, 0x61, std::nullopt},                              // second code 27
+        {0x04, 0x20, std::nullopt},                              // third code 0
+        {0x04, 0x3F, std::nullopt},                              // third code 31
+        {0x84, 0x21, "AAA"},                                     // bit 15 is not part of any code
     };
     for (const auto& c : cases) {
         const auto info = parsed(EdidBuilder().manufacturer_bytes(c.high, c.low).bytes());
@@ -298,7 +296,9 @@ void expect_text(const std::string& id, const char* what, const nlohmann::json& 
     }
     const std::string theirs = trimmed(decoder.get<std::string>());
     if (theirs.empty()) {
-        if (!stops_early) { EXPECT_FALSE(ours) << id << " " << what; }
+        if (!stops_early) {
+            EXPECT_FALSE(ours) << id << " " << what;
+        }
         return;
     }
     ASSERT_TRUE(ours) << id << " " << what;
@@ -324,7 +324,9 @@ TEST(ParseEdidRealPanels, AgreeWithTheIndependentDecoder) {
             EXPECT_EQ(info.manufacturer, d["manufacturer"].get<std::string>()) << id;
         }
         EXPECT_EQ(info.product_code, d["productCode"].get<int>()) << id;
-        if (!d["serialNumber"].is_null()) { EXPECT_EQ(info.serial_number, d["serialNumber"].get<std::uint32_t>()) << id; }
+        if (!d["serialNumber"].is_null()) {
+            EXPECT_EQ(info.serial_number, d["serialNumber"].get<std::uint32_t>()) << id;
+        }
 
         ASSERT_FALSE(info.timings.empty()) << id;
         const auto& first = d["firstTiming"];

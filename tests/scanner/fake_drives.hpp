@@ -17,11 +17,11 @@ inline std::string drive_path(std::uint32_t n) { return "\\\\.\\PhysicalDrive" +
 
 struct ScriptedDrive {
     zorvan::testing::StorageDescriptor descriptor;
-    std::optional<bool> seek_penalty = false;                  // none: the query fails
+    std::optional<bool> seek_penalty = false;  // none: the query fails
     std::uint64_t disk_size = 512'110'190'592;
-    std::optional<std::vector<std::uint8_t>> nvme_reply;        // none: the query fails with nvme_error
+    std::optional<std::vector<std::uint8_t>> nvme_reply;  // none: the query fails with nvme_error
     std::uint32_t nvme_error = win::kErrorInvalidFunction;
-    std::optional<std::vector<std::uint8_t>> ata_reply;         // none: the request fails with ata_error
+    std::optional<std::vector<std::uint8_t>> ata_reply;  // none: the request fails with ata_error
     std::uint32_t ata_error = win::kErrorAccessDenied;
 };
 
@@ -61,7 +61,8 @@ inline ScriptedDrive nvme_drive(std::string serial = "NV-1") {
 inline ScriptedDrive sata_drive(std::string serial = "SA-1") {
     ScriptedDrive d;
     d.descriptor = {std::nullopt, "Northdisk NS256S", "NS02", std::move(serial), win::kBusTypeSata};
-    d.ata_reply = zorvan::testing::ata_reply(zorvan::testing::ata_smart_sector({{9, 100, 100, 77}, {194, 100, 100, 31}}));
+    d.ata_reply =
+        zorvan::testing::ata_reply(zorvan::testing::ata_smart_sector({{9, 100, 100, 77}, {194, 100, 100, 31}}));
     return d;
 }
 

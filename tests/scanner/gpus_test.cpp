@@ -64,7 +64,8 @@ TEST(GpuKind, EveryVendorRow) {
         // The PCI id database's names, as the Linux build has them: an integrated Rembrandt
         // carries no kind word, a discrete Navi card does.
         {"1002", "1681", "Advanced Micro Devices, Inc. [AMD/ATI] Rembrandt [Radeon 680M]", GpuKind::Unknown},
-        {"1002", "73DF", "Advanced Micro Devices, Inc. [AMD/ATI] Navi 22 [Radeon RX 6700/6700 XT/6750 XT / 6800M/6850M XT]",
+        {"1002", "73DF",
+         "Advanced Micro Devices, Inc. [AMD/ATI] Navi 22 [Radeon RX 6700/6700 XT/6750 XT / 6800M/6850M XT]",
          GpuKind::Dedicated},
         {"1002", "0000", "Radeon RX-Vega graphics", GpuKind::Integrated},  // " rx " needs its spaces
         {"1002", "0000", "Radeon RX Vega graphics", GpuKind::Dedicated},   // the first word found decides
@@ -79,7 +80,8 @@ TEST(GpuKind, EveryVendorRow) {
     }
 }
 
-constexpr const char* kDriverKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\";
+constexpr const char* kDriverKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\";
 
 // An adapter with a PCI id, a description and a driver key holding the given values.
 win::fake::FakeDevNode adapter(win::fake::FakePlatform& fake, int n, std::string_view id,
@@ -102,8 +104,8 @@ std::vector<GpuInfo> collect(win::fake::FakePlatform& fake) {
 TEST(CollectGpus, AdaptersWithTheirDriverKeys) {
     win::fake::FakePlatform fake;
     auto intel = adapter(fake, 0, "PCI\\VEN_8086&DEV_46A6&SUBSYS_0B041028&REV_0C", "  Intel(R) Iris(R) Xe Graphics ");
-    fake.registry.set_value(win::kHkeyLocalMachine, *intel.driver_key, "HardwareInformation.qwMemorySize", win::kRegQword,
-                            {0, 0, 0, 0x80, 0, 0, 0, 0});
+    fake.registry.set_value(win::kHkeyLocalMachine, *intel.driver_key, "HardwareInformation.qwMemorySize",
+                            win::kRegQword, {0, 0, 0, 0x80, 0, 0, 0, 0});
     fake.registry.set_string(win::kHkeyLocalMachine, *intel.driver_key, "DriverVersion", " 31.0.101.4255 ");
     fake.setup.add_device(win::kGuidDevclassDisplay, intel);
 
@@ -159,8 +161,12 @@ TEST(CollectGpus, VideoMemoryKindsAndTheSecondName) {
     for (const auto& c : cases) {
         win::fake::FakePlatform fake;
         auto node = adapter(fake, 0, "PCI\\VEN_1002&DEV_73DF", "AMD Radeon RX 6800M");
-        if (c.first) fake.registry.set_value(win::kHkeyLocalMachine, *node.driver_key, "HardwareInformation.qwMemorySize", c.first->first, c.first->second);
-        if (c.second) fake.registry.set_value(win::kHkeyLocalMachine, *node.driver_key, "HardwareInformation.MemorySize", c.second->first, c.second->second);
+        if (c.first)
+            fake.registry.set_value(win::kHkeyLocalMachine, *node.driver_key, "HardwareInformation.qwMemorySize",
+                                    c.first->first, c.first->second);
+        if (c.second)
+            fake.registry.set_value(win::kHkeyLocalMachine, *node.driver_key, "HardwareInformation.MemorySize",
+                                    c.second->first, c.second->second);
         fake.registry.set_dword(win::kHkeyLocalMachine, *node.driver_key, "DriverVersion", 31);  // a number: no version
         fake.setup.add_device(win::kGuidDevclassDisplay, node);
         const auto gpus = collect(fake);

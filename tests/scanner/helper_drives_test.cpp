@@ -14,19 +14,19 @@ using namespace zorvan::scanner::testing_drives;
 TEST(HelperDrives, OnlyReadDrivesLeaveRecordsAndEveryHandleIsClosed) {
     win::fake::FakePlatform m;
     add_drive(m, 0, nvme_drive("NV-0"));
-    m.files.add_device(drive_path(1)).open_error = win::kErrorAccessDenied;            // cannot open
-    m.files.add_device(drive_path(2)).fail(win::kIoctlStorageQueryProperty, 1117);     // cannot describe
+    m.files.add_device(drive_path(1)).open_error = win::kErrorAccessDenied;         // cannot open
+    m.files.add_device(drive_path(2)).fail(win::kIoctlStorageQueryProperty, 1117);  // cannot describe
     ScriptedDrive spaces;
     spaces.descriptor = {"Microsoft", "Storage Space", std::nullopt, std::nullopt, win::kBusTypeSpaces};
-    add_drive(m, 3, spaces);                                                          // skipped
+    add_drive(m, 3, spaces);  // skipped
     ScriptedDrive usb = sata_drive("USB-1");
     usb.descriptor.bus_type = win::kBusTypeUsb;
-    add_drive(m, 4, usb);                                                             // never asked
+    add_drive(m, 4, usb);  // never asked
     ScriptedDrive silent = sata_drive("SA-5");
     silent.ata_reply.reset();
-    add_drive(m, 5, silent);                                                          // read fails
+    add_drive(m, 5, silent);  // read fails
     add_drive(m, 31, sata_drive("SA-31"));
-    add_drive(m, 32, sata_drive("SA-32"));                                            // past the range
+    add_drive(m, 32, sata_drive("SA-32"));  // past the range
 
     zs::DriveRange range{0, zs::kDriveNumbers};
     auto first = zs::next_drive_health(m.files, range);

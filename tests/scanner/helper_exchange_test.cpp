@@ -46,7 +46,7 @@ FakeHelperScript answers(std::vector<FakePipeRead> reads) {
 struct Scenario {
     const char* name;
     FakeHelperScript script;
-    std::string outcome;     // whole text, or its start when `prefix`
+    std::string outcome;      // whole text, or its start when `prefix`
     std::size_t cancels = 0;  // cancel calls: one exactly when a pending connection was given up
     bool prefix = false;
 };
@@ -54,7 +54,9 @@ struct Scenario {
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> out;
     const auto add = [&out](const char* name, FakeHelperScript s, std::string outcome, std::size_t cancels = 0,
-                            bool prefix = false) { out.push_back({name, std::move(s), std::move(outcome), cancels, prefix}); };
+                            bool prefix = false) {
+        out.push_back({name, std::move(s), std::move(outcome), cancels, prefix});
+    };
 
     add("answers one drive", answers({{bytes(kOneDrive)}}), "drives 1");
     add("answers the empty list", answers({{bytes(kNoDrive)}}), "drives 0");

@@ -56,8 +56,7 @@ TEST(ReadSmbiosTable, FailuresBecomeTheWindowsErrorText) {
     };
     const Case cases[] = {
         {"no table", [](auto&, std::size_t) {}, "GetSystemFirmwareTable: Win32 error 1168"},
-        {"size query refused",
-         [](auto& f, std::size_t) { f.fail_error = win::kErrorAccessDenied; },
+        {"size query refused", [](auto& f, std::size_t) { f.fail_error = win::kErrorAccessDenied; },
          "GetSystemFirmwareTable: Win32 error 5 (access denied)"},
         {"read refused after the probe",
          [](auto& f, std::size_t call) {
@@ -111,7 +110,9 @@ TEST(CollectIdentity, ReadAndParseFailuresAreErrorsWithTheirText) {
 
 TEST(CollectIdentity, FillsEveryFieldFromSystemAndBoard) {
     SmbiosTableBuilder t;
-    t.add(testing::system_information(laptop_system())).add(testing::baseboard("/7F3K2Q9/CNWS1002300A2/")).end_of_table();
+    t.add(testing::system_information(laptop_system()))
+        .add(testing::baseboard("/7F3K2Q9/CNWS1002300A2/"))
+        .end_of_table();
     const IdentityInfo info = identity_of(t);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_EQ(info.reason, std::nullopt);

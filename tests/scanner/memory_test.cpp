@@ -74,14 +74,14 @@ TEST(CollectMemory, SizeWord) {
         std::optional<std::uint64_t> bytes;
     };
     const Case cases[] = {
-        {0x8200, 0, 40, 524'288},                      // 512 KiB: the top bit counts in KiB
-        {0x4000, 0, 40, 17'179'869'184},               // 16,384 MiB
-        {0x7FFF, 65'536, 40, 68'719'476'736},          // the extended size, in MiB
-        {0x7FFF, 0x80010000, 40, 68'719'476'736},      // its top bit is reserved
-        {0x7FFF, 65'536, 32, 68'719'476'736},          // just long enough
-        {0x7FFF, 65'536, 28, std::nullopt},            // no extended size to read
-        {0xFFFF, 0, 40, std::nullopt},                 // unknown
-        {0x0001, 0, 14, 1'048'576},                    // the shortest device that counts
+        {0x8200, 0, 40, 524'288},                  // 512 KiB: the top bit counts in KiB
+        {0x4000, 0, 40, 17'179'869'184},           // 16,384 MiB
+        {0x7FFF, 65'536, 40, 68'719'476'736},      // the extended size, in MiB
+        {0x7FFF, 0x80010000, 40, 68'719'476'736},  // its top bit is reserved
+        {0x7FFF, 65'536, 32, 68'719'476'736},      // just long enough
+        {0x7FFF, 65'536, 28, std::nullopt},        // no extended size to read
+        {0xFFFF, 0, 40, std::nullopt},             // unknown
+        {0x0001, 0, 14, 1'048'576},                // the shortest device that counts
     };
     for (const auto& c : cases) {
         DeviceFields d;
@@ -101,14 +101,10 @@ TEST(CollectMemory, SpeedWordAndExtendedSpeedByVersion) {
     };
     const Case cases[] = {
         {0xFFFF, 6400, 3, 2, 92, 65'535},  // before 3.3 the word means what it says
-        {0xFFFF, 6400, 3, 3, 92, 6400},
-        {0xFFFF, 6400, 4, 0, 92, 6400},
-        {0xFFFF, 6400, 3, 3, 88, 6400},
-        {0xFFFF, 6400, 3, 3, 84, std::nullopt},
-        {0, 6400, 3, 4, 92, std::nullopt},
-        {4800, 6400, 3, 4, 92, 4800},
-        {3200, 0, 2, 8, 23, 3200},
-        {3200, 0, 2, 8, 22, std::nullopt},
+        {0xFFFF, 6400, 3, 3, 92, 6400},    {0xFFFF, 6400, 4, 0, 92, 6400},
+        {0xFFFF, 6400, 3, 3, 88, 6400},    {0xFFFF, 6400, 3, 3, 84, std::nullopt},
+        {0, 6400, 3, 4, 92, std::nullopt}, {4800, 6400, 3, 4, 92, 4800},
+        {3200, 0, 2, 8, 23, 3200},         {3200, 0, 2, 8, 22, std::nullopt},
     };
     for (const auto& c : cases) {
         DeviceFields d;
@@ -138,8 +134,8 @@ TEST(CollectMemory, ShortDevicesLeaveTheirLaterFieldsOut) {
 
 TEST(CollectMemory, TypeNames) {
     const std::pair<std::uint8_t, std::optional<std::string>> cases[] = {
-        {0x12, "DDR"},    {0x13, "DDR2"},   {0x18, "DDR3"},   {0x1A, "DDR4"}, {0x1B, "LPDDR"},
-        {0x1C, "LPDDR2"}, {0x1D, "LPDDR3"}, {0x1E, "LPDDR4"}, {0x22, "DDR5"}, {0x23, "LPDDR5"},
+        {0x12, "DDR"},        {0x13, "DDR2"},       {0x18, "DDR3"},       {0x1A, "DDR4"},       {0x1B, "LPDDR"},
+        {0x1C, "LPDDR2"},     {0x1D, "LPDDR3"},     {0x1E, "LPDDR4"},     {0x22, "DDR5"},       {0x23, "LPDDR5"},
         {0x02, std::nullopt}, {0x14, std::nullopt}, {0x00, std::nullopt}, {0xFF, std::nullopt},
     };
     for (const auto& [code, name] : cases) {
@@ -192,9 +188,9 @@ TEST(CollectMemory, WhichDevicesCount) {
     SmbiosTableBuilder t;
     DeviceFields device;
     t.add(testing::memory_array(0x1000, 2))
-        .add(testing::memory_array(0x2000, 4, /*use=*/5))  // video memory: not counted
+        .add(testing::memory_array(0x2000, 4, /*use=*/5))         // video memory: not counted
         .add(testing::memory_array(0x3000, 2, 3, /*length=*/14))  // too short for the device count
-        .add(testing::memory_array(0x4000, 2, 3, /*length=*/5));   // too short for the use byte
+        .add(testing::memory_array(0x4000, 2, 3, /*length=*/5));  // too short for the use byte
     device.locator = "in the first array";
     t.add(testing::memory_device(device, 0x1100));
     device.size = 0;
@@ -285,8 +281,8 @@ TEST(CollectMemory, TotalsAndStatus) {
          1},
         {"an unknown size stops the sum", true, std::nullopt, table_with({known, unknown}), ProbeStatus::Ok,
          std::nullopt, std::nullopt, 2},
-        {"an unknown size, Windows' total", true, 4 * 1024 * 1024, table_with({unknown}), ProbeStatus::Ok,
-         std::nullopt, 4 * kGiB, 1},
+        {"an unknown size, Windows' total", true, 4 * 1024 * 1024, table_with({unknown}), ProbeStatus::Ok, std::nullopt,
+         4 * kGiB, 1},
         {"no table: the totals alone", true, 16 * 1024 * 1024, panicked, ProbeStatus::Ok,
          "modules unavailable: SMBIOS read panicked", 16 * kGiB, 0},
         {"a table that does not parse", true, std::nullopt, std::vector<std::uint8_t>(5, 0), ProbeStatus::Ok,

@@ -142,7 +142,8 @@ TEST(ReportJson, EmptyListsAndAbsentOsValues) {
     EXPECT_NE(text.find(R"("gpus":[])"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("storage":[])"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("os":{"name":null,"version":null,"build":null,"arch":null})"), std::string::npos);
-    EXPECT_EQ(base::write_value(os_info_to_value(OsInfo{})), R"({"arch":null,"build":null,"name":null,"version":null})");
+    EXPECT_EQ(base::write_value(os_info_to_value(OsInfo{})),
+              R"({"arch":null,"build":null,"name":null,"version":null})");
 }
 
 TEST(ReportJson, SmartWriterIsReusableInsideOtherDocuments) {

@@ -154,8 +154,8 @@ TEST(ParseRsmb, StringLookupByNumber) {
     t.add(SmbiosStructureBuilder(11, 8)
               .text(4, "first")
               .text(5, "second")
-              .byte(6, 3)  // one past the last string
-              .byte(7, 0)) // no string
+              .byte(6, 3)                                           // one past the last string
+              .byte(7, 0))                                          // no string
         .add(SmbiosStructureBuilder(11, 6).byte(4, 1).byte(5, 1));  // numbers, but no strings at all
     const auto block = t.rsmb(3, 0);
     const auto parsed = parse_rsmb(block);

@@ -3,9 +3,9 @@
 // two flags, and the 16-entry cut. Every handle is closed in every outcome.
 #include <gtest/gtest.h>
 
+#include "base/record_writer.hpp"
 #include "base/text.hpp"
 #include "scanner/fake_drives.hpp"
-#include "base/record_writer.hpp"
 #include "scanner/model/report_fields.hpp"
 #include "scanner/sections/storage.hpp"
 
@@ -99,10 +99,11 @@ TEST(ScanStorage, ErrorEntriesForOpenAndDescriptorFailures) {
     EXPECT_EQ(s.drives[2].reason, "open \\\\.\\PhysicalDrive5: Win32 error 21 (device not ready)");
     EXPECT_EQ(s.drives[3].reason, "StorageDeviceProperty: Win32 error 1117 (I/O device error)");
     const std::string json = base::json_text(s.drives[1]);
-    EXPECT_EQ(json,
-              R"j({"status":"error","reason":"open \\\\.\\PhysicalDrive3: Win32 error 5 (access denied)","model":null,)j"
-              R"j("serial":null,"firmware":null,"bus":"other","mediaType":"unknown","capacityBytes":null,)j"
-              R"j("isSystemDisk":false,"removable":false,"smart":null,"rawSmart":null})j");
+    EXPECT_EQ(
+        json,
+        R"j({"status":"error","reason":"open \\\\.\\PhysicalDrive3: Win32 error 5 (access denied)","model":null,)j"
+        R"j("serial":null,"firmware":null,"bus":"other","mediaType":"unknown","capacityBytes":null,)j"
+        R"j("isSystemDisk":false,"removable":false,"smart":null,"rawSmart":null})j");
     EXPECT_FALSE(s.locked);  // elevated: an error entry changes neither flag
     EXPECT_FALSE(s.helper_used);
 }
@@ -138,7 +139,8 @@ TEST(ScanStorage, HealthReasonWithAndWithoutElevation) {
         const StorageScan s = scan(m, elevated);
         ASSERT_EQ(s.drives.size(), 1u);
         EXPECT_EQ(s.drives[0].status, ProbeStatus::Ok);
-        EXPECT_EQ(s.drives[0].reason, std::string("SMART unavailable") + (elevated ? "" : " (not running as administrator)") +
+        EXPECT_EQ(s.drives[0].reason, std::string("SMART unavailable") +
+                                          (elevated ? "" : " (not running as administrator)") +
                                           ": ATA SMART READ DATA: Win32 error 5 (access denied)");
         EXPECT_EQ(s.drives[0].bus, DriveBus::Sata);
         EXPECT_EQ(s.drives[0].smart, std::nullopt);
@@ -172,7 +174,8 @@ TEST(ScanStorage, HelperRecordMatchedByNumberAndSerial) {
         if (c.used) {
             EXPECT_EQ(d.reason, std::nullopt) << c.name;
             EXPECT_EQ(d.smart->power_on_hours, 999u) << c.name;
-            EXPECT_EQ(d.raw_smart, base::encode_raw_base64(std::vector<std::uint8_t>(512, 0xAB), kRawSmartCap)) << c.name;
+            EXPECT_EQ(d.raw_smart, base::encode_raw_base64(std::vector<std::uint8_t>(512, 0xAB), kRawSmartCap))
+                << c.name;
         } else {
             EXPECT_NE(d.reason, std::nullopt) << c.name;
             EXPECT_EQ(d.raw_smart, std::nullopt) << c.name;
@@ -275,7 +278,9 @@ TEST(ScanStorage, CapacityOnlyWhenTheGeometryTellsIt) {
     EXPECT_EQ(s.drives[1].capacity_bytes, std::nullopt);
     EXPECT_EQ(s.drives[1].reason, std::nullopt);
     for (const auto& io : m.files.ioctls()) {
-        if (io.code == win::kIoctlDiskGetDriveGeometryEx) { EXPECT_EQ(io.output_size, 256u); }
+        if (io.code == win::kIoctlDiskGetDriveGeometryEx) {
+            EXPECT_EQ(io.output_size, 256u);
+        }
     }
 }
 

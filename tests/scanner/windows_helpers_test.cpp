@@ -61,10 +61,8 @@ TEST(IsProcessElevated, AnswersFromTheTokenAndAlwaysClosesIt) {
         bool expected;
     };
     const Case cases[] = {
-        {"open fails", false, true, 1, false},
-        {"query fails", true, false, 1, false},
-        {"not elevated", true, true, 0, false},
-        {"elevated", true, true, 1, true},
+        {"open fails", false, true, 1, false},           {"query fails", true, false, 1, false},
+        {"not elevated", true, true, 0, false},          {"elevated", true, true, 1, true},
         {"any non-zero value", true, true, 0x100, true},
     };
     for (const auto& c : cases) {

@@ -112,17 +112,18 @@ TEST(FixtureSections, ProcessorKeysFromCpuinfoAndBaseFrequency) {
                                       "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\7", "~MHz"),
                   (RegistryValue{RegistryValue::Dword{2800}}));
         for (const char* missing : {"8", "00", "0\\x"}) {
-            EXPECT_EQ(read_registry_value(platform.registry, win::kHkeyLocalMachine,
-                                          std::string("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\") + missing,
-                                          "~MHz"),
-                      std::nullopt)
+            EXPECT_EQ(
+                read_registry_value(platform.registry, win::kHkeyLocalMachine,
+                                    std::string("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\") + missing, "~MHz"),
+                std::nullopt)
                 << missing;
         }
         EXPECT_EQ(machine.open_handles(), "");
     }
     // Without cpufreq the clock /proc/cpuinfo shows is rounded; without cpuinfo there is no key.
     SysTree tree;
-    tree.file("/proc/cpuinfo", "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\ncpu MHz\t\t: 2096.519\n\n");
+    tree.file("/proc/cpuinfo",
+              "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\ncpu MHz\t\t: 2096.519\n\n");
     LinuxPlatform without_cpufreq(tree.root());
     auto platform = without_cpufreq.platform();
     EXPECT_EQ(read_registry_mhz(platform.registry), 2097u);

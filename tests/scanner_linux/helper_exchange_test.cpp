@@ -56,13 +56,15 @@ TEST(HelperExchangeOnLinux, TheProgramAnswersAsItsOwnHelper) {
 TEST(HelperExchangeOnLinux, AnotherProcessThatConnectsFirstIsRefused) {
     zorvan::testing::TempDir dir;
     // The started process lets a child of its own (another process id) write the document.
-    const auto outcome = exchange(script(dir, "intruder", std::string("\"") + ZORVAN_PROGRAM + "\" \"$1\" \"$2\"\nexit 0"));
+    const auto outcome =
+        exchange(script(dir, "intruder", std::string("\"") + ZORVAN_PROGRAM + "\" \"$1\" \"$2\"\nexit 0"));
     EXPECT_EQ(describe(outcome), "pipe client is not the helper");
 }
 
 TEST(HelperExchangeOnLinux, AHelperGivenABadPipeNameEndsWithoutAnswering) {
     zorvan::testing::TempDir dir;
-    const auto outcome = exchange(script(dir, "bad-name", std::string("exec \"") + ZORVAN_PROGRAM +
-                                                              "\" \"$1\" '\\\\.\\pipe\\zorvan-drive-health-bad_name'"));
+    const auto outcome = exchange(
+        script(dir, "bad-name",
+               std::string("exec \"") + ZORVAN_PROGRAM + "\" \"$1\" '\\\\.\\pipe\\zorvan-drive-health-bad_name'"));
     EXPECT_EQ(describe(outcome), "helper exited without answering (code 2)");
 }

@@ -224,11 +224,18 @@ TEST(HelperPipeFolder, TheRequestingUserIsThePkexecCallerOnlyUnderRoot) {
         std::optional<uid_t> expected;
     };
     const Case cases[] = {
-        {0, nullptr, 0u},        {0, "1000", 1000u},   {1000, nullptr, 1000u}, {1000, "0", 1000u},
-        {0, "", std::nullopt},   {0, "-1", std::nullopt}, {0, "1000 ", std::nullopt},
-        {0, "4294967295", std::nullopt}, {0, "99999999999", std::nullopt},
+        {0, nullptr, 0u},
+        {0, "1000", 1000u},
+        {1000, nullptr, 1000u},
+        {1000, "0", 1000u},
+        {0, "", std::nullopt},
+        {0, "-1", std::nullopt},
+        {0, "1000 ", std::nullopt},
+        {0, "4294967295", std::nullopt},
+        {0, "99999999999", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(lb::requesting_user(c.real, c.pkexec_uid), c.expected) << c.real << " " << (c.pkexec_uid ? c.pkexec_uid : "-");
+        EXPECT_EQ(lb::requesting_user(c.real, c.pkexec_uid), c.expected)
+            << c.real << " " << (c.pkexec_uid ? c.pkexec_uid : "-");
     }
 }

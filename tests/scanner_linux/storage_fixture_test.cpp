@@ -41,7 +41,8 @@ TEST(StorageOnLinux, NvmeLaptop) {
     EXPECT_TRUE(d.is_system_disk);  // "/" is on device-mapper over its third partition
     EXPECT_FALSE(d.removable);
     EXPECT_EQ(d.smart, std::nullopt);
-    EXPECT_EQ(d.reason, "SMART unavailable (not running as administrator): NVMe health log: Win32 error 5 (access denied)");
+    EXPECT_EQ(d.reason,
+              "SMART unavailable (not running as administrator): NVMe health log: Win32 error 5 (access denied)");
     EXPECT_TRUE(s.locked);
 }
 

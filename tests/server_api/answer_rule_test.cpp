@@ -1,13 +1,13 @@
 // The answer rule over every kind of outcome, the error texts and kinds, and the retriable rule.
 #include <gtest/gtest.h>
 
+#include "named_record.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/error_body.hpp"
 #include "server_api/fallback.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
-#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {

@@ -8,12 +8,12 @@
 #include <atomic>
 #include <thread>
 
+#include "named_record.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/error_body.hpp"
-#include "support/processes.hpp"
 #include "support/print.hpp"
+#include "support/processes.hpp"
 #include "support/reference_server.hpp"
-#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
@@ -41,7 +41,8 @@ TEST(ClientWire, PutWithBearerAndBodyCarriesExactlyTheSpecifiedHeaders) {
     EXPECT_EQ(seen[0].header("content-length"), "7");
     auto names = seen[0].header_names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"authorization", "content-length", "content-type", "host", "user-agent"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"authorization", "content-length", "content-type", "host", "user-agent"}));
 }
 
 TEST(ClientWire, LargeBodiesGoWithoutExpectContinue) {
@@ -124,9 +125,9 @@ TEST(ClientWire, ErrorStatusesAreAnswersNotSendFailures) {
 
 TEST(ClientWire, UnusableBaseAddressesFailAtTheSend) {
     const std::uint16_t dead = testing::free_port();
-    for (const std::string& base : {std::string("///"), std::string(" http://127.0.0.1:1"),
-                                   "http://127.0.0.1:" + std::to_string(dead) + " ", std::string("ftp://127.0.0.1/"),
-                                   "http://127.0.0.1:" + std::to_string(dead)}) {
+    for (const std::string& base :
+         {std::string("///"), std::string(" http://127.0.0.1:1"), "http://127.0.0.1:" + std::to_string(dead) + " ",
+          std::string("ftp://127.0.0.1/"), "http://127.0.0.1:" + std::to_string(dead)}) {
         const auto r = call_api_ignoring_answer(build_api_client(base, "0.3.4", std::nullopt),
                                                 ApiRequest{"GET", "/api/v1/x", std::nullopt, {}});
         ASSERT_FALSE(r.ok()) << base;
@@ -138,12 +139,14 @@ TEST(ClientWire, ABaseThatIsNoAddressReachesNoServer) {
     // A live server behind each: the failure must come from the address, not from the route.
     ReferenceServer server;
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
-    for (const std::string& base : {host, "user:pw@" + host, " http://" + host, "http://" + host + " ",
-                                   "http ://" + host, "http:" + host}) {
+    for (const std::string& base :
+         {host, "user:pw@" + host, " http://" + host, "http://" + host + " ", "http ://" + host, "http:" + host}) {
         const auto r = call_api_ignoring_answer(build_api_client(base, "0.3.4", std::nullopt),
                                                 ApiRequest{"PUT", "/api/v1/x", "tok", "{}"});
         EXPECT_FALSE(r.ok()) << base;
-        if (!r.ok()) { EXPECT_TRUE(r.error().is<ApiError::Network>()) << base << ": " << format_api_error(r.error()); }
+        if (!r.ok()) {
+            EXPECT_TRUE(r.error().is<ApiError::Network>()) << base << ": " << format_api_error(r.error());
+        }
     }
     EXPECT_TRUE(server.requests().empty());
 }

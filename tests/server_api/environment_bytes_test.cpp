@@ -30,7 +30,9 @@ TEST(EnvironmentBytes, AProxyVariableThatIsNotUtf8IsPassedOverForTheNext) {
     ProcessVariable https("HTTPS_PROXY", std::nullopt), https_lower("https_proxy", std::nullopt);
     ProcessVariable http("HTTP_PROXY", std::nullopt), http_lower("http_proxy", "http://127.0.0.1:8888");
     ProcessVariable exclusions("NO_PROXY", "localhost"), exclusions_lower("no_proxy", std::nullopt);
-    for (const char* stray : {"http://127.0.0.1:3128/\xff", "http://pro\x80xy.test:3128", "http://us\xfe" "er@127.0.0.1:3128"}) {
+    for (const char* stray : {"http://127.0.0.1:3128/\xff", "http://pro\x80xy.test:3128",
+                              "http://us\xfe"
+                              "er@127.0.0.1:3128"}) {
         https.set(stray);
         const auto proxy = environment_proxy(env);
         ASSERT_TRUE(proxy) << stray;

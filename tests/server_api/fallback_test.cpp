@@ -4,13 +4,13 @@
 // a network where only a proxy gets through.
 #include <gtest/gtest.h>
 
+#include "named_record.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "server_api/fallback.hpp"
 #include "support/print.hpp"
 #include "support/processes.hpp"
 #include "support/reference_server.hpp"
 #include "support/routed_client.hpp"
-#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "named_record.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
@@ -16,7 +17,6 @@
 #include "support/raw_server.hpp"
 #include "support/reference_server.hpp"
 #include "support/routed_client.hpp"
-#include "named_record.hpp"
 
 namespace zorvan::api {
 namespace {
@@ -138,8 +138,12 @@ TEST(HostileServer, OnlyAnExactJsonContentTypeIsReadAsAnAnswer) {
         bool json;
     };
     const Case cases[] = {
-        {"application/json; charset=utf-8", true}, {"Application/JSON", false},   {"text/json", false},
-        {"text/html", false},                      {"", false},                   {"application/json\x80", false},
+        {"application/json; charset=utf-8", true},
+        {"Application/JSON", false},
+        {"text/json", false},
+        {"text/html", false},
+        {"", false},
+        {"application/json\x80", false},
         {"application/json\x01", false},
     };
     for (const auto& c : cases) {
@@ -161,16 +165,18 @@ struct SecureOrigin {
     ReferenceServer other;
     ApiClient client = testing::build_routed_api_client(
         "https://zorvan.test:" + std::to_string(origin.port()), "0.3.4", std::nullopt,
-        AgentTestRouting{{"zorvan.test:" + std::to_string(origin.port()) + ":127.0.0.1:" + std::to_string(origin.port()),
-                          "other.test:" + std::to_string(other.port()) + ":127.0.0.1:" + std::to_string(other.port())},
-                         cert.pem()});
+        AgentTestRouting{
+            {"zorvan.test:" + std::to_string(origin.port()) + ":127.0.0.1:" + std::to_string(origin.port()),
+             "other.test:" + std::to_string(other.port()) + ":127.0.0.1:" + std::to_string(other.port())},
+            cert.pem()});
 };
 
 TEST(HostileServer, NoRedirectLeadsFromHttpsDownToPlainHttp) {
     for (const int status : {301, 302, 307, 308, 0}) {
         SecureOrigin s;
         const std::string other = "http://other.test:" + std::to_string(s.other.port()) + "/grade";
-        s.origin.answer_next(testing::redirect_answer(status ? status : 307, status ? other : "ftp://other.test/grade"));
+        s.origin.answer_next(
+            testing::redirect_answer(status ? status : 307, status ? other : "ftp://other.test/grade"));
         s.other.answer_always(testing::json_answer(200, R"({"claimExpiresAt":"x","grade":{"partial":false}})"));
         const auto r =
             call_api<UploadResult>(s.client, ApiRequest{"PUT", "/api/v1/sessions/s/scan", "tok", R"({"report":1})"});
@@ -211,7 +217,8 @@ TEST(HostileServer, CertificatesThatMustNotBeTrustedAreNetworkFailures) {
     ReferenceServer server(cert.files());
     const std::string port = std::to_string(server.port());
     // An authority the built-in roots do not know.
-    const auto unknown = call_api<Named>(direct("https://127.0.0.1:" + port), ApiRequest{"GET", "/x", std::nullopt, {}});
+    const auto unknown =
+        call_api<Named>(direct("https://127.0.0.1:" + port), ApiRequest{"GET", "/x", std::nullopt, {}});
     // A trusted authority, but a certificate for another name.
     const auto other_name = call_api<Named>(
         testing::build_routed_api_client("https://other.test:" + port, "0.3.4", std::nullopt,
@@ -233,8 +240,8 @@ TEST(HostileServer, NoTokenRidesInAnErrorText) {
     };
     const std::string html = "<html>uploadToken=" + token + "</html>";
     const std::string bad_envelope = R"({"uploadToken":")" + token + R"("})";
-    for (const auto& answer : {testing::html_answer(200, html), testing::html_answer(503, html),
-                               testing::json_answer(400, bad_envelope)}) {
+    for (const auto& answer :
+         {testing::html_answer(200, html), testing::html_answer(503, html), testing::json_answer(400, bad_envelope)}) {
         ReferenceServer server;
         server.answer_next(answer);
         const auto r = create_session(direct(server.url()));
@@ -247,7 +254,8 @@ TEST(HostileServer, NoTokenRidesInAnErrorText) {
     // Any other answer is shown in part, but never with the token the request carried.
     ReferenceServer server;
     server.answer_next(testing::html_answer(502, std::string(100, '.') + "Bearer " + token));
-    server.answer_next(testing::json_answer(401, R"({"error":{"code":"bad_token","message":"token )" + token + R"( is unknown"}})"));
+    server.answer_next(
+        testing::json_answer(401, R"({"error":{"code":"bad_token","message":"token )" + token + R"( is unknown"}})"));
     for (int i = 0; i < 2; ++i) {
         const auto r = call_api<Named>(direct(server.url()), ApiRequest{"PUT", "/x", token, "{}"});
         ASSERT_FALSE(r.ok());

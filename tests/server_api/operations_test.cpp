@@ -42,21 +42,28 @@ TEST(SessionRecords, CreatedSessionReadingRules) {
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value(), (CreatedSession{"s", "t", "n", "c", "u", "x", "y"}));
     EXPECT_EQ(read_outcome<CreatedSession>(R"(["s","t","n","c","u","x","y"])"), "ok");
-    EXPECT_NE(read_outcome<CreatedSession>(R"(["s","t","n","c","u","x"])").find("expected struct CreatedSession with 7 elements"),
+    EXPECT_NE(read_outcome<CreatedSession>(R"(["s","t","n","c","u","x"])")
+                  .find("expected struct CreatedSession with 7 elements"),
               std::string::npos);
-    EXPECT_NE(read_outcome<CreatedSession>(R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":"c","claimUrl":"u","claimExpiresAt":"y"})")
-                  .find("missing field `uploadExpiresAt`"),
-              std::string::npos);
-    EXPECT_NE(read_outcome<CreatedSession>(R"({"uploadToken":"t","claimCode":"c","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})")
+    EXPECT_NE(
+        read_outcome<CreatedSession>(
+            R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":"c","claimUrl":"u","claimExpiresAt":"y"})")
+            .find("missing field `uploadExpiresAt`"),
+        std::string::npos);
+    EXPECT_NE(read_outcome<CreatedSession>(
+                  R"({"uploadToken":"t","claimCode":"c","claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})")
                   .find("missing field `sessionId`"),
               std::string::npos);
-    EXPECT_NE(read_outcome<CreatedSession>(R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":null,"claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})"),
-              "ok");
+    EXPECT_NE(
+        read_outcome<CreatedSession>(
+            R"({"sessionId":"s","uploadToken":"t","nonce":"n","claimCode":null,"claimUrl":"u","uploadExpiresAt":"x","claimExpiresAt":"y"})"),
+        "ok");
     EXPECT_NE(read_outcome<CreatedSession>("5").find("expected struct CreatedSession"), std::string::npos);
 }
 
 TEST(SessionRecords, UploadResultAndGradeReadingRules) {
-    const auto whole = read_server_record<UploadResult>(R"({"claimExpiresAt":"e","grade":{"score":81,"partial":true}})");
+    const auto whole =
+        read_server_record<UploadResult>(R"({"claimExpiresAt":"e","grade":{"score":81,"partial":true}})");
     ASSERT_TRUE(whole.ok()) << whole.error().describe();
     EXPECT_EQ(whole.value(), (UploadResult{std::nullopt, "e", Grade{81.0, std::nullopt, true}}));
     const auto arrays = read_server_record<UploadResult>(R"([null,"e",[72.5,"B",false]])");
@@ -92,7 +99,8 @@ TEST(PickupRecords, PairedCheckAndOutcomeReadingRules) {
     EXPECT_NE(read_outcome<PairedCheck>(R"({"uploadToken":"t","uploadExpiresAt":"x","certificate":["p",null,"d"]})")
                   .find("missing field `verificationId`"),
               std::string::npos);
-    EXPECT_NE(read_outcome<PairedCheck>(R"({"verificationId":"v","uploadToken":"t","nonce":"n","certificate":["p",null,"d"]})")
+    EXPECT_NE(read_outcome<PairedCheck>(
+                  R"({"verificationId":"v","uploadToken":"t","nonce":"n","certificate":["p",null,"d"]})")
                   .find("missing field `uploadExpiresAt`"),
               std::string::npos);
 
@@ -136,17 +144,22 @@ scanner::ScanReport small_report() {
 TEST(Diagnostics, BodyKeepsItsKeyOrderAndLimits) {
     const ApiError api{ApiError::Api{"payload_too_large", "too big", std::nullopt, 413}};
     const auto report = small_report();
-    DiagnosticReport d = build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", true, "upload", api, "s-1", "[1] x\n", &report);
+    DiagnosticReport d =
+        build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", true, "upload", api, "s-1", "[1] x\n", &report);
     const std::string body = diagnostics_body(d);
-    EXPECT_EQ(body.rfind(R"x({"app":{"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":true},"os":{"arch":"x64","build":"22631","name":"Windows 11 Pro","version":"23H2"},"stage":"upload","error":{"code":"payload_too_large","message":"too big (payload_too_large, HTTP 413)"},"sessionId":"s-1","log":"[1] x\n","payload":{"app":)x", 0),
-              0u)
+    EXPECT_EQ(
+        body.rfind(
+            R"x({"app":{"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":true},"os":{"arch":"x64","build":"22631","name":"Windows 11 Pro","version":"23H2"},"stage":"upload","error":{"code":"payload_too_large","message":"too big (payload_too_large, HTTP 413)"},"sessionId":"s-1","log":"[1] x\n","payload":{"app":)x",
+            0),
+        0u)
         << body;
 
     const ApiError network{ApiError::Network{"refused"}};
-    DiagnosticReport bare = build_diagnostic_report("0.3.4", std::nullopt, false, "connect", network, std::nullopt, "",
-                                                    nullptr);
-    EXPECT_EQ(diagnostics_body(bare),
-              R"({"app":{"version":"0.3.4","buildHash":null,"elevated":false},"os":null,"stage":"connect","error":{"code":null,"message":"cannot reach the server: refused"},"sessionId":null,"log":"","payload":null})");
+    DiagnosticReport bare =
+        build_diagnostic_report("0.3.4", std::nullopt, false, "connect", network, std::nullopt, "", nullptr);
+    EXPECT_EQ(
+        diagnostics_body(bare),
+        R"({"app":{"version":"0.3.4","buildHash":null,"elevated":false},"os":null,"stage":"connect","error":{"code":null,"message":"cannot reach the server: refused"},"sessionId":null,"log":"","payload":null})");
 
     // The message is cut to 4,000 characters; 4,000 three-byte characters go whole.
     bare.error.message = std::string(4001, 'm');
@@ -193,8 +206,9 @@ TEST_F(Operations, SessionThenScanUploadCarryTheirBodiesAndToken) {
 TEST_F(Operations, PathIdentifiersGoInUnchanged) {
     ReferenceServer server;
     server.answer_always(json_answer(202, R"({"claimCode":"","claimExpiresAt":"e","grade":[null,null,true]})"));
-    auto session = std::make_shared<const UploadSession>(UploadSession{
-        build_api_client(server.url(), "0.3.4", std::nullopt), CreatedSession{"a/b?c", "tok", "n", "c", "u", "x", "y"}});
+    auto session =
+        std::make_shared<const UploadSession>(UploadSession{build_api_client(server.url(), "0.3.4", std::nullopt),
+                                                            CreatedSession{"a/b?c", "tok", "n", "c", "u", "x", "y"}});
     const auto uploaded = run_scan_upload(small_report(), session);
     ASSERT_TRUE(uploaded.ok()) << format_api_error(uploaded.error());
     EXPECT_EQ(uploaded->claim_code, "");
@@ -230,9 +244,9 @@ TEST_F(Operations, PairingAndPickupUploadRelayTheVerdict) {
 
 TEST_F(Operations, ProblemReportGoesDirectlyWithoutASessionAndThroughItsClientWithOne) {
     const ApiError error{ApiError::Unexpected{"oops", 502}};
-    auto direct = run_diagnostics_report(build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", false, "connect", error,
-                                                                 std::nullopt, "log", nullptr),
-                                         stand_in.url() + "/", nullptr);
+    auto direct = run_diagnostics_report(
+        build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", false, "connect", error, std::nullopt, "log", nullptr),
+        stand_in.url() + "/", nullptr);
     ASSERT_TRUE(direct.ok()) << format_api_error(direct.error());
     EXPECT_EQ(direct->rfind("PR-1-", 0), 0u);
     ASSERT_EQ(stand_in.model().diagnostics().size(), 1u);
@@ -241,11 +255,11 @@ TEST_F(Operations, ProblemReportGoesDirectlyWithoutASessionAndThroughItsClientWi
 
     ReferenceServer other;
     other.answer_always(json_answer(200, R"({"id":5})"));
-    auto session = std::make_shared<const UploadSession>(
-        UploadSession{build_api_client(other.url(), "0.3.4", std::nullopt), CreatedSession{"s", "t", "n", "c", "u", "x", "y"}});
-    auto with_session = run_diagnostics_report(build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", false, "upload", error,
-                                                                       "s", "log", nullptr),
-                                               stand_in.url(), session);
+    auto session = std::make_shared<const UploadSession>(UploadSession{
+        build_api_client(other.url(), "0.3.4", std::nullopt), CreatedSession{"s", "t", "n", "c", "u", "x", "y"}});
+    auto with_session = run_diagnostics_report(
+        build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", false, "upload", error, "s", "log", nullptr), stand_in.url(),
+        session);
     ASSERT_FALSE(with_session.ok());
     EXPECT_EQ(summarize_api_error(with_session.error()), "non-API response (HTTP 200)");
     EXPECT_EQ(other.requests().size(), 1u);
@@ -258,9 +272,9 @@ protected:
     ReferenceServer server;
     win::fake::FakeEnvironment env;
     win::fake::FakeUserProxySettings user_proxy;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("zorvan-first-run-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zorvan-first-run-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::vector<std::string> markers;
     std::vector<bool> routes;  // true for an attempt through a proxy
 
@@ -277,7 +291,9 @@ protected:
         };
         report_first_run(
             env, user_proxy, std::move(base), dir, "0.3.4",
-            [this](const std::filesystem::path& d, const std::string& version) { markers.push_back(d.string() + "|" + version); },
+            [this](const std::filesystem::path& d, const std::string& version) {
+                markers.push_back(d.string() + "|" + version);
+            },
             build);
     }
 };

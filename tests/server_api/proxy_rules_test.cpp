@@ -30,7 +30,9 @@ TEST(ManualProxyText, PicksTheEntryTheClientCanUse) {
         {"D:3128;x=y", std::nullopt},
         {" ;  ; ", std::nullopt},
         {"", std::nullopt},
-        {"\xc2\xa0" "D:3128\xe3\x80\x80;", "http://D:3128"},  // no-break and ideographic spaces
+        {"\xc2\xa0"
+         "D:3128\xe3\x80\x80;",
+         "http://D:3128"},  // no-break and ideographic spaces
         {"\thttps=B:443\t", "http://B:443"},
     };
     for (const auto& c : cases) EXPECT_EQ(proxy_url_from_manual_text(c.text), c.expected) << c.text;
@@ -84,7 +86,7 @@ TEST(EnvironmentProxy, FirstUsableVariableInOrderWithTheExclusions) {
     EXPECT_FALSE(environment_proxy(env));
 
     env.set("http_proxy", "http://good:1");
-    env.set("HTTPS_PROXY", "http://");  // set but does not parse: passed over
+    env.set("HTTPS_PROXY", "http://");                                           // set but does not parse: passed over
     env.set_units("ALL_PROXY", std::u16string(u"http://x") + char16_t(0xDC00));  // not valid Unicode
     env.set("no_proxy", "a.example, .b.example,,*.c");
     auto p = environment_proxy(env);
@@ -118,11 +120,21 @@ TEST(Loopback, OnlyThisMachinesNames) {
         bool loopback;
     };
     const Case cases[] = {
-        {"http://LOCALHOST:8080", true},  {"https://localhost", true},     {"http://127.0.0.1:5000/x", true},
-        {"http://127.9.8.7", true},       {"http://[::1]:9000/api", true}, {"[::1", true},
-        {"localhost:80/path", true},      {"127.0.0.1", true},             {"https://api.zorvan.app", false},
-        {"http://localhost.example", false}, {"http://127example.com", false}, {"http://[::ffff:127.0.0.1]", false},
-        {"http://0.0.0.0:80", false},     {"http://user@localhost", false}, {"", false},
+        {"http://LOCALHOST:8080", true},
+        {"https://localhost", true},
+        {"http://127.0.0.1:5000/x", true},
+        {"http://127.9.8.7", true},
+        {"http://[::1]:9000/api", true},
+        {"[::1", true},
+        {"localhost:80/path", true},
+        {"127.0.0.1", true},
+        {"https://api.zorvan.app", false},
+        {"http://localhost.example", false},
+        {"http://127example.com", false},
+        {"http://[::ffff:127.0.0.1]", false},
+        {"http://0.0.0.0:80", false},
+        {"http://user@localhost", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_loopback_server(c.base), c.loopback) << c.base;
 }

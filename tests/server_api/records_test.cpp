@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "server_api/api_record_reader.hpp"
 #include "server_api/diagnostics.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/api_record_reader.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/session_status.hpp"
 #include "server_api/sessions.hpp"
@@ -102,23 +102,47 @@ TEST(Records, EveryAnswerTextHasItsBound) {
         std::vector<std::pair<const char*, std::size_t>> texts;  // JSON pointer, bound in bytes
     };
     const std::vector<Record> records = {
-        {"CreatedSession", reader(std::type_identity<CreatedSession>{}),
-         {{"sessionId", "s"}, {"uploadToken", "t"}, {"nonce", "n"}, {"claimCode", "c"}, {"claimUrl", "u"},
-          {"uploadExpiresAt", "x"}, {"claimExpiresAt", "y"}},
-         {{"/sessionId", 128}, {"/uploadToken", 4096}, {"/nonce", 256}, {"/claimCode", 64}, {"/claimUrl", 2048},
-          {"/uploadExpiresAt", 64}, {"/claimExpiresAt", 64}}},
-        {"UploadResult", reader(std::type_identity<UploadResult>{}),
+        {"CreatedSession",
+         reader(std::type_identity<CreatedSession>{}),
+         {{"sessionId", "s"},
+          {"uploadToken", "t"},
+          {"nonce", "n"},
+          {"claimCode", "c"},
+          {"claimUrl", "u"},
+          {"uploadExpiresAt", "x"},
+          {"claimExpiresAt", "y"}},
+         {{"/sessionId", 128},
+          {"/uploadToken", 4096},
+          {"/nonce", 256},
+          {"/claimCode", 64},
+          {"/claimUrl", 2048},
+          {"/uploadExpiresAt", 64},
+          {"/claimExpiresAt", 64}}},
+        {"UploadResult",
+         reader(std::type_identity<UploadResult>{}),
          {{"claimCode", "c"}, {"claimExpiresAt", "x"}, {"grade", {{"score", 1}, {"letter", "B"}, {"partial", false}}}},
          {{"/claimCode", 64}, {"/claimExpiresAt", 64}, {"/grade/letter", 64}}},
-        {"SessionStatus", reader(std::type_identity<SessionStatus>{}),
+        {"SessionStatus",
+         reader(std::type_identity<SessionStatus>{}),
          {{"status", "published"}, {"claimExpiresAt", "x"}, {"certificate", {{"publicId", "p"}, {"url", "u"}}}},
          {{"/claimExpiresAt", 64}, {"/certificate/publicId", 128}, {"/certificate/url", 2048}}},
-        {"PairedCheck", reader(std::type_identity<PairedCheck>{}),
-         {{"verificationId", "v"}, {"uploadToken", "t"}, {"nonce", "n"}, {"uploadExpiresAt", "x"},
+        {"PairedCheck",
+         reader(std::type_identity<PairedCheck>{}),
+         {{"verificationId", "v"},
+          {"uploadToken", "t"},
+          {"nonce", "n"},
+          {"uploadExpiresAt", "x"},
           {"certificate", {{"publicId", "p"}, {"model", "m"}, {"testedAt", "t"}}}},
-         {{"/verificationId", 128}, {"/uploadToken", 4096}, {"/nonce", 256}, {"/uploadExpiresAt", 64},
-          {"/certificate/publicId", 128}, {"/certificate/model", 256}, {"/certificate/testedAt", 64}}},
-        {"ErrorBody", reader(std::type_identity<ErrorBody>{}), {{"error", {{"code", "c"}, {"message", "m"}}}},
+         {{"/verificationId", 128},
+          {"/uploadToken", 4096},
+          {"/nonce", 256},
+          {"/uploadExpiresAt", 64},
+          {"/certificate/publicId", 128},
+          {"/certificate/model", 256},
+          {"/certificate/testedAt", 64}}},
+        {"ErrorBody",
+         reader(std::type_identity<ErrorBody>{}),
+         {{"error", {{"code", "c"}, {"message", "m"}}}},
          {{"/error/code", 64}, {"/error/message", 8192}}},
         {"Created", reader(std::type_identity<Created>{}), {{"id", "i"}}, {{"/id", 128}}},
     };
@@ -145,7 +169,8 @@ TEST(Records, EveryAnswerTextHasItsBound) {
     std::string persian;
     for (int i = 0; i < 1025; ++i) persian += "ک";
     nlohmann::json certificate = {{"publicId", "p"}, {"url", persian}};
-    EXPECT_TRUE(read_server_record<Certificate>(certificate.dump()).error().describe().starts_with("invalid length 2050 "));
+    EXPECT_TRUE(
+        read_server_record<Certificate>(certificate.dump()).error().describe().starts_with("invalid length 2050 "));
     // The array form is held to the same bounds.
     EXPECT_FALSE(read_server_record<Certificate>(nlohmann::json::array({"p", std::string(2049, 'u')}).dump()).ok());
 }

@@ -35,7 +35,8 @@ TEST(SessionStatusRecord, EveryStateInBothFormsAndEveryCertificateForm) {
     };
     const Case cases[] = {
         {R"({"status":"created","claimExpiresAt":"e"})", {SessionState::Created, "e", std::nullopt}},
-        {R"({"status":"uploaded","claimExpiresAt":"e","certificate":null})", {SessionState::Uploaded, "e", std::nullopt}},
+        {R"({"status":"uploaded","claimExpiresAt":"e","certificate":null})",
+         {SessionState::Uploaded, "e", std::nullopt}},
         {R"({"status":"published","claimExpiresAt":"e","certificate":{"publicId":"ZV-1","url":"https://c/1"}})",
          {SessionState::Published, "e", cert}},
         {R"({"status":{"expired":null},"claimExpiresAt":"e"})", {SessionState::Expired, "e", std::nullopt}},
@@ -74,8 +75,7 @@ TEST(SessionStatusRecord, UndecodableAnswersNameTheirFault) {
         {R"({"status":"published","claimExpiresAt":"e","certificate":{}})", "missing field `publicId`"},
         {R"({"status":"published","claimExpiresAt":"e","certificate":{"publicId":"p","url":"u","url":"v"}})",
          "duplicate field `url`"},
-        {R"({"status":"published","claimExpiresAt":"e","certificate":"https://c/1"})",
-         "expected struct Certificate"},
+        {R"({"status":"published","claimExpiresAt":"e","certificate":"https://c/1"})", "expected struct Certificate"},
         {R"(["uploaded","e"])", "invalid length 2, expected struct SessionStatus with 3 elements"},
         {R"(["uploaded","e",null,null])", "invalid length 4"},
         {R"(["published","e",["p"]])", "expected struct Certificate with 2 elements"},
@@ -159,10 +159,12 @@ protected:
 TEST_F(Refresh, AnswersTheRecordsThatSucceededInOrderAndReadsTheProxySettingOnce) {
     ReferenceServer server;
     server.answer_with([](const testing::RecordedRequest& r) -> std::optional<testing::ScriptedAnswer> {
-        if (r.target == "/api/v1/sessions/b") return json_answer(401, R"({"error":{"code":"unauthorized","message":"no"}})");
+        if (r.target == "/api/v1/sessions/b")
+            return json_answer(401, R"({"error":{"code":"unauthorized","message":"no"}})");
         return json_answer(200, R"({"status":"uploaded","claimExpiresAt":"e"})");
     });
-    const auto answered = run({{"a", server.url(), "ta", "x"}, {"b", server.url(), "tb", "x"}, {"c", server.url() + "/", "tc", "x"}});
+    const auto answered =
+        run({{"a", server.url(), "ta", "x"}, {"b", server.url(), "tb", "x"}, {"c", server.url() + "/", "tc", "x"}});
     ASSERT_EQ(answered.size(), 2u);
     EXPECT_EQ(answered[0].session_id, "a");
     EXPECT_EQ(answered[1].session_id, "c");
@@ -263,8 +265,9 @@ TEST(ScreenTestBody, KeysInByteOrderAndNumbersKeepTheirKind) {
 
 TEST(ScreenTestUpload, PutsTheBodyWithTheTokenAndOnlyNeedsAJsonAnswer) {
     ReferenceServer server;
-    auto session = std::make_shared<const UploadSession>(UploadSession{
-        build_api_client(server.url() + "/", "0.3.4", std::nullopt), CreatedSession{"a/b", "tok", "n", "c", "u", "x", "y"}});
+    auto session =
+        std::make_shared<const UploadSession>(UploadSession{build_api_client(server.url() + "/", "0.3.4", std::nullopt),
+                                                            CreatedSession{"a/b", "tok", "n", "c", "u", "x", "y"}});
     const auto test = base::parse_json_value(R"({"version":1,"defects":[]})").value();
     for (const char* body : {"null", "{}", "[]", "\"ok\""}) {
         server.answer_next(json_answer(200, body));

@@ -48,7 +48,8 @@ inline void disk_files(SysTree& t, const std::string& dir, std::string_view dev,
         .file(dir + "/queue/logical_block_size", "512\n");
 }
 
-inline void partition(SysTree& t, const std::string& disk_dir, std::string_view name, int number, std::string_view dev) {
+inline void partition(SysTree& t, const std::string& disk_dir, std::string_view name, int number,
+                      std::string_view dev) {
     const std::string dir = disk_dir + "/" + std::string(name);
     t.file(dir + "/partition", std::to_string(number) + "\n").file(dir + "/dev", std::string(dev) + "\n");
     t.link("/sys/class/block/" + std::string(name), dir).link("/sys/dev/block/" + std::string(dev), dir);
@@ -122,7 +123,9 @@ inline void sata_usb_machine(SysTree& t) {
     block_links(t, "sdb", sdb, "8:16");
 
     const std::string dvd = "/sys/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0";
-    t.file(dvd + "/vendor", "HL-DT-ST\n").file(dvd + "/model", "DVD+-RW GU90N\n").file(dvd + "/type", "5\n")
+    t.file(dvd + "/vendor", "HL-DT-ST\n")
+        .file(dvd + "/model", "DVD+-RW GU90N\n")
+        .file(dvd + "/type", "5\n")
         .link(dvd + "/block/sr0/device", dvd);
     disk_files(t, dvd + "/block/sr0", "11:0", 0, true, true);
     block_links(t, "sr0", dvd + "/block/sr0", "11:0");

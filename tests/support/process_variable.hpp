@@ -18,8 +18,10 @@ public:
     ProcessVariable& operator=(const ProcessVariable&) = delete;
 
     void set(const std::optional<std::string>& bytes) {
-        if (bytes) ::setenv(name_.c_str(), bytes->c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (bytes)
+            ::setenv(name_.c_str(), bytes->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
 
 private:

@@ -21,10 +21,10 @@ public:
 
     // The platform `real` with these process calls in place of its own.
     win::Platform platform(const win::Platform& real) {
-        return win::Platform{real.registry,  real.setup,    real.token,  real.environment, real.clock,
-                             real.user_proxy, *this,        real.folders, real.firmware,   real.memory,
-                             real.processor, real.power,    real.random, real.files,       real.display,
-                             real.perf,      real.threads,  real.pipes};
+        return win::Platform{real.registry,   real.setup,   real.token,   real.environment, real.clock,
+                             real.user_proxy, *this,        real.folders, real.firmware,    real.memory,
+                             real.processor,  real.power,   real.random,  real.files,       real.display,
+                             real.perf,       real.threads, real.pipes};
     }
 
 private:

@@ -32,7 +32,9 @@ std::vector<std::string> RecordedRequest::header_names() const {
     return out;
 }
 
-ScriptedAnswer json_answer(int status, std::string body) { return ScriptedAnswer{status, "application/json", std::move(body), {}}; }
+ScriptedAnswer json_answer(int status, std::string body) {
+    return ScriptedAnswer{status, "application/json", std::move(body), {}};
+}
 
 ScriptedAnswer html_answer(int status, std::string body) {
     return ScriptedAnswer{status, "text/html; charset=utf-8", std::move(body), {}};
@@ -46,7 +48,8 @@ struct ReferenceServer::Impl {
     std::unique_ptr<httplib::Server> server;
 };
 
-ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls, std::uint16_t fixed_port) : impl_(std::make_unique<Impl>()), tls_(tls.has_value()) {
+ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls, std::uint16_t fixed_port)
+    : impl_(std::make_unique<Impl>()), tls_(tls.has_value()) {
     if (tls) {
         impl_->server = std::make_unique<httplib::SSLServer>(tls->cert_path.c_str(), tls->key_path.c_str());
     } else {

@@ -53,9 +53,9 @@ struct StandInSession {
     std::string nonce;
     std::string claim_code;
     std::string claim_expires_at;
-    std::string status = "created";  // created, uploaded, published, expired
-    std::optional<std::string> scan;  // the last uploaded body
-    unsigned status_reads = 0;         // status requests answered since the upload
+    std::string status = "created";         // created, uploaded, published, expired
+    std::optional<std::string> scan;        // the last uploaded body
+    unsigned status_reads = 0;              // status requests answered since the upload
     std::vector<std::string> screen_tests;  // bodies as received, in order
 };
 
@@ -96,8 +96,8 @@ public:
 
     std::vector<StandInSession> sessions() const;
     std::vector<StandInVerification> verifications() const;
-    std::vector<std::string> diagnostics() const;   // bodies as received
-    std::vector<std::string> first_runs() const;    // versions reported
+    std::vector<std::string> diagnostics() const;  // bodies as received
+    std::vector<std::string> first_runs() const;   // versions reported
 
 private:
     struct Override {

@@ -28,7 +28,9 @@ public:
     const std::filesystem::path& root() const { return dir_.path(); }
 
     // The host path of a machine path inside the tree.
-    std::filesystem::path at(std::string_view path) const { return root() / std::filesystem::path(path).relative_path(); }
+    std::filesystem::path at(std::string_view path) const {
+        return root() / std::filesystem::path(path).relative_path();
+    }
 
     SysTree& folder(std::string_view path) {
         std::filesystem::create_directories(at(path));

@@ -30,7 +30,8 @@ struct PageHashes {
 
 class AssetTable {
 public:
-    AssetTable(std::span<const EmbeddedFile> files, std::vector<CspHash> script_hashes, std::vector<PageHashes> page_hashes);
+    AssetTable(std::span<const EmbeddedFile> files, std::vector<CspHash> script_hashes,
+               std::vector<PageHashes> page_hashes);
 
     // The file's unpacked bytes, decompressed anew on every call; none for an unknown path.
     std::optional<std::string> get(std::string_view path) const;

@@ -11,8 +11,8 @@
 namespace zorvan::app {
 
 AppInfo app_info(AppState& state, win::Platform& platform, std::string server) {
-    AppInfo info{std::string(kAppVersion), std::string(kBuildHash),
-                 scanner::is_process_elevated(platform.token), std::move(server)};
+    AppInfo info{std::string(kAppVersion), std::string(kBuildHash), scanner::is_process_elevated(platform.token),
+                 std::move(server)};
     const std::string webview = scanner::read_webview2_version(platform.registry).value_or("?");
     append_log(state, "zorvan " + info.version + " build " + info.build_hash + " | admin " +
                           (info.elevated ? "true" : "false") + " | webview2 " + base::escaped_for_log(webview) +

@@ -29,7 +29,8 @@ std::uint32_t cooling_thread_count(win::Platform& platform) {
     return std::clamp<std::uint32_t>(info.number_of_processors, 1, kMostLoadThreads);
 }
 
-base::Result<base::Unit, std::string> start_cooling_test(win::Platform& platform, AppState& state, CoolingDurations durations) {
+base::Result<base::Unit, std::string> start_cooling_test(win::Platform& platform, AppState& state,
+                                                         CoolingDurations durations) {
     auto field = lock_state_text(state.cooling_test);
     if (!field) return base::make_err(std::move(field).error());
     auto& current = *field.value();
@@ -83,9 +84,8 @@ void register_cooling_commands(CommandTable& table) {
         if (!json) return base::make_err(reject_text(json.error()));
         return std::move(json).value();
     });
-    table.add("cooling_stop", CommandMode::Inline, [](Invocation& call) -> Answer {
-        return null_or(stop_cooling_test(call.state()));
-    });
+    table.add("cooling_stop", CommandMode::Inline,
+              [](Invocation& call) -> Answer { return null_or(stop_cooling_test(call.state())); });
 }
 
 }  // namespace zorvan::app

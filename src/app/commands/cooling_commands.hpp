@@ -24,7 +24,8 @@ std::uint32_t cooling_thread_count(win::Platform& platform);
 // Stops the run in the state (if any), makes a new one and starts its sampler; a sampler thread
 // that cannot be created leaves the new run in state error. Fails only with a poisoned
 // `cooling_test` lock (the plain text), changing nothing.
-base::Result<base::Unit, std::string> start_cooling_test(win::Platform& platform, AppState& state, CoolingDurations durations);
+base::Result<base::Unit, std::string> start_cooling_test(win::Platform& platform, AppState& state,
+                                                         CoolingDurations durations);
 
 // The progress object for the page ("null" without a run); keys in their answer order.
 base::Result<std::string, std::string> cooling_progress_json(AppState& state);

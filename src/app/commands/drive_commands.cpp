@@ -23,9 +23,8 @@ void register_drive_commands(CommandTable& table) {
     });
     table.add("storage_access", CommandMode::Task,
               [](Invocation& call) -> Answer { return word_answer(probe_storage_access(call.app())); });
-    table.add("unlock_storage", CommandMode::Task, [](Invocation& call) -> Answer {
-        return word_answer(unlock_storage_access(call.app(), call.window()));
-    });
+    table.add("unlock_storage", CommandMode::Task,
+              [](Invocation& call) -> Answer { return word_answer(unlock_storage_access(call.app(), call.window())); });
 }
 
 }  // namespace zorvan::app

@@ -14,9 +14,8 @@ GrantTable page_grants() {
     // region sends on a double press, and the six window-changing operations the title bar and
     // the screen test need. Nothing that resizes, moves, retitles or reframes the window.
     const std::string_view operations[] = {
-        op::kIsMaximized,   op::kTheme,          op::kListen,         op::kUnlisten,
-        op::kToggleMaximize, op::kClose,         op::kMinimize,       op::kSetAlwaysOnTop,
-        op::kSetFullscreen, op::kStartDragging,
+        op::kIsMaximized, op::kTheme,    op::kListen,         op::kUnlisten,      op::kToggleMaximize,
+        op::kClose,       op::kMinimize, op::kSetAlwaysOnTop, op::kSetFullscreen, op::kStartDragging,
     };
     std::vector<GrantTable::Grant> grants;
     for (const auto operation : operations) grants.push_back({std::string(operation), "main"});

@@ -175,7 +175,8 @@ base::Result<std::string, IoError> DataFolder::write_temporary(std::string_view 
     for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
         temporary = std::string(name) + "." + random_hex(8) + ".tmp";
         // Exclusive: an entry of that name (a link placed there included) is never written through.
-        fd = UniqueFd(::openat(fd_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        fd = UniqueFd(
+            ::openat(fd_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd && errno != EEXIST) return base::make_err(last_error());
     }
     if (!fd) return base::make_err(IoError::from_errno(EEXIST));

@@ -10,6 +10,8 @@ Rejection reject_text(std::string_view text) {
     return r;
 }
 
-Rejection reject_failure(CommandFailure failure) { return Rejection{base::write_value(failure_to_value(std::move(failure)))}; }
+Rejection reject_failure(CommandFailure failure) {
+    return Rejection{base::write_value(failure_to_value(std::move(failure)))};
+}
 
 }  // namespace zorvan::app

@@ -3,8 +3,8 @@
 // object as the host parsed it from the message), the calling window and the one-shot
 // responder. The host builds a Call per message of its call channel and hands it to
 // deliver_call.
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,7 @@ namespace zorvan::app {
 struct Call {
     std::string command;
     base::JsonPart arguments;  // object of named arguments; anything else counts as no arguments
-    win::Handle window = 0; // native handle of the calling window; 0 when the host has none
+    win::Handle window = 0;    // native handle of the calling window; 0 when the host has none
     Responder responder;
 };
 

@@ -47,7 +47,8 @@ base::Result<std::string, std::string> CallArgs::text(std::string_view key) cons
     const base::JsonNode* node = find(key);
     if (!node) return base::make_err(missing(key));
     if (node->kind != base::JsonNode::Kind::String)
-        return base::make_err(invalid_args_text(command_, key, "invalid type: " + found_text(*node) + ", expected a string"));
+        return base::make_err(
+            invalid_args_text(command_, key, "invalid type: " + found_text(*node) + ", expected a string"));
     return node->text.str();
 }
 

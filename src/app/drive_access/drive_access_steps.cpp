@@ -16,8 +16,9 @@ namespace {
 
 // The storage probe on the blocking pool: locked, or the task's failure text.
 base::Result<bool, std::string> run_probe(win::Platform& platform, std::vector<scanner::DriveSmart> drives) {
-    auto locked = run_blocking_step(
-        [&platform, drives = std::move(drives)]() mutable { return scanner::run_storage_probe(platform, std::move(drives)); });
+    auto locked = run_blocking_step([&platform, drives = std::move(drives)]() mutable {
+        return scanner::run_storage_probe(platform, std::move(drives));
+    });
     if (!locked) return base::make_err(std::move(locked.error().detail));
     return locked.value();
 }

@@ -88,8 +88,8 @@ std::optional<std::int64_t> parse_claim_expiry(std::string_view text) {
     const u64 yoe = w(y) - w(era) * 400;  // 0..399
     const u64 mp = static_cast<u64>(*month < 3 ? *month + 9 : *month - 3);
     const u64 days = w(era) * 146097 + 365 * yoe + yoe / 4 - yoe / 100 + (153 * mp + 2) / 5 + w(*day);
-    const u64 value = ((days * 24 + w(*hour)) * 60 + w(*minute)) * 60000 + w(*second) * 1000 + w(*millis) -
-                      u64{62162121600000};
+    const u64 value =
+        ((days * 24 + w(*hour)) * 60 + w(*minute)) * 60000 + w(*second) * 1000 + w(*millis) - u64{62162121600000};
     return static_cast<std::int64_t>(value);
 }
 

@@ -12,19 +12,19 @@ namespace zorvan::app {
 
 struct Entry {
     std::string session_id;
-    std::string server;                       // the base address the upload used
-    std::string upload_token;                 // bearer token of the status query
-    std::uint64_t sent_at = 0;                // ms since 1970-01-01 UTC
+    std::string server;         // the base address the upload used
+    std::string upload_token;   // bearer token of the status query
+    std::uint64_t sent_at = 0;  // ms since 1970-01-01 UTC
     std::optional<std::string> manufacturer;
     std::optional<std::string> model;
     std::optional<std::string> grade_letter;
     std::optional<double> grade_score;
-    std::optional<std::string> claim_code;    // cleared when the claim expires
-    std::optional<std::string> claim_url;     // likewise
-    std::string claim_expires_at;             // ISO-8601 UTC text ending in "Z"
+    std::optional<std::string> claim_code;  // cleared when the claim expires
+    std::optional<std::string> claim_url;   // likewise
+    std::string claim_expires_at;           // ISO-8601 UTC text ending in "Z"
     std::optional<std::string> certificate_url;
     std::optional<std::string> public_id;
-    bool expired = false;                     // may be left out of the file: false
+    bool expired = false;  // may be left out of the file: false
 
     bool operator==(const Entry&) const = default;
 };

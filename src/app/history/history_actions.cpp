@@ -1,7 +1,7 @@
 #include "app/history/history_actions.hpp"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 
@@ -37,7 +37,8 @@ base::Result<base::Unit, std::string> clear_history(const AppHandle& app) {
 }
 
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id) {
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.session_id == session_id; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.session_id == session_id; });
     return it == entries.end() ? nullptr : &*it;
 }
 

@@ -38,8 +38,8 @@ public:
     JsonError wrong_length(const JsonNode& node, std::string_view, std::size_t count, std::size_t least,
                            std::size_t most) const override {
         if (count < least) {
-            return base::error_at(node, "record array with " + std::to_string(count) + " elements, expected " +
-                                            std::to_string(most));
+            return base::error_at(
+                node, "record array with " + std::to_string(count) + " elements, expected " + std::to_string(most));
         }
         return base::error_at(node, "record array with too many elements");
     }

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "app/app_handle.hpp"
+#include "app/data_folder/data_folder.hpp"
 #include "app/history/claim_expiry.hpp"
 #include "app/history/history_file.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
-#include "app/data_folder/data_folder.hpp"
 
 namespace zorvan::app {
 
@@ -70,7 +70,9 @@ IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, co
         }
     }
     auto aside = folder.keep_aside(name, [&](const std::string& dropped) {
-        if (log) log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) + " are kept");
+        if (log)
+            log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) +
+                " are kept");
     });
     if (!aside.ok()) return base::make_err(std::move(aside).error());
     if (log) log("history file " + std::string(fault) + "; kept it as " + aside.value());

@@ -20,8 +20,8 @@ bool is_valid_pipe_name(std::string_view name) {
 
 bool is_helper_mode(const std::vector<std::string>& args) { return args.size() > 1 && args[1] == kHelperSwitch; }
 
-int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
-                    HelperPipe& pipe) {
+int run_helper_mode(const std::vector<std::string>& args,
+                    const std::function<std::optional<std::string>()>& encode_document, HelperPipe& pipe) {
     if (args.size() < 3 || !is_valid_pipe_name(args[2])) return kExitHelperBadPipeName;
     const auto document = encode_document();
     if (!document) return kExitHelperEncodeFailed;

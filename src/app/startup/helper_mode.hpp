@@ -36,8 +36,8 @@ struct HelperPipe {
 // Runs the helper after the switch: args are the whole command line. encode_document gives the
 // document text, or none when it cannot be written. The exit codes are build_info.hpp's
 // kExitOk and kExitHelper*.
-int run_helper_mode(const std::vector<std::string>& args, const std::function<std::optional<std::string>()>& encode_document,
-                    HelperPipe& pipe);
+int run_helper_mode(const std::vector<std::string>& args,
+                    const std::function<std::optional<std::string>()>& encode_document, HelperPipe& pipe);
 
 // The document the helper writes: {"drives":[...]} with a record for each of the physical
 // drives 0 to 31 whose health it read.

@@ -12,7 +12,7 @@ namespace zorvan::app {
 namespace fs = std::filesystem;
 
 bool path_exists(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -26,7 +26,8 @@ base::Result<base::Unit, std::string> write_first_run_marker(const fs::path& dat
     // Written like every file of the folder: a fresh temporary renamed over the marker, and a
     // link standing in the marker's place kept aside, never written through.
     if (folder.value().is_link(kFirstRunFile)) {
-        if (auto kept = folder.value().keep_aside(kFirstRunFile, {}); !kept.ok()) return failed("cannot write", kept.error());
+        if (auto kept = folder.value().keep_aside(kFirstRunFile, {}); !kept.ok())
+            return failed("cannot write", kept.error());
     }
     const std::string text = base::json_text(FirstRunMarker{std::string(version)});
     if (auto written = folder.value().replace_file(kFirstRunFile, text); !written.ok())

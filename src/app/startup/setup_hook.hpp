@@ -27,7 +27,7 @@ void describe(const FirstRunMarker& r, F&& f) {
 
 // Creates the folder (and missing parents), then writes the marker compactly in place.
 base::Result<base::Unit, std::string> write_first_run_marker(const std::filesystem::path& data_folder,
-                                                            std::string_view version);
+                                                             std::string_view version);
 
 // What the first-run thread is handed.
 struct FirstRunJob {

@@ -8,9 +8,7 @@ namespace {
 
 // Only ASCII letters lower-case into the letters of "webview", so an ASCII fold finds every
 // spelling that a full Unicode lower-casing would.
-bool mentions_webview(std::string_view text) {
-    return base::ascii_lower(text).find("webview") != std::string::npos;
-}
+bool mentions_webview(std::string_view text) { return base::ascii_lower(text).find("webview") != std::string::npos; }
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 
 namespace zorvan::app {
 
-CommandFailure poisoned_lock_failure() { return CommandFailure{"server", std::string(kPoisonedLockText), std::nullopt}; }
+CommandFailure poisoned_lock_failure() {
+    return CommandFailure{"server", std::string(kPoisonedLockText), std::nullopt};
+}
 
 nlohmann::json failure_to_value(CommandFailure failure) { return base::json_value(failure); }
 

@@ -14,7 +14,8 @@
 namespace zorvan::app {
 
 struct PickupCheck {
-    PickupCheck(api::ApiClient client, api::PairedCheck paired) : client(std::move(client)), paired(std::move(paired)) {}
+    PickupCheck(api::ApiClient client, api::PairedCheck paired)
+        : client(std::move(client)), paired(std::move(paired)) {}
 
     const api::ApiClient client;
     const api::PairedCheck paired;

@@ -24,9 +24,9 @@ std::optional<std::string> send_problem_report(const AppHandle& app, std::string
     if (auto guard = state.log.lock_unpoisoned()) log = **guard;  // a poisoned log sends an empty one
     std::optional<std::string> session_id;
     if (session) session_id = session->created.session_id;
-    api::DiagnosticReport built = api::build_diagnostic_report(
-        kAppVersion, std::string(kBuildHash), elevated, std::move(stage), error,
-        std::move(session_id), std::move(log), report ? &*report : nullptr);
+    api::DiagnosticReport built =
+        api::build_diagnostic_report(kAppVersion, std::string(kBuildHash), elevated, std::move(stage), error,
+                                     std::move(session_id), std::move(log), report ? &*report : nullptr);
     std::string base = api::server_base_url(platform.environment);
 
     auto sent = run_blocking_step([built = std::move(built), base = std::move(base), session]() mutable {

@@ -29,15 +29,15 @@ base::TaskResult<scanner::ScanReport> run_scan(const AppHandle& app, ScanBody bo
 
 }  // namespace
 
-base::TaskResult<scanner::ScanReport> scan_for_upload(const AppHandle& app, std::string session_id,
-                                                      std::string nonce) {
+base::TaskResult<scanner::ScanReport> scan_for_upload(const AppHandle& app, std::string session_id, std::string nonce) {
     return run_scan(app, scanner::run_scan_blocking, std::move(session_id), std::move(nonce));
 }
 
 base::TaskResult<scanner::ScanReport> scan_for_preview(const AppHandle& app) {
     std::array<std::uint8_t, 16> random{};
     if (!app.platform().random.process_prng(random)) {
-        return base::make_err(scanner::win32_error_text("random source", win::get_last_error(), scanner::CodeWords::Bare));
+        return base::make_err(
+            scanner::win32_error_text("random source", win::get_last_error(), scanner::CodeWords::Bare));
     }
     return run_scan(app, scanner::run_preview_scan_blocking, base::uuid_v4_text(random),
                     std::string(scanner::kPreviewNonce));

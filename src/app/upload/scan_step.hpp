@@ -11,8 +11,7 @@
 namespace zorvan::app {
 
 // Runs the scan on the blocking pool and waits for it; the failure is the runtime's text.
-base::TaskResult<scanner::ScanReport> scan_for_upload(const AppHandle& app, std::string session_id,
-                                                      std::string nonce);
+base::TaskResult<scanner::ScanReport> scan_for_upload(const AppHandle& app, std::string session_id, std::string nonce);
 
 // The preview scan with a new version-4 id, on the blocking pool; the failure is the runtime's
 // text, or the random source's when no id can be made.

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "app/publication/publication_steps.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
 #include "app/steps/blocking_step.hpp"
 #include "app/steps/failures.hpp"
-#include "app/publication/publication_steps.hpp"
 #include "server_api/screen_test.hpp"
 
 namespace zorvan::app {

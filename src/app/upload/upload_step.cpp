@@ -1,7 +1,7 @@
 #include "app/upload/upload_step.hpp"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>

@@ -32,7 +32,8 @@ void FakeDisplayConfig::set_target_name(Luid adapter, std::uint32_t target_id, s
 std::int32_t FakeDisplayConfig::get_display_config_buffer_sizes(std::uint32_t flags, std::uint32_t* num_path_elements,
                                                                 std::uint32_t* num_mode_elements) {
     std::lock_guard lock(mutex_);
-    if (num_path_elements == nullptr || num_mode_elements == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    if (num_path_elements == nullptr || num_mode_elements == nullptr)
+        return static_cast<std::int32_t>(kErrorInvalidParameter);
     const FakeTopology& t = topologies_[flags];
     if (t.sizes_error != 0) return t.sizes_error;
     *num_path_elements = static_cast<std::uint32_t>(t.paths.size());
@@ -44,7 +45,8 @@ std::int32_t FakeDisplayConfig::query_display_config(std::uint32_t flags, std::u
                                                      DisplayConfigPathInfo* paths, std::uint32_t* num_mode_elements,
                                                      DisplayConfigModeInfo* modes) {
     std::lock_guard lock(mutex_);
-    if (num_path_elements == nullptr || num_mode_elements == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    if (num_path_elements == nullptr || num_mode_elements == nullptr)
+        return static_cast<std::int32_t>(kErrorInvalidParameter);
     const FakeTopology& t = topologies_[flags];
     if (t.query_error != 0) return t.query_error;
     if (*num_path_elements < t.paths.size() || *num_mode_elements < t.modes.size()) {
@@ -66,7 +68,8 @@ std::int32_t FakeDisplayConfig::display_config_get_device_info(std::span<std::ui
     if (size != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
         return static_cast<std::int32_t>(kErrorInvalidParameter);
     }
-    const auto key = std::make_tuple(get_u32(packet, 8), static_cast<std::int32_t>(get_u32(packet, 12)), get_u32(packet, 16));
+    const auto key =
+        std::make_tuple(get_u32(packet, 8), static_cast<std::int32_t>(get_u32(packet, 12)), get_u32(packet, 16));
     auto it = names_.find(key);
     if (it == names_.end()) return static_cast<std::int32_t>(kErrorInvalidParameter);
     if (it->second.error != 0) return it->second.error;

@@ -24,14 +24,14 @@ struct IoctlReply {
 using IoctlHandler = std::function<IoctlReply(std::span<const std::uint8_t> input)>;
 
 struct FakeFileDevice {
-    std::uint32_t open_error = 0;                    // CreateFileW fails with this when not 0
+    std::uint32_t open_error = 0;  // CreateFileW fails with this when not 0
     // CreateFileW asking for read or write access fails with this when not 0; an open with
     // access 0 (a drive opened only to be described) still succeeds.
     std::uint32_t access_error = 0;
     std::map<std::uint32_t, IoctlHandler> handlers;  // other control codes: ERROR_INVALID_FUNCTION
     std::vector<std::uint8_t> read_data;             // consumed by read_file
     std::uint32_t write_error = 0;
-    std::vector<std::uint8_t> written;               // what write_file received
+    std::vector<std::uint8_t> written;  // what write_file received
 
     FakeFileDevice& reply(std::uint32_t code, std::vector<std::uint8_t> bytes);
     FakeFileDevice& fail(std::uint32_t code, std::uint32_t error);

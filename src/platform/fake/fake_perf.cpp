@@ -71,8 +71,9 @@ std::uint32_t FakePerfCounters::get_formatted_counter_value(PdhCounter counter, 
     return r.status;
 }
 
-std::uint32_t FakePerfCounters::get_formatted_counter_array(PdhCounter counter, std::uint32_t, std::uint32_t* buffer_size,
-                                                            std::uint32_t* item_count, std::span<std::uint8_t> buffer) {
+std::uint32_t FakePerfCounters::get_formatted_counter_array(PdhCounter counter, std::uint32_t,
+                                                            std::uint32_t* buffer_size, std::uint32_t* item_count,
+                                                            std::span<std::uint8_t> buffer) {
     std::lock_guard lock(mutex_);
     const Added* a = added_.find(counter, HandleKind::Counter);
     if (a == nullptr) return kPdhInvalidHandle;

@@ -25,8 +25,8 @@ using FakeCounterItem = CounterItem;
 
 struct FakeCounter {
     std::uint32_t add_status = 0;
-    std::vector<FakeCounterReading> readings;            // single-value reads, one per collection
-    std::vector<std::vector<FakeCounterItem>> arrays;    // array reads, one per collection
+    std::vector<FakeCounterReading> readings;          // single-value reads, one per collection
+    std::vector<std::vector<FakeCounterItem>> arrays;  // array reads, one per collection
 };
 
 class FakePerfCounters final : public PerfCounters {

@@ -16,24 +16,28 @@ namespace zorvan::win::fake {
 
 struct FakePipeRead {
     std::vector<std::uint8_t> bytes;
-    bool pending = true;         // ReadFile answers 997 and the event is signaled at once
-    bool stalls = false;         // pending and never finishes (until cancelled)
-    std::uint32_t error = 0;     // ReadFile itself fails with this
+    bool pending = true;             // ReadFile answers 997 and the event is signaled at once
+    bool stalls = false;             // pending and never finishes (until cancelled)
+    std::uint32_t error = 0;         // ReadFile itself fails with this
     std::uint32_t result_error = 0;  // the finished read fails with this (GetOverlappedResult)
 };
 
 struct FakeHelperScript {
     std::uint32_t create_pipe_error = 0;
     std::uint32_t create_event_error = 0;
-    std::uint32_t listen_error = 0;  // ConnectNamedPipe fails with this
-    bool already_connected = false;  // ConnectNamedPipe answers 535
+    std::uint32_t listen_error = 0;         // ConnectNamedPipe fails with this
+    bool already_connected = false;         // ConnectNamedPipe answers 535
     std::uint32_t shell_execute_error = 0;  // e.g. 1223 when the user declines
     bool gives_process = true;
     std::uint32_t helper_pid = 4242;
     // ConnectsAndEnds: connects, writes every read into the pipe and ends before anyone waits,
     // so the connection and the process's end are both signaled at the first wait.
-    enum class Behaviour { Connects, ConnectsAndEnds, ExitsWithoutConnecting, NeverConnects } behaviour =
-        Behaviour::Connects;
+    enum class Behaviour {
+        Connects,
+        ConnectsAndEnds,
+        ExitsWithoutConnecting,
+        NeverConnects
+    } behaviour = Behaviour::Connects;
     std::uint32_t connect_error = 0;  // the finished connection fails with this
     std::uint32_t client_pid = 0;     // 0: the helper's own pid
     std::vector<FakePipeRead> reads;  // after the last one the helper closes its end (109)

@@ -3,8 +3,8 @@
 namespace zorvan::win::fake {
 
 Platform FakePlatform::platform() {
-    return Platform{registry, setup,     token,  environment, clock, user_proxy, processes, folders, firmware,
-                    memory,   processor, power,  random,      files, display,    perf,      threads, pipes};
+    return Platform{registry, setup,     token, environment, clock, user_proxy, processes, folders, firmware,
+                    memory,   processor, power, random,      files, display,    perf,      threads, pipes};
 }
 
 std::string FakePlatform::open_handles() const {

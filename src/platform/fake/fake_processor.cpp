@@ -60,7 +60,8 @@ void FakeProcessor::set_vendor(std::string_view twelve_bytes) {
 void FakeProcessor::set_brand(std::string_view up_to_48_bytes) {
     std::string b(up_to_48_bytes.substr(0, 48));
     b.resize(48, '\0');
-    for (std::uint32_t i = 0; i < 3; ++i) set_cpuid(0x80000002 + i, 0, regs_of(std::string_view(b).substr(std::size_t{i} * 16, 16)));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        set_cpuid(0x80000002 + i, 0, regs_of(std::string_view(b).substr(std::size_t{i} * 16, 16)));
 }
 
 void FakeProcessor::set_layout(std::uint32_t cores, std::uint32_t threads_per_core) {

@@ -74,7 +74,8 @@ OpenHandles FakeRegistry::open_handles() const {
 }
 
 std::int32_t FakeRegistry::resolve(RegKey key, const char16_t* subkey, KeyId* out) const {
-    return find_key(handles_, key, subkey, [this](const KeyId& id) { return keys_.count(id) != 0; }, out);
+    return find_key(
+        handles_, key, subkey, [this](const KeyId& id) { return keys_.count(id) != 0; }, out);
 }
 
 std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
@@ -101,8 +102,7 @@ std::int32_t FakeRegistry::get_value(RegKey key, const char16_t* subkey, const c
     return answer_get_value(flags, found->second.type, found->second.data, type, data, data_size);
 }
 
-std::int32_t FakeRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t,
-                                    RegKey* result) {
+std::int32_t FakeRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t, RegKey* result) {
     std::lock_guard lock(mutex_);
     if (result == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
     KeyId id;

@@ -24,7 +24,7 @@ struct GetValueCall {
     std::optional<std::u16string> subkey;  // none for a null subkey
     std::u16string value;
     std::uint32_t flags = 0;
-    bool data_null = false;    // a size probe
+    bool data_null = false;     // a size probe
     std::uint32_t size_in = 0;  // *data_size on entry (0 without data_size)
 };
 
@@ -64,7 +64,7 @@ private:
         std::vector<std::uint8_t> data;
     };
     struct Node {
-        std::vector<std::u16string> subkeys;  // names as given, in creation order
+        std::vector<std::u16string> subkeys;     // names as given, in creation order
         std::map<std::u16string, Value> values;  // by lower-case name
     };
     Node& ensure(RegKey root, std::u16string_view path);

@@ -138,9 +138,9 @@ bool FakeDeviceSetup::enum_device_info(DevInfoSet set, std::uint32_t index, DevI
     return true;
 }
 
-bool FakeDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfoData& device,
-                                                   std::uint32_t property, std::uint32_t* type,
-                                                   std::span<std::uint8_t> buffer, std::uint32_t* required_size) {
+bool FakeDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfoData& device, std::uint32_t property,
+                                                   std::uint32_t* type, std::span<std::uint8_t> buffer,
+                                                   std::uint32_t* required_size) {
     std::lock_guard lock(mutex_);
     const Set* s = find_set(set);
     if (s == nullptr) return false;

@@ -21,7 +21,7 @@ struct FakeDevNode {
     // Path of the driver key under HKEY_LOCAL_MACHINE in the fake registry; none: no key.
     std::optional<std::string> driver_key;
 
-    FakeDevNode& text(std::uint32_t property, std::string_view value);            // REG_SZ
+    FakeDevNode& text(std::uint32_t property, std::string_view value);                        // REG_SZ
     FakeDevNode& multi_text(std::uint32_t property, const std::vector<std::string>& values);  // REG_MULTI_SZ
 };
 

@@ -82,7 +82,8 @@ std::size_t FakeThreads::threads_started() const {
 
 std::size_t FakeThreads::threads_running() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(started_.begin(), started_.end(), [](const auto& s) { return !s->ended; }));
+    return static_cast<std::size_t>(
+        std::count_if(started_.begin(), started_.end(), [](const auto& s) { return !s->ended; }));
 }
 
 std::vector<std::u16string> FakeThreads::descriptions() const {

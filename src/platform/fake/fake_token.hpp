@@ -12,9 +12,9 @@ namespace zorvan::win::fake {
 
 class FakeProcessToken final : public ProcessToken {
 public:
-    std::uint32_t elevation = 0;      // the TokenElevation value answered
-    std::uint32_t open_error = 0;     // OpenProcessToken fails with this
-    std::uint32_t query_error = 0;    // GetTokenInformation fails with this
+    std::uint32_t elevation = 0;    // the TokenElevation value answered
+    std::uint32_t open_error = 0;   // OpenProcessToken fails with this
+    std::uint32_t query_error = 0;  // GetTokenInformation fails with this
     OpenHandles open_handles() const;
     // The access asked for by each open_process_token call, failed ones included.
     std::vector<std::uint32_t> open_accesses() const;

@@ -10,7 +10,7 @@ namespace zorvan::win::fake {
 
 class FakeUserProxySettings final : public UserProxySettings {
 public:
-    IeProxyConfig config;        // answered while fail_error is 0
+    IeProxyConfig config;  // answered while fail_error is 0
     std::uint32_t fail_error = 0;
     // Calls so far, failed ones included.
     std::size_t calls() const;

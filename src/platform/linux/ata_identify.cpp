@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t kWords = 256;
 
 // An ATA string: two characters per word, the high byte first, padded with blanks.
-std::optional<std::string> ata_string(const std::array<std::uint16_t, kWords>& id, std::size_t first, std::size_t count) {
+std::optional<std::string> ata_string(const std::array<std::uint16_t, kWords>& id, std::size_t first,
+                                      std::size_t count) {
     std::string text;
     for (std::size_t w = first; w < first + count; ++w) {
         text.push_back(static_cast<char>(id[w] >> 8));

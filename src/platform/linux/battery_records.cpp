@@ -147,7 +147,8 @@ std::vector<std::uint8_t> battery_information_record(const BatteryReadings& r) {
     put_le<std::uint32_t>(out, 12, designed.value_or(kBatteryUnknownCapacity));
     put_le<std::uint32_t>(out, 16, full.value_or(kBatteryUnknownCapacity));
     const std::int64_t cycles = r.cycle_count.value_or(0);
-    put_le<std::uint32_t>(out, 32, cycles < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(cycles, 0xFFFFFFFF)));
+    put_le<std::uint32_t>(out, 32,
+                          cycles < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(cycles, 0xFFFFFFFF)));
     return out;
 }
 

@@ -71,7 +71,8 @@ bool is_drive(const SysRoot& root, const std::string& name) {
     for (const std::string_view prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "nbd"}) {
         if (name.starts_with(prefix)) return false;
     }
-    if (name.starts_with("mmcblk") && (name.find("boot") != std::string::npos || name.find("rpmb") != std::string::npos)) {
+    if (name.starts_with("mmcblk") &&
+        (name.find("boot") != std::string::npos || name.find("rpmb") != std::string::npos)) {
         return false;
     }
     const std::string dir = "/sys/block/" + name;
@@ -200,7 +201,8 @@ std::optional<BlockDisk> read_disk(const SysRoot& root, const std::string& name)
     if (const auto rotational = text_at(root, dir + "/queue/rotational")) disk.rotational = *rotational == "1";
     // The size is in 512-byte sectors whatever the disk's own block size.
     disk.size_bytes = number_at(root, dir + "/size").value_or(0) * 512;
-    disk.logical_block_size = static_cast<std::uint32_t>(number_at(root, dir + "/queue/logical_block_size").value_or(512));
+    disk.logical_block_size =
+        static_cast<std::uint32_t>(number_at(root, dir + "/queue/logical_block_size").value_or(512));
     return disk;
 }
 

@@ -13,8 +13,8 @@
 namespace zorvan::win::linux_backend {
 
 struct BlockDisk {
-    std::string name;      // "sda"
-    std::string sys_path;  // "/sys/devices/pci0000:00/0000:00:17.0/ata1/.../block/sda"
+    std::string name;            // "sda"
+    std::string sys_path;        // "/sys/devices/pci0000:00/0000:00:17.0/ata1/.../block/sda"
     std::uint32_t bus_type = 0;  // Windows' STORAGE_BUS_TYPE
     std::optional<std::string> vendor;
     std::optional<std::string> product;
@@ -24,7 +24,7 @@ struct BlockDisk {
     std::optional<bool> rotational;
     std::uint64_t size_bytes = 0;
     std::uint32_t logical_block_size = 512;
-    std::string node;                      // "/dev/sda"
+    std::string node;                       // "/dev/sda"
     std::optional<std::string> controller;  // an NVMe disk's controller node, "/dev/nvme0"
 };
 

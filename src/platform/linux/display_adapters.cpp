@@ -46,15 +46,16 @@ struct PciDevice {
 std::vector<std::string> hardware_ids(const PciDevice& d) {
     const std::string base = "PCI\\VEN_" + hex(d.vendor, 4) + "&DEV_" + hex(d.device, 4);
     const std::string subsys = "&SUBSYS_" + hex(d.subsystem_device, 4) + hex(d.subsystem_vendor, 4);
-    return {base + subsys + "&REV_" + hex(d.revision, 2), base + subsys,
-            base + "&CC_" + hex(d.class_code, 6), base + "&CC_" + hex(d.class_code >> 8, 4)};
+    return {base + subsys + "&REV_" + hex(d.revision, 2), base + subsys, base + "&CC_" + hex(d.class_code, 6),
+            base + "&CC_" + hex(d.class_code >> 8, 4)};
 }
 
 // The bound driver's version: the module's own where it declares one, else the kernel's release
 // (in-tree drivers carry the kernel's version). None without a bound driver.
 std::optional<std::string> driver_version(const SysRoot& root, const std::string& dir) {
     if (!root.exists(dir + "/driver")) return std::nullopt;
-    if (auto version = root.read_text(dir + "/driver/module/version"); version && !version->empty()) return version.value();
+    if (auto version = root.read_text(dir + "/driver/module/version"); version && !version->empty())
+        return version.value();
     auto release = root.read_text("/proc/sys/kernel/osrelease");
     if (release && !release->empty()) return release.value();
     return std::nullopt;

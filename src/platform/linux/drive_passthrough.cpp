@@ -23,9 +23,9 @@ constexpr std::uint8_t kCheckCondition = 0x02;  // SCSI status
 constexpr std::uint16_t kDriverSense = 0x08;    // driver_status: sense data is valid
 constexpr std::uint8_t kIllegalRequest = 0x05;  // sense key
 constexpr std::uint8_t kStatusReturnDescriptor = 0x09;
-constexpr std::uint8_t kDeviceReady = 0x50;     // DRDY and DSC
-constexpr std::uint8_t kErrorStatus = 0x51;     // DRDY, DSC and ERR
-constexpr std::uint8_t kAborted = 0x04;         // ABRT in the error register
+constexpr std::uint8_t kDeviceReady = 0x50;  // DRDY and DSC
+constexpr std::uint8_t kErrorStatus = 0x51;  // DRDY, DSC and ERR
+constexpr std::uint8_t kAborted = 0x04;      // ABRT in the error register
 
 constexpr std::uint8_t kNvmeGetLogPage = 0x02;
 
@@ -86,7 +86,8 @@ std::array<std::uint8_t, 16> ata_pass_through_16(const AtaCommand& c) {
 
 base::Result<AtaRegisters, std::uint32_t> ata_registers(const AtaCommand& command, const ScsiOutcome& outcome) {
     const auto sense = outcome.sense;
-    const bool has_sense = sense.size() >= 8 && (outcome.status == kCheckCondition || (outcome.driver_status & kDriverSense));
+    const bool has_sense =
+        sense.size() >= 8 && (outcome.status == kCheckCondition || (outcome.driver_status & kDriverSense));
     if (has_sense && (sense[0] & 0x7E) == 0x72) {
         if (auto r = from_descriptor_sense(sense)) return *r;
     }
@@ -134,8 +135,9 @@ SysResult<AtaRegisters> run_ata_command(const Fd& disk, const AtaCommand& comman
         io.dxfer_direction = SG_DXFER_NONE;
     }
     if (::ioctl(disk.get(), SG_IO, &io) < 0) return base::make_err(errno_to_win32(errno));
-    const ScsiOutcome outcome{io.status, io.host_status, io.driver_status,
-                              std::span<const std::uint8_t>(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()))};
+    const ScsiOutcome outcome{
+        io.status, io.host_status, io.driver_status,
+        std::span<const std::uint8_t>(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()))};
     return ata_registers(command, outcome);
 }
 

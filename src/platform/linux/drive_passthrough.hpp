@@ -54,7 +54,7 @@ SysResult<AtaRegisters> run_ata_command(const Fd& disk, const AtaCommand& comman
 // NVMe admin Get Log Page (opcode 0x02) on an open controller or namespace: the page id, the
 // namespace (0xFFFFFFFF for the controller's whole health), the byte offset into the page.
 // data's size must be a non-zero multiple of 4.
-SysResult<base::Unit> nvme_get_log_page(const Fd& device, std::uint8_t page, std::uint32_t nsid,
-                                        std::uint64_t offset, std::span<std::uint8_t> data);
+SysResult<base::Unit> nvme_get_log_page(const Fd& device, std::uint8_t page, std::uint32_t nsid, std::uint64_t offset,
+                                        std::span<std::uint8_t> data);
 
 }  // namespace zorvan::win::linux_backend

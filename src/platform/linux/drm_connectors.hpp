@@ -16,7 +16,7 @@ struct DrmConnector {
     std::string name;  // "card0-eDP-1"
     std::string card;  // "card0"
     std::uint32_t card_number = 0;
-    std::string kind;  // "eDP", "HDMI-A", "DP", "LVDS", "DSI", "Virtual"...
+    std::string kind;               // "eDP", "HDMI-A", "DP", "LVDS", "DSI", "Virtual"...
     std::uint32_t kind_number = 0;  // the 1 of "eDP-1"
     bool connected = false;
     // Driven by a display controller now ("enabled"); a kernel without the attribute counts a

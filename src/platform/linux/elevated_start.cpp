@@ -125,7 +125,8 @@ std::optional<std::vector<std::string>> split_parameters(const std::string& para
     return out;
 }
 
-SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& program, const std::vector<std::string>& args) {
+SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& program,
+                                                        const std::vector<std::string>& args) {
     if (::geteuid() != 0) return start_through_prompt(kPkexecPath, program, args);
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());

@@ -57,7 +57,8 @@ std::optional<std::vector<std::string>> split_parameters(const std::string& para
 // pkexec's prompt; ERROR_ACCESS_DENIED when pkexec could not ask (its message is passed on to
 // this process's error output); the mapped errno when the program (or pkexec) cannot be started.
 // Returns once the program runs (or ended), as ShellExecuteExW does once its prompt is answered.
-SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& program, const std::vector<std::string>& args);
+SysResult<std::unique_ptr<ChildProcess>> start_elevated(const std::string& program,
+                                                        const std::vector<std::string>& args);
 
 // The start through a prompt program that takes the program and its arguments, as pkexec does
 // (tests hand in stand-ins for pkexec). program must be an absolute path.

@@ -100,9 +100,9 @@ bool LinuxDeviceSetup::enum_device_info(DevInfoSet set, std::uint32_t index, Dev
     return true;
 }
 
-bool LinuxDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfoData& device,
-                                                    std::uint32_t property, std::uint32_t* type,
-                                                    std::span<std::uint8_t> buffer, std::uint32_t* required_size) {
+bool LinuxDeviceSetup::get_device_registry_property(DevInfoSet set, const DevInfoData& device, std::uint32_t property,
+                                                    std::uint32_t* type, std::span<std::uint8_t> buffer,
+                                                    std::uint32_t* required_size) {
     std::lock_guard lock(mutex_);
     const Set* s = find_set(set);
     const Member* member = s != nullptr ? member_of(*s, device) : nullptr;

@@ -8,7 +8,8 @@ Handle LinuxFiles::create_file(const char16_t* name, std::uint32_t desired_acces
     for (const auto& opener : openers_) {
         if (!opener->claims(path)) continue;
         // Opening reads files: no lock is held meanwhile.
-        auto opened = opener->open(root_, {path, desired_access, share_mode, creation_disposition, flags_and_attributes});
+        auto opened =
+            opener->open(root_, {path, desired_access, share_mode, creation_disposition, flags_and_attributes});
         if (!opened) {
             set_last_error(opened.error());
             return kInvalidHandle;

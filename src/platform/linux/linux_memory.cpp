@@ -83,9 +83,8 @@ bool LinuxMemory::global_memory_status_ex(MemoryStatusEx* status) {
     status->total_virtual = 0x7FFFFFFE0000ull;  // the user address space of a 64-bit process
     status->avail_virtual = status->total_virtual;
     status->avail_extended_virtual = 0;
-    status->memory_load = status->total_phys == 0
-                              ? 0
-                              : static_cast<std::uint32_t>(100 - (status->avail_phys * 100) / status->total_phys);
+    status->memory_load =
+        status->total_phys == 0 ? 0 : static_cast<std::uint32_t>(100 - (status->avail_phys * 100) / status->total_phys);
     return true;
 }
 

@@ -51,7 +51,8 @@ std::vector<std::string> numbered_entries(const SysRoot& root, std::string_view 
     const auto names = root.list(dir);
     if (!names) return {};
     for (const std::string& name : *names) {
-        if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0) {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
+            name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
         const std::string digits = name.substr(prefix.size());

@@ -203,7 +203,8 @@ Handle LinuxPipes::create_named_pipe(const char16_t* name, std::uint32_t open_mo
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, pipe->location.socket.c_str(), pipe->location.socket.size() + 1);
-    if (::bind(pipe->listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail(errno);
+    if (::bind(pipe->listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return fail(errno);
     // A queue of one: a second client that comes while the first waits finds the pipe busy.
     if (::listen(pipe->listener.get(), 0) != 0) return fail(errno);
     std::lock_guard lock(mutex_);
@@ -398,7 +399,8 @@ void LinuxPipes::poll_targets(Handle, const Object& object, std::vector<pollfd>&
     if (const auto* event = std::get_if<std::shared_ptr<Event>>(&object)) {
         out.push_back({(*event)->counter.get(), POLLIN, 0});
         for (const auto& weak : (*event)->bound) {
-            if (const auto pipe = weak.lock(); pipe && pipe->pending_fd() >= 0) out.push_back({pipe->pending_fd(), POLLIN, 0});
+            if (const auto pipe = weak.lock(); pipe && pipe->pending_fd() >= 0)
+                out.push_back({pipe->pending_fd(), POLLIN, 0});
         }
     } else if (const auto* process = std::get_if<std::shared_ptr<ChildProcess>>(&object)) {
         if ((*process)->pidfd() >= 0) {
@@ -486,7 +488,8 @@ bool LinuxPipes::shell_execute_ex(ShellExecuteInfo* info) {
     info->inst_app = 42;
     if ((info->mask & kSeeMaskNoCloseProcess) == 0) return true;  // the child reaps itself when dropped
     std::lock_guard lock(mutex_);
-    info->process = objects_.open(HandleKind::Process, Object{std::shared_ptr<ChildProcess>(std::move(started).value())});
+    info->process =
+        objects_.open(HandleKind::Process, Object{std::shared_ptr<ChildProcess>(std::move(started).value())});
     return true;
 }
 

@@ -32,7 +32,8 @@ namespace zorvan::win::linux_backend {
 
 class LinuxPlatform {
 public:
-    explicit LinuxPlatform(std::filesystem::path root_folder = "/", LinuxProviders provider_lists = registered_providers())
+    explicit LinuxPlatform(std::filesystem::path root_folder = "/",
+                           LinuxProviders provider_lists = registered_providers())
         : root(std::move(root_folder)), providers(std::move(provider_lists)) {}
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;

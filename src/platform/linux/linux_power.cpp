@@ -41,7 +41,8 @@ bool LinuxPower::get_system_power_status(SystemPowerStatus* status) {
             now_sum += *now;
             full_sum += *full;
         }
-        if (const auto percent = supply_number(root_, supply, "capacity"); percent && *percent >= 0 && *percent <= 100) {
+        if (const auto percent = supply_number(root_, supply, "capacity");
+            percent && *percent >= 0 && *percent <= 100) {
             percent_sum += *percent;
             ++percents;
         }
@@ -50,8 +51,8 @@ bool LinuxPower::get_system_power_status(SystemPowerStatus* status) {
     SystemPowerStatus out{};
     // A machine without adapters and batteries is a desktop on mains power.
     out.ac_line_status = adapter_online || (!any_adapter && batteries == 0) ? kAcLineOnline
-                         : any_adapter                                     ? kAcLineOffline
-                                                                           : kAcLineUnknown;
+                         : any_adapter                                      ? kAcLineOffline
+                                                                            : kAcLineUnknown;
     out.battery_life_time = kBatteryLifeUnknown;
     out.battery_full_life_time = kBatteryLifeUnknown;
     if (batteries == 0) {
@@ -64,8 +65,8 @@ bool LinuxPower::get_system_power_status(SystemPowerStatus* status) {
         } else if (percents > 0) {
             percent = percent_sum / percents;
         }
-        out.battery_life_percent = percent ? static_cast<std::uint8_t>(std::min<std::int64_t>(*percent, 100))
-                                           : kBatteryPercentUnknown;
+        out.battery_life_percent =
+            percent ? static_cast<std::uint8_t>(std::min<std::int64_t>(*percent, 100)) : kBatteryPercentUnknown;
         std::uint8_t flag = charging ? kFlagCharging : 0;
         if (percent) {
             if (*percent > 66) flag |= kFlagHigh;

@@ -39,7 +39,8 @@ std::vector<std::uint32_t> parse_cpu_list(const std::string& text) {
         try {
             auto dash = part.find('-');
             std::uint32_t a = static_cast<std::uint32_t>(std::stoul(part.substr(0, dash)));
-            std::uint32_t b = dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(part.substr(dash + 1)));
+            std::uint32_t b =
+                dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(part.substr(dash + 1)));
             for (std::uint32_t c = a; c <= b && c < 65536; ++c) out.push_back(c);
         } catch (...) {
             continue;  // a malformed piece is left out
@@ -116,11 +117,13 @@ bool LinuxProcessor::get_logical_processor_information_ex(std::uint32_t relation
     }
     std::vector<std::uint8_t> bytes;
     if (relation == kRelationProcessorCore || relation == kRelationAll) {
-        auto r = build_processor_records(kRelationProcessorCore, units_of(root_, "core_cpus_list", "thread_siblings_list"));
+        auto r =
+            build_processor_records(kRelationProcessorCore, units_of(root_, "core_cpus_list", "thread_siblings_list"));
         bytes.insert(bytes.end(), r.begin(), r.end());
     }
     if (relation == kRelationProcessorPackage || relation == kRelationAll) {
-        auto r = build_processor_records(kRelationProcessorPackage, units_of(root_, "package_cpus_list", "core_siblings_list"));
+        auto r = build_processor_records(kRelationProcessorPackage,
+                                         units_of(root_, "package_cpus_list", "core_siblings_list"));
         bytes.insert(bytes.end(), r.begin(), r.end());
     }
     if (relation != kRelationProcessorCore && relation != kRelationProcessorPackage && relation != kRelationAll) {
@@ -155,7 +158,8 @@ void LinuxProcessor::get_system_info(SystemInfo* info) {
     info->allocation_granularity = 65536;
     const CpuidRegs r = cpuid(1, 0);
     info->processor_level = static_cast<std::uint16_t>(((r.eax >> 8) & 0xF) + ((r.eax >> 20) & 0xFF));
-    info->processor_revision = static_cast<std::uint16_t>((((r.eax >> 4) & 0xF) | ((r.eax >> 12) & 0xF0)) << 8 | (r.eax & 0xF));
+    info->processor_revision =
+        static_cast<std::uint16_t>((((r.eax >> 4) & 0xF) | ((r.eax >> 12) & 0xF0)) << 8 | (r.eax & 0xF));
 }
 
 }  // namespace zorvan::win::linux_backend

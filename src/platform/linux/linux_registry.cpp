@@ -112,8 +112,7 @@ std::int32_t LinuxRegistry::get_value(RegKey key, const char16_t* subkey, const 
     return answer_get_value(flags, it->second.type, it->second.data, type, data, data_size);
 }
 
-std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t,
-                                     RegKey* result) {
+std::int32_t LinuxRegistry::open_key(RegKey key, const char16_t* subkey, std::uint32_t, std::uint32_t, RegKey* result) {
     std::lock_guard lock(mutex_);
     if (result == nullptr) return static_cast<std::int32_t>(kErrorInvalidParameter);
     KeyId id;

@@ -29,8 +29,7 @@ class LinuxRegistry final : public Registry {
 public:
     // os-release is read under the root: /etc/os-release, else /usr/lib/os-release (the order
     // os-release(5) gives). The providers must outlive the registry.
-    explicit LinuxRegistry(const SysRoot& root,
-                           std::span<const std::unique_ptr<RegistryValueProvider>> providers = {});
+    explicit LinuxRegistry(const SysRoot& root, std::span<const std::unique_ptr<RegistryValueProvider>> providers = {});
 
     std::int32_t get_value(RegKey key, const char16_t* subkey, const char16_t* value, std::uint32_t flags,
                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* data_size) override;

@@ -16,7 +16,8 @@ std::vector<std::u16string_view> split(std::u16string_view below) {
     if (below.empty()) return parts;
     for (std::size_t start = 0;;) {
         const std::size_t slash = below.find(u'\\', start);
-        parts.push_back(below.substr(start, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - start));
+        parts.push_back(
+            below.substr(start, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - start));
         if (slash == std::u16string_view::npos) break;
         start = slash + 1;
     }

@@ -65,8 +65,7 @@ public:
         switch (code) {
             case kIoctlStorageQueryProperty: return query_property(request, output, bytes_returned);
             case kIoctlStorageGetDeviceNumber:
-                return answer(device_number(number_, partition_), storage_device_number::kSize, output,
-                              bytes_returned);
+                return answer(device_number(number_, partition_), storage_device_number::kSize, output, bytes_returned);
             case kIoctlDiskGetDriveGeometryEx:
                 // A reader without a card in it has no geometry.
                 if (disk_.size_bytes == 0) return fail_with(kErrorNotReady);
@@ -106,8 +105,9 @@ private:
             return fail_with(kErrorNotSupported);
         }
         const std::uint32_t page = le_u32(request, protocol_field(protocol::kRequestValueAt));
-        const std::uint64_t offset = le_u32(request, protocol_field(protocol::kRequestSubValueAt)) |
-                                     (std::uint64_t{le_u32(request, protocol_field(protocol::kRequestSubValue2At))} << 32);
+        const std::uint64_t offset =
+            le_u32(request, protocol_field(protocol::kRequestSubValueAt)) |
+            (std::uint64_t{le_u32(request, protocol_field(protocol::kRequestSubValue2At))} << 32);
         const std::uint64_t data_offset = le_u32(request, protocol_field(protocol::kDataOffsetAt));
         const std::uint64_t length = le_u32(request, protocol_field(protocol::kDataLengthAt));
         if (page > 0xFF || data_offset < protocol::kSize || length == 0 || length % 4 != 0 ||
@@ -128,7 +128,8 @@ private:
         put_le<std::uint32_t>(output, storage_descriptor_header::kSizeAt, kDescriptorSize);
         std::copy(request.begin() + kProtocolDataAt, request.begin() + kProtocolDataAt + protocol::kSize,
                   output.begin() + kProtocolDataAt);
-        std::copy(data.begin(), data.end(), output.begin() + static_cast<std::ptrdiff_t>(kProtocolDataAt + data_offset));
+        std::copy(data.begin(), data.end(),
+                  output.begin() + static_cast<std::ptrdiff_t>(kProtocolDataAt + data_offset));
         *bytes_returned = static_cast<std::uint32_t>(end);
         return true;
     }
@@ -148,7 +149,8 @@ private:
         command.data_in = (flags & kAtaFlagsDataIn) != 0;
         command.extended = (flags & kAtaFlags48Bit) != 0;
         command.dma = (flags & kAtaFlagsUseDma) != 0;
-        command.timeout_ms = std::max<std::uint32_t>(1, std::min<std::uint32_t>(le_u32(request, ata::kTimeOutValueAt), 600)) * 1000;
+        command.timeout_ms =
+            std::max<std::uint32_t>(1, std::min<std::uint32_t>(le_u32(request, ata::kTimeOutValueAt), 600)) * 1000;
         std::copy_n(request.begin() + ata::kPreviousTaskFileAt, ata_task_file::kSize, command.previous.begin());
         std::copy_n(request.begin() + ata::kCurrentTaskFileAt, ata_task_file::kSize, command.current.begin());
         const std::uint64_t length = command.data_in ? le_u32(request, ata::kDataTransferLengthAt) : 0;

@@ -106,7 +106,8 @@ SysResult<std::unique_ptr<OpenedDevice>> PipeClients::open(const SysRoot&, const
     }
     // Writes wait for room from here on, as a byte pipe's writes do.
     const int flags = ::fcntl(socket.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return base::make_err(errno_to_win32(errno));
+    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return base::make_err(errno_to_win32(errno));
     return std::unique_ptr<OpenedDevice>(std::make_unique<PipeClient>(std::move(socket)));
 }
 

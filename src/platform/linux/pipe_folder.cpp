@@ -25,7 +25,8 @@ std::optional<uid_t> requesting_user(uid_t real_user, const char* pkexec_uid) {
     unsigned long long value = 0;
     const auto [end, err] = std::from_chars(pkexec_uid, pkexec_uid + length, value);
     if (length == 0 || err != std::errc() || end != pkexec_uid + length) return std::nullopt;
-    if (value >= static_cast<unsigned long long>(std::numeric_limits<uid_t>::max())) return std::nullopt;  // -1: no user
+    if (value >= static_cast<unsigned long long>(std::numeric_limits<uid_t>::max()))
+        return std::nullopt;  // -1: no user
     return static_cast<uid_t>(value);
 }
 

@@ -12,14 +12,15 @@ constexpr std::string_view kPipeFolderBase = "/tmp/";
 constexpr std::string_view kSocketSuffix = "/socket";
 
 bool allowed(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-           c == u'_' || c == u'-';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' ||
+           c == u'-';
 }
 
 }  // namespace
 
 bool is_pipe_path(std::u16string_view path) {
-    return path.size() >= kPipeNamespace.size() && base::ascii_iequal(path.substr(0, kPipeNamespace.size()), kPipeNamespace);
+    return path.size() >= kPipeNamespace.size() &&
+           base::ascii_iequal(path.substr(0, kPipeNamespace.size()), kPipeNamespace);
 }
 
 SysResult<PipeLocation> pipe_location(std::u16string_view name) {

@@ -12,9 +12,9 @@
 namespace zorvan::win::linux_backend {
 
 struct PowerSupply {
-    std::string name;  // "BAT0"
-    std::string dir;   // "/sys/class/power_supply/BAT0"
-    std::string type;  // "Battery", "Mains", "USB"...
+    std::string name;   // "BAT0"
+    std::string dir;    // "/sys/class/power_supply/BAT0"
+    std::string type;   // "Battery", "Mains", "USB"...
     std::string scope;  // "System", "Device", or empty when the driver does not say
 };
 

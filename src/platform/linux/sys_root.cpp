@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <utility>
 #include <deque>
+#include <utility>
 
 #include "platform/win_core.hpp"
 

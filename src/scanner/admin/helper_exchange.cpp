@@ -198,7 +198,8 @@ HelperOutcome read_drive_health_elevated(win::Platform& platform, win::Handle ow
     (void)pipes.wait_for_single_object(h.process, kHelperEndWaitMs);
     auto drives = parse_admin_smart(reply.value());
     if (!drives) {
-        return failed("helper reply unreadable (exit code " + exit_code_text(pipes, h.process) + "): " + drives.error());
+        return failed("helper reply unreadable (exit code " + exit_code_text(pipes, h.process) +
+                      "): " + drives.error());
     }
     return HelperDrives{std::move(drives).value()};
 }

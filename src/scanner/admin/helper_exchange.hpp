@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kHelperReadWaitMs = 60'000;
 inline constexpr std::uint32_t kHelperEndWaitMs = 5'000;
 inline constexpr std::size_t kHelperReadSize = 16'384;
 inline constexpr std::size_t kHelperReplyLimit = 1'048'576;
-inline constexpr std::uint32_t kHelperStartMask = win::kSeeMaskNoCloseProcess | win::kSeeMaskNoAsync | win::kSeeMaskFlagNoUi;
+inline constexpr std::uint32_t kHelperStartMask =
+    win::kSeeMaskNoCloseProcess | win::kSeeMaskNoAsync | win::kSeeMaskFlagNoUi;
 
 // owner_window: the native handle of the window that owns the elevation prompt, 0 for none.
 // Runs start to end on the calling thread (a blocking worker); the platform must outlive it.

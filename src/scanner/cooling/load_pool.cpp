@@ -14,7 +14,8 @@ void run_load_worker(win::Threads& threads, win::Clock& clock, const std::atomic
     // system's power throttling, which would hide what the cooling allows.
     (void)threads.set_thread_priority(threads.current_thread(), win::kThreadPriorityLowest);
     std::array<std::uint8_t, win::kThreadPowerThrottlingStateSize> throttling{};
-    const std::uint32_t fields[3] = {win::kThreadPowerThrottlingCurrentVersion, win::kThreadPowerThrottlingExecutionSpeed, 0};
+    const std::uint32_t fields[3] = {win::kThreadPowerThrottlingCurrentVersion,
+                                     win::kThreadPowerThrottlingExecutionSpeed, 0};
     std::memcpy(throttling.data(), fields, sizeof fields);
     (void)threads.set_thread_information(threads.current_thread(), win::kThreadPowerThrottling, throttling);
 

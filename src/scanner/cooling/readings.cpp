@@ -47,7 +47,8 @@ std::optional<double> hottest_zone_celsius(std::span<const std::uint8_t> items, 
         std::memcpy(&c_status, item + win::kPdhItemStatusOffset, sizeof c_status);
         std::memcpy(&value, item + win::kPdhItemValueOffset, sizeof value);
         if (!counts(c_status)) continue;
-        const double celsius = kind == TemperatureCounter::HighPrecision ? value / 10.0 - kKelvinOffset : value - kKelvinOffset;
+        const double celsius =
+            kind == TemperatureCounter::HighPrecision ? value / 10.0 - kKelvinOffset : value - kKelvinOffset;
         if (!std::isfinite(celsius) || celsius < 5.0 || celsius > 125.0) continue;
         if (!hottest || celsius > *hottest) hottest = celsius;
     }

@@ -33,8 +33,8 @@ void sleep_until(win::Clock& clock, const CoolingRun& run, std::uint64_t due_ns)
 }
 
 // The ticks from the start time to the end of the test.
-void run_ticks(win::Platform& platform, std::uint32_t threads, CoolingRun& run, SamplerSources& sources,
-               LoadPool& pool, std::uint64_t idle_ns, std::uint64_t load_ns) {
+void run_ticks(win::Platform& platform, std::uint32_t threads, CoolingRun& run, SamplerSources& sources, LoadPool& pool,
+               std::uint64_t idle_ns, std::uint64_t load_ns) {
     win::Clock& clock = platform.clock;
     const std::uint64_t start = clock.monotonic_ns();
     std::uint64_t due = start;  // tick k is due at start + k * 500 ms

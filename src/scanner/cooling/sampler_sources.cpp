@@ -50,7 +50,8 @@ std::optional<double> SamplerSources::read_temperature() const {
     // Zero-filled and a whole number of 8-byte words, so the records' doubles are aligned.
     std::vector<std::uint8_t> buffer((std::uint64_t{size} + 7) / 8 * 8, 0);
     std::uint32_t filled = size;
-    if (platform_.perf.get_formatted_counter_array(temperature_.handle, win::kPdhFmtDouble, &filled, &count, buffer) != 0) {
+    if (platform_.perf.get_formatted_counter_array(temperature_.handle, win::kPdhFmtDouble, &filled, &count, buffer) !=
+        0) {
         return std::nullopt;
     }
     return hottest_zone_celsius(buffer, count, temperature_kind_);

@@ -15,7 +15,8 @@ namespace zorvan::scanner {
 inline constexpr const char* kPerformanceCounterPath = "\\Processor Information(_Total)\\% Processor Performance";
 inline constexpr const char* kFrequencyCounterPath = "\\Processor Information(_Total)\\Processor Frequency";
 inline constexpr const char* kProcessorTimeCounterPath = "\\Processor Information(_Total)\\% Processor Time";
-inline constexpr const char* kHighPrecisionTemperaturePath = "\\Thermal Zone Information(*)\\High Precision Temperature";
+inline constexpr const char* kHighPrecisionTemperaturePath =
+    "\\Thermal Zone Information(*)\\High Precision Temperature";
 inline constexpr const char* kTemperaturePath = "\\Thermal Zone Information(*)\\Temperature";
 inline constexpr const char* kProcessorKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 

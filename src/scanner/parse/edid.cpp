@@ -47,8 +47,8 @@ std::uint32_t le24(std::span<const std::uint8_t> b, std::size_t at) {
 // product of two sums that can pass 32 bits (DisplayID fields are 16 bits wide).
 std::optional<EdidTiming> make_timing(std::uint64_t clock_hz, std::uint32_t width, std::uint32_t h_blank,
                                       std::uint32_t height, std::uint32_t v_blank) {
-    const std::uint64_t total = (static_cast<std::uint64_t>(width) + h_blank) *
-                                (static_cast<std::uint64_t>(height) + v_blank);
+    const std::uint64_t total =
+        (static_cast<std::uint64_t>(width) + h_blank) * (static_cast<std::uint64_t>(height) + v_blank);
     if (clock_hz == 0 || width == 0 || height == 0 || total == 0) return std::nullopt;
     return EdidTiming{static_cast<double>(clock_hz) / static_cast<double>(total), width, height};
 }
@@ -112,9 +112,7 @@ void read_display_id_timings(std::span<const std::uint8_t> block, EdidInfo& info
         const std::size_t length = block[at + 2];
         const std::size_t payload = at + kDisplayIdBlockHeader;
         if (payload + length > end) break;  // a data block running past the section ends the walk
-        const std::uint64_t unit = tag == kDisplayIdTypeITiming     ? 10'000
-                                   : tag == kDisplayIdTypeVIITiming ? 1'000
-                                                                    : 0;
+        const std::uint64_t unit = tag == kDisplayIdTypeITiming ? 10'000 : tag == kDisplayIdTypeVIITiming ? 1'000 : 0;
         if (unit != 0) {
             for (std::size_t t = payload; t + kDisplayIdTimingSize <= payload + length; t += kDisplayIdTimingSize) {
                 if (auto timing = display_id_timing(block.subspan(t, kDisplayIdTimingSize), unit)) {

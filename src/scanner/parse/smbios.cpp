@@ -63,8 +63,8 @@ bool SmbiosTable::version_at_least(std::uint8_t at_least_major, std::uint8_t at_
 }
 
 const SmbiosStructure* SmbiosTable::first_of(std::uint8_t type) const {
-    const auto it = std::find_if(structures.begin(), structures.end(),
-                                 [type](const SmbiosStructure& s) { return s.type == type; });
+    const auto it =
+        std::find_if(structures.begin(), structures.end(), [type](const SmbiosStructure& s) { return s.type == type; });
     return it == structures.end() ? nullptr : &*it;
 }
 

@@ -27,8 +27,8 @@ inline constexpr std::size_t kSmbiosTextLimit = 256;
 struct SmbiosStructure {
     std::uint8_t type = 0;
     std::uint16_t handle = 0;
-    std::span<const std::uint8_t> formatted;                // from the type byte on, its stated length
-    std::vector<std::span<const std::uint8_t>> strings;     // the non-empty texts of the string set
+    std::span<const std::uint8_t> formatted;             // from the type byte on, its stated length
+    std::vector<std::span<const std::uint8_t>> strings;  // the non-empty texts of the string set
 
     // A field of the formatted area (little-endian); none when the area ends before it.
     std::optional<std::uint8_t> byte_at(std::size_t offset) const;

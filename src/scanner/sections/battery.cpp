@@ -133,7 +133,8 @@ BatteryInfo collect_battery(win::Platform& platform) {
         case Presence::Unknown:
             return outcome(ProbeStatus::Unavailable, "no battery device found; power status unknown", std::nullopt);
         case Presence::Present:
-            return outcome(ProbeStatus::Error, "Windows reports a battery but no battery device answered", std::nullopt);
+            return outcome(ProbeStatus::Error, "Windows reports a battery but no battery device answered",
+                           std::nullopt);
         case Presence::None: break;
     }
     return outcome(ProbeStatus::Ok, std::nullopt, false);

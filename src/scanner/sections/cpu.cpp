@@ -45,7 +45,8 @@ std::string collapse_white_space(std::string_view text) {
 // answers; none when the call fails or answers none.
 std::optional<std::uint64_t> count_cores(win::Processor& processor) {
     std::uint32_t length = 0;
-    (void)processor.get_logical_processor_information_ex(win::kRelationProcessorCore, {}, &length);  // probe: fails by design
+    (void)processor.get_logical_processor_information_ex(win::kRelationProcessorCore, {},
+                                                         &length);  // probe: fails by design
     if (length == 0) return std::nullopt;
     // Records hold 64-bit masks: the buffer is a whole number of 8-byte words.
     std::vector<std::uint8_t> buffer((std::uint64_t{length} + 7) / 8 * 8, 0);
@@ -75,7 +76,8 @@ std::optional<std::uint64_t> little_endian_number(const std::vector<std::uint8_t
 }  // namespace
 
 std::optional<std::string> cpuid_text(std::vector<std::uint8_t> bytes) {
-    std::string text = base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string text =
+        base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     const std::size_t first = text.find_first_not_of('\0');
     if (first == std::string::npos) return std::nullopt;
     text = text.substr(first, text.find_last_not_of('\0') - first + 1);
@@ -125,8 +127,9 @@ CpuInfo collect_cpu(win::Platform& platform) {
     const auto registry_mhz = read_registry_mhz(platform.registry);
 
     std::optional<std::string> source = brand;
-    if (!source) source = read_registry_text(platform.registry, win::kHkeyLocalMachine, kCentralProcessorKey,
-                                             "ProcessorNameString");
+    if (!source)
+        source =
+            read_registry_text(platform.registry, win::kHkeyLocalMachine, kCentralProcessorKey, "ProcessorNameString");
     std::optional<std::string> name;
     if (source) name = base::clean_text(collapse_white_space(*source), kCpuNameLimit);
 

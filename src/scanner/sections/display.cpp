@@ -89,7 +89,8 @@ std::optional<std::string> edid_key_of(std::string_view device_path) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t hash = device_path.find('#', start);
-        parts.push_back(device_path.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start));
+        parts.push_back(
+            device_path.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start));
         if (hash == std::string_view::npos) break;
         start = hash + 1;
     }
@@ -115,7 +116,8 @@ DisplayInfo collect_display(win::Platform& platform, bool include_raw) {
         if (!include_raw || !raw) return std::nullopt;
         return base::encode_raw_base64(*raw, kRawEdidCap);
     };
-    auto edid = raw ? parse_edid(*raw) : base::Result<EdidInfo, std::string>(base::make_err(std::string(kEdidNotFound)));
+    auto edid =
+        raw ? parse_edid(*raw) : base::Result<EdidInfo, std::string>(base::make_err(std::string(kEdidNotFound)));
 
     if (!edid) {
         if (!panel->mode) return failed(ProbeStatus::Error, edid.error());

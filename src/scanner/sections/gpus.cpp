@@ -72,8 +72,8 @@ std::optional<GpuInfo> next_gpu(win::Platform& platform, win::DevInfoSet set,
 
         GpuInfo entry;
         entry.status = ProbeStatus::Ok;
-        const win::RegKey key = platform.setup.open_dev_reg_key(set, device, win::kDicsFlagGlobal, 0, win::kDiregDrv,
-                                                                win::kKeyRead);
+        const win::RegKey key =
+            platform.setup.open_dev_reg_key(set, device, win::kDicsFlagGlobal, 0, win::kDiregDrv, win::kKeyRead);
         if (key != 0 && key != win::kInvalidHandle) {
             entry.vram_bytes = video_memory(platform.registry, key);
             if (auto version = read_registry_value(platform.registry, key, "", "DriverVersion")) {

@@ -47,8 +47,8 @@ base::Result<std::optional<InternalPanel>, std::string> find_internal_panel(win:
     std::vector<win::DisplayConfigModeInfo> modes(mode_count);
     std::uint32_t paths_returned = path_count;
     std::uint32_t modes_returned = mode_count;
-    if (const auto status = display.query_display_config(flags, &paths_returned, paths.data(), &modes_returned,
-                                                         modes.data());
+    if (const auto status =
+            display.query_display_config(flags, &paths_returned, paths.data(), &modes_returned, modes.data());
         status != 0) {
         return base::make_err(win32_error_text("QueryDisplayConfig", static_cast<std::uint32_t>(status)));
     }
@@ -66,8 +66,7 @@ base::Result<std::optional<InternalPanel>, std::string> find_internal_panel(win:
             modes[index].info_type == win::kModeInfoTypeSource) {
             panel.mode = std::pair{modes[index].source_mode.width, modes[index].source_mode.height};
             const win::Rational rate = target.refresh_rate;
-            panel.refresh = rate.denominator == 0 ? 0.0
-                                                  : static_cast<double>(rate.numerator) / rate.denominator;
+            panel.refresh = rate.denominator == 0 ? 0.0 : static_cast<double>(rate.numerator) / rate.denominator;
         }
         return std::optional<InternalPanel>(std::move(panel));
     }

@@ -101,8 +101,10 @@ std::optional<std::string_view> memory_type_name(std::uint8_t code) {
 bool is_placeholder_serial(std::string_view serial) {
     std::string n;
     for (char c : serial) {
-        if (c >= 'a' && c <= 'z') n.push_back(static_cast<char>(c - 'a' + 'A'));
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) n.push_back(c);
+        if (c >= 'a' && c <= 'z')
+            n.push_back(static_cast<char>(c - 'a' + 'A'));
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            n.push_back(c);
     }
     if (n.size() < 4) return true;
     if (std::all_of(n.begin(), n.end(), [&](char c) { return c == n[0]; })) return true;
@@ -170,9 +172,8 @@ MemoryInfo collect_memory(win::Platform& platform, const SmbiosRead& smbios) {
         while (auto module = next_memory_module(walk)) modules.push_back(std::move(*module));
     }
 
-    const bool sizes_known = !modules.empty() && std::all_of(modules.begin(), modules.end(), [](const MemoryModule& m) {
-        return m.bytes.has_value();
-    });
+    const bool sizes_known = !modules.empty() && std::all_of(modules.begin(), modules.end(),
+                                                             [](const MemoryModule& m) { return m.bytes.has_value(); });
     if (sizes_known) {
         std::uint64_t sum = 0;
         for (const auto& m : modules) sum += *m.bytes;

@@ -21,7 +21,7 @@ MemoryInfo collect_memory(win::Platform& platform, const SmbiosRead& smbios);
 // Where the walk over the memory devices stands between two calls of next_memory_module.
 struct MemoryDeviceWalk {
     const SmbiosTable* table = nullptr;
-    std::size_t position = 0;                 // index of the next structure to look at
+    std::size_t position = 0;                  // index of the next structure to look at
     std::vector<std::uint16_t> array_handles;  // the counted arrays; empty takes every device
     std::size_t allowed = kMaxMemoryModules;   // modules still allowed
 };

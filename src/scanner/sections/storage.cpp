@@ -101,8 +101,8 @@ DriveInfo drive_entry(win::Files& files, const std::string& path, win::Handle dr
         raw = record->raw;
         scan.helper_used = true;
     } else {
-        entry.reason = make_reason(std::string("SMART unavailable") + (elevated ? "" : " (not running as administrator)") +
-                                   ": " + joined(health.error()));
+        entry.reason = make_reason(std::string("SMART unavailable") +
+                                   (elevated ? "" : " (not running as administrator)") + ": " + joined(health.error()));
         if (!elevated) scan.locked = true;
     }
     if (include_raw) entry.raw_smart = base::encode_raw_base64(raw, kRawSmartCap);

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <optional>
 
-#include "platform/le_bytes.hpp"
 #include "platform/drive_records.hpp"
+#include "platform/le_bytes.hpp"
 #include "platform/win.hpp"
 
 namespace zorvan::scanner {
@@ -93,11 +93,12 @@ Smart smart_from_ata(const std::vector<SmartAttribute>& attributes, MediaType me
     s.unsafe_shutdowns = first_accepted(attributes, {id::kUnexpectedPowerLoss, id::kPowerOffRetractCount}, raw_low32);
     s.reallocated_sectors = first_accepted(attributes, {id::kReallocatedSectorCount}, raw_low32);
     s.pending_sectors = first_accepted(attributes, {id::kCurrentPendingSectors}, raw_low32);
-    const auto celsius = first_accepted(attributes, {id::kTemperature, id::kAirflowTemperature}, [](const SmartAttribute& a) -> std::optional<std::uint64_t> {
-        const std::uint64_t lowest = a.raw & 0xFF;
-        if (lowest >= 1 && lowest <= 150) return lowest;
-        return std::nullopt;
-    });
+    const auto celsius = first_accepted(attributes, {id::kTemperature, id::kAirflowTemperature},
+                                        [](const SmartAttribute& a) -> std::optional<std::uint64_t> {
+                                            const std::uint64_t lowest = a.raw & 0xFF;
+                                            if (lowest >= 1 && lowest <= 150) return lowest;
+                                            return std::nullopt;
+                                        });
     if (celsius) s.temperature_c = static_cast<std::int32_t>(*celsius);
     return s;
 }

@@ -21,7 +21,7 @@ struct SmartAttribute {
     std::uint8_t id = 0;
     std::uint8_t value = 0;  // the normalized current value
     std::uint8_t worst = 0;
-    std::uint64_t raw = 0;   // six bytes, little-endian
+    std::uint64_t raw = 0;  // six bytes, little-endian
     bool operator==(const SmartAttribute&) const = default;
 };
 

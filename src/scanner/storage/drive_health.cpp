@@ -61,7 +61,8 @@ std::optional<DriveHealth> read_ata(win::Files& files, win::Handle device, const
         failures.push_back("ATA SMART data has no attributes");
         return std::nullopt;
     }
-    return DriveHealth{smart_from_ata(attributes, p.media_type), {sector.begin(), sector.end()},
+    return DriveHealth{smart_from_ata(attributes, p.media_type),
+                       {sector.begin(), sector.end()},
                        p.bus == DriveBus::Other ? DriveBus::Sata : p.bus};
 }
 
@@ -70,9 +71,9 @@ std::optional<DriveHealth> read_ata(win::Files& files, win::Handle device, const
 HealthRead read_drive_smart(win::Files& files, std::string_view path, win::Handle drive,
                             const DriveProperties& properties) {
     const std::u16string wide = base::encode_wide(path);
-    const win::Handle own = files.create_file(wide.c_str(), win::kGenericRead | win::kGenericWrite,
-                                              win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting,
-                                              win::kFileAttributeNormal);
+    const win::Handle own =
+        files.create_file(wide.c_str(), win::kGenericRead | win::kGenericWrite,
+                          win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting, win::kFileAttributeNormal);
     const win::Handle device = own != win::kInvalidHandle ? own : drive;
 
     std::vector<std::string> failures;

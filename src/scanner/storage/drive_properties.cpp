@@ -70,7 +70,7 @@ std::optional<DriveProperties> parse_device_descriptor(std::span<const std::uint
         }
     }
     p.model = drive_model(descriptor_text(reply, descriptor::kVendorIdOffsetAt),
-                         descriptor_text(reply, descriptor::kProductIdOffsetAt));
+                          descriptor_text(reply, descriptor::kProductIdOffsetAt));
     p.firmware = cut_again(descriptor_text(reply, descriptor::kProductRevisionOffsetAt), kFirmwareLimit);
     p.serial = cut_again(descriptor_text(reply, descriptor::kSerialNumberOffsetAt), kSerialLimit);
     p.bus = drive_bus_of(p.bus_type);
@@ -85,7 +85,8 @@ MediaType media_from_seek_penalty(std::span<const std::uint8_t> reply) {
 
 PropertiesOutcome query_device_properties(win::Files& files, win::Handle drive) {
     const auto descriptor = query_storage_property(files, drive, win::kStorageDeviceProperty, kDeviceDescriptorSize);
-    if (!descriptor) return PropertiesError{descriptor.error(), win32_error_text("StorageDeviceProperty", descriptor.error())};
+    if (!descriptor)
+        return PropertiesError{descriptor.error(), win32_error_text("StorageDeviceProperty", descriptor.error())};
     auto properties = parse_device_descriptor(*descriptor);
     if (!properties) return SkipDrive{};
     if (properties->bus_type == win::kBusTypeNvme) {

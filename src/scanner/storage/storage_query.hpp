@@ -15,7 +15,9 @@ namespace zorvan::scanner {
 win::Handle open_for_query(win::Files& files, const std::string& path);
 
 // The reply cut to the bytes the driver returned (at most size), or the Windows error code.
-[[nodiscard]] base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(
-    win::Files& files, win::Handle device, std::uint32_t property_id, std::uint32_t size);
+[[nodiscard]] base::Result<std::vector<std::uint8_t>, std::uint32_t> query_storage_property(win::Files& files,
+                                                                                            win::Handle device,
+                                                                                            std::uint32_t property_id,
+                                                                                            std::uint32_t size);
 
 }  // namespace zorvan::scanner

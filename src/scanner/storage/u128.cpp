@@ -17,9 +17,7 @@ Limbs limbs_of(U128 v) {
             static_cast<std::uint32_t>(v.high), static_cast<std::uint32_t>(v.high >> 32)};
 }
 
-U128 from_limbs(const Limbs& l) {
-    return {l[0] | (std::uint64_t{l[1]} << 32), l[2] | (std::uint64_t{l[3]} << 32)};
-}
+U128 from_limbs(const Limbs& l) { return {l[0] | (std::uint64_t{l[1]} << 32), l[2] | (std::uint64_t{l[3]} << 32)}; }
 
 }  // namespace
 

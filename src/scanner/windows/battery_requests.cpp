@@ -63,8 +63,7 @@ std::optional<BatteryStatus> parse_battery_status(std::span<const std::uint8_t> 
 win::Handle open_battery(win::Files& files, std::string_view path) {
     const std::u16string wide = base::encode_wide(path);
     return files.create_file(wide.c_str(), win::kGenericRead | win::kGenericWrite,
-                             win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting,
-                             win::kFileAttributeNormal);
+                             win::kFileShareRead | win::kFileShareWrite, win::kOpenExisting, win::kFileAttributeNormal);
 }
 
 BatteryReply<std::uint32_t> query_battery_tag(win::Files& files, win::Handle battery) {
@@ -75,8 +74,7 @@ BatteryReply<std::uint32_t> query_battery_tag(win::Files& files, win::Handle bat
     return win::le_u32(tag, 0);
 }
 
-BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery,
-                                                           std::uint32_t tag) {
+BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery, std::uint32_t tag) {
     const auto query = information_query(tag, win::kBatteryInformationLevel);
     std::array<std::uint8_t, win::kBatteryInformationSize> record{};
     auto got = request(files, battery, win::kIoctlBatteryQueryInformation, query, record, record.size());
@@ -94,7 +92,7 @@ BatteryReply<BatteryStatus> query_battery_status(win::Files& files, win::Handle 
 }
 
 std::optional<std::string> battery_query_string(win::Files& files, win::Handle battery, std::uint32_t tag,
-                                                 std::uint32_t level) {
+                                                std::uint32_t level) {
     const auto query = information_query(tag, level);
     std::array<std::uint8_t, kStringBufferSize> buffer{};
     auto got = request(files, battery, win::kIoctlBatteryQueryInformation, query, buffer, 0);

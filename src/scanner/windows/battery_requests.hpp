@@ -54,8 +54,7 @@ using BatteryReply = base::Result<T, std::uint32_t>;
 BatteryReply<std::uint32_t> query_battery_tag(win::Files& files, win::Handle battery);
 
 // IOCTL_BATTERY_QUERY_INFORMATION at the level of the information record.
-BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery,
-                                                           std::uint32_t tag);
+BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery, std::uint32_t tag);
 
 // IOCTL_BATTERY_QUERY_STATUS without waiting for a change.
 BatteryReply<BatteryStatus> query_battery_status(win::Files& files, win::Handle battery, std::uint32_t tag);
@@ -63,6 +62,6 @@ BatteryReply<BatteryStatus> query_battery_status(win::Files& files, win::Handle 
 // One of the battery's texts (device name, manufacturer, serial number...), cleaned and cut to
 // 64 characters; none when the request fails or the text is empty.
 std::optional<std::string> battery_query_string(win::Files& files, win::Handle battery, std::uint32_t tag,
-                                                 std::uint32_t level);
+                                                std::uint32_t level);
 
 }  // namespace zorvan::scanner

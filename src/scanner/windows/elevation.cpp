@@ -13,8 +13,8 @@ bool is_process_elevated(win::ProcessToken& token) {
     const bool queried = token.get_token_information(handle, win::kTokenElevationClass, buffer, &returned);
     token.close_token(handle);
     if (!queried) return false;
-    const std::uint32_t elevation = buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
-                                    (static_cast<std::uint32_t>(buffer[3]) << 24);
+    const std::uint32_t elevation =
+        buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) | (static_cast<std::uint32_t>(buffer[3]) << 24);
     return elevation != 0;
 }
 

@@ -33,8 +33,7 @@ std::optional<RegistryValue> read_registry_value(win::Registry& registry, win::R
     const std::uint64_t capacity = static_cast<std::uint64_t>(size) + 2;
     std::vector<std::uint8_t> buffer(capacity, 0);
     std::uint32_t returned = size;  // the probed size, not the spare bytes
-    if (registry.get_value(root, subkey_ptr, wide_name.c_str(), win::kRrfRtAny, &type, buffer.data(), &returned) !=
-        0) {
+    if (registry.get_value(root, subkey_ptr, wide_name.c_str(), win::kRrfRtAny, &type, buffer.data(), &returned) != 0) {
         return std::nullopt;
     }
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, returned));
@@ -51,9 +50,7 @@ std::optional<RegistryValue> read_registry_value(win::Registry& registry, win::R
         case win::kRegQword:
             if (n < 8) return std::nullopt;
             return RegistryValue{RegistryValue::Qword{read_le(buffer, 8)}};
-        default:
-            buffer.resize(n);
-            return RegistryValue{RegistryValue::Bytes{std::move(buffer)}};
+        default: buffer.resize(n); return RegistryValue{RegistryValue::Bytes{std::move(buffer)}};
     }
 }
 

@@ -74,7 +74,9 @@ TEST(HelperMode, ExitCodesFollowHowFarItGot) {
     }
     {
         RecordingPipe pipe;
-        EXPECT_EQ(za::run_helper_mode(good, [] { return std::optional<std::string>(); }, pipe), 3);
+        EXPECT_EQ(za::run_helper_mode(
+                      good, [] { return std::optional<std::string>(); }, pipe),
+                  3);
         EXPECT_TRUE(pipe.opened.empty());
     }
     {

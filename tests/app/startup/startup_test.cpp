@@ -96,7 +96,7 @@ TEST(SetupHook, MarkerIsExactAndFolderPrivate) {
     const auto folder = dir.path / "a" / "b" / "app.zorvan.desktop";
     ASSERT_TRUE(za::write_first_run_marker(folder, "0.3.4").ok());
     EXPECT_EQ(read(folder / "first-run.json"), R"({"version":"0.3.4"})");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     std::ofstream(folder / "first-run.json") << "a much longer earlier content";
@@ -121,7 +121,7 @@ TEST(SetupHook, AMarkerLinkIsKeptAsideAndNeverWrittenThrough) {
     EXPECT_FALSE(fs::is_symlink(folder / "first-run.json"));
     EXPECT_EQ(read(folder / "first-run.json"), R"({"version":"0.3.4"})");
     EXPECT_TRUE(fs::is_symlink(folder / "first-run.json.invalid.1"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((folder / "first-run.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

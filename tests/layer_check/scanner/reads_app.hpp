@@ -1,3 +1,3 @@
 // Allowed: the platform. Wrong: the app is higher.
-#include "platform/win.hpp"
 #include "app/state/app_state.hpp"
+#include "platform/win.hpp"

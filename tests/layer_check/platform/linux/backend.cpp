@@ -1,3 +1,3 @@
 // Allowed: a backend includes the platform.
-#include "platform/win.hpp"
 #include <unistd.h>
+#include "platform/win.hpp"
