@@ -11,12 +11,6 @@
 
 namespace zorvan::win::linux_backend {
 
-namespace {
-
-constexpr const char* kSocketName = "socket";
-
-}  // namespace
-
 std::optional<uid_t> requesting_user(uid_t real_user, const char* pkexec_uid) {
     // Only pkexec makes a process whose real user is root on another user's behalf; anywhere
     // else the variable could be anybody's word.
@@ -47,7 +41,7 @@ SysResult<Fd> open_pipe_folder(const PipeLocation& location, uid_t owner) {
     if (::fstat(folder.get(), &seen) != 0) return base::make_err(errno_to_win32(errno));
     if (!is_private_folder(seen, owner)) return base::make_err(kErrorAccessDenied);
     struct stat socket {};
-    if (::fstatat(folder.get(), kSocketName, &socket, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder.get(), std::string(kPipeSocketName).c_str(), &socket, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
         return base::make_err(err == ENOENT ? kErrorFileNotFound : errno_to_win32(err));
     }
@@ -56,7 +50,7 @@ SysResult<Fd> open_pipe_folder(const PipeLocation& location, uid_t owner) {
 }
 
 std::string socket_in_folder(const Fd& folder) {
-    return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + kSocketName;
+    return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + std::string(kPipeSocketName);
 }
 
 }  // namespace zorvan::win::linux_backend

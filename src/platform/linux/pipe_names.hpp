@@ -13,6 +13,8 @@
 namespace zorvan::win::linux_backend {
 
 inline constexpr std::u16string_view kPipeNamespace = u"\\\\.\\pipe\\";
+// The socket's own name inside a pipe's folder.
+inline constexpr std::string_view kPipeSocketName = "socket";
 
 struct PipeLocation {
     std::string folder;  // "/tmp/name"
