@@ -68,7 +68,7 @@ void add_battery(win::fake::FakePlatform& fake, const Battery& b) {
     });
 }
 
-BatteryInfo collect(win::fake::FakePlatform& fake) {
+BatteryInfo battery_of(win::fake::FakePlatform& fake) {
     auto platform = fake.platform();
     auto info = collect_battery(platform);
     EXPECT_EQ(fake.open_handles(), "");
@@ -89,7 +89,7 @@ TEST(CollectBattery, OneBattery) {
     win::fake::FakePlatform fake;
     fake.power.status.battery_flag = 1;
     add_battery(fake, Battery{});
-    const auto info = collect(fake);
+    const auto info = battery_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_FALSE(info.reason);
     EXPECT_EQ(info.present, true);
@@ -140,7 +140,7 @@ TEST(CollectBattery, TwoPacksCombined) {
         }
         add_battery(fake, first);
         add_battery(fake, second);
-        const auto info = collect(fake);
+        const auto info = battery_of(fake);
         EXPECT_EQ(info.status, ProbeStatus::Ok);
         EXPECT_EQ(info.reason, "2 battery packs combined");
         EXPECT_EQ(info.design_mwh, 47000u);
@@ -159,7 +159,7 @@ TEST(CollectBattery, UnknownCapacitiesGiveNullSumsButACycleCount) {
     b.info.full_charged = 0xFFFFFFFF;
     b.info.cycle_count = 0;
     add_battery(fake, b);
-    const auto info = collect(fake);
+    const auto info = battery_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_FALSE(info.design_mwh);
     EXPECT_FALSE(info.full_charge_mwh);
@@ -188,7 +188,7 @@ TEST(CollectBattery, SerialFilter) {
         Battery b;
         b.strings[win::kBatterySerialNumberLevel] = battery_string_bytes(c.serial);
         add_battery(fake, b);
-        EXPECT_EQ(collect(fake).serial, c.kept);
+        EXPECT_EQ(battery_of(fake).serial, c.kept);
     }
 }
 
@@ -295,7 +295,7 @@ TEST(CollectBattery, EveryOutcomeWithoutAPack) {
             b.path += std::to_string(i);
             add_battery(fake, b);
         }
-        const auto info = collect(fake);
+        const auto info = battery_of(fake);
         EXPECT_EQ(info.status, c.status) << c.label;
         EXPECT_EQ(info.reason, c.reason) << c.label;
         EXPECT_EQ(info.present, c.present) << c.label;
@@ -310,7 +310,7 @@ TEST(CollectBattery, AFailingBatteryNeverHidesOneThatAnswered) {
     closed.path = "\\\\?\\first";
     add_battery(fake, closed);
     add_battery(fake, Battery{});
-    const auto info = collect(fake);
+    const auto info = battery_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_FALSE(info.reason);
     EXPECT_EQ(info.design_mwh, 57000u);
@@ -319,7 +319,7 @@ TEST(CollectBattery, AFailingBatteryNeverHidesOneThatAnswered) {
 TEST(CollectBattery, TheListThatCannotBeMade) {
     win::fake::FakePlatform fake;
     fake.setup.fail_class(win::kGuidDevclassBattery, win::kErrorAccessDenied);
-    const auto info = collect(fake);
+    const auto info = battery_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Error);
     EXPECT_EQ(info.reason, "SetupDiGetClassDevs(battery) failed");
     EXPECT_FALSE(info.present);
@@ -359,7 +359,7 @@ TEST(CollectBattery, TextsAndChemistry) {
         b.info.chemistry = c.chemistry;
         b.strings[win::kBatteryDeviceNameLevel] = c.name;
         add_battery(fake, b);
-        const auto info = collect(fake);
+        const auto info = battery_of(fake);
         EXPECT_EQ(info.chemistry, c.expected_chemistry) << c.label;
         EXPECT_EQ(info.device_name, c.expected_name) << c.label;
     }

@@ -6,10 +6,10 @@
 namespace zorvan::scanner {
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
 void set_optional(win::fake::FakeRegistry& registry, const char* name, const std::optional<std::string>& v) {
-    if (v) registry.set_string(win::kHkeyLocalMachine, kKey, name, *v);
+    if (v) registry.set_string(win::kHkeyLocalMachine, kVersionKey, name, *v);
 }
 
 TEST(CollectOs, NameFollowsTheBuildNumber) {
@@ -50,13 +50,13 @@ TEST(CollectOs, NameFollowsTheBuildNumber) {
 
 TEST(CollectOs, BuildIsTheCleanedTextAndNumbersDoNotCount) {
     win::fake::FakePlatform machine;
-    machine.registry.set_string(win::kHkeyLocalMachine, kKey, "ProductName", "Windows 10 Pro");
-    machine.registry.set_string(win::kHkeyLocalMachine, kKey, "CurrentBuildNumber", " 22000");
+    machine.registry.set_string(win::kHkeyLocalMachine, kVersionKey, "ProductName", "Windows 10 Pro");
+    machine.registry.set_string(win::kHkeyLocalMachine, kVersionKey, "CurrentBuildNumber", " 22000");
     auto platform = machine.platform();
     EXPECT_EQ(collect_os(platform).build, "22000");
 
     // A build number stored as a DWORD counts as absent: no rename, no build.
-    machine.registry.set_dword(win::kHkeyLocalMachine, kKey, "CurrentBuildNumber", 22631);
+    machine.registry.set_dword(win::kHkeyLocalMachine, kVersionKey, "CurrentBuildNumber", 22631);
     const OsInfo os = collect_os(platform);
     EXPECT_EQ(os.build, std::nullopt);
     EXPECT_EQ(os.name, "Windows 10 Pro");
@@ -82,8 +82,8 @@ TEST(CollectOs, DisplayVersionWinsOverReleaseIdWhenPresent) {
 
     // A number where the text should be counts as absent, so the older value is read.
     win::fake::FakePlatform machine;
-    machine.registry.set_dword(win::kHkeyLocalMachine, kKey, "DisplayVersion", 2);
-    machine.registry.set_string(win::kHkeyLocalMachine, kKey, "ReleaseId", "1909");
+    machine.registry.set_dword(win::kHkeyLocalMachine, kVersionKey, "DisplayVersion", 2);
+    machine.registry.set_string(win::kHkeyLocalMachine, kVersionKey, "ReleaseId", "1909");
     auto platform = machine.platform();
     EXPECT_EQ(collect_os(platform).version, "1909");
 }

@@ -8,7 +8,7 @@
 namespace zorvan::scanner {
 namespace {
 
-constexpr const char* kKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+constexpr const char* kProcessorKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 
 CpuInfo cpu_of(win::fake::FakePlatform& machine) {
     auto platform = machine.platform();
@@ -24,7 +24,7 @@ void plain_processor(win::fake::FakeProcessor& p, std::uint32_t max_basic = 0x0D
 
 TEST(CollectCpu, EveryAnswerOfAModernProcessor) {
     win::fake::FakePlatform machine;
-    machine.registry.set_dword(win::kHkeyLocalMachine, kKey, "~MHz", 1999);
+    machine.registry.set_dword(win::kHkeyLocalMachine, kProcessorKey, "~MHz", 1999);
     const CpuInfo info = cpu_of(machine);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_EQ(info.reason, std::nullopt);
@@ -69,20 +69,22 @@ TEST(CollectCpu, NameFallsBackOnTheRegistryText) {
     const Case cases[] = {
         {"no brand leaves", "Unused Brand", 0x80000001,
          [](auto& r) {
-             r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "  Registry   CPU @ 1.8GHz ");
+             r.set_string(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", "  Registry   CPU @ 1.8GHz ");
          },
          "Registry CPU @ 1.8GHz"},
         {"a brand of 0 bytes", "", 0x80000008,
-         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "Registry CPU"); },
+         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", "Registry CPU"); },
          "Registry CPU"},
         {"brand wins", "Brand CPU", 0x80000004,
-         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "Registry CPU"); },
+         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", "Registry CPU"); },
          "Brand CPU"},
         {"the name value is not text", "", 0x80000001,
-         [](auto& r) { r.set_dword(win::kHkeyLocalMachine, kKey, "ProcessorNameString", 7); }, std::nullopt},
+         [](auto& r) { r.set_dword(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", 7); }, std::nullopt},
         {"no name value", "", 0x80000001, [](auto&) {}, std::nullopt},
         {"a name of 300 characters", "", 0x80000001,
-         [](auto& r) { r.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", std::string(300, 'n')); },
+         [](auto& r) {
+             r.set_string(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", std::string(300, 'n'));
+         },
          std::string(256, 'n')},
     };
     for (const auto& c : cases) {
@@ -100,7 +102,7 @@ TEST(CollectCpu, WithoutNameAndCoresTheSectionFails) {
     win::fake::FakePlatform machine;
     plain_processor(machine.processor);
     machine.processor.topology_error = win::kErrorNotSupported;
-    machine.registry.set_dword(win::kHkeyLocalMachine, kKey, "~MHz", 2400);
+    machine.registry.set_dword(win::kHkeyLocalMachine, kProcessorKey, "~MHz", 2400);
     const CpuInfo info = cpu_of(machine);
     EXPECT_EQ(info.status, ProbeStatus::Error);
     EXPECT_EQ(info.reason, "CPUID and processor topology unavailable");
@@ -110,7 +112,7 @@ TEST(CollectCpu, WithoutNameAndCoresTheSectionFails) {
     EXPECT_EQ(info.base_mhz, std::nullopt);
 
     // Either one alone is enough.
-    machine.registry.set_string(win::kHkeyLocalMachine, kKey, "ProcessorNameString", "Registry CPU");
+    machine.registry.set_string(win::kHkeyLocalMachine, kProcessorKey, "ProcessorNameString", "Registry CPU");
     const CpuInfo named = cpu_of(machine);
     EXPECT_EQ(named.status, ProbeStatus::Ok);
     EXPECT_EQ(named.cores, std::nullopt);
@@ -137,7 +139,7 @@ TEST(CollectCpu, ClocksFromLeaf16OrTheMeasuredClock) {
         machine.processor.set_cpuid(0x0, 0, {c.max_basic, 0, 0, 0});
         machine.processor.set_vendor("GenuineIntel");
         machine.processor.set_cpuid(0x16, 0, c.leaf16);
-        machine.registry.set_dword(win::kHkeyLocalMachine, kKey, "~MHz", 1898);
+        machine.registry.set_dword(win::kHkeyLocalMachine, kProcessorKey, "~MHz", 1898);
         const CpuInfo info = cpu_of(machine);
         EXPECT_EQ(info.base_mhz, c.base) << c.what;
         EXPECT_EQ(info.max_mhz, c.max) << c.what;
@@ -163,7 +165,7 @@ TEST(CollectCpu, MeasuredClockOfEveryNumberKind) {
     for (const auto& c : cases) {
         win::fake::FakePlatform machine;
         plain_processor(machine.processor);
-        machine.registry.set_value(win::kHkeyLocalMachine, kKey, "~MHz", c.type, c.data);
+        machine.registry.set_value(win::kHkeyLocalMachine, kProcessorKey, "~MHz", c.type, c.data);
         EXPECT_EQ(cpu_of(machine).base_mhz, c.mhz) << c.what;
     }
 }

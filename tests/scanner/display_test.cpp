@@ -62,7 +62,7 @@ void set_edid(win::fake::FakePlatform& fake, std::vector<std::uint8_t> bytes, st
     fake.registry.set_value(win::kHkeyLocalMachine, kEdidKey, "EDID", type, std::move(bytes));
 }
 
-DisplayInfo collect(win::fake::FakePlatform& fake, bool include_raw = false) {
+DisplayInfo panel_of(win::fake::FakePlatform& fake, bool include_raw = false) {
     auto platform = fake.platform();
     auto info = collect_display(platform, include_raw);
     EXPECT_EQ(fake.open_handles(), "");
@@ -92,7 +92,7 @@ TEST(CollectDisplay, ActivePanelWithEdid) {
     win::fake::FakePlatform fake;
     set_paths(fake, win::kQdcOnlyActivePaths, {Path{.mode = std::pair{1920u, 1080u}}});
     set_edid(fake, kPanelEdid);
-    const auto info = collect(fake, true);
+    const auto info = panel_of(fake, true);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_FALSE(info.reason);
     EXPECT_EQ(info.width, 1920u);
@@ -103,7 +103,7 @@ TEST(CollectDisplay, ActivePanelWithEdid) {
     EXPECT_FALSE(info.panel_serial);
     EXPECT_EQ(info.raw_edid, base::encode_base64(kPanelEdid));
     // Without raw data asked for, the bytes stay out.
-    EXPECT_FALSE(collect(fake, false).raw_edid);
+    EXPECT_FALSE(panel_of(fake, false).raw_edid);
 }
 
 TEST(CollectDisplay, PanelOnlyInTheFullListHasNoMode) {
@@ -112,13 +112,13 @@ TEST(CollectDisplay, PanelOnlyInTheFullListHasNoMode) {
               {Path{.technology = win::kOutputTechnologyHdmi, .mode = std::pair{3840u, 2160u}}});
     set_paths(fake, win::kQdcAllPaths, {Path{.mode = std::pair{2560u, 1600u}, .refresh = {240, 1}}});
     set_edid(fake, kPanelEdid);
-    auto info = collect(fake);
+    auto info = panel_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_EQ(info.width, 1920u);
     EXPECT_EQ(info.refresh_hz, 60u);  // the full list's mode and rate are not used
 
     fake.registry.remove_value(win::kHkeyLocalMachine, kEdidKey, "EDID");
-    info = collect(fake);
+    info = panel_of(fake);
     EXPECT_EQ(info.status, ProbeStatus::Error);
     EXPECT_EQ(info.reason, "EDID not found in registry");
     expect_all_null(info);
@@ -148,7 +148,7 @@ TEST(CollectDisplay, EdidProblemsWithAndWithoutMode) {
             if (with_mode) path.mode = std::pair{1920u, 1200u};
             set_paths(fake, win::kQdcOnlyActivePaths, {path});
             if (c.edid) set_edid(fake, *c.edid, c.type);
-            const auto info = collect(fake, true);
+            const auto info = panel_of(fake, true);
             SCOPED_TRACE(std::string(c.label) + (with_mode ? ", with mode" : ", without mode"));
             EXPECT_EQ(info.reason, c.reason);
             if (!with_mode) {
@@ -230,7 +230,7 @@ TEST(CollectDisplay, RefreshIsTheFastestAtTheFirstSizeOrTheModesRate) {
         for (std::size_t i = 0; i < c.base.size(); ++i) edid.timing(static_cast<int>(i), c.base[i]);
         if (!c.cta.empty()) edid.cta(c.cta);
         set_edid(fake, edid.bytes());
-        const auto info = collect(fake);
+        const auto info = panel_of(fake);
         EXPECT_EQ(info.status, ProbeStatus::Ok) << c.label;
         EXPECT_EQ(info.refresh_hz, c.refresh) << c.label;
         EXPECT_EQ(info.width, c.width) << c.label;
@@ -256,7 +256,7 @@ TEST(CollectDisplay, PanelIdAndSerialFallBackInOrder) {
         win::fake::FakePlatform fake;
         set_paths(fake, win::kQdcOnlyActivePaths, {Path{.mode = std::pair{1920u, 1080u}}});
         set_edid(fake, c.edid.bytes());
-        const auto info = collect(fake);
+        const auto info = panel_of(fake);
         EXPECT_EQ(info.panel_id, c.id) << c.label;
         EXPECT_EQ(info.panel_serial, c.serial) << c.label;
     }
@@ -338,7 +338,7 @@ TEST(CollectDisplay, ConfigurationFailuresAndNoPanel) {
         win::fake::FakePlatform fake;
         fake.display.set_topology(win::kQdcOnlyActivePaths, c.active);
         if (c.all) fake.display.set_topology(win::kQdcAllPaths, *c.all);
-        const auto info = collect(fake, true);
+        const auto info = panel_of(fake, true);
         EXPECT_EQ(info.status, c.status) << c.label;
         EXPECT_EQ(info.reason, c.reason) << c.label;
         expect_all_null(info);
@@ -351,12 +351,12 @@ TEST(CollectDisplay, RawEdidOverItsCapIsLeftOut) {
     auto big = kPanelEdid;
     big.resize(3073, 0);  // 4,100 base64 characters
     set_edid(fake, big);
-    auto info = collect(fake, true);
+    auto info = panel_of(fake, true);
     EXPECT_EQ(info.status, ProbeStatus::Ok);
     EXPECT_FALSE(info.raw_edid);
     big.resize(3072);
     set_edid(fake, big);
-    EXPECT_EQ(collect(fake, true).raw_edid->size(), 4096u);
+    EXPECT_EQ(panel_of(fake, true).raw_edid->size(), 4096u);
 }
 
 // The real panels, found by the full list only (no mode): the report's fields as the fixture's
@@ -379,7 +379,7 @@ TEST(CollectDisplayRealPanels, FieldsAsExpected) {
         win::fake::FakePlatform fake;
         set_paths(fake, win::kQdcAllPaths, {Path{}});
         set_edid(fake, bytes);
-        const auto info = collect(fake);
+        const auto info = panel_of(fake);
         const auto& e = panel["expected"];
         const auto text = [](const nlohmann::json& v) {
             return v.is_null() ? std::nullopt : std::optional<std::string>(v.get<std::string>());

@@ -94,7 +94,7 @@ win::fake::FakeDevNode adapter(win::fake::FakePlatform& fake, int n, std::string
     return node;
 }
 
-std::vector<GpuInfo> collect(win::fake::FakePlatform& fake) {
+std::vector<GpuInfo> gpus_of(win::fake::FakePlatform& fake) {
     auto platform = fake.platform();
     auto gpus = collect_gpus(platform);
     EXPECT_EQ(fake.open_handles(), "");
@@ -117,7 +117,7 @@ TEST(CollectGpus, AdaptersWithTheirDriverKeys) {
     nvidia.driver_key.reset();  // a key that cannot be opened
     fake.setup.add_device(win::kGuidDevclassDisplay, nvidia);
 
-    const auto gpus = collect(fake);
+    const auto gpus = gpus_of(fake);
     ASSERT_EQ(gpus.size(), 2u);
     EXPECT_EQ(gpus[0].status, ProbeStatus::Ok);
     EXPECT_FALSE(gpus[0].reason);
@@ -169,7 +169,7 @@ TEST(CollectGpus, VideoMemoryKindsAndTheSecondName) {
                                     c.second->first, c.second->second);
         fake.registry.set_dword(win::kHkeyLocalMachine, *node.driver_key, "DriverVersion", 31);  // a number: no version
         fake.setup.add_device(win::kGuidDevclassDisplay, node);
-        const auto gpus = collect(fake);
+        const auto gpus = gpus_of(fake);
         ASSERT_EQ(gpus.size(), 1u) << c.label;
         EXPECT_EQ(gpus[0].vram_bytes, c.vram) << c.label;
         EXPECT_FALSE(gpus[0].driver_version) << c.label;
@@ -184,18 +184,18 @@ TEST(CollectGpus, EightOfNineInEnumerationOrder) {
         std::snprintf(id, sizeof id, "PCI\\VEN_10DE&DEV_25%02X", i);
         fake.setup.add_device(win::kGuidDevclassDisplay, adapter(fake, i, id));
     }
-    const auto gpus = collect(fake);
+    const auto gpus = gpus_of(fake);
     ASSERT_EQ(gpus.size(), 8u);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(gpus[i].pci_device_id, "250" + std::to_string(i));
 }
 
 TEST(CollectGpus, NoAdapterIsAnEmptyListAndAFailedListOneErrorEntry) {
     win::fake::FakePlatform none;
-    EXPECT_TRUE(collect(none).empty());
+    EXPECT_TRUE(gpus_of(none).empty());
 
     win::fake::FakePlatform failing;
     failing.setup.fail_class(win::kGuidDevclassDisplay, win::kErrorAccessDenied);
-    const auto gpus = collect(failing);
+    const auto gpus = gpus_of(failing);
     ASSERT_EQ(gpus.size(), 1u);
     EXPECT_EQ(gpus[0].status, ProbeStatus::Error);
     EXPECT_EQ(gpus[0].reason, "SetupDiGetClassDevs(display) failed");
