@@ -51,6 +51,10 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
             args, [&platform] { return app::encode_drive_document(platform.files); }, pipe);
     }
 
+    // The window's renderer probe needs only the display: its child starts first and runs while
+    // the program builds its context, opens the display and makes the view.
+    auto renderer_probe = host::start_renderer_probe();
+
     auto state = std::make_shared<app::AppState>(platform.clock);
     auto handle = std::make_shared<app::AppHandle>(platform, state);
     auto dispatcher = std::make_shared<const app::Dispatcher>(app::build_command_table(), handle);
@@ -75,6 +79,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         return decided.ok();
     };
     options.automation = automation_requested(platform);
+    options.renderer_probe = std::move(renderer_probe);
 
     auto host = host::WebHost::build(std::move(options));
     if (!host) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace zorvan::host {
@@ -123,14 +124,26 @@ DetectedRenderer RendererProbe::finish(std::chrono::milliseconds limit) {
     return parse_answer(answer);
 }
 
+namespace {
+
+std::optional<std::string_view> rendering_override() {
+    const char* value = g_getenv(kRenderingOverrideVariable);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<RendererProbe> start_renderer_probe() {
+    if (is_rendering_override(rendering_override())) return nullptr;
+    return std::make_unique<RendererProbe>();
+}
+
 RenderingDecision decide_rendering_path(RendererProbe* probe) {
-    const char* override_value = g_getenv(kRenderingOverrideVariable);
-    return choose_rendering_path(override_value ? std::optional<std::string_view>(override_value) : std::nullopt,
-                                 [probe] {
-                                     if (probe) return probe->finish();
-                                     RendererProbe own;
-                                     return own.finish();
-                                 });
+    return choose_rendering_path(rendering_override(), [probe] {
+        if (probe) return probe->finish();
+        RendererProbe own;
+        return own.finish();
+    });
 }
 
 }  // namespace zorvan::host

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <string_view>
 
 #include "host/rendering_path.hpp"
@@ -41,6 +42,11 @@ private:
     int out_ = -1;
     std::string start_failure_;
 };
+
+// Starts the probe unless the override variable names the path (then the display is not asked
+// and the answer is null). The program starts it first thing, so the child's own start-up runs
+// beside the program's.
+std::unique_ptr<RendererProbe> start_renderer_probe();
 
 // The rendering path: the override variable, or else the probe's answer (started here when
 // `probe` is null).

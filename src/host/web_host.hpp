@@ -9,6 +9,7 @@
 #include "app/config/app_context.hpp"
 #include "base/json_reader.hpp"
 #include "base/result.hpp"
+#include "host/gl_renderer.hpp"
 
 namespace zorvan::host {
 
@@ -24,6 +25,9 @@ struct HostOptions {
     CommandHandler commands;
     // Called once on the main thread after the window and its view exist; false is fatal.
     std::function<bool()> setup;
+    // The renderer probe, started by the caller as early as it can; when null the host starts
+    // one itself (unless the override variable names the path).
+    std::unique_ptr<RendererProbe> renderer_probe;
     // Test-only: lets WebKitWebDriver drive the window (ZORVAN_AUTOMATION=1).
     bool automation = false;
 };
