@@ -375,10 +375,6 @@ int WebHost::run() {
     State& state = *state_;
     const auto& settings = state.options.context.window;
 
-    // The renderer probe works in its own process while the view and the window are made.
-    std::unique_ptr<RendererProbe> probe = std::move(state.options.renderer_probe);
-    if (!probe) probe = start_renderer_probe();
-
     state.web_context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(state.web_context, std::string(app::kAppScheme).c_str(), on_scheme_request,
                                            &state, nullptr);
@@ -456,7 +452,7 @@ int WebHost::run() {
     g_signal_connect(gtk_settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_notify), &state);
 
     // The drawing path is chosen once, before the page loads, from what the display can do.
-    const RenderingDecision rendering = decide_rendering_path(probe.get());
+    const RenderingDecision rendering = decide_rendering_path(state.options.renderer_probe.get());
     std::fprintf(stderr, "zorvan: rendering path %s: %s\n", std::string(rendering_path_name(rendering.path)).c_str(),
                  rendering.reason.c_str());
     // A graphics processor keeps the view's own default (composited drawing).

@@ -25,8 +25,9 @@ struct HostOptions {
     CommandHandler commands;
     // Called once on the main thread after the window and its view exist; false is fatal.
     std::function<bool()> setup;
-    // The renderer probe, started by the caller as early as it can; when null the host starts
-    // one itself (unless the override variable names the path).
+    // The renderer probe, started by the caller as early as it can (start_renderer_probe), so it
+    // works while the view and the window are made; when null and the override variable names
+    // no path, the host asks the display once it chooses the path.
     std::unique_ptr<RendererProbe> renderer_probe;
     // Test-only: lets WebKitWebDriver drive the window (ZORVAN_AUTOMATION=1).
     bool automation = false;
