@@ -1,4 +1,6 @@
-// Seventy pieces that fall once over the whole window when the certificate is published.
+// Seventy pieces that fall once over the whole window when the certificate is published. They are
+// nothing but motion, so under reduced motion they are not shown at all (standing still they
+// would litter the top of the window).
 import { useState, type CSSProperties } from "react";
 
 const COLOURS = ["var(--primary)", "var(--gold)", "var(--success)", "var(--sand)", "var(--copper)"];
@@ -24,7 +26,7 @@ export function Confetti() {
   // Drawn once: the pieces keep their places for as long as the view stays.
   const [shapes] = useState(() => pieces(window.innerWidth));
   return (
-    <div aria-hidden="true" className="pointer-events-none fixed inset-0 z-30 overflow-hidden" data-testid="confetti">
+    <div aria-hidden="true" className="pointer-events-none fixed inset-0 z-30 overflow-hidden motion-reduce:hidden" data-testid="confetti">
       {shapes.map((style, n) => (
         <span key={n} className="absolute top-0" style={style} />
       ))}
