@@ -12,9 +12,15 @@ const full = { load: 60 };
 describe("cooling verdict", () => {
   it.each([
     ["good: 96 % on mains, fully loaded", { ...full, pct: 96 }, "good", []],
+    ["good: exactly 95 %", { ...full, pct: 95 }, "good", []],
+    ["fair: 94.9 %", { ...full, pct: 94.9 }, "fair", []],
     ["fair: 90 %", { ...full, pct: 90 }, "fair", []],
+    ["fair: exactly 80 %", { ...full, pct: 80 }, "fair", []],
     ["throttling: 79.9 %", { ...full, pct: 79.9 }, "throttling", []],
     ["limited: 90 % on battery", { ...full, pct: 90, onAc: false }, "limited", ["battery"]],
+    ["good on battery at exactly 95 %", { ...full, pct: 95, onAc: false }, "good", ["battery"]],
+    ["limited: 94.9 % on battery", { ...full, pct: 94.9, onAc: false }, "limited", ["battery"]],
+    ["limited, not throttling: 79.9 % with battery saver", { ...full, pct: 79.9, saver: true }, "limited", ["saver"]],
     ["unknown power source is no battery", { ...full, pct: 90, onAc: null }, "fair", []],
     ["limited: 90 % with battery saver", { ...full, pct: 90, saver: true }, "limited", ["saver"]],
     ["good on battery when it holds 95 %", { ...full, pct: 96, onAc: false, saver: true }, "good", ["battery", "saver"]],
@@ -24,6 +30,8 @@ describe("cooling verdict", () => {
     ["unknown: no clock at all", { ...full, idlePct: null, pct: null, baseMhz: null }, "unknown", []],
     ["unknown: short on battery keeps both notes", { load: 5, pct: 70, onAc: false }, "unknown", ["battery", "short"]],
     ["hot: 60 °C at rest, 96 °C under load", { ...full, pct: 97, idleTemp: 60, temp: 96 }, "good", ["hot"]],
+    ["hot: exactly 95 °C under load", { ...full, pct: 97, idleTemp: 60, temp: 95 }, "good", ["hot"]],
+    ["not hot: 94.9 °C under load", { ...full, pct: 97, idleTemp: 60, temp: 94.9 }, "good", []],
   ] as const)("%s", (_, options, verdict, notes) => {
     const a = assess_cooling(cooling_progress(options));
     expect(a.verdict).toBe(verdict);
