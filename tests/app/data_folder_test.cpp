@@ -295,4 +295,53 @@ TEST(DataFolder, FilesThatCannotBeReadReadAsEmptyAndAreKeptOrRefused) {
     EXPECT_EQ(read_file(blocked.folder), "a file, not a folder");
 }
 
+TEST(DataFolder, AFileHeldUnderALeaseIsReadOnceTheHolderLetsGo) {
+    // Another program (an indexer, a backup tool) holding a write lease on history.json makes an
+    // open that does not wait fail at once. The store's open waits for the holder to let go
+    // instead: the holder is told and releases it, and the record is added to the others.
+    zt::TempDir dir;
+    Program program(dir.path());
+    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-2")).ok());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGIO);
+        ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+        const int fd = ::open(program.path.c_str(), O_RDONLY);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+            (void)::write(ready[1], "s", 1);
+            ::_exit(0);
+        }
+        (void)::write(ready[1], "r", 1);
+        const timespec bound{60, 0};
+        if (::sigtimedwait(&signals, nullptr, &bound) != SIGIO) ::_exit(1);
+        ::usleep(200 * 1000);  // the reader waits meanwhile
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (got == 's') {
+        ::waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "this file system takes no leases";
+    }
+    const auto recorded = za::record_sent_report(program.app, entry("s-3"));
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ASSERT_TRUE(recorded.ok()) << recorded.error().describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was never asked to let go";
+    const auto list = program.load();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].session_id, "s-3");
+    EXPECT_EQ(list[2].session_id, "s-1");
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(HistoryCommands, WithoutTheFileListAndRefreshAreEmptyRemoveWritesAnEmptyL
 TEST_F(HistoryCommands, ListAnswersThePagesViewWithoutServerOrToken) {
     Entry a = record("a");
     a.grade_score = 81.0;
-    ASSERT_TRUE(app::save_history(history_file(), {a}).ok());
+    ASSERT_TRUE(app::save_history(history_file(), {a}, {}).ok());
     EXPECT_EQ(call("history_list").json,
               R"([{"sessionId":"a","sentAt":1714557600000,"manufacturer":null,"model":null,"gradeLetter":null,)"
               R"("gradeScore":81.0,"claimCode":"K7M2Q9","claimUrl":null,"claimExpiresAt":"2099-01-01T00:00:00Z",)"
@@ -71,7 +71,7 @@ TEST_F(HistoryCommands, ListAnswersThePagesViewWithoutServerOrToken) {
 }
 
 TEST_F(HistoryCommands, RemoveTakesEveryRecordOfTheSessionAndKeepsTheOrderOfTheRest) {
-    ASSERT_TRUE(app::save_history(history_file(), {record("x"), record("a"), record("x"), record("b")}).ok());
+    ASSERT_TRUE(app::save_history(history_file(), {record("x"), record("a"), record("x"), record("b")}, {}).ok());
     EXPECT_EQ(call("history_remove", R"({"sessionId":"x"})").json, "null");
     const auto left = app::load_history(history_file(), fake.clock);
     ASSERT_EQ(left.size(), 2u);

@@ -262,7 +262,7 @@ TEST_F(HistoryFixture, ExpiryOnLoadRewritesOnlyWhenSomethingChanged) {
 
 TEST_F(HistoryFixture, SaveCreatesPrivateFolderAndFileAndLeavesNoTemporary) {
     auto nested = dir.path() / "new" / "deeper" / "history.json";
-    ASSERT_TRUE(za::save_history(nested, {entry("a")}).ok());
+    ASSERT_TRUE(za::save_history(nested, {entry("a")}, {}).ok());
     EXPECT_EQ(mode_of(nested.parent_path()), 0700u);
     EXPECT_EQ(mode_of(nested.parent_path().parent_path()), 0700u);
     EXPECT_EQ(mode_of(nested), 0600u);
@@ -272,7 +272,7 @@ TEST_F(HistoryFixture, SaveCreatesPrivateFolderAndFileAndLeavesNoTemporary) {
 
 TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {
     write_file(dir.path() / "blocker", "a file, not a folder");
-    auto result = za::save_history(dir.path() / "blocker" / "history.json", {});
+    auto result = za::save_history(dir.path() / "blocker" / "history.json", {}, {});
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind_text(), "entity already exists");
     EXPECT_EQ(result.error().describe(), "File exists (os error 17)");
@@ -281,7 +281,7 @@ TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {
 TEST_F(HistoryFixture, NonFiniteScoreIsWrittenAsNullAndReadsBackAsNone) {
     auto e = entry("a");
     e.grade_score = std::nan("");
-    ASSERT_TRUE(za::save_history(path, {e}).ok());
+    ASSERT_TRUE(za::save_history(path, {e}, {}).ok());
     EXPECT_NE(read_file(path).find("\"gradeScore\": null"), std::string::npos);
     auto back = load();
     ASSERT_EQ(back.size(), 1u);
@@ -291,7 +291,7 @@ TEST_F(HistoryFixture, NonFiniteScoreIsWrittenAsNullAndReadsBackAsNone) {
 TEST_F(HistoryFixture, RecordingPutsNewFirstAndKeepsFifty) {
     std::vector<za::Entry> fifty;
     for (int i = 0; i < 50; ++i) fifty.push_back(entry("old-" + std::to_string(i)));
-    ASSERT_TRUE(za::save_history(path, fifty).ok());
+    ASSERT_TRUE(za::save_history(path, fifty, {}).ok());
 
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     auto list = load();
@@ -386,12 +386,12 @@ std::vector<std::string> other_files(const fs::path& folder) {
 // error, and history.json stays as it was: before, the file was written, read as empty from
 // then on, and set aside (with every earlier record) by the next save.
 TEST_F(HistoryFixture, ASaveTheLoadWouldRefuseIsRefusedAndTheFileStays) {
-    ASSERT_TRUE(za::save_history(path, {entry("b"), entry("a")}).ok());
+    ASSERT_TRUE(za::save_history(path, {entry("b"), entry("a")}, {}).ok());
     const std::string before = read_file(path);
 
     za::Entry huge = entry("c");
     huge.claim_url = "https://z.test/c/" + std::string(5'000'000, 'x');
-    const auto saved = za::save_history(path, {huge, entry("b"), entry("a")});
+    const auto saved = za::save_history(path, {huge, entry("b"), entry("a")}, {});
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().describe(),
               "the history would take " +
@@ -411,7 +411,7 @@ TEST_F(HistoryFixture, ASaveTheLoadWouldRefuseIsRefusedAndTheFileStays) {
     const std::size_t rest = za::kHistoryFileLimit - za::write_history_text({edge}).size();
     edge.claim_url = std::string(rest, 'y');
     ASSERT_EQ(za::write_history_text({edge}).size(), za::kHistoryFileLimit);
-    ASSERT_TRUE(za::save_history(path, {edge}).ok());
+    ASSERT_TRUE(za::save_history(path, {edge}, {}).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{edge});
 }
 

@@ -82,7 +82,7 @@ protected:
     }
 
     void write_history(const std::vector<Entry>& entries) {
-        ASSERT_TRUE(app::save_history(history_file(), entries).ok());
+        ASSERT_TRUE(app::save_history(history_file(), entries, {}).ok());
     }
 };
 
@@ -216,7 +216,7 @@ TEST_F(Publication, ARecordRemovedWhileTheRefreshWaitsIsNotWrittenBack) {
         // The user removes "a" while its query is out.
         std::vector<Entry> left = {record("b", "http://elsewhere.invalid")};
         left[0].certificate_url = "https://c/b";
-        EXPECT_TRUE(app::save_history(file, left).ok());
+        EXPECT_TRUE(app::save_history(file, left, {}).ok());
         return json_answer(200, R"({"status":"published","claimExpiresAt":"e","certificate":["ZV-a","https://c/a"]})");
     });
     write_history({record("a", server.url())});

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -86,6 +88,57 @@ std::optional<unsigned long> aside_number(std::string_view entry, std::string_vi
     return n == 0 ? std::nullopt : std::optional<unsigned long>(n);
 }
 
+// Faults tests have asked for (inject_read_fault); `armed` keeps the lock off every other read.
+struct InjectedFaults {
+    std::mutex mutex;
+    std::vector<ReadFault> pending;
+};
+std::atomic<bool> faults_armed{false};
+
+InjectedFaults& injected_faults() {
+    static auto* faults = new InjectedFaults;  // leaked: a detached thread may read at exit
+    return *faults;
+}
+
+// The error a test asked this read of `name` to fail with at `at`, or 0.
+int take_read_fault(const std::string& name, ReadFault::At at) {
+    if (!faults_armed.load(std::memory_order_acquire)) return 0;
+    auto& faults = injected_faults();
+    std::lock_guard lock(faults.mutex);
+    for (auto it = faults.pending.begin(); it != faults.pending.end(); ++it) {
+        if (it->name != name || it->at != at) continue;
+        if (it->after > 0) {
+            --it->after;
+            return 0;
+        }
+        const int error = it->error;
+        if (--it->count <= 0) faults.pending.erase(it);
+        if (faults.pending.empty()) faults_armed.store(false, std::memory_order_release);
+        return error;
+    }
+    return 0;
+}
+
+// The plain file behind an O_PATH descriptor, opened for reading. Through the descriptor's own
+// /proc entry it is exactly the file that was checked, and it is opened blocking: a lease that
+// another program holds on it delays the read (until that program lets go, or the kernel breaks
+// the lease) instead of failing it. Without /proc, the name is opened again without blocking and
+// must still be the same file.
+UniqueFd reopen_for_reading(int folder_fd, int entry_fd, const std::string& name, const struct stat& checked) {
+    const std::string own = "/proc/self/fd/" + std::to_string(entry_fd);
+    UniqueFd fd(::open(own.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd || errno != ENOENT) return fd;
+    fd = UniqueFd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return fd;
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0) return UniqueFd();
+    if (now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
+        errno = EAGAIN;  // replaced between the two opens: not readable this time
+        return UniqueFd();
+    }
+    return fd;
+}
+
 }  // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -128,32 +181,41 @@ base::Result<DataFolder, IoError> DataFolder::open(const fs::path& folder, bool 
 base::Result<std::string, FileFault> DataFolder::read_file(std::string_view name, std::size_t limit) const {
     using Kind = FileFault::Kind;
     const std::string n(name);
-    // Non-blocking: a pipe put in the file's place must not hold the program (and the history
-    // lock) forever. The open also never follows a link.
-    UniqueFd fd(::openat(fd_.get(), n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) {
+    auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
+    if (const int injected = take_read_fault(n, ReadFault::At::Open)) return unreadable(injected);
+    // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
+    // blocks, no lease is broken), to see what stands there.
+    UniqueFd entry(::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry) {
         if (errno == ENOENT) return base::make_err(FileFault{Kind::Missing, {}});
-        if (errno == ELOOP) return base::make_err(FileFault{Kind::Link, {}});
-        return base::make_err(FileFault{Kind::Unreadable, last_error()});
+        return unreadable(errno);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return base::make_err(FileFault{Kind::Unreadable, last_error()});
+    if (::fstat(entry.get(), &st) != 0) return unreadable(errno);
+    if (S_ISLNK(st.st_mode)) return base::make_err(FileFault{Kind::Link, {}});
     if (S_ISDIR(st.st_mode)) return base::make_err(FileFault{Kind::Folder, {}});
     if (!S_ISREG(st.st_mode)) return base::make_err(FileFault{Kind::NotAFile, {}});
     if (static_cast<std::uint64_t>(st.st_size) > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
+    UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
+    if (!fd) return unreadable(errno);
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
+    bool first_read = true;
     for (;;) {
         if (got == bytes.size()) {
             // The file grew while being read: read on up to the limit, and no further.
             if (bytes.size() > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
             bytes.resize(std::min(limit + 1, bytes.size() * 2 + 4096));
         }
+        if (first_read) {
+            first_read = false;
+            if (const int injected = take_read_fault(n, ReadFault::At::Read)) return unreadable(injected);
+        }
         const ssize_t r = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (r < 0) {
             if (errno == EINTR) continue;
-            return base::make_err(FileFault{Kind::Unreadable, last_error()});
+            return unreadable(errno);
         }
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
@@ -248,6 +310,21 @@ base::Result<std::string, IoError> DataFolder::keep_aside(
         if (errno != EEXIST) return base::make_err(last_error());
     }
     return base::make_err(IoError::from_errno(EEXIST));
+}
+
+void inject_read_fault(ReadFault fault) {
+    if (fault.count <= 0 || fault.error == 0) return;
+    auto& faults = injected_faults();
+    std::lock_guard lock(faults.mutex);
+    faults.pending.push_back(std::move(fault));
+    faults_armed.store(true, std::memory_order_release);
+}
+
+void clear_read_faults() {
+    auto& faults = injected_faults();
+    std::lock_guard lock(faults.mutex);
+    faults.pending.clear();
+    faults_armed.store(false, std::memory_order_release);
 }
 
 base::Result<FolderLock, IoError> FolderLock::take(const DataFolder& folder, std::string_view name) {

@@ -58,7 +58,8 @@ public:
     int fd() const { return fd_.get(); }
 
     // The file's bytes, at most `limit` of them: a link, a folder, a pipe or device, a larger
-    // file and a failed read are each a fault. Never blocks on a pipe.
+    // file and a failed open or read are each a fault. Never blocks on a pipe; a lease another
+    // program holds on the file delays the read instead of failing it.
     base::Result<std::string, FileFault> read_file(std::string_view name, std::size_t limit) const;
 
     // Whether the name is taken by a link (which must never be opened through).
@@ -102,6 +103,21 @@ private:
     explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;
 };
+
+// For tests: a disk that fails now and then, a process out of descriptors or a file held under
+// a lease cannot be made on demand, so a test can ask that the next `count` calls of read_file
+// for a file called `name` fail with the error number `error`, at the open or at the first read,
+// once `after` such calls have gone through unharmed.
+struct ReadFault {
+    enum class At { Open, Read };
+    std::string name;
+    At at = At::Open;
+    int error = 0;
+    int count = 1;
+    int after = 0;
+};
+void inject_read_fault(ReadFault fault);
+void clear_read_faults();
 
 // Creates the folder and every missing folder above it, each made private to the user (0700).
 base::Result<base::Unit, IoError> create_private_dirs(const std::filesystem::path& dir);

@@ -20,9 +20,11 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
     if (!path) return base::make_err(std::string(kNoDataFolderText));
     const LogSink log = state_log_sink(app);
     auto lock = lock_history();
-    std::vector<Entry> entries = load_history(*path, app.platform().clock, log);
+    auto loaded = load_history_to_change(lock, *path, app.platform().clock, log);
+    if (!loaded) return base::make_err(loaded.error().describe());
+    std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == session_id; });
-    auto saved = save_history(*path, entries, log);
+    auto saved = save_history(*path, entries, loaded.value().found, log);
     if (!saved) return base::make_err(saved.error().describe());
     return base::Unit{};
 }

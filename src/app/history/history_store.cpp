@@ -1,6 +1,7 @@
 #include "app/history/history_store.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "app/app_handle.hpp"
@@ -33,9 +34,6 @@ LockState& lock_state() {
     return *state;
 }
 
-// A holder below the outermost one: the load runs inside a load-change-save sequence.
-bool inside_sequence() { return lock_state().depth > 1; }
-
 // Keeps the folder's lock for the rest of the outermost sequence. Best effort: where the lock
 // file cannot be had (a read-only folder), the save's own unique temporary still keeps the
 // file whole, and the save fails there anyway.
@@ -50,33 +48,63 @@ bool hold_folder_lock(const DataFolder& folder, std::string_view file_name) {
     return true;
 }
 
-// A history.json that is not a history (a link, a pipe, too large, not valid), or that is
-// there but cannot be read (a failing disk), is moved aside instead of being replaced: its
-// records would be lost otherwise. When even the move fails, the save fails and the file stays.
-IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, const LogSink& log) {
+// What stands in history.json's place, read once. Only a failed read is an error; a file that is
+// not a history reads as empty and is kept aside by the save that replaces it.
+base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name) {
+    using Kind = FoundFile::Kind;
     auto bytes = folder.read_file(name, kHistoryFileLimit);
-    std::string_view fault = "was not valid";
-    if (bytes.ok()) {
-        if (read_history_text(bytes.value()).ok()) return base::Unit{};
-    } else {
-        switch (bytes.error().kind) {
-            // Nothing there to keep; a folder in the file's place makes the rename fail.
+    if (!bytes.ok()) {
+        const FileFault& fault = bytes.error();
+        switch (fault.kind) {
+            // A folder in the file's place is not moved aside: the save's rename refuses it.
             case FileFault::Kind::Missing:
-            case FileFault::Kind::Folder: return base::Unit{};
-            case FileFault::Kind::Link: fault = "was a link"; break;
-            case FileFault::Kind::NotAFile: fault = "was not a plain file"; break;
-            case FileFault::Kind::TooLarge: fault = "was too large"; break;
-            case FileFault::Kind::Unreadable: fault = "could not be read"; break;
+            case FileFault::Kind::Folder: return LoadedHistory{{}, {Kind::Missing, {}}};
+            case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "was a link"}};
+            case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "was not a plain file"}};
+            case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "was too large"}};
+            case FileFault::Kind::Unreadable: break;
         }
+        return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
+    auto parsed = read_history_text(bytes.value());
+    if (!parsed.ok()) return LoadedHistory{{}, {Kind::NotAHistory, "was not valid"}};
+    return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
+}
+
+// Moves aside a history.json that the sequence's load found not to be a history, so that the
+// save replacing it loses none of its records. When the move fails, the save fails and the file
+// stays; a file that went away meanwhile needs no keeping.
+IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, const FoundFile& found,
+                           const LogSink& log) {
+    if (found.kind != FoundFile::Kind::NotAHistory) return base::Unit{};
     auto aside = folder.keep_aside(name, [&](const std::string& dropped) {
         if (log)
             log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) +
                 " are kept");
     });
-    if (!aside.ok()) return base::make_err(std::move(aside).error());
-    if (log) log("history file " + std::string(fault) + "; kept it as " + aside.value());
+    if (!aside.ok()) {
+        if (aside.error().code == ENOENT) return base::Unit{};
+        return base::make_err(std::move(aside).error());
+    }
+    if (log) log("history file " + found.fault + "; kept it as " + aside.value());
     return base::Unit{};
+}
+
+// The load of both kinds, in an open folder under the history lock: the records after the claim
+// expiry rule, whose write-back only tidies the file (the entries returned are already right,
+// and a failed write leaves the old file, whose claims the next load expires again).
+base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs::path& path, win::Clock& clock,
+                                             const LogSink& log) {
+    const std::string name = path.filename().string();
+    hold_folder_lock(folder, name);
+    auto loaded = read_found(folder, name);
+    if (!loaded.ok()) return loaded;
+    LoadedHistory& history = loaded.value();
+    if (apply_claim_expiry(history.entries, unix_ms_now(clock))) {
+        if (save_history(path, history.entries, history.found, log).ok())
+            history.found = {FoundFile::Kind::History, {}};
+    }
+    return loaded;
 }
 
 IoError history_too_large(std::size_t bytes) {
@@ -116,26 +144,36 @@ std::optional<fs::path> history_path(const AppHandle& app) {
     return *dir / "history.json";
 }
 
-std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const LogSink& log) {
+base::Result<std::vector<Entry>, IoError> read_history(const fs::path& path, win::Clock& clock, const LogSink& log) {
     auto lock = lock_history();
-    // A sequence that will save needs the folder lock from here on, so it makes the folder
-    // the lock lives in; a plain read leaves a missing folder missing.
-    auto folder = DataFolder::open(path.parent_path(), inside_sequence());
-    if (!folder.ok()) return {};
-    const std::string name = path.filename().string();
-    hold_folder_lock(folder.value(), name);
-    auto bytes = folder.value().read_file(name, kHistoryFileLimit);
-    if (!bytes.ok()) return {};
-    auto parsed = read_history_text(bytes.value());
-    if (!parsed.ok()) return {};
-    std::vector<Entry> entries = std::move(parsed.value());
-    // Writing the expired claims back only tidies the file: the entries returned are already
-    // right, and a failed write leaves the old file, whose claims the next load expires again.
-    if (apply_claim_expiry(entries, unix_ms_now(clock))) (void)save_history(path, entries, log);
-    return entries;
+    // A plain read leaves a missing folder missing, and writes nothing when it could not read.
+    auto folder = DataFolder::open(path.parent_path(), false);
+    if (!folder.ok()) {
+        if (folder.error().code == ENOENT) return std::vector<Entry>{};
+        return base::make_err(std::move(folder).error());
+    }
+    auto loaded = load_in(folder.value(), path, clock, log);
+    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+    return std::move(loaded.value().entries);
 }
 
-IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const LogSink& log) {
+std::vector<Entry> load_history(const fs::path& path, win::Clock& clock, const LogSink& log) {
+    auto entries = read_history(path, clock, log);
+    if (!entries.ok()) return {};
+    return std::move(entries).value();
+}
+
+base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& held, const fs::path& path,
+                                                            win::Clock& clock, const LogSink& log) {
+    (void)held;  // the caller's lock keeps the folder lock from this load to its save
+    // The sequence will save: it makes the folder, in which the folder lock lives.
+    auto folder = DataFolder::open(path.parent_path(), true);
+    if (!folder.ok()) return base::make_err(std::move(folder).error());
+    return load_in(folder.value(), path, clock, log);
+}
+
+IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const FoundFile& replacing,
+                      const LogSink& log) {
     // What the load would refuse is never written: the change is refused and the file stays.
     const std::string text = write_history_text(entries);
     if (text.size() > kHistoryFileLimit) return base::make_err(history_too_large(text.size()));
@@ -148,7 +186,7 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     if (hold_folder_lock(folder, name)) folder.remove_stale_temporaries(name);
     auto temporary = folder.write_temporary(name, text);
     if (!temporary.ok()) return base::make_err(std::move(temporary).error());
-    if (auto kept = keep_invalid_file(folder, name, log); !kept.ok()) {
+    if (auto kept = keep_invalid_file(folder, name, replacing, log); !kept.ok()) {
         folder.discard(temporary.value());
         return kept;
     }
@@ -165,11 +203,13 @@ IoResult record_sent_report(const AppHandle& app, Entry entry) {
     if (!path) return base::Unit{};
     const LogSink log = state_log_sink(app);
     auto lock = lock_history();
-    std::vector<Entry> entries = load_history(*path, app.platform().clock, log);
+    auto loaded = load_history_to_change(lock, *path, app.platform().clock, log);
+    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+    std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
     entries.insert(entries.begin(), std::move(entry));
     if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
-    return save_history(*path, entries, log);
+    return save_history(*path, entries, loaded.value().found, log);
 }
 
 }  // namespace zorvan::app

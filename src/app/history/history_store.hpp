@@ -14,11 +14,18 @@
 // lock (the store may append to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
-// 0600, and no link is ever followed in the data folder (app/data_folder/data_folder.hpp). A file
-// that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
-// valid), or cannot be read at all, is never destroyed silently: before a save replaces it,
-// it is moved aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log
-// line says so.
+// 0600, and no link is ever followed in the data folder (app/data_folder/data_folder.hpp). A save
+// writes a temporary of its own unique name, removed again when the save fails, so a failed save
+// leaves history.json as it was.
+//
+// A read that failed is not an empty history. A load-change-save sequence starts with
+// load_history_to_change, which fails when history.json is there but could not be read (a failing
+// disk, no descriptors left): the sequence then ends with that failure and the file stays byte
+// for byte. Only a missing file is an empty history. A file that does not read as a history (a
+// link, a pipe, more than kHistoryFileLimit bytes, not valid) is never destroyed silently: the
+// save that replaces it first moves it aside to history.json.invalid.N (the last
+// kKeptAsideCopies are kept) and a log line says so. What the save does with the old file is
+// decided from what the sequence's own load found, never from a second look.
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -60,20 +67,50 @@ using HistoryLock = std::unique_lock<HistoryMutex>;
 // <local data folder>/app.zorvan.desktop/history.json, or none without a data folder.
 std::optional<std::filesystem::path> history_path(const AppHandle& app);
 
-// The records in file order after the claim expiry rule; a missing, unreadable or invalid file
-// gives an empty list without a word. When the rule changed a record the list is saved, and
-// that save's failure is ignored.
+// What a load found in history.json's place. The save of the same sequence decides from it alone
+// what becomes of the old file.
+struct FoundFile {
+    enum class Kind {
+        Missing,      // nothing there (or a folder, which the save's rename then refuses)
+        History,      // a history, read whole
+        NotAHistory,  // a link, a pipe, too large or not valid: moved aside before it is replaced
+    };
+    Kind kind = Kind::Missing;
+    std::string fault;  // for NotAHistory: "was a link", "was not valid", ...
+};
+
+struct LoadedHistory {
+    std::vector<Entry> entries;
+    FoundFile found;
+};
+
+// For display: the records in file order after the claim expiry rule; a missing, unreadable or
+// invalid file gives an empty list without a word, and then nothing is written. When the rule
+// changed a record the list is saved, and that save's failure is ignored.
 std::vector<Entry> load_history(const std::filesystem::path& path, win::Clock& clock, const LogSink& log = {});
 
-// Writes the list (see history_file.hpp for the bytes). The error is that of the first step
-// that failed; a partly written history.json.tmp may remain then. A text longer than
-// kHistoryFileLimit, which the next load would refuse, is never written: the save fails
-// before touching the folder's files and history.json stays as it was.
+// As load_history, for an answer that must not pass a failed read off as an empty history (the
+// refresh's): a data folder or history.json that is there and could not be read is an error.
+base::Result<std::vector<Entry>, IoError> read_history(const std::filesystem::path& path, win::Clock& clock,
+                                                       const LogSink& log = {});
+
+// The first step of a load-change-save sequence, under the caller's history lock: the records
+// after the claim expiry rule (saved as load_history does) and what was found. Fails when the
+// data folder or history.json is there but could not be read; the sequence must then end
+// without saving. The error's text says which file and the system's error.
+base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& held, const std::filesystem::path& path,
+                                                            win::Clock& clock, const LogSink& log = {});
+
+// Writes the list (see history_file.hpp for the bytes) in place of what the sequence's load
+// found there. The error is that of the first step that failed; no temporary remains then. A
+// text longer than kHistoryFileLimit, which the next load would refuse, is never written: the
+// save fails before touching the folder's files and history.json stays as it was.
 base::Result<base::Unit, IoError> save_history(const std::filesystem::path& path, const std::vector<Entry>& entries,
-                                               const LogSink& log = {});
+                                               const FoundFile& replacing, const LogSink& log = {});
 
 // Puts a new record first: drops records of the same session, keeps the first 50. Without a
-// data folder nothing is written and the call succeeds.
+// data folder nothing is written and the call succeeds; a history that could not be read is
+// left as it was and its error given.
 base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry);
 
 // A LogSink that appends to the application's log.

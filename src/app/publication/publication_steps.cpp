@@ -21,11 +21,12 @@ base::Result<base::Unit, IoError> apply_to_history(const AppHandle& app, const s
                                                    std::string_view session_id, const api::SessionStatus& status) {
     const LogSink log = state_log_sink(app);
     auto lock = lock_history();
-    std::vector<Entry> entries = load_history(path, app.platform().clock, log);
-    Entry* entry = find_entry(entries, session_id);
+    auto loaded = load_history_to_change(lock, path, app.platform().clock, log);
+    if (!loaded) return base::make_err(std::move(loaded).error());
+    Entry* entry = find_entry(loaded.value().entries, session_id);
     if (entry == nullptr) return base::Unit{};
     apply_session_status(*entry, status);
-    return save_history(path, entries, log);
+    return save_history(path, loaded.value().entries, loaded.value().found, log);
 }
 
 }  // namespace
@@ -90,8 +91,11 @@ base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& a
     if (!path) return make_err(std::string(kNoDataFolderText));
     win::Platform& platform = app.platform();
 
+    // A history that could not be read fails the refresh: the page keeps the list it shows.
+    auto loaded = read_history(*path, platform.clock, state_log_sink(app));
+    if (!loaded) return make_err(loaded.error().describe());
     std::vector<api::StatusQuery> queries;
-    for (const Entry& e : pending_entries(load_history(*path, platform.clock, state_log_sink(app)))) {
+    for (const Entry& e : pending_entries(loaded.value())) {
         queries.push_back(api::StatusQuery{e.session_id, e.server, e.upload_token, e.claim_expires_at});
     }
     // No history lock across the queries: other commands may change the file meanwhile, and
@@ -106,7 +110,9 @@ base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& a
         auto saved = apply_to_history(app, *path, answered.session_id, answered.status);
         if (!saved) return make_err(saved.error().describe());
     }
-    return load_history(*path, platform.clock, state_log_sink(app));
+    auto refreshed = read_history(*path, platform.clock, state_log_sink(app));
+    if (!refreshed) return make_err(refreshed.error().describe());
+    return std::move(refreshed).value();
 }
 
 }  // namespace zorvan::app
