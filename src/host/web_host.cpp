@@ -5,7 +5,9 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -200,6 +202,17 @@ void run_operation(WebHost::State& state, const PageCall& call, const Reply& rep
     reply(outcome.ok, outcome.raw_json);
 }
 
+// Length of a posted string in UTF-16 units (a string's `length`, which no page can change).
+std::size_t posted_units(JSCValue* text) {
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+    if (length) g_object_unref(length);
+    // A length is an integer below 2^53; anything else is taken as matching no converted text.
+    constexpr double kLongestString = 9007199254740991.0;
+    if (!(units >= 0 && units <= kLongestString)) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(units);
+}
+
 void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     Reply reply = make_reply(raw_reply, value);
@@ -214,11 +227,12 @@ void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
         return;
     }
     // The whole text with its length: a C string would end at a NUL byte and run the part
-    // before it, whatever follows.
+    // before it, whatever follows. The conversion also ends at a lone surrogate, so the
+    // string's own length in UTF-16 units goes with it, to tell a cut text from a whole one.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* raw = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    auto call = parse_page_call(raw ? std::string_view(raw, size) : std::string_view());
+    auto call = read_posted_call(raw ? std::string_view(raw, size) : std::string_view(), posted_units(value));
     if (bytes) g_bytes_unref(bytes);
     if (!call) {
         reply(false, error_value(call.error()));

@@ -335,6 +335,23 @@ test("a claim link longer than any real one fails that send and keeps the histor
   if (fs.statSync(path.join(run.data_folder, "history.json")).size > 100_000) throw new Error("history.json grew");
 });
 
+test("a raw call cut by a lone surrogate or naming a key twice is refused and the history stays", async (d) => {
+  const ids = async () => (await d.call("invoke", "history_list", {})).ok.map((r) => r.sessionId);
+  const before = await ids();
+  if (before.length === 0) throw new Error("no history to keep");
+  // Built in the page: a lone surrogate does not survive the driver's JSON on its way there.
+  const post = (script) => d.run_async(`const done = arguments[0];
+    window.webkit.messageHandlers.zorvan.postMessage(${script})
+      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
+            (e) => done(["rejected", String(e)]));`);
+  const remove = JSON.stringify({ kind: "invoke", name: "history_remove", args: { sessionId: before[0] } });
+  assert_equal(await post(`${JSON.stringify(remove)} + "\\uD83D" + '{"kind":"nothing"}'`),
+    [false, "malformed call: holds a lone surrogate"], "cut by a lone surrogate");
+  assert_equal(await post(`'{"kind":"invoke","name":"history_clear","name":"app_info","args":{}}'`),
+    [false, "malformed call: duplicate key `name`"], "a key named twice");
+  assert_equal(await ids(), before, "the history");
+});
+
 // A test that cannot run on this machine says why instead of passing or failing.
 class Skipped extends Error {}
 

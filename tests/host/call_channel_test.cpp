@@ -31,6 +31,42 @@ TEST(CallChannel, ReadsCallsAndRefusesMalformedOnes) {
     EXPECT_EQ(zh::answer_envelope(false, zh::error_value("no \"x\"")), R"({"ok":false,"error":"no \"x\""})");
 }
 
+// A key named twice anywhere in the call refuses it whole: the page's JSON reading keeps the
+// last, so running the first would run a call the page did not mean. Equal keys in different
+// objects are no repeat.
+TEST(CallChannel, RefusesACallThatNamesAKeyTwice) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"kind":"invoke","name":"history_clear","name":"app_info","args":{}})", "name"},
+        {R"({"kind":"invoke","name":"history_remove","args":{"sessionId":"old1"},"args":{}})", "args"},
+        {R"({"kind":"invoke","name":"history_remove","args":{"sessionId":"old1","sessionId":"old2"}})", "sessionId"},
+        {R"({"kind":"invoke","name":"submit_screen_test","args":{"test":{"defects":[{"x":1},{"x":2,"y":3,"x":4}]}}})",
+         "x"},
+    };
+    for (const auto& [message, key] : cases)
+        EXPECT_EQ(zh::parse_page_call(message).error(), std::string("malformed call: duplicate key `") + key + "`")
+            << message;
+    const auto call = zh::parse_page_call(
+        R"({"kind":"invoke","name":"x","args":{"kind":"a","name":"b","t":[{"name":1},{"name":2}]}})");
+    ASSERT_TRUE(call.ok());
+    EXPECT_EQ(zorvan::base::write_value(zorvan::base::to_value(call->args.node())),
+              R"({"kind":"a","name":"b","t":[{"name":1},{"name":2}]})");
+}
+
+// The host's conversion of a posted string ends at a lone surrogate; the text is read only when
+// it holds every UTF-16 unit the page posted (a character past U+FFFF counts two).
+TEST(CallChannel, ReadsAPostedCallOnlyWhenItConvertedWhole) {
+    const std::string call = R"({"kind":"invoke","name":"history_remove","args":{"sessionId":"old1"}})";
+    const std::string wide = R"({"kind":"invoke","name":"open_link","args":{"url":"é😀"}})";
+    EXPECT_TRUE(zh::read_posted_call(call, call.size()).ok());
+    EXPECT_TRUE(zh::read_posted_call(wide, wide.size() - 1 - 2).ok());  // é: 2 bytes, 1 unit; 😀: 4 bytes, 2 units
+    // The call, a lone surrogate and more: only the part before the surrogate was converted.
+    const std::size_t posted = call.size() + 1 + std::string(R"({"kind":"nothing"})").size();
+    const std::pair<std::string, std::size_t> cut[] = {{call, posted}, {"", 1}, {wide, wide.size() - 3 + 1}};
+    for (const auto& [converted, units] : cut)
+        EXPECT_EQ(zh::read_posted_call(converted, units).error(), "malformed call: holds a lone surrogate")
+            << converted;
+}
+
 // A message over the bound is refused before it is read, however well formed; one at the
 // bound is read.
 TEST(CallChannel, RefusesAMessageLongerThanAnyRealCall) {
@@ -65,7 +101,6 @@ TEST(CallChannel, EchoedNamesAreCut) {
 // same words however its number was written.
 TEST(CallChannel, ArgumentsReachTheCommandAsRead) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"url":"https://x","url":"https://y"})", "https://y"},
         {R"({"url":"a\u00e9\n"})", "a\xc3\xa9\n"},
         {R"({"url":5})", "invalid args `url` for command `open_link`: invalid type: number 5, expected a string"},
         {R"({"url":1e2})", "invalid args `url` for command `open_link`: invalid type: number 100.0, expected a string"},
