@@ -1,16 +1,25 @@
 // The pipe group of the Linux backend on this machine: the pipe as a socket in a private
 // folder, its one client and the client's process id, overlapped connects and reads finished
-// by waits, cancels, events, and the elevated start with its real child process (the tests run
-// as root, so the program starts directly).
+// by waits, cancels, events, what the client accepts at the socket's name (only a socket, even
+// while the name is being swapped for a link), and the elevated start with its real child
+// process (the tests run as root, so the program starts directly).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -18,6 +27,7 @@
 #include "platform/linux/elevated_start.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/pipe_names.hpp"
+#include "platform/linux/sys_root.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -178,6 +188,150 @@ TEST(LinuxPipes, AClientWhoseServerWentAwayFailsItsWriteWithoutASignal) {
     EXPECT_FALSE(s.p.files.write_file(client, data, &written));
     EXPECT_EQ(get_last_error(), kErrorNoData);
     s.p.files.close_handle(client);
+}
+
+// A listening socket bound at a path, made by the test rather than by a pipe server, so it keeps
+// taking clients; it counts the connections that reached it.
+class CountingListener {
+public:
+    explicit CountingListener(const std::string& path)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        listening_ = fd_ && ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_.get(), 64) == 0;
+    }
+    bool listening() const { return listening_; }
+
+    // Accepts every connection waiting; how many there were.
+    int accept_waiting() const {
+        int accepted = 0;
+        while (Fd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC))) ++accepted;
+        return accepted;
+    }
+
+private:
+    Fd fd_;
+    bool listening_ = false;
+};
+
+// A pipe's folder laid out by hand (root's, private, as a server makes it), and a folder
+// elsewhere for what a link may point at; both removed at the end.
+struct HandMadePipe {
+    LinuxPlatform machine;
+    Platform p = machine.platform();
+    std::u16string name;
+    std::string folder;
+    std::string elsewhere;
+
+    explicit HandMadePipe(const char* what)
+        : name(unique_name(what)), folder(folder_of(name)), elsewhere(folder + "-elsewhere") {
+        ::mkdir(folder.c_str(), 0700);
+        ::chmod(folder.c_str(), 0700);
+        ::mkdir(elsewhere.c_str(), 0700);
+    }
+    ~HandMadePipe() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::remove_all(elsewhere, ec);
+    }
+    std::string socket() const { return folder + "/socket"; }
+    Handle client() { return p.files.create_file(name.c_str(), kGenericWrite, 0, kOpenExisting, 0); }
+};
+
+TEST(LinuxPipes, AClientConnectsOnlyToASocketAtTheName) {
+    ASSERT_EQ(::geteuid(), 0u) << "root's folder: the client, like the elevated helper, runs as root";
+    struct Case {
+        const char* what;
+        std::function<void(const HandMadePipe&)> plant;  // puts something at the socket's name
+        std::uint32_t error;
+    };
+    const auto link_to = [](std::string target) {
+        return [target](const HandMadePipe& at) {
+            ASSERT_EQ(::symlink((at.elsewhere + target).c_str(), at.socket().c_str()), 0);
+        };
+    };
+    const Case cases[] = {
+        {"a link to a socket", link_to("/socket"), kErrorAccessDenied},
+        {"a link to nothing", link_to("/none"), kErrorAccessDenied},
+        // A first-in-first-out file would hold an ordinary open until a writer came.
+        {"a fifo", [](const HandMadePipe& at) { ASSERT_EQ(::mkfifo(at.socket().c_str(), 0600), 0); },
+         kErrorAccessDenied},
+        {"a plain file", [](const HandMadePipe& at) { std::ofstream(at.socket()) << "x"; }, kErrorAccessDenied},
+        {"a folder", [](const HandMadePipe& at) { ASSERT_EQ(::mkdir(at.socket().c_str(), 0700), 0); },
+         kErrorAccessDenied},
+        {"nothing", [](const HandMadePipe&) {}, kErrorFileNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandMadePipe at("planted");
+        const CountingListener foreign(at.elsewhere + "/socket");
+        ASSERT_TRUE(foreign.listening());
+        c.plant(at);
+        EXPECT_EQ(at.client(), kInvalidHandle);
+        EXPECT_EQ(get_last_error(), c.error);
+        EXPECT_EQ(foreign.accept_waiting(), 0) << "the client reached the socket the link points at";
+    }
+    HandMadePipe at("socket");
+    const CountingListener own(at.socket());
+    ASSERT_TRUE(own.listening());
+    const Handle client = at.client();
+    ASSERT_NE(client, kInvalidHandle) << get_last_error();
+    EXPECT_EQ(own.accept_waiting(), 1);
+    at.p.files.close_handle(client);
+}
+
+// The folder's owner may swap the socket's name for a link between the client's check and its
+// connect; the connect must still reach the socket that was checked, or nothing.
+TEST(LinuxPipes, AClientNeverFollowsALinkSwappedInForItsSocket) {
+    HandMadePipe at("swap");
+    const CountingListener own(at.socket());
+    const CountingListener foreign(at.elsewhere + "/socket");
+    ASSERT_TRUE(own.listening());
+    ASSERT_TRUE(foreign.listening());
+    const std::string link = at.folder + "/link";
+    ASSERT_EQ(::symlink((at.elsewhere + "/socket").c_str(), link.c_str()), 0);
+    const auto swap = [&at, &link] {
+        return ::renameat2(AT_FDCWD, at.socket().c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    ASSERT_TRUE(swap() && swap()) << "the folder's file system swaps two names in one step";
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&stop, &swap] {
+        while (!stop.load()) (void)swap();
+    });
+    // A few thousand tries, and on until the client has met both the socket and the link; the
+    // deadline only bounds a machine that never runs the swapper.
+    constexpr int kTries = 3000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int reached_own = 0;
+    int reached_foreign = 0;
+    int refused = 0;
+    std::map<std::uint32_t, int> other_errors;  // by error: only the socket or the link is ever there
+    for (int tries = 0;
+         (tries < kTries || reached_own == 0 || refused == 0) && std::chrono::steady_clock::now() < deadline; ++tries) {
+        const Handle client = at.client();
+        if (client != kInvalidHandle) {
+            at.p.files.close_handle(client);
+        } else if (get_last_error() == kErrorAccessDenied) {
+            ++refused;
+        } else {
+            ++other_errors[get_last_error()];
+        }
+        reached_own += own.accept_waiting();
+        reached_foreign += foreign.accept_waiting();
+    }
+    stop = true;
+    swapper.join();
+    reached_own += own.accept_waiting();
+    reached_foreign += foreign.accept_waiting();
+
+    EXPECT_EQ(reached_foreign, 0) << "connections accepted behind the link";
+    EXPECT_GT(reached_own, 0) << "the client never met the socket";
+    EXPECT_GT(refused, 0) << "the client never met the link";
+    EXPECT_EQ(other_errors, (std::map<std::uint32_t, int>{}));
+    EXPECT_EQ(at.machine.open_handles(), "");
 }
 
 TEST(LinuxPipes, EventsWakeWaitersAndTheLowestIndexWins) {

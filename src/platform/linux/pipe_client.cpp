@@ -77,13 +77,13 @@ SysResult<std::unique_ptr<OpenedDevice>> PipeClients::open(const SysRoot&, const
     if (request.creation_disposition != kOpenExisting) return base::make_err(kErrorInvalidParameter);
     auto location = pipe_location(request.path);
     if (!location) return base::make_err(location.error());
-    // The folder must be the requesting user's own; the connect goes through the very folder
-    // that was checked, so nothing can be swapped in between.
+    // The folder must be the requesting user's own; the connect goes through the descriptor of
+    // the very socket that was checked, so nothing can be swapped in between.
     const auto owner = requesting_user();
     if (!owner) return base::make_err(kErrorAccessDenied);
-    auto folder = open_pipe_folder(*location, *owner);
-    if (!folder) return base::make_err(folder.error());
-    const std::string path = socket_in_folder(folder.value());
+    const auto checked = open_pipe_socket(*location, *owner);
+    if (!checked) return base::make_err(checked.error());
+    const std::string path = socket_address(checked.value());
     Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) return base::make_err(errno_to_win32(errno));
     sockaddr_un address{};
@@ -97,8 +97,8 @@ SysResult<std::unique_ptr<OpenedDevice>> PipeClients::open(const SysRoot&, const
         if (err == EAGAIN || err == ECONNREFUSED) return base::make_err(kErrorPipeBusy);
         return base::make_err(err == ENOTDIR ? kErrorFileNotFound : errno_to_win32(err));
     }
-    // The name inside the folder was a socket when looked at; the server behind it must also
-    // be the owner's, should the name have been replaced by a link since.
+    // The socket file is the one the owner's folder held; the server listening on it must also
+    // be the owner's, since who made a socket's file says nothing of who listens on it.
     ucred peer{};
     socklen_t peer_size = sizeof peer;
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != *owner) {

@@ -30,8 +30,8 @@ bool is_private_folder(const struct stat& folder, uid_t owner) {
     return S_ISDIR(folder.st_mode) && folder.st_uid == owner && (folder.st_mode & 07777) == 0700;
 }
 
-SysResult<Fd> open_pipe_folder(const PipeLocation& location, uid_t owner) {
-    Fd folder(::open(location.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+SysResult<Fd> open_pipe_socket(const PipeLocation& location, uid_t owner) {
+    const Fd folder(::open(location.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return base::make_err(kErrorFileNotFound);
@@ -40,17 +40,19 @@ SysResult<Fd> open_pipe_folder(const PipeLocation& location, uid_t owner) {
     struct stat seen {};
     if (::fstat(folder.get(), &seen) != 0) return base::make_err(errno_to_win32(errno));
     if (!is_private_folder(seen, owner)) return base::make_err(kErrorAccessDenied);
-    struct stat socket {};
-    if (::fstatat(folder.get(), std::string(kPipeSocketName).c_str(), &socket, AT_SYMLINK_NOFOLLOW) != 0) {
+    // With O_NOFOLLOW a link is opened as itself, so the check below sees the link, and the
+    // descriptor keeps hold of whatever was there when it was checked.
+    Fd socket(::openat(folder.get(), std::string(kPipeSocketName).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!socket) {
         const int err = errno;
         return base::make_err(err == ENOENT ? kErrorFileNotFound : errno_to_win32(err));
     }
-    if (!S_ISSOCK(socket.st_mode)) return base::make_err(kErrorAccessDenied);
-    return folder;
+    struct stat found {};
+    if (::fstat(socket.get(), &found) != 0) return base::make_err(errno_to_win32(errno));
+    if (!S_ISSOCK(found.st_mode)) return base::make_err(kErrorAccessDenied);
+    return socket;
 }
 
-std::string socket_in_folder(const Fd& folder) {
-    return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + std::string(kPipeSocketName);
-}
+std::string socket_address(const Fd& socket) { return "/proc/self/fd/" + std::to_string(socket.get()); }
 
 }  // namespace zorvan::win::linux_backend

@@ -3,8 +3,9 @@
 // elevated helper, running as root, so the folder at /tmp/NAME proves nothing by its name alone:
 // another local user could have made it first, or put a link there. A folder is used only when
 // it is a real folder (no link), owned by the user who asked for the exchange, and private to
-// that user (mode 0700); the socket inside it is reached through the folder that was checked,
-// and it must be a socket, not a link.
+// that user (mode 0700). The socket inside it is opened through the folder that was checked,
+// without following a link, and must be a socket; the connect then goes through that open
+// descriptor, since the folder's owner can still put a link at the name after the check.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -26,14 +27,15 @@ std::optional<uid_t> requesting_user();
 // Whether the folder's status shows a folder owned by the user, with no rights for others.
 bool is_private_folder(const struct stat& folder, uid_t owner);
 
-// The pipe's folder opened without following a link, checked with is_private_folder, with
-// the socket inside it checked to be a socket. ERROR_FILE_NOT_FOUND when the folder or the
-// socket is not there (no such pipe), ERROR_ACCESS_DENIED when either is not what the owner
-// made.
-SysResult<Fd> open_pipe_folder(const PipeLocation& location, uid_t owner);
+// The pipe's socket opened as a path only (O_PATH), inside its folder: the folder opened without
+// following a link and checked with is_private_folder, the name inside it opened without
+// following a link and checked, on the descriptor, to be a socket. ERROR_FILE_NOT_FOUND when the
+// folder or the socket is not there (no such pipe), ERROR_ACCESS_DENIED when either is not what
+// the owner made (a link is refused, not followed).
+SysResult<Fd> open_pipe_socket(const PipeLocation& location, uid_t owner);
 
-// The address of the socket inside an open folder, through the folder's descriptor, so the
-// connect goes to the folder that was checked.
-std::string socket_in_folder(const Fd& folder);
+// The address of an opened socket through its descriptor, so the connect reaches the very file
+// that was checked, whatever has been put at its name since.
+std::string socket_address(const Fd& socket);
 
 }  // namespace zorvan::win::linux_backend
