@@ -37,6 +37,11 @@ void append_utf8(std::string& out, char32_t c);
 // Keeps at most n characters, cut at a character boundary.
 std::string truncate_chars(std::string_view text, std::size_t n);
 
+// The text whole when it holds at most max_bytes bytes; else its longest start that ends at a
+// character boundary and leaves room for "…", followed by "…": at most max_bytes in all (at
+// least 3, the mark's own bytes).
+std::string cut_to_bytes(std::string_view text, std::size_t max_bytes);
+
 // Removes NULs, trims White_Space at both ends, cuts to n characters; absent when nothing is left.
 std::optional<std::string> clean_text(std::string text, std::size_t n);
 
