@@ -371,7 +371,9 @@ bool ascii_iequal(std::u16string_view a, std::u16string_view b) { return equal_f
 
 namespace {
 
-std::string escape_for_log(std::string_view text, bool quote) {
+std::string escape_for_log(std::string_view whole, bool quote) {
+    const std::string cut = cut_to_bytes(whole, kLogTextBytes);
+    const std::string_view text = cut;
     std::string out;
     out.reserve(text.size() + 2);
     for (std::size_t i = 0; i < text.size(); ++i) {

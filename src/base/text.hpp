@@ -55,11 +55,13 @@ std::string encode_base64(std::span<const std::uint8_t> bytes);
 std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes, std::size_t cap);
 
 // ---- Outside text in a log line --------------------------------------------------------------
-// A value from outside (a server's id or code, an address from the environment) must not be
-// able to start a line of its own in the log, which travels in problem reports: a backslash
-// is doubled, tab, line feed and carriage return become \t \n \r, and the other control
-// characters (C0, DEL, C1) and the line and paragraph separators U+2028 and U+2029 become
-// \u{..}. Everything else stays as it is.
+// A value from outside (a server's id, code or verdict, an address from the environment, the
+// helper's fault text) must not be able to start a line of its own in the log, which travels in
+// problem reports, nor fill it: the text is first cut to kLogTextBytes (cut_to_bytes, "…" after
+// a cut one), then a backslash is doubled, tab, line feed and carriage return become \t \n \r,
+// and the other control characters (C0, DEL, C1) and the line and paragraph separators U+2028
+// and U+2029 become \u{..}. Everything else stays as it is.
+inline constexpr std::size_t kLogTextBytes = 1024;
 std::string escaped_for_log(std::string_view text);
 // The same between double quotes, with a double quote escaped too ("\"").
 std::string quoted_for_log(std::string_view text);

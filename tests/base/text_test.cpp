@@ -189,4 +189,12 @@ TEST(Text, OutsideValuesCannotBreakALogLine) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(zorvan::base::escaped_for_log(in), out) << in;
     EXPECT_EQ(zorvan::base::quoted_for_log("a\"b"), "\"a\\\"b\"");
+
+    // A text of any length is cut to its first kLogTextBytes before it is escaped.
+    const std::size_t bound = zb::kLogTextBytes;
+    EXPECT_EQ(zb::escaped_for_log(std::string(bound, 'v')), std::string(bound, 'v'));
+    EXPECT_EQ(zb::escaped_for_log(std::string(1'000'000, 'v')), std::string(bound - 3, 'v') + "…");
+    std::string quotes = "\"";
+    for (std::size_t i = 0; i + 3 < bound; ++i) quotes += "\\\"";
+    EXPECT_EQ(zb::quoted_for_log(std::string(bound + 1, '"')), quotes + "…\"");
 }
