@@ -171,6 +171,19 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
     return std::string(text);
 }
 
+std::string cut_to_bytes(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    static constexpr std::string_view kMark = "…";
+    std::size_t end = max_bytes > kMark.size() ? max_bytes - kMark.size() : 0;
+    // Back to the start of the character the cut falls in; a run of stray continuation bytes
+    // (no valid character is longer than four bytes) is cut where it is.
+    for (std::size_t back = 0; end > 0 && back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    std::string out(text.substr(0, end));
+    out.append(kMark);
+    return out;
+}
+
 namespace {
 
 std::optional<std::string> clean_valid(std::string text, std::size_t n) {
@@ -358,7 +371,9 @@ bool ascii_iequal(std::u16string_view a, std::u16string_view b) { return equal_f
 
 namespace {
 
-std::string escape_for_log(std::string_view text, bool quote) {
+std::string escape_for_log(std::string_view whole, bool quote) {
+    const std::string cut = cut_to_bytes(whole, kLogTextBytes);
+    const std::string_view text = cut;
     std::string out;
     out.reserve(text.size() + 2);
     for (std::size_t i = 0; i < text.size(); ++i) {

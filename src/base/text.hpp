@@ -37,6 +37,11 @@ void append_utf8(std::string& out, char32_t c);
 // Keeps at most n characters, cut at a character boundary.
 std::string truncate_chars(std::string_view text, std::size_t n);
 
+// The text whole when it holds at most max_bytes bytes; else its longest start that ends at a
+// character boundary and leaves room for "…", followed by "…": at most max_bytes in all (at
+// least 3, the mark's own bytes).
+std::string cut_to_bytes(std::string_view text, std::size_t max_bytes);
+
 // Removes NULs, trims White_Space at both ends, cuts to n characters; absent when nothing is left.
 std::optional<std::string> clean_text(std::string text, std::size_t n);
 
@@ -50,11 +55,13 @@ std::string encode_base64(std::span<const std::uint8_t> bytes);
 std::optional<std::string> encode_raw_base64(std::span<const std::uint8_t> bytes, std::size_t cap);
 
 // ---- Outside text in a log line --------------------------------------------------------------
-// A value from outside (a server's id or code, an address from the environment) must not be
-// able to start a line of its own in the log, which travels in problem reports: a backslash
-// is doubled, tab, line feed and carriage return become \t \n \r, and the other control
-// characters (C0, DEL, C1) and the line and paragraph separators U+2028 and U+2029 become
-// \u{..}. Everything else stays as it is.
+// A value from outside (a server's id, code or verdict, an address from the environment, the
+// helper's fault text) must not be able to start a line of its own in the log, which travels in
+// problem reports, nor fill it: the text is first cut to kLogTextBytes (cut_to_bytes, "…" after
+// a cut one), then a backslash is doubled, tab, line feed and carriage return become \t \n \r,
+// and the other control characters (C0, DEL, C1) and the line and paragraph separators U+2028
+// and U+2029 become \u{..}. Everything else stays as it is.
+inline constexpr std::size_t kLogTextBytes = 1024;
 std::string escaped_for_log(std::string_view text);
 // The same between double quotes, with a double quote escaped too ("\"").
 std::string quoted_for_log(std::string_view text);

@@ -44,14 +44,17 @@ RenderingDecision choose_rendering_path(std::optional<std::string_view> override
     const std::string variable = kRenderingOverrideVariable;
     if (const auto forced = overridden_path(override_value))
         return {*forced, variable + "=" + std::string(rendering_path_name(*forced))};
+    // The reason is one line: the variable's value, the driver's name and the probe's failure
+    // are outside texts, escaped and cut like any in a log line.
     std::string note;
     if (override_value && !override_value->empty())
-        note = "; " + variable + "=" + std::string(*override_value) + " ignored (software or hardware)";
+        note = "; " + variable + "=" + base::escaped_for_log(*override_value) + " ignored (software or hardware)";
     const DetectedRenderer detected = detect();
-    if (!detected.renderer) return {RenderingPath::Software, "no OpenGL context (" + detected.failure + ")" + note};
+    if (!detected.renderer)
+        return {RenderingPath::Software, "no OpenGL context (" + base::escaped_for_log(detected.failure) + ")" + note};
     const RenderingPath path =
         is_software_renderer(*detected.renderer) ? RenderingPath::Software : RenderingPath::Hardware;
-    return {path, "OpenGL renderer \"" + *detected.renderer + "\"" + note};
+    return {path, "OpenGL renderer " + base::quoted_for_log(*detected.renderer) + note};
 }
 
 }  // namespace zorvan::host

@@ -3,6 +3,7 @@
 #include "base/text.hpp"
 #include "server_api/api_record_reader.hpp"
 #include "server_api/error_body.hpp"
+#include "server_api/text_bounds.hpp"
 
 namespace zorvan::api {
 
@@ -56,8 +57,10 @@ base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::s
         return make_err(unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule)));
     }
     ErrorDetail& e = envelope.value().error;
-    // The server's own message is shown like an excerpt: an echoed token goes no further.
-    return make_err(ApiError{ApiError::Api{without_secret(e.code, rule), without_secret(e.message, rule),
+    // The server's own message is shown like an excerpt: an echoed token goes no further. It is
+    // cut after the token is withheld, so no cut leaves a piece of it.
+    return make_err(ApiError{ApiError::Api{without_secret(e.code, rule),
+                                           base::cut_to_bytes(without_secret(e.message, rule), kMessageBytes),
                                            std::move(e.details), answer.status}});
 }
 

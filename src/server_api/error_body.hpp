@@ -19,7 +19,7 @@ struct ErrorDetail {
 template <base::FieldsOf<ErrorDetail> R, class F>
 void describe(R& r, F&& f) {
     f("code", r.code, kCodeText);
-    f("message", r.message, kMessageText);
+    f("message", r.message);  // any length: the answer rule cuts it to kMessageBytes
     f("details", r.details);
 }
 

@@ -4,6 +4,9 @@
 // answer and nothing of it is kept). The texts are kept in the history, shown on the page and
 // written into log lines and problem reports: without a bound one answer could carry megabytes
 // into each of them, and a history grown past its reader's limit would read as empty.
+// The message of an error answer is the one exception: it is cut to its bound, not refused.
+#include <cstddef>
+
 #include "base/record_fields.hpp"
 
 namespace zorvan::api {
@@ -22,7 +25,10 @@ inline constexpr base::FieldRule kTokenText = base::at_most(4096);
 inline constexpr base::FieldRule kNonceText = base::at_most(256);
 // A product name, as a certificate names the laptop.
 inline constexpr base::FieldRule kNameText = base::at_most(256);
-// A human-readable message in an error answer.
-inline constexpr base::FieldRule kMessageText = base::at_most(8192);
+// A human-readable message in an error answer, cut to this many bytes ("…" ending a cut one)
+// once the answer is read. A refused envelope would turn the server's refusal into an answer
+// that is no answer at all: its code, which decides the failure's kind and whether a problem
+// report is sent, would be lost over a text that is only shown.
+inline constexpr std::size_t kMessageBytes = 8192;
 
 }  // namespace zorvan::api

@@ -112,6 +112,28 @@ TEST_F(DriveCommands, DeclinedAndFailedAreAnswersNotFailures) {
     EXPECT_EQ(fake.open_handles(), "");
 }
 
+TEST_F(DriveCommands, AHelperDocumentQuotedInTheFailureIsEscapedAndCut) {
+    // The reader's fault text quotes the document's word: one with line breaks and quotes, and
+    // one of 400,000 line breaks.
+    const std::string unknown = "helper reply unreadable (exit code 0): unknown variant `";
+    std::string breaks;
+    for (std::size_t i = unknown.size() + 2; i < base::kLogTextBytes - 3; ++i) breaks += "\\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"drives":[{"drive":0,"bus":"x\n[0] forged \"q\"\u2028","smart":{},"raw":[]}]})",
+         unknown + R"(x\n[0] forged "q"\u{2028}`, expected one of `nvme`, `sata`, `usb`, `other` at line 1 column 55)"},
+        {nlohmann::json{{"drives", {{{"drive", 0}, {"bus", "q\"" + std::string(400'000, '\n')}}}}}.dump(),
+         unknown + "q\"" + breaks + "…"},
+    };
+    for (const auto& [document, logged] : cases) {
+        fake.pipes.script(helper_answers(document));
+        const std::size_t before = log_lines().size();
+        EXPECT_EQ(word("unlock_storage"), R"("failed")");
+        const std::vector<std::string> lines = log_lines();
+        ASSERT_EQ(lines.size(), before + 2);
+        EXPECT_EQ(lines.back(), "drive health: helper failed: " + logged);
+    }
+}
+
 TEST_F(DriveCommands, AnExchangeThatFailsAsATaskRejectsWithItsText) {
     fake.random.fail_error = win::kErrorNotSupported;
     const Reply reply = call("unlock_storage");

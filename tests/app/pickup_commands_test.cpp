@@ -54,6 +54,27 @@ TEST_F(Pickup, PairScanSubmitRelaysTheVerdictWithSortedKeys) {
     EXPECT_EQ(log_lines().back(), "pickup check: verdict ?");
 }
 
+TEST_F(Pickup, TheVerdictEntersTheLogEscapedAndCut) {
+    ASSERT_TRUE(call("check_pair", pair_args(stand_in.model().issue_pickup_code(certificate))).ok);
+    ASSERT_TRUE(call("check_scan").ok);
+    const std::string huge(1'000'000, 'v');
+    const std::pair<std::string, std::string> cases[] = {
+        {"match\n[0] forged \"q\"\u2028[0] and\u0085\\", R"(match\n[0] forged "q"\u{2028}[0] and\u{85}\\)"},
+        {huge, std::string(base::kLogTextBytes - 3, 'v') + "…"},
+    };
+    for (const auto& [verdict, logged] : cases) {
+        StandInSettings settings;
+        settings.verdict_json = nlohmann::json{{"verdict", verdict}}.dump();
+        stand_in.model().set_settings(settings);
+        const std::size_t before = log().size();
+        const Reply submitted = call("check_submit");
+        ASSERT_TRUE(submitted.ok);
+        EXPECT_EQ(value_of(submitted.json)["verdict"], verdict) << "the page gets the verdict whole";
+        const std::string added = log().substr(before);
+        EXPECT_EQ(added.substr(added.find("] ") + 2), "pickup check: verdict " + logged + "\n");
+    }
+}
+
 TEST_F(Pickup, StepsOutOfOrderFailWithTheirTexts) {
     Reply r = call("check_scan");
     EXPECT_FALSE(r.ok);

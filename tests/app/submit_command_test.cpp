@@ -9,6 +9,8 @@
 #include "app/history/history_store.hpp"
 #include "app/state/command_failure.hpp"
 #include "app/upload/upload_step.hpp"
+#include "server_api/diagnostics.hpp"
+#include "server_api/text_bounds.hpp"
 #include "upload_fixture.hpp"
 
 namespace zorvan::testing {
@@ -126,6 +128,10 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "non-API response (HTTP 503)", true, true},
         {"upload rejected", "PUT", "/api/v1/sessions/", error_envelope(422, "invalid_payload", "bad"), "rejected",
          "API error invalid_payload (HTTP 422)", true, true},
+        // A message past its bound is cut; the code still decides the kind and the report.
+        {"upload rejected at length", "PUT", "/api/v1/sessions/",
+         error_envelope(422, "invalid_payload", std::string(9000, 'm')), "rejected",
+         "API error invalid_payload (HTTP 422)", true, true},
         {"upload rate limited", "PUT", "/api/v1/sessions/", error_envelope(429, "rate_limited", "slow"), "rateLimited",
          "API error rate_limited (HTTP 429)", false, false},
         {"upload html 407", "PUT", "/api/v1/sessions/", html_answer(407, "proxy"), "network",
@@ -170,7 +176,11 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
 
         const nlohmann::json report = value_of(reports.back());
         EXPECT_EQ(report["stage"], upload ? "upload" : "connect");
-        EXPECT_EQ(report["error"]["message"], failure["detail"]);
+        const std::string detail = failure["detail"];
+        EXPECT_EQ(report["error"]["message"], base::truncate_chars(detail, api::kDiagnosticMessageChars));
+        if (c.answer.body.size() > api::kMessageBytes) {  // its message is past the bound
+            EXPECT_EQ(detail, std::string(api::kMessageBytes - 3, 'm') + "… (invalid_payload, HTTP 422)");
+        }
         if (c.answer.content_type == "application/json") {
             EXPECT_EQ(report["error"]["code"], value_of(c.answer.body)["error"]["code"]);
         } else {

@@ -39,6 +39,24 @@ TEST(Text, TruncateCharsCountsScalarValues) {
     EXPECT_EQ(zb::truncate_chars("abc", 0), "");
 }
 
+TEST(Text, CutToBytesEndsACutTextWithTheMarkWithinTheBound) {
+    const std::string e = "\xC3\xA9", kaf = "\xDA\xA9", emoji = "\xF0\x9F\x98\x80";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"abcdefgh", "abcdefgh"},                                // exactly the bound: whole
+        {"abcdefghi", "abcde…"},                                 // one over: 5 bytes and the mark
+        {"abcd" + e + "xyz", "abcd…"},                           // the cut falls inside é: before it
+        {"ab" + emoji + emoji, "ab…"},                           // inside a four-byte character
+        {"abcd" + kaf + kaf + kaf, "abcd…"},                     // Persian text
+        {std::string(9, '\x80'), std::string(2, '\x80') + "…"},  // stray continuation bytes
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(zb::cut_to_bytes(in, 8), out) << in;
+        EXPECT_LE(zb::cut_to_bytes(in, 8).size(), 8u) << in;
+    }
+    EXPECT_EQ(zb::cut_to_bytes("abcd", 2), "…");
+}
+
 TEST(Text, RawBase64IsAbsentWhenEmptyOrOverItsCap) {
     EXPECT_EQ(zb::encode_raw_base64({}, 100), std::nullopt);
     const std::vector<std::uint8_t> fits(196'608, 0xAB);
@@ -171,4 +189,12 @@ TEST(Text, OutsideValuesCannotBreakALogLine) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(zorvan::base::escaped_for_log(in), out) << in;
     EXPECT_EQ(zorvan::base::quoted_for_log("a\"b"), "\"a\\\"b\"");
+
+    // A text of any length is cut to its first kLogTextBytes before it is escaped.
+    const std::size_t bound = zb::kLogTextBytes;
+    EXPECT_EQ(zb::escaped_for_log(std::string(bound, 'v')), std::string(bound, 'v'));
+    EXPECT_EQ(zb::escaped_for_log(std::string(1'000'000, 'v')), std::string(bound - 3, 'v') + "…");
+    std::string quotes = "\"";
+    for (std::size_t i = 0; i + 3 < bound; ++i) quotes += "\\\"";
+    EXPECT_EQ(zb::quoted_for_log(std::string(bound + 1, '"')), quotes + "…\"");
 }

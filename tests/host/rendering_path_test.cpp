@@ -37,6 +37,13 @@ TEST(RenderingPath, SoftwareRenderersDrawWithoutCompositing) {
         {renderer("NVIDIA GeForce RTX 3060"), "SOFTWARE", zh::RenderingPath::Software, "ZORVAN_RENDERING=software"},
         {renderer("NVIDIA GeForce RTX 3060"), "", zh::RenderingPath::Hardware, "NVIDIA"},
         {renderer("llvmpipe"), "gpu", zh::RenderingPath::Software, "ZORVAN_RENDERING=gpu ignored"},
+        // Outside texts stay on the one line.
+        {renderer("GPU \"X\"\n[0] line"), "gpu\r\n", zh::RenderingPath::Hardware,
+         R"(OpenGL renderer "GPU \"X\"\n[0] line"; ZORVAN_RENDERING=gpu\r\n ignored)"},
+        {{std::nullopt, "no display\nat all"},
+         std::nullopt,
+         zh::RenderingPath::Software,
+         R"(no OpenGL context (no display\nat all))"},
     };
     for (const auto& c : cases) {
         int asked = 0;

@@ -29,6 +29,14 @@ const std::string kJson = "application/json";
 TEST(AnswerRule, CasesEndAsRecordOrError) {
     const std::string a150 = "\xc3\xa9" + std::string(149, 'x');  // first character takes two bytes
     const std::string b250(250, 'b');
+    // An error envelope whose message is longer than its bound keeps its code; the message is
+    // cut (at a character boundary, the mark within the bound). Only the message is cut.
+    const auto envelope = [](const std::string& code, const std::string& message) {
+        return nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
+    };
+    std::string e4500;
+    for (int i = 0; i < 4500; ++i) e4500 += "\xc3\xa9";
+    const std::string long_code = envelope(std::string(65, 'c'), "m");
     struct Case {
         const char* what;
         HttpAnswer in;
@@ -71,6 +79,14 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
          ApiError{ApiError::Api{"rate_limited", "slow", std::nullopt, 503}}, FailureKind::RateLimited},
         {"code in other case", answer(429, kJson, R"({"error":{"code":"RATE_LIMITED","message":"slow"}})"),
          ApiError{ApiError::Api{"RATE_LIMITED", "slow", std::nullopt, 429}}, FailureKind::Server},
+        {"message of 9,000 bytes cut", answer(422, kJson, envelope("invalid_payload", std::string(9000, 'm'))),
+         ApiError{ApiError::Api{"invalid_payload", std::string(8189, 'm') + "…", std::nullopt, 422}},
+         FailureKind::Rejected},
+        {"message at its bound whole", answer(410, kJson, envelope("expired", std::string(8192, 'm'))),
+         ApiError{ApiError::Api{"expired", std::string(8192, 'm'), std::nullopt, 410}}, FailureKind::Expired},
+        {"message cut before a character", answer(400, kJson, envelope("invalid_code", e4500)),
+         ApiError{ApiError::Api{"invalid_code", e4500.substr(0, 8188) + "…", std::nullopt, 400}}, FailureKind::BadCode},
+        {"code over its bound refused", answer(422, kJson, long_code), unexpected_answer(422, long_code)},
         {"body not utf-8", answer(200, kJson, "{\"name\":\"\xff\"}"),
          network_error("the answer's body is not valid UTF-8")},
         {"body not utf-8 on error status", answer(500, "text/html", "\xc3"),

@@ -143,7 +143,7 @@ TEST(Records, EveryAnswerTextHasItsBound) {
         {"ErrorBody",
          reader(std::type_identity<ErrorBody>{}),
          {{"error", {{"code", "c"}, {"message", "m"}}}},
-         {{"/error/code", 64}, {"/error/message", 8192}}},
+         {{"/error/code", 64}}},  // the message is cut by the answer rule, never refused
         {"Created", reader(std::type_identity<Created>{}), {{"id", "i"}}, {{"/id", 128}}},
     };
     for (const Record& record : records) {
@@ -189,6 +189,10 @@ TEST(ErrorEnvelope, ReadsCodeMessageAndDetails) {
         ASSERT_TRUE(r.ok()) << none;
         EXPECT_FALSE(r->error.details) << none;
     }
+    const auto long_message = read_server_record<ErrorBody>(
+        nlohmann::json{{"error", {{"code", "c"}, {"message", std::string(9000, 'm')}}}}.dump());
+    ASSERT_TRUE(long_message.ok());
+    EXPECT_EQ(long_message->error.message.size(), 9000u);
     EXPECT_FALSE(read_server_record<ErrorBody>(R"({"error":{"code":"c"}})").ok());
     EXPECT_FALSE(read_server_record<ErrorBody>(R"({"message":"m"})").ok());
 }

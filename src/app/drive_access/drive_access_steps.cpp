@@ -7,6 +7,7 @@
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
 #include "app/steps/blocking_step.hpp"
+#include "base/text.hpp"
 #include "scanner/admin/helper_exchange.hpp"
 #include "scanner/sections/storage.hpp"
 
@@ -44,7 +45,8 @@ base::Result<std::string_view, std::string> unlock_storage_access(const AppHandl
         return std::string_view("declined");
     }
     if (const auto* failed = std::get_if<scanner::HelperFailed>(&outcome.value())) {
-        append_log(state, "drive health: helper failed: " + failed->text);
+        // The text can quote the helper's document: outside text, escaped and cut like any.
+        append_log(state, "drive health: helper failed: " + base::escaped_for_log(failed->text));
         return std::string_view("failed");
     }
     std::vector<scanner::DriveSmart> drives = std::get<scanner::HelperDrives>(std::move(outcome.value())).drives;
