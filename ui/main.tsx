@@ -1,10 +1,11 @@
 // Start of the page: theme first, then the guards against browser behaviour that has no place
-// in the app window, then the interface.
+// in the app window and the one Escape handler, then the interface.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { install_drag_regions } from "./bridge/drag_region";
 import { init_theme } from "./theme/theme";
 import { install_key_guards } from "./app/key_guards";
+import { install_escape_key } from "./kit/escape_layers";
 import { install_motion_rest } from "./kit/motion_rest";
 import { AppShell } from "./app/AppShell";
 import "./style/index.css";
@@ -12,6 +13,7 @@ import "./style/index.css";
 init_theme();
 document.addEventListener("contextmenu", (event) => event.preventDefault());
 install_key_guards(window);
+install_escape_key(document);
 install_drag_regions(document);
 install_motion_rest(window);
 

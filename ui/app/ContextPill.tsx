@@ -2,8 +2,7 @@
 // scan is for.
 import type { ReactNode } from "react";
 import type { PairedTarget } from "../bridge/types";
-import { LtrText } from "../kit/LtrText";
-import { format_public_id } from "../scoring/format";
+import { PublicId } from "../kit/PublicId";
 import { UiText } from "../texts";
 
 function Pill({ children }: { children: ReactNode }) {
@@ -17,7 +16,7 @@ function Pill({ children }: { children: ReactNode }) {
 export function TargetPill({ target }: { target: PairedTarget }) {
   return (
     <Pill>
-      {UiText.check.target} <LtrText className="font-mono">{format_public_id(target.publicId)}</LtrText>
+      {UiText.check.target} <PublicId id={target.publicId} />
     </Pill>
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { UiText } from "../texts";
 import { set_theme_choice, use_theme_choice, type ThemeChoice } from "../theme/theme";
+import { use_escape_layer } from "./escape_layers";
 import { Icon } from "./Icon";
 import type { IconName } from "./icon_names";
 
@@ -24,23 +25,21 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
       const target = event.target as Node;
       if (!buttonRef.current?.contains(target) && !menuRef.current?.contains(target)) setOpen(false);
     };
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      setOpen(false);
-      buttonRef.current?.focus();
-    };
     const onBlur = () => setOpen(false);
     document.addEventListener("pointerdown", onPointer, true);
-    document.addEventListener("keydown", onKey);
     window.addEventListener("blur", onBlur);
     return () => {
       document.removeEventListener("pointerdown", onPointer, true);
-      document.removeEventListener("keydown", onKey);
       window.removeEventListener("blur", onBlur);
     };
     // Focus goes to the current choice only when the menu opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
+
+  use_escape_layer(open, () => {
+    setOpen(false);
+    buttonRef.current?.focus();
+  });
 
   const moveFocus = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;

@@ -6,6 +6,7 @@ import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import type { IconName } from "../../kit/icon_names";
 import { LtrText } from "../../kit/LtrText";
+import { PublicId } from "../../kit/PublicId";
 import { stagger_style } from "../../kit/stagger";
 import { format_capacity, format_date, format_memory_size, format_number, format_percent } from "../../scoring/format";
 import { SiteText, UiText } from "../../texts";
@@ -159,7 +160,7 @@ export function CheckResultScreen({ target, result, onDone, onAgain }: CheckResu
             {body}
           </p>
           <p className="mt-2 animate-rise text-sm text-muted-foreground" style={stagger_style(3)}>
-            {UiText.check.target} <LtrText className="font-mono">{target.publicId}</LtrText> · {UiText.check.tested(format_date(target.testedAt))}
+            {UiText.check.target} <PublicId id={target.publicId} /> · {UiText.check.tested(format_date(target.testedAt))}
           </p>
         </div>
       </header>

@@ -1,26 +1,35 @@
 // The foot of the history list: the seller's tip, and clearing the list after one question.
-import { useState } from "react";
+import { useRef } from "react";
 import { Button } from "../../kit/Button";
+import { use_focus_return } from "../../kit/focus_return";
 import { Icon } from "../../kit/Icon";
 import { UiText } from "../../texts";
+import { AnswerButtons, FailedNote, is_asked, type QuestionView } from "./QuestionParts";
 
-export function ClearHistoryBar({ onClear }: { onClear: () => void }) {
-  const [confirming, setConfirming] = useState(false);
+export interface ClearHistoryBarProps {
+  view: QuestionView;
+  onAsk: () => void;
+  onCancel: () => void;
+  onClear: () => void;
+}
+
+export function ClearHistoryBar({ view, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
+  const clearButton = useRef<HTMLButtonElement>(null);
+  const asked = is_asked(view);
+  use_focus_return(asked, clearButton);
   return (
     <div className="flex flex-wrap items-center justify-between gap-4 border-t pt-4" data-testid="clear-history">
-      <p className="max-w-[28rem] text-xs text-muted-foreground">{UiText.history.sellerTip}</p>
-      {confirming ? (
+      <div className="flex max-w-[28rem] flex-col gap-1">
+        {view === "failed" && <FailedNote text={UiText.history.clearFailed} testId="clear-failed" />}
+        <p className="text-xs text-muted-foreground">{UiText.history.sellerTip}</p>
+      </div>
+      {asked ? (
         <div className="flex flex-wrap items-center gap-3" role="group" data-testid="clear-confirm">
           <p className="max-w-[24rem] text-sm">{UiText.history.clearConfirm}</p>
-          <Button variant="ghost" onClick={() => setConfirming(false)}>
-            {UiText.history.cancel}
-          </Button>
-          <Button variant="copper" onClick={onClear}>
-            {UiText.history.clearYes}
-          </Button>
+          <AnswerButtons yes={UiText.history.clearYes} view={view} onConfirm={onClear} onCancel={onCancel} />
         </div>
       ) : (
-        <Button variant="ghost" onClick={() => setConfirming(true)}>
+        <Button ref={clearButton} variant="ghost" onClick={onAsk}>
           <Icon name="trash-bin-minimalistic-linear" />
           {UiText.history.clear}
         </Button>

@@ -1,8 +1,9 @@
 // One sent report in the history: its grade, device and publication state, what is needed to
-// publish or share it, and a way to take it off the list.
-import type { ReactNode } from "react";
+// publish or share it, and a way to take it off the list after one question.
+import { useRef, type ReactNode } from "react";
 import type { HistoryItem } from "../../bridge/types";
 import { Button } from "../../kit/Button";
+import { use_focus_return } from "../../kit/focus_return";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
@@ -10,6 +11,7 @@ import { format_date, format_date_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { use_copy } from "../send/done_parts";
 import { grade_tone, history_device_name, is_filled, without_scheme, type HistoryEntryState } from "./history_entry";
+import { AnswerButtons, FailedNote, is_asked, type QuestionView } from "./QuestionParts";
 
 /** How long a copy button shows that it copied. */
 export const HISTORY_COPIED_MS = 1600;
@@ -19,8 +21,19 @@ export interface HistoryEntryProps {
   state: HistoryEntryState;
   index: number;
   onOpen: (url: string) => void;
+  /** This entry's removal: not asked, asked, sent, or refused by the program. */
+  removal: QuestionView;
+  onAskRemove: () => void;
+  onCancelRemove: () => void;
   onRemove: () => void;
 }
+
+/** What the removal question adds for each state: what is lost with the entry, or what stays. */
+const REMOVE_NOTE: Record<HistoryEntryState, { text: string; tone: string } | null> = {
+  waiting: { text: UiText.history.removeWaiting, tone: "text-copper" },
+  published: { text: UiText.history.removePublished, tone: "text-muted-foreground" },
+  expired: null,
+};
 
 function StateBadge({ state }: { state: HistoryEntryState }) {
   const tone =
@@ -46,8 +59,12 @@ function Dot() {
   return <span aria-hidden="true">·</span>;
 }
 
-export function HistoryEntry({ item, state, index, onOpen, onRemove }: HistoryEntryProps) {
+export function HistoryEntry({ item, state, index, onOpen, removal, onAskRemove, onCancelRemove, onRemove }: HistoryEntryProps) {
   const [copied, copy] = use_copy<"link" | "code">(HISTORY_COPIED_MS);
+  const removeButton = useRef<HTMLButtonElement>(null);
+  const asked = is_asked(removal);
+  use_focus_return(asked, removeButton);
+  const note = REMOVE_NOTE[state];
   const certificate = state === "published" && is_filled(item.certificateUrl) ? item.certificateUrl : null;
   const code = state === "waiting" && is_filled(item.claimCode) ? item.claimCode : null;
   const claim = state === "waiting" && is_filled(item.claimUrl) ? item.claimUrl : null;
@@ -82,59 +99,74 @@ export function HistoryEntry({ item, state, index, onOpen, onRemove }: HistoryEn
 
   return (
     <li
-      className={`flex animate-rise items-center gap-4 rounded-3xl border p-4 ${state === "expired" ? "bg-card/60" : "bg-card"}`}
+      className={`flex animate-rise flex-col gap-3 rounded-3xl border p-4 ${state === "expired" ? "bg-card/60" : "bg-card"}`}
       style={stagger_style(Math.min(index, 6) + 2)}
       data-testid="history-entry"
       data-state={state}
       data-session={item.sessionId}
     >
-      <span
-        className={`grid size-[52px] shrink-0 place-items-center rounded-full border-2 font-brand text-lg font-semibold ${grade_tone(item.gradeLetter, state)}`}
-        data-testid="history-grade"
-      >
-        {item.gradeLetter ? <LtrText>{item.gradeLetter}</LtrText> : "?"}
-      </span>
-      <div className="flex min-w-0 flex-1 flex-col gap-1">
-        <div className="flex min-w-0 items-center gap-3">
-          <LtrText className="min-w-0 truncate font-medium">
-            <span data-testid="history-device">{history_device_name(item)}</span>
-          </LtrText>
-          <StateBadge state={state} />
-        </div>
-        <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground" data-testid="history-details">
-          {details.flatMap((piece, i) => (i === 0 ? [piece] : [<Dot key={`dot-${i}`} />, piece]))}
-        </p>
-      </div>
-      <div className="flex shrink-0 items-center gap-2">
-        {certificate && (
-          <>
-            {copyButton("link", certificate, UiText.history.copyLink)}
-            <Button onClick={() => onOpen(certificate)}>
-              <Icon name="square-share-line-linear" />
-              {UiText.history.view}
-            </Button>
-          </>
-        )}
-        {code && claim && (
-          <>
-            {copyButton("code", code, UiText.history.copyCode)}
-            <Button onClick={() => onOpen(claim)}>
-              <Icon name="square-share-line-linear" />
-              {UiText.history.publish}
-            </Button>
-          </>
-        )}
-        <button
-          type="button"
-          aria-label={UiText.history.remove}
-          title={UiText.history.remove}
-          onClick={onRemove}
-          className="grid size-10 place-items-center rounded-full text-muted-foreground/60 transition-colors hover:bg-copper/10 hover:text-copper"
-          data-testid="history-remove"
+      <div className="flex items-center gap-4">
+        <span
+          className={`grid size-[52px] shrink-0 place-items-center rounded-full border-2 font-brand text-lg font-semibold ${grade_tone(item.gradeLetter, state)}`}
+          data-testid="history-grade"
         >
-          <Icon name="trash-bin-minimalistic-linear" />
-        </button>
+          {item.gradeLetter ? <LtrText>{item.gradeLetter}</LtrText> : "?"}
+        </span>
+        <div className="flex min-w-0 flex-1 flex-col gap-1">
+          <div className="flex min-w-0 items-center gap-3">
+            <LtrText className="min-w-0 truncate font-medium">
+              <span data-testid="history-device">{history_device_name(item)}</span>
+            </LtrText>
+            <StateBadge state={state} />
+          </div>
+          <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground" data-testid="history-details">
+            {details.flatMap((piece, i) => (i === 0 ? [piece] : [<Dot key={`dot-${i}`} />, piece]))}
+          </p>
+        </div>
+        <div className="flex shrink-0 items-center gap-2">
+          {certificate && (
+            <>
+              {copyButton("link", certificate, UiText.history.copyLink)}
+              <Button onClick={() => onOpen(certificate)}>
+                <Icon name="square-share-line-linear" />
+                {UiText.history.view}
+              </Button>
+            </>
+          )}
+          {code && claim && (
+            <>
+              {copyButton("code", code, UiText.history.copyCode)}
+              <Button onClick={() => onOpen(claim)}>
+                <Icon name="square-share-line-linear" />
+                {UiText.history.publish}
+              </Button>
+            </>
+          )}
+          {/* Asking again while the question is open changes nothing, so a double click only asks. */}
+          <button
+            ref={removeButton}
+            type="button"
+            aria-label={UiText.history.remove}
+            title={UiText.history.remove}
+            aria-expanded={asked}
+            onClick={onAskRemove}
+            className={`grid size-10 place-items-center rounded-full transition-colors hover:bg-copper/10 hover:text-copper ${asked ? "bg-copper/10 text-copper" : "text-muted-foreground/60"}`}
+            data-testid="history-remove"
+          >
+            <Icon name="trash-bin-minimalistic-linear" />
+          </button>
+        </div>
       </div>
+      {asked && (
+        <div className="flex flex-wrap items-center justify-between gap-3 border-t pt-3" role="group" data-testid="remove-confirm">
+          <p className="min-w-0 flex-1 text-sm">
+            {UiText.history.removeAsk}
+            {note && <span className={`ms-1 ${note.tone}`}>{note.text}</span>}
+          </p>
+          <AnswerButtons yes={UiText.history.removeYes} view={removal} onConfirm={onRemove} onCancel={onCancelRemove} />
+        </div>
+      )}
+      {removal === "failed" && <FailedNote text={UiText.history.removeFailed} testId="remove-failed" />}
     </li>
   );
 }

@@ -1,10 +1,16 @@
 // The reports this computer has sent: how far each one's publication got, the claim code or
 // certificate address to share, and removing one or all of them from the list. Published
 // certificates are not touched by either.
-import { useEffect, useState } from "react";
+//
+// A removal or a clearing is asked once and then sent to the program at once; nothing waits for
+// a later moment that leaving the screen or closing the window could skip. One question is open
+// at a time and one command is out at a time, and the list only changes when the program says
+// it did: a refused removal or clearing keeps the entries and says so.
+import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import type { HistoryItem } from "../../bridge/types";
 import { Button } from "../../kit/Button";
+import { use_escape_layer } from "../../kit/escape_layers";
 import { Icon } from "../../kit/Icon";
 import { stagger_style } from "../../kit/stagger";
 import { use_mounted } from "../../kit/use_mounted";
@@ -12,6 +18,13 @@ import { UiText } from "../../texts";
 import { ClearHistoryBar } from "./ClearHistoryBar";
 import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh } from "./history_entry";
+import type { QuestionView } from "./QuestionParts";
+
+/** A question of this screen: removing one session's entries, or clearing the list. */
+type Question = { kind: "remove"; sessionId: string } | { kind: "clear" };
+
+const same_question = (a: Question | null, b: Question) =>
+  a !== null && a.kind === b.kind && (a.kind === "clear" || (b.kind === "remove" && a.sessionId === b.sessionId));
 
 export interface HistoryScreenProps {
   onBack: () => void;
@@ -23,9 +36,17 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   // null until the first answer: nothing is drawn for the list then.
   const [items, setItems] = useState<HistoryItem[] | null>(null);
   const [refreshing, setRefreshing] = useState(false);
+  const [question, setQuestion] = useState<Question | null>(null);
+  // Whether the open question's command is out, and the last question the program refused.
+  const [working, setWorking] = useState(false);
+  const [refused, setRefused] = useState<Question | null>(null);
+  // The list as last shown, and whether a command is out, for handlers that run before a redraw.
+  const shown = useRef<HistoryItem[]>([]);
+  const busy = useRef(false);
   const live = use_mounted();
 
   const show = (list: HistoryItem[]) => {
+    shown.current = list;
     setItems(list);
     onChange(list.length);
   };
@@ -56,21 +77,45 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     // The list is loaded once per visit (the screen is made anew for each).
   }, []);
 
-  // Remove and clear act on the list as it was drawn when the button was pressed.
-  const remove = (drawn: HistoryItem[], sessionId: string) => {
-    CommandBridge.removeHistory(sessionId)
-      .catch(() => null)
-      .then(() => {
-        if (live.current) show(drawn.filter((item) => item.sessionId !== sessionId));
-      });
+  const ask = (next: Question) => {
+    if (busy.current) return;
+    setQuestion(next);
+    setRefused(null);
+  };
+  const cancel = () => {
+    if (!busy.current) setQuestion(null);
+  };
+  use_escape_layer(question !== null && !working, cancel);
+
+  // The answered question's command, at most one at a time however often its button is pressed.
+  const carry_out = (asked: Question, command: () => Promise<unknown>, done: (list: HistoryItem[]) => HistoryItem[]) => {
+    if (busy.current) return;
+    busy.current = true;
+    setWorking(true);
+    command().then(
+      () => settle(asked, true, done),
+      () => settle(asked, false, done),
+    );
+  };
+  const settle = (asked: Question, ok: boolean, done: (list: HistoryItem[]) => HistoryItem[]) => {
+    busy.current = false;
+    if (!live.current) return;
+    setWorking(false);
+    setQuestion(null);
+    if (ok) show(done(shown.current));
+    else setRefused(asked);
   };
 
-  const clear = () => {
-    CommandBridge.clearHistory()
-      .catch(() => null)
-      .then(() => {
-        if (live.current) show([]);
-      });
+  const remove = (sessionId: string) =>
+    carry_out({ kind: "remove", sessionId }, () => CommandBridge.removeHistory(sessionId), (list) =>
+      list.filter((item) => item.sessionId !== sessionId),
+    );
+  const clear = () => carry_out({ kind: "clear" }, () => CommandBridge.clearHistory(), () => []);
+
+  /** Where a question stands on screen: asked, sent, refused, or none of these. */
+  const view_of = (which: Question): QuestionView => {
+    if (same_question(question, which)) return working ? "working" : "asking";
+    return same_question(refused, which) ? "failed" : "none";
   };
 
   const now = Date.now();
@@ -114,18 +159,26 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       {items !== null && items.length > 0 && (
         <>
           <ul className="flex flex-col gap-3" data-testid="history-list">
-            {items.map((item, i) => (
-              <HistoryEntry
-                key={`${item.sessionId}-${i}`}
-                item={item}
-                state={history_entry_state(item, now)}
-                index={i}
-                onOpen={(url) => void CommandBridge.openUrl(url).catch(() => {})}
-                onRemove={() => remove(items, item.sessionId)}
-              />
-            ))}
+            {items.map((item, i) => {
+              // A session listed twice is removed as a whole; its question stands at its first entry.
+              const first = items.findIndex((other) => other.sessionId === item.sessionId) === i;
+              const which: Question = { kind: "remove", sessionId: item.sessionId };
+              return (
+                <HistoryEntry
+                  key={`${item.sessionId}-${i}`}
+                  item={item}
+                  state={history_entry_state(item, now)}
+                  index={i}
+                  onOpen={(url) => void CommandBridge.openUrl(url).catch(() => {})}
+                  removal={first ? view_of(which) : "none"}
+                  onAskRemove={() => ask(which)}
+                  onCancelRemove={cancel}
+                  onRemove={() => remove(item.sessionId)}
+                />
+              );
+            })}
           </ul>
-          <ClearHistoryBar onClear={clear} />
+          <ClearHistoryBar view={view_of({ kind: "clear" })} onAsk={() => ask({ kind: "clear" })} onCancel={cancel} onClear={clear} />
         </>
       )}
     </div>

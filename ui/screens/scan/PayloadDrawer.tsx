@@ -2,6 +2,7 @@
 // while a scan exists, so whether the JSON is shown survives closing and reopening.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/Button";
+import { use_escape_layer } from "../../kit/escape_layers";
 import { Icon } from "../../kit/Icon";
 import type { ScanReport } from "../../scoring/scan_report";
 import { UiText } from "../../texts";
@@ -25,11 +26,6 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
     const before = document.activeElement as HTMLElement | null;
     closeButton.current?.focus({ preventScroll: true });
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        onCloseRef.current();
-        return;
-      }
       if (event.key !== "Tab" || !panel.current) return;
       // Tab stays inside the open dialog.
       const items = [...panel.current.querySelectorAll<HTMLElement>("button, [tabindex='0']")];
@@ -50,6 +46,8 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
       before?.focus?.({ preventScroll: true });
     };
   }, [open]);
+
+  use_escape_layer(open, () => onCloseRef.current());
 
   return (
     <div

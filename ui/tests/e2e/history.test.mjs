@@ -1,5 +1,6 @@
 // The history screen in the browser: empty, pending, published and expired entries, the
-// refresh on entering, copying and opening, removing one entry and clearing the list.
+// refresh on entering, copying and opening, removing one entry and clearing the list, each after
+// one question.
 import { advance, settle } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
 
@@ -112,28 +113,103 @@ test("history: a waiting claim is copied and published on the site; only settled
   init: `window.__settled = ${JSON.stringify([PUBLISHED, EXPIRED])};`,
 });
 
-test("history: removing entries, clearing after one question, the empty list and the home button", async (page) => {
+const entries = (page) => page.getByTestId("history-entry").count();
+const focused = (page) => page.evaluate(() => document.activeElement?.dataset.testid ?? document.activeElement?.tagName);
+
+test("history: a removal asks first, a double click only asks, Escape and cancel keep the entry, a refused one stays", async (page) => {
   await open_history(page);
-  equal(await states(page), ["published:published", "twin:expired", "expired:expired", "twin:expired"], "loaded");
+  equal(await states(page), ["waiting:waiting", "twin:expired", "published:published", "twin:expired"], "loaded");
+  const waiting = page.locator("[data-session=waiting]");
 
-  // Remove takes every entry of the session; a failed removal still takes them off the list.
-  await page.locator("[data-session=twin]").first().getByRole("button", { name: "حذف از فهرست" }).click();
+  // A double click on the bin asks once and removes nothing; the question of a waiting entry
+  // says that its claim code is kept nowhere else.
+  await waiting.getByTestId("history-remove").dblclick();
+  const question = waiting.getByTestId("remove-confirm");
+  await question.waitFor();
+  assert((await question.innerText()).includes("کد گواهی‌اش را جای دیگری نگه نمی‌دارد"), "waiting note");
+  await page.locator("[data-session=published]").getByTestId("history-remove").click();
+  assert((await page.getByTestId("remove-confirm").innerText()).includes("گواهی منتشرشده سر جایش می‌ماند"), "published note");
+  equal(await page.getByTestId("remove-confirm").count(), 1, "one question at a time");
+  await page.getByTestId("question-cancel").click();
+  await page.getByTestId("remove-confirm").waitFor({ state: "detached" });
+  equal(await focused(page), "history-remove", "focus back on the bin");
+
+  // Escape closes the question and nothing larger.
+  await waiting.getByTestId("history-remove").click();
+  await question.waitFor();
+  await page.keyboard.press("Escape");
+  await question.waitFor({ state: "detached" });
+  await view_is(page, "history");
+  equal(await entries(page), 4, "nothing removed by asking");
+  equal((await invoked(page, "history_remove")).length, 0, "no remove call yet");
+
+  // The program refuses: the entries stay and the entry says so.
+  const twin = page.locator("[data-session=twin]").first();
+  await twin.getByTestId("history-remove").click();
+  await twin.getByRole("button", { name: "بله، حذف شود" }).click();
+  await twin.getByTestId("remove-failed").waitFor();
+  equal((await twin.getByTestId("remove-failed").innerText()).trim(), "این گزارش حذف نشد؛ فهرست ذخیره‌شده تغییر نکرد.", "refusal note");
+  equal(await entries(page), 4, "a refused removal keeps the entries");
+
+  // Asked again and confirmed with a double click: one call, and only this session goes.
+  await twin.getByTestId("history-remove").click();
+  equal(await page.getByTestId("remove-failed").count(), 0, "the note goes with a new question");
+  await twin.getByRole("button", { name: "بله، حذف شود" }).dblclick();
+  await wait_for(page, () => window.__held("history_remove") === 1, null, "held remove");
+  assert(await twin.getByRole("button", { name: "بله، حذف شود" }).isDisabled(), "answers wait for the program");
+  await page.keyboard.press("Escape");
+  equal(await twin.getByTestId("remove-confirm").count(), 1, "Escape does not hide a removal under way");
+  await page.evaluate(() => window.__release("history_remove", { ok: null }));
   await wait_for(page, () => document.querySelectorAll("[data-testid=history-entry]").length === 2, null, "two left");
-  equal((await invoked(page, "history_remove")).map((c) => c.args), [{ sessionId: "twin" }], "remove call");
-  await page.locator("[data-session=expired]").getByRole("button", { name: "حذف از فهرست" }).click();
-  await wait_for(page, () => document.querySelectorAll("[data-testid=history-entry]").length === 1, null, "one left");
+  equal(await states(page), ["waiting:waiting", "published:published"], "both entries of the session removed");
+  equal((await invoked(page, "history_remove")).map((c) => c.args), [{ sessionId: "twin" }, { sessionId: "twin" }], "remove calls");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [WAITING, entry("twin", { expired: true }), PUBLISHED, entry("twin", { expired: true })] }],
+    history_refresh: [{ err: "offline" }],
+    history_remove: [{ err: "history.json could not be read: Input/output error (os error 5)" }, { hold: true }],
+  },
+});
 
-  // Clearing asks first; cancel leaves the list.
-  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+test("history: clearing asks once, Escape closes the smallest thing first, a refused clear keeps the list", async (page) => {
+  await open_history(page);
+  equal(await states(page), ["published:published", "expired:expired"], "loaded");
+
+  // A double click on the clear button only asks, also where the confirm comes to stand under the
+  // pointer (the button's start side); cancel leaves the list.
+  const clearButton = page.getByRole("button", { name: "پاک کردن فهرست" });
+  const box = await clearButton.boundingBox();
+  await clearButton.dblclick({ position: { x: box.width - 12, y: box.height / 2 } });
   await page.getByTestId("clear-confirm").waitFor();
+  equal((await invoked(page, "history_clear")).length, 0, "nothing cleared by a double click");
   await page.getByRole("button", { name: "انصراف" }).click();
   await page.getByRole("button", { name: "پاک کردن فهرست" }).waitFor();
-  equal(await states(page), ["published:published"], "cancel keeps the list");
-  equal((await invoked(page, "history_clear")).length, 0, "nothing cleared yet");
+
+  // With the theme menu open over the question, Escape closes the menu, then the question, and
+  // then nothing else.
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  await page.keyboard.press("Escape");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await page.getByTestId("clear-confirm").count(), 1, "question still open under the closed menu");
+  await page.keyboard.press("Escape");
+  await page.getByTestId("clear-confirm").waitFor({ state: "detached" });
+  await page.keyboard.press("Escape");
+  await view_is(page, "history");
+  equal(await states(page), ["published:published", "expired:expired"], "Escape removed nothing");
+
+  // Refused: the list stays with a note; then cleared.
   await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
   await page.getByRole("button", { name: "بله، پاک شود" }).click();
+  await page.getByTestId("clear-failed").waitFor();
+  equal(await states(page), ["published:published", "expired:expired"], "a refused clear keeps the list");
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  equal(await page.getByTestId("clear-failed").count(), 0, "the note goes with a new question");
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
   await page.getByTestId("history-empty").waitFor();
-  equal((await invoked(page, "history_clear")).length, 1, "cleared once");
+  equal((await invoked(page, "history_clear")).length, 2, "cleared once after the refusal");
   equal(await page.getByTestId("clear-history").count(), 0, "no clear control on an empty list");
 
   // The welcome screen follows the count: no history button once the list is empty.
@@ -143,9 +219,8 @@ test("history: removing entries, clearing after one question, the empty list and
 }, {
   clock: true,
   host: {
-    history_list: [{ ok: [PUBLISHED, entry("twin", { expired: true }), EXPIRED, entry("twin", { expired: true })] }],
-    history_remove: [{ err: "Permission denied (os error 13)" }, { ok: null }],
-    history_clear: [{ ok: null }],
+    history_list: [{ ok: [PUBLISHED, EXPIRED] }],
+    history_clear: [{ err: "Permission denied (os error 13)" }, { ok: null }],
   },
 });
 

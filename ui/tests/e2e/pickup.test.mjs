@@ -52,12 +52,17 @@ test("pickup: locked drives are asked about once per run, the target pill, then 
   await open_pickup(page);
   await type_code(page, "123456");
   await view_is(page, "checkAccess");
+  // The certificate's id is written one way on every screen that names it.
+  const publicId = () => page.getByTestId("public-id").innerText();
   assert((await page.getByTestId("context-pill").innerText()).includes("ZV-8F3KQ-2WX9"), "target pill");
+  equal(await publicId(), "ZV-8F3KQ-2WX9", "id on the drive step");
   await page.getByRole("button", { name: "ادامه بدون آن" }).click();
   await view_is(page, "checkScanning");
+  equal(await publicId(), "ZV-8F3KQ-2WX9", "id while scanning");
   await advance(page, SCAN_MS);
   await advance(page, SENDING_MS);
   await view_is(page, "checkResult");
+  equal(await publicId(), "ZV-8F3KQ-2WX9", "id on the result");
   // Battery and drive, now and as certified: one side for every sign, whether the percentage
   // stands alone or after a Persian word.
   equal(await percent_sides(page.getByTestId("check-health")), ["left", "left", "left", "left"], "percent signs of a match");

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { is_swallowed_key } from "../../app/key_guards";
+import { create_escape_layers, install_escape_key } from "../../kit/escape_layers";
 import { build_icon_subset, ICON_SUBSTITUTES } from "../../build/solar_icons";
 import { ICON_NAMES } from "../../kit/icon_names";
 import { band_tone, ring_offset } from "../../kit/RingGauge";
@@ -19,6 +20,44 @@ describe("swallowed keys", () => {
     [{ key: "F4", ctrlKey: false }, false],
   ])("%j → %j", (event, swallowed) => {
     expect(is_swallowed_key(event)).toBe(swallowed);
+  });
+});
+
+describe("Escape layers", () => {
+  it("closes the one opened last, one per press, skipping those closed otherwise", () => {
+    const layers = create_escape_layers();
+    const closed: string[] = [];
+    layers.open(() => closed.push("question"));
+    const endDrawer = layers.open(() => closed.push("drawer"));
+    layers.open(() => closed.push("menu"));
+    expect(layers.escape()).toBe(true);
+    expect(closed).toEqual(["menu"]);
+    endDrawer();
+    expect(layers.escape()).toBe(true);
+    expect(closed).toEqual(["menu", "question"]);
+    expect(layers.escape()).toBe(false);
+    expect(closed).toEqual(["menu", "question"]);
+  });
+
+  const press = (target: EventTarget, key: string, alreadyTaken = false) => {
+    const event = Object.assign(new Event("keydown", { cancelable: true }), { key });
+    if (alreadyTaken) event.preventDefault();
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+
+  it("takes an Escape press only when it closed something, and leaves other keys and taken presses alone", () => {
+    const layers = create_escape_layers();
+    const target = new EventTarget();
+    install_escape_key(target as unknown as Document, layers);
+    let closes = 0;
+    layers.open(() => closes++);
+    expect(press(target, "Enter")).toBe(false);
+    expect(press(target, "Escape", true)).toBe(true);
+    expect(closes).toBe(0);
+    expect(press(target, "Escape")).toBe(true);
+    expect(closes).toBe(1);
+    expect(press(target, "Escape")).toBe(false);
   });
 });
 

@@ -45,7 +45,8 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badCode.title badCode.body reported reference retry back home rescan download",
   history:
     "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
-    "copied remove clear clearConfirm clearYes cancel sellerTip",
+    "copied remove clear clearConfirm clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
+    "sellerTip",
   footer: "privacy version privacyLink termsLink",
 };
 

@@ -1,0 +1,45 @@
+// The pieces both questions of the history share ("remove this report?", "clear the list?"):
+// how far a question got, its two answers and the note when the program could not do it.
+import type { MouseEvent } from "react";
+import { Button } from "../../kit/Button";
+import { Icon } from "../../kit/Icon";
+import { UiText } from "../../texts";
+
+/** Where a removal or clearing stands: not asked, asked, sent to the program, or refused by it. */
+export type QuestionView = "none" | "asking" | "working" | "failed";
+
+export const is_asked = (view: QuestionView) => view === "asking" || view === "working";
+
+/**
+ * The answers, confirm first and cancel at the end: the end is where the button that asked stood,
+ * so a second click there cancels. The confirm also ignores a click that is the second or third of
+ * a double click, whatever stands under the pointer by then. The cancel takes the focus, so that
+ * Enter pressed twice asks and then cancels.
+ */
+export function AnswerButtons({ yes, view, onConfirm, onCancel }: { yes: string; view: QuestionView; onConfirm: () => void; onCancel: () => void }) {
+  const working = view === "working";
+  const confirm = (event: MouseEvent) => {
+    if (event.detail > 1) return;
+    onConfirm();
+  };
+  return (
+    <div className="flex shrink-0 items-center gap-2">
+      <Button variant="copper" disabled={working} onClick={confirm} data-testid="question-yes">
+        {yes}
+      </Button>
+      <Button variant="ghost" disabled={working} onClick={onCancel} autoFocus data-testid="question-cancel">
+        {UiText.history.cancel}
+      </Button>
+    </div>
+  );
+}
+
+/** A refused removal or clearing: said where it was asked, until the next question. */
+export function FailedNote({ text, testId }: { text: string; testId: string }) {
+  return (
+    <p role="alert" className="flex items-center gap-2 text-sm text-copper" data-testid={testId}>
+      <Icon name="danger-triangle-linear" />
+      {text}
+    </p>
+  );
+}
