@@ -53,6 +53,10 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     std::size_t max_threads = 0;
     std::size_t handed_over = 0;  // threads waiting outside the pool now
     std::size_t max_handed_over = 0;
+    // Threads that found no room outside and wait in their places, first come first: the flag
+    // their WaitOutsidePool reads when the wait ends, set once room freed and they were counted
+    // outside after all.
+    std::deque<bool*> waiting_in_place;
 };
 
 namespace {
@@ -69,6 +73,12 @@ void worker_loop(std::shared_ptr<ThreadPool::Shared> shared);
 void add_thread(ThreadPool::Shared& shared) {
     ++shared.threads;
     std::thread(worker_loop, shared.shared_from_this()).detach();
+}
+
+// Counts a thread of the pool as waiting outside it, its place free for another (mutex held).
+void count_outside(ThreadPool::Shared& shared) {
+    ++shared.handed_over;
+    --shared.threads;
 }
 
 void worker_loop(std::shared_ptr<ThreadPool::Shared> shared) {
@@ -124,20 +134,39 @@ WaitOutsidePool::WaitOutsidePool() {
     ThreadPool::Shared* pool = current_pool;
     if (pool == nullptr) return;
     std::lock_guard<std::mutex> lock(pool->mutex);
-    if (pool->handed_over >= pool->max_handed_over) return;
-    ++pool->handed_over;
-    --pool->threads;
+    if (pool->max_handed_over == 0) return;  // a pool whose threads keep their places
+    pool_ = pool->shared_from_this();
+    if (pool->handed_over >= pool->max_handed_over) {
+        // No room outside: wait in the place until room frees (the destructor below).
+        pool->waiting_in_place.push_back(&outside_);
+        return;
+    }
+    count_outside(*pool);
+    outside_ = true;
     // Queued work gets the place at once; otherwise the next submit fills it.
     if (pool->idle < pool->jobs.size() && pool->threads < pool->max_threads) add_thread(*pool);
-    pool_ = pool->shared_from_this();
 }
 
 WaitOutsidePool::~WaitOutsidePool() {
     if (!pool_) return;
     auto* pool = static_cast<ThreadPool::Shared*>(pool_.get());
     std::lock_guard<std::mutex> lock(pool->mutex);
+    if (!outside_) {
+        auto& waiting = pool->waiting_in_place;
+        waiting.erase(std::find(waiting.begin(), waiting.end(), &outside_));
+        return;
+    }
     --pool->handed_over;
     ++pool->threads;
+    // The room this thread leaves goes to the first thread waiting in its place, and this thread
+    // takes that place: it goes on with queued work once its own job is done, so no place stays
+    // held by a thread that only waits while there is room for it outside. The count of threads
+    // stays as it was, so no thread needs starting here.
+    if (!pool->waiting_in_place.empty()) {
+        *pool->waiting_in_place.front() = true;
+        pool->waiting_in_place.pop_front();
+        count_outside(*pool);
+    }
 }
 
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking)

@@ -8,6 +8,9 @@
 // keep its place in the task pool while it waits: it hands the place to a fresh worker, waits
 // outside the pool, and once its own task is done it leaves if the pool is full again. So a
 // server that never answers holds blocking threads, never the workers other commands need.
+// Only so many wait outside at once; a worker that finds no room waits in its place, and the
+// first such worker is handed over as soon as one outside returns: the returning worker takes
+// its place and goes on with queued work, so no task stays queued while there is room.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +39,8 @@ std::optional<std::string> current_panic_message();
 std::string cancelled_text(std::uint64_t task_id);
 
 // While alive on a worker of a pool that hands its places over (the task pool), that worker
-// counts as outside the pool: a fresh worker takes its place when work is queued. Elsewhere
+// counts as outside the pool: a fresh worker takes its place when work is queued. With no room
+// outside the worker keeps its place until a worker outside returns and takes it over. Elsewhere
 // (the main thread, a blocking thread) it does nothing.
 class WaitOutsidePool {
 public:
@@ -46,7 +50,8 @@ public:
     WaitOutsidePool& operator=(const WaitOutsidePool&) = delete;
 
 private:
-    std::shared_ptr<void> pool_;  // the pool left, none when nothing was handed over
+    std::shared_ptr<void> pool_;  // the pool this worker belongs to; none elsewhere
+    bool outside_ = false;        // counted outside the pool, at once or once room freed (the pool's mutex)
 };
 
 // Handle of a spawned task: wait() blocks until it finished and gives its result or failure.
@@ -76,7 +81,8 @@ class ThreadPool {
 public:
     // min_threads start at once; up to max_threads are added while every thread is busy. Up to
     // max_handed_over threads at a time may wait outside the pool (WaitOutsidePool) with their
-    // places taken by others; 0: a thread that waits keeps its place.
+    // places taken by others, the next waiting in their places until room frees; 0: a thread
+    // that waits keeps its place.
     ThreadPool(std::size_t min_threads, std::size_t max_threads, std::size_t max_handed_over = 0);
     ThreadPool(const ThreadPool&) = delete;
     void submit(std::function<void()> job);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -53,6 +54,94 @@ TEST(Runtime, BlockingPoolGrowsSoWaitingStepsDoNotStarveEachOther) {
     for (auto& t : tasks) EXPECT_TRUE(t.wait().ok());
 }
 
+namespace {
+
+// A wait in these tests ends far sooner on any machine; past this bound the runtime held a task.
+constexpr auto kBound = std::chrono::seconds(30);
+
+// Spawns a task that only tells when it ran.
+class QueuedTask {
+public:
+    explicit QueuedTask(zb::Runtime& rt) : task_(rt.spawn([ran = ran_] { ran->set_value(); })) {}
+    bool has_run_within(std::chrono::milliseconds limit) {
+        return ran_seen_.wait_for(limit) == std::future_status::ready;
+    }
+    bool ran() { return ran_seen_.wait_for(kBound) == std::future_status::ready && task_.wait().ok(); }
+
+private:
+    std::shared_ptr<std::promise<void>> ran_ = std::make_shared<std::promise<void>>();
+    std::future<void> ran_seen_ = ran_->get_future();
+    zb::Task<zb::Unit> task_;
+};
+
+// A command as the runtime runs it: a task that awaits a step, by default a blocking step that
+// waits until the test opens it. The await goes through a deferred future, which runs on the
+// task's own worker within Task::wait, so the test learns when that worker is in its wait.
+class AwaitingCommand {
+public:
+    enum Step { kBlockingStep, kTheTestItself };
+    explicit AwaitingCommand(zb::Runtime& rt, Step step = kBlockingStep)
+        : task_(rt.spawn([&rt, step, state = state_] { await_step(rt, step, *state); })) {}
+    AwaitingCommand(const AwaitingCommand&) = delete;
+    AwaitingCommand& operator=(const AwaitingCommand&) = delete;
+    ~AwaitingCommand() { open(); }  // a test that stops early leaves nothing waiting
+
+    bool in_wait() { return in_wait_seen_.wait_for(kBound) == std::future_status::ready; }
+    void open() {
+        if (!state_->opened) state_->open.set_value();
+        state_->opened = true;
+    }
+    bool ended() { return task_.wait().ok(); }
+
+private:
+    struct State {
+        std::promise<void> open;
+        std::shared_future<void> open_seen = open.get_future().share();
+        bool opened = false;  // the test's thread only
+        std::promise<void> in_wait;
+    };
+
+    static void await_step(zb::Runtime& rt, Step step, State& state) {
+        std::shared_future<void> step_done = state.open_seen;
+        if (step == kBlockingStep) {
+            auto done = std::make_shared<std::promise<void>>();
+            step_done = done->get_future().share();
+            // The step's own handle is not needed: the await below watches `done`.
+            rt.spawn_blocking([open = state.open_seen, done] {
+                open.wait();
+                done->set_value();
+            });
+        }
+        auto await = std::async(std::launch::deferred, [&state, step_done] {
+            state.in_wait.set_value();
+            step_done.wait();
+            return zb::TaskResult<zb::Unit>(zb::Unit{});
+        });
+        if (!zb::Task<zb::Unit>(0, std::move(await)).wait().ok()) throw std::runtime_error("the await failed");
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::future<void> in_wait_seen_ = state_->in_wait.get_future();
+    zb::Task<zb::Unit> task_;
+};
+
+// Whether the runtime runs tasks one at a time, as a runtime with one task worker must: of two
+// tasks spawned together, the second starts only after the first.
+bool runs_one_at_a_time(zb::Runtime& rt) {
+    std::atomic<bool> first_running{false};
+    std::atomic<bool> overlapped{false};
+    auto first = rt.spawn([&] {
+        first_running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first_running = false;
+    });
+    while (!first_running) std::this_thread::yield();
+    auto second = rt.spawn([&] { overlapped = first_running.load(); });
+    return first.wait().ok() && second.wait().ok() && !overlapped;
+}
+
+}  // namespace
+
 TEST(Runtime, ATaskWaitingOnABlockingStepLeavesItsWorkerFree) {
     // One task worker. A task waits on a step that waits on the test: meanwhile another task
     // must still run, and once the wait is over the pool is back to a single worker.
@@ -77,20 +166,61 @@ TEST(Runtime, ATaskWaitingOnABlockingStepLeavesItsWorkerFree) {
     EXPECT_TRUE(ran_meanwhile) << "the waiting task held the only worker";
     EXPECT_EQ(waiting.wait().value(), 5);
     EXPECT_TRUE(other.wait().ok());
+    EXPECT_TRUE(runs_one_at_a_time(rt)) << "the pool kept the extra worker";
+}
 
-    // Back to one worker: of two tasks spawned together, the second starts only after the first.
-    std::atomic<bool> first_running{false};
-    std::atomic<bool> overlapped{false};
-    auto first = rt.spawn([&] {
-        first_running = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        first_running = false;
-    });
-    while (!first_running) std::this_thread::yield();
-    auto second = rt.spawn([&] { overlapped = first_running.load(); });
-    EXPECT_TRUE(first.wait().ok());
-    EXPECT_TRUE(second.wait().ok());
-    EXPECT_FALSE(overlapped) << "the pool kept the extra worker";
+TEST(Runtime, AWorkerWaitingInItsPlaceHandsItOverOnceRoomFrees) {
+    // One task worker, room for two waiting outside. Two commands wait outside, a third finds
+    // no room and waits in the only place, and a task queues behind it.
+    zb::Runtime rt(1, 2);
+    AwaitingCommand outside1(rt);
+    ASSERT_TRUE(outside1.in_wait());
+    AwaitingCommand outside2(rt);
+    ASSERT_TRUE(outside2.in_wait());
+    AwaitingCommand in_place(rt);
+    ASSERT_TRUE(in_place.in_wait());
+    QueuedTask queued(rt);
+    // The bound holds: with the room full the place stays taken (a short look; this never fails
+    // where the bound is kept).
+    EXPECT_FALSE(queued.has_run_within(std::chrono::milliseconds(200))) << "more workers waited outside than allowed";
+
+    // One outside returns: the worker in the place takes the room it leaves and the queued
+    // task starts while that worker still waits.
+    outside1.open();
+    ASSERT_TRUE(queued.ran()) << "a task stayed queued while room was free";
+    QueuedTask next(rt);
+    EXPECT_TRUE(next.ran());
+
+    outside2.open();
+    in_place.open();
+    EXPECT_TRUE(outside1.ended());
+    EXPECT_TRUE(outside2.ended());
+    EXPECT_TRUE(in_place.ended());
+    EXPECT_TRUE(runs_one_at_a_time(rt)) << "the pool kept an extra worker";
+}
+
+TEST(Runtime, AWorkerDoneWaitingInItsPlaceIsNotHandedOverLater) {
+    // One task worker, room for one outside, taken by a command that waits on the test. A
+    // second command waits in the place and its step ends first: its worker goes on in the
+    // place. When room frees later it goes to the worker waiting in the place then.
+    zb::Runtime rt(1, 1);
+    AwaitingCommand outside(rt, AwaitingCommand::kTheTestItself);
+    ASSERT_TRUE(outside.in_wait());
+    AwaitingCommand done_first(rt);
+    ASSERT_TRUE(done_first.in_wait());
+    done_first.open();
+    EXPECT_TRUE(done_first.ended());
+
+    AwaitingCommand in_place(rt);
+    ASSERT_TRUE(in_place.in_wait());
+    QueuedTask queued(rt);
+    outside.open();
+    EXPECT_TRUE(queued.ran()) << "a task stayed queued while room was free";
+
+    in_place.open();
+    EXPECT_TRUE(outside.ended());
+    EXPECT_TRUE(in_place.ended());
+    EXPECT_TRUE(runs_one_at_a_time(rt)) << "the pool kept an extra worker";
 }
 
 TEST(PoisonMutex, ExceptionWhileHoldingPoisonsTheLock) {
