@@ -1,5 +1,9 @@
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -73,33 +77,36 @@ ScanReport full_report() {
     return r;
 }
 
+// The report with every list holding one entry in which nothing was found: every optional value
+// absent, the drive's health block empty.
+ScanReport absent_values_report() {
+    ScanReport r;
+    r.memory.modules.emplace_back();
+    r.gpus.emplace_back();
+    DriveInfo drive;
+    drive.smart = Smart{};
+    r.storage.push_back(drive);
+    return r;
+}
+
+// A report's text as kept in tests/fixtures/reports/, where the page's type check reads it too
+// (tests/scan_tool/check_page_type.cmake): the values no fixture machine has (drives, health
+// values, every absent value) reach the page's type through these files.
+std::string committed_report(const std::string& name) {
+    const char* data = std::getenv("ZORVAN_TEST_DATA");
+    std::ifstream in(std::filesystem::path(data != nullptr ? data : "tests") / "fixtures" / "reports" / name);
+    if (!in) ADD_FAILURE() << "cannot read tests/fixtures/reports/" << name;
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
 TEST(ReportJson, FullReportInDeclaredOrder) {
-    const char* expected =
-        R"json({"schemaVersion":1,"app":{"version":"0.3.4","buildHash":"d6ca4aa3d3cc","elevated":true},)json"
-        R"json("session":{"id":"sess-1","nonce":"n\"1"},)json"
-        R"json("os":{"name":"Windows 11 Pro","version":"23H2","build":"22631","arch":"x64"},)json"
-        R"json("identity":{"status":"ok","manufacturer":"ACME","model":"Book\t14\u001f","smbiosUuid":"u-1",)json"
-        R"json("biosSerial":"b-1","boardSerial":"s-1","rawSmbios":"AAEC"},)json"
-        R"json("cpu":{"status":"ok","name":"Core i5","manufacturer":"GenuineIntel","cores":4,"threads":8,)json"
-        R"json("baseMhz":2400,"maxMhz":4200},)json"
-        R"json("memory":{"status":"ok","installedBytes":17179869184,"osVisibleBytes":17000000000,"slotsTotal":2,)json"
-        R"json("modules":[{"slot":"DIMM 0","bytes":8589934592,"type":"DDR4","speedMhz":3200,)json"
-        R"json("manufacturer":"Samsung","partNumber":"P1","serial":null}]},)json"
-        R"json("gpus":[{"status":"ok","name":"UHD","kind":"integrated","pciVendorId":"8086","pciDeviceId":"9A49",)json"
-        R"json("vramBytes":134217728,"driverVersion":"31.0"}],)json"
-        R"json("display":{"status":"unavailable","reason":"no internal panel","width":null,"height":null,)json"
-        R"json("refreshHz":null,"panelManufacturer":null,"panelId":null,"panelSerial":null,"rawEdid":null},)json"
-        R"json("battery":{"status":"ok","present":true,"designMwh":50000,"fullChargeMwh":45000,"cycleCount":120,)json"
-        R"json("chemistry":"LION","manufacturer":"SMP","deviceName":"5B10","serial":"123"},)json"
-        R"json("storage":[{"status":"ok","model":"NVMe X","serial":"SN1","firmware":"1.0","bus":"nvme",)json"
-        R"json("mediaType":"ssd","capacityBytes":512110190592,"isSystemDisk":true,"removable":false,)json"
-        R"json("smart":{"percentageUsed":3,"remainingLifePct":97,"bytesWritten":"340282366920938463463374607431768211455",)json"
-        R"json("powerOnHours":1200,"unsafeShutdowns":7,"mediaErrors":0,"criticalWarning":255,)json"
-        R"json("reallocatedSectors":null,"pendingSectors":null,"temperatureC":-5},"rawSmart":"AA=="},)json"
-        R"json({"status":"error","reason":"open drive: Win32 error 5 (access denied)","model":null,"serial":null,)json"
-        R"json("firmware":null,"bus":"other","mediaType":"unknown","capacityBytes":null,"isSystemDisk":false,)json"
-        R"json("removable":false,"smart":null,"rawSmart":null}]})json";
-    EXPECT_EQ(write_report_json(full_report()), expected);
+    EXPECT_EQ(write_report_json(full_report()), committed_report("full_report.json"));
+}
+
+TEST(ReportJson, AbsentValuesAreNullAndNoReasonIsWritten) {
+    EXPECT_EQ(write_report_json(absent_values_report()), committed_report("absent_values.json"));
 }
 
 TEST(ReportJson, FullReportValueFormSortsEveryObjectByKey) {

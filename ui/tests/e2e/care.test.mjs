@@ -1,6 +1,6 @@
 // Battery care in the browser: the advice for a worn, a healthy and a missing battery, and a
 // failed care scan.
-import { battery, scan } from "../fixtures/scan_report.mjs";
+import { battery, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, advance } from "./flow_steps.mjs";
 import { assert, equal, invoked, pct, percent_sides, test, view_is } from "./harness.mjs";
 
@@ -38,7 +38,7 @@ const CASES = [
     name: "no battery",
     scan: scan({
       identity: { ...scan().identity, manufacturer: "" },
-      battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null },
+      battery: no_battery(),
     }),
     health: "—",
     tips: ["heat", "range", "storage", "charger"],

@@ -1,6 +1,6 @@
 // The main flow in the browser: scan, summary, send, done and publication, the send failures of
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
-import { PUBLISHED, SUBMITTED, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
+import { PUBLISHED, SUBMITTED, drive, locked_hdd, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
 import { assert, equal, invoked, percent_sides, test, view_is, wait_for } from "./harness.mjs";
 
@@ -246,10 +246,10 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
     scan: [
       {
         ok: scan({
-          identity: { status: "ok", manufacturer: "ASUSTeK COMPUTER INC.", model: null, smbiosUuid: null, boardSerial: null, biosSerial: null },
+          identity: { ...scan().identity, manufacturer: "ASUSTeK COMPUTER INC.", model: null, smbiosUuid: null, biosSerial: null, boardSerial: null },
           gpus: [],
-          display: { status: "error", reason: "x", width: null, height: null, refreshHz: null, panelManufacturer: null, panelId: null, panelSerial: null },
-          battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null },
+          display: { status: "error", reason: "x", width: null, height: null, refreshHz: null, panelManufacturer: null, panelId: null, panelSerial: null, rawEdid: null },
+          battery: no_battery(),
           storage: [drive({ serial: null }), drive({ isSystemDisk: false, serial: null }), drive({ isSystemDisk: false, serial: null })],
         }),
       },

@@ -2,7 +2,7 @@
 // screen is checked for layout breaks (nothing wider than the sheet, no clipped button, header
 // pieces apart) and kept as a screenshot under build/ui-screens (looked at, never compared).
 import { cooling_progress } from "../fixtures/cooling_progress.mjs";
-import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, drive, locked_hdd, scan } from "../fixtures/scan_report.mjs";
+import { CHECK_RESULTS, PUBLISHED, SUBMITTED, TARGET, battery, drive, locked_hdd, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, settle, type_code } from "./flow_steps.mjs";
 import { equal, snap, test, view_is } from "./harness.mjs";
 
@@ -50,7 +50,7 @@ const HISTORY = [
 ];
 
 const TOUR_HOST = {
-  scan: [{ ok: scan({ storage: [drive(), locked_hdd()] }) }, { ok: scan({ battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null } }) }, { ok: scan({ battery: { status: "ok", present: true, designMwh: 57000, fullChargeMwh: 36000, cycleCount: 420, serial: "1" } }) }],
+  scan: [{ ok: scan({ storage: [drive(), locked_hdd()] }) }, { ok: scan({ battery: no_battery() }) }, { ok: scan({ battery: battery({ designMwh: 57000, fullChargeMwh: 36000, cycleCount: 420, serial: "1" }) }) }],
   storage_access: [{ ok: "locked" }],
   submit: [{ ok: SUBMITTED }, { err: { kind: "network", detail: "connect: timed out", report: "7d1e9a20c4f3" } }],
   poll_status: [{ ok: WAITING }, { ok: PUBLISHED }],

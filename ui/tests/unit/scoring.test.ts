@@ -25,7 +25,7 @@ import {
   type DriveSummary,
   type GpuInfo,
 } from "../../scoring";
-import { drive, scan, smart } from "./scan_fixture";
+import { drive, scan, smart } from "../fixtures/scan_report.mjs";
 
 const battery = (over: Partial<BatteryInfo>): BatteryInfo => ({
   status: "ok",
@@ -33,7 +33,21 @@ const battery = (over: Partial<BatteryInfo>): BatteryInfo => ({
   designMwh: 50000,
   fullChargeMwh: 40000,
   cycleCount: 100,
+  chemistry: null,
+  manufacturer: null,
+  deviceName: null,
   serial: null,
+  ...over,
+});
+
+const gpu = (over: Partial<GpuInfo>): GpuInfo => ({
+  status: "ok",
+  name: null,
+  kind: "unknown",
+  pciVendorId: null,
+  pciDeviceId: null,
+  vramBytes: null,
+  driverVersion: null,
   ...over,
 });
 
@@ -132,7 +146,7 @@ describe("summarize_drive(s)", () => {
       drive({ model: "usb", bus: "usb", isSystemDisk: false }),
       drive({ model: "data", isSystemDisk: false }),
       drive({ model: "card", bus: "other", removable: true, isSystemDisk: false }),
-      drive({ model: "data2", isSystemDisk: null }),
+      drive({ model: "data2", isSystemDisk: false }),
       drive({ model: "system", isSystemDisk: true }),
     ]);
     expect(list.map((d) => d.model)).toEqual(["system", "data", "data2"]);
@@ -209,7 +223,6 @@ describe("identify_device", () => {
 });
 
 describe("authenticity checks", () => {
-  const gpu = (over: Partial<GpuInfo>): GpuInfo => ({ status: "ok", name: null, kind: "unknown", pciVendorId: null, vramBytes: null, ...over });
   it.each([
     [gpu({}), "unknown", "no_pci_id"],
     [gpu({ pciVendorId: "1414", name: "Microsoft Basic Display Adapter" }), "unknown", "generic_driver"],
@@ -237,7 +250,7 @@ describe("authenticity checks", () => {
     ["modules add up to less", { ...memory, installedBytes: 32 * GiB }, "warn", "module_sum_mismatch"],
     ["a module without a size", { ...memory, modules: [{ ...memory.modules[0], bytes: null }] }, "unknown", "no_module_data"],
     ["no modules", { ...memory, modules: [] }, "unknown", "no_module_data"],
-    ["section failed", { ...memory, status: "error" }, "unknown", "no_module_data"],
+    ["section failed", { ...memory, status: "error" as const }, "unknown", "no_module_data"],
   ])("memory: %s", (_name, input, status, reason) => {
     expect(check_ram_sum(input)).toEqual({ kind: "ram", subject: null, status, reason });
   });
@@ -288,9 +301,9 @@ describe("summarize_specs", () => {
         ],
       },
       gpus: [
-        { status: "ok", name: "iGPU", kind: "integrated", pciVendorId: "8086", vramBytes: 1 },
-        { status: "error", name: "broken", kind: "dedicated", pciVendorId: null, vramBytes: null },
-        { status: "ok", name: "dGPU", kind: "dedicated", pciVendorId: "10DE", vramBytes: 2 },
+        gpu({ name: "iGPU", kind: "integrated", pciVendorId: "8086", vramBytes: 1 }),
+        gpu({ status: "error", name: "broken", kind: "dedicated" }),
+        gpu({ name: "dGPU", kind: "dedicated", pciVendorId: "10DE", vramBytes: 2 }),
       ],
       display: { ...base.display, panelManufacturer: "", panelId: "NV140FHM", status: "error" },
     });

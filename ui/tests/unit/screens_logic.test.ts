@@ -12,7 +12,7 @@ import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
 import { final_poll } from "../../screens/send/publication";
 import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
 import { UiText } from "../../texts";
-import { scan } from "./scan_fixture";
+import { scan } from "../fixtures/scan_report.mjs";
 
 describe("scan progress", () => {
   it("steps one part at a time and holds the storage part at 86 % until the answer", () => {

@@ -3,7 +3,7 @@ import type { ScreenTestResult, SubmitResult } from "../../bridge/types";
 import { failure_routes } from "../../app/failure_routes";
 import * as T from "../../app/shell_state";
 import { active_step, hides_step_bar, is_busy_view, reachable_steps, VIEW_NAMES, type UiView } from "../../app/views";
-import { scan } from "./scan_fixture";
+import { scan } from "../fixtures/scan_report.mjs";
 
 const pending = Promise.resolve(scan());
 const submitted: SubmitResult = {
