@@ -52,5 +52,9 @@ export default defineConfig({
   test: {
     include: ["tests/unit/**/*.test.{ts,tsx}"],
     environment: "node",
+    // A test that first imports a module compiles it then: on a busy two-processor machine that
+    // alone has taken more than the default 5 s. The bound is for a hung test, not for speed.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
