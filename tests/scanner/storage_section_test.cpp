@@ -310,7 +310,7 @@ TEST(StorageProbe, LockedFollowsTheTokenAndTheRecords) {
         m.token.elevation = c.elevated ? 1 : 0;
         add_drive(m, 0, locked_sata());
         auto p = m.platform();
-        EXPECT_EQ(run_storage_probe(p, c.records), c.locked);
+        EXPECT_EQ(probe_storage_locked(p, c.records), c.locked);
         EXPECT_EQ(m.open_handles(), "");
     }
 }

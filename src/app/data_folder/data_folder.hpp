@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/history/io_error.hpp"
+#include "app/files/io_error.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::app {

@@ -15,11 +15,11 @@ namespace zorvan::app {
 
 namespace {
 
-// The storage probe on the blocking pool: locked, or the task's failure text.
-base::Result<bool, std::string> run_probe(win::Platform& platform, std::vector<scanner::DriveSmart> drives) {
-    auto locked = run_blocking_step([&platform, drives = std::move(drives)]() mutable {
-        return scanner::run_storage_probe(platform, std::move(drives));
-    });
+// The storage probe as a blocking task that owns the records: locked, or the task's failure
+// text.
+base::Result<bool, std::string> run_storage_probe(win::Platform& platform, std::vector<scanner::DriveSmart> drives) {
+    auto locked = run_blocking_step(
+        [&platform, drives = std::move(drives)] { return scanner::probe_storage_locked(platform, drives); });
     if (!locked) return base::make_err(std::move(locked.error().detail));
     return locked.value();
 }
@@ -27,7 +27,7 @@ base::Result<bool, std::string> run_probe(win::Platform& platform, std::vector<s
 }  // namespace
 
 base::Result<std::string_view, std::string> probe_storage_access(const AppHandle& app) {
-    auto locked = run_probe(app.platform(), lock_and_clone(app.state()));
+    auto locked = run_storage_probe(app.platform(), lock_and_clone(app.state()));
     if (!locked) return base::make_err(std::move(locked).error());
     return std::string_view(locked.value() ? "locked" : "open");
 }
@@ -54,7 +54,7 @@ base::Result<std::string_view, std::string> unlock_storage_access(const AppHandl
 
     // The probe runs with the helper's records before the state is touched: a probe that fails
     // leaves the state's records as they were.
-    auto locked = run_probe(platform, drives);
+    auto locked = run_storage_probe(platform, drives);
     if (!locked) return base::make_err(std::move(locked).error());
     if (!drives.empty()) {
         auto stored = lock_state_text(state.drives);

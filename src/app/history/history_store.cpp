@@ -20,31 +20,31 @@ namespace {
 
 using IoResult = base::Result<base::Unit, IoError>;
 
-// The history lock's state, guarded by its own recursive mutex. Leaked: a thread still
-// saving at exit must not find it destroyed.
-struct LockState {
+// The history lock's bookkeeping: its recursive mutex, how deep the holder is in it and the
+// folder locks it took. Leaked: a thread still saving at exit must not find it destroyed.
+struct HistoryLockBooks {
     std::recursive_mutex mutex;
     int depth = 0;
     // The folder locks the outermost holder took, released when it unlocks.
     std::vector<std::pair<fs::path, FolderLock>> folder_locks;
 };
 
-LockState& lock_state() {
-    static auto* state = new LockState;
-    return *state;
+HistoryLockBooks& history_lock_books() {
+    static auto* books = new HistoryLockBooks;
+    return *books;
 }
 
 // Keeps the folder's lock for the rest of the outermost sequence. Best effort: where the lock
 // file cannot be had (a read-only folder), the save's own unique temporary still keeps the
 // file whole, and the save fails there anyway.
 bool hold_folder_lock(const DataFolder& folder, std::string_view file_name) {
-    auto& state = lock_state();
-    for (const auto& held : state.folder_locks) {
+    auto& books = history_lock_books();
+    for (const auto& held : books.folder_locks) {
         if (held.first == folder.path()) return true;
     }
     auto taken = FolderLock::take(folder, std::string(file_name) + ".lock");
     if (!taken.ok()) return false;
-    state.folder_locks.emplace_back(folder.path(), std::move(taken).value());
+    books.folder_locks.emplace_back(folder.path(), std::move(taken).value());
     return true;
 }
 
@@ -115,22 +115,22 @@ IoError history_too_large(std::size_t bytes) {
 }  // namespace
 
 void HistoryMutex::lock() {
-    auto& state = lock_state();
-    state.mutex.lock();
-    ++state.depth;
+    auto& books = history_lock_books();
+    books.mutex.lock();
+    ++books.depth;
 }
 
 bool HistoryMutex::try_lock() {
-    auto& state = lock_state();
-    if (!state.mutex.try_lock()) return false;
-    ++state.depth;
+    auto& books = history_lock_books();
+    if (!books.mutex.try_lock()) return false;
+    ++books.depth;
     return true;
 }
 
 void HistoryMutex::unlock() {
-    auto& state = lock_state();
-    if (--state.depth == 0) state.folder_locks.clear();
-    state.mutex.unlock();
+    auto& books = history_lock_books();
+    if (--books.depth == 0) books.folder_locks.clear();
+    books.mutex.unlock();
 }
 
 HistoryLock lock_history() {

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "app/files/io_error.hpp"
 #include "app/history/entry.hpp"
-#include "app/history/io_error.hpp"
 #include "base/result.hpp"
 #include "platform/win.hpp"
 

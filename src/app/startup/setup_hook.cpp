@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/data_folder/data_folder.hpp"
+#include "app/files/io_error.hpp"
 #include "base/record_writer.hpp"
 #include "build_info.hpp"
 #include "server_api/first_run.hpp"

@@ -7,9 +7,19 @@ CommandFailure failure_of(const api::ApiError& error) {
     return CommandFailure{c.kind_name(), std::move(c.detail), std::move(c.report)};
 }
 
-bool calls_for_problem_report(const CommandFailure& failure) {
-    return failure.kind != "rateLimited" && failure.kind != "network" && failure.kind != "upgrade" &&
-           failure.kind != "badCode";
+bool calls_for_problem_report(api::FailureKind kind) {
+    // Every kind is listed, with no default: a kind added later does not compile until it is
+    // decided here.
+    switch (kind) {
+        case api::FailureKind::RateLimited:
+        case api::FailureKind::Network:
+        case api::FailureKind::Upgrade:
+        case api::FailureKind::BadCode: return false;
+        case api::FailureKind::Server:
+        case api::FailureKind::Expired:
+        case api::FailureKind::Rejected: return true;
+    }
+    return true;  // not reached: the switch answers every kind
 }
 
 CommandFailure task_failure(std::string text) { return CommandFailure{"server", std::move(text), std::nullopt}; }

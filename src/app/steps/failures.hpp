@@ -9,8 +9,8 @@ namespace zorvan::app {
 // classify_api_error as the page's CommandFailure: kind, the display text, no report.
 CommandFailure failure_of(const api::ApiError& error);
 
-// False for "rateLimited", "network", "upgrade" and "badCode".
-bool calls_for_problem_report(const CommandFailure& failure);
+// False for RateLimited, Network, Upgrade and BadCode.
+bool calls_for_problem_report(api::FailureKind kind);
 
 // A blocking step that failed as a task: kind "server" with the runtime's text, no report.
 CommandFailure task_failure(std::string text);

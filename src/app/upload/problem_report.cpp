@@ -47,7 +47,7 @@ CommandFailure failed_server_step(const AppHandle& app, std::string_view log_pre
                                   const scanner::ScanReport* report) {
     append_log(app.state(), std::string(log_prefix) + api::summarize_api_error(error));
     CommandFailure failure = failure_of(error);
-    if (!calls_for_problem_report(failure)) return failure;
+    if (!calls_for_problem_report(api::failure_kind_of(error))) return failure;
     std::optional<scanner::ScanReport> payload;
     if (report != nullptr && report_goes_with_problem_report(error)) payload = *report;
     failure.report = send_problem_report(app, std::move(stage), error, std::move(session), payload);

@@ -147,8 +147,4 @@ bool probe_storage_locked(win::Platform& platform, const std::vector<DriveSmart>
     return scan_storage(platform, false, elevated, drives).locked;
 }
 
-bool run_storage_probe(win::Platform& platform, std::vector<DriveSmart> drives) {
-    return probe_storage_locked(platform, drives);
-}
-
 }  // namespace zorvan::scanner

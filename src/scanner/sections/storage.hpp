@@ -21,10 +21,8 @@ struct StorageScan {
 StorageScan scan_storage(win::Platform& platform, bool include_raw, bool elevated,
                          const std::vector<DriveSmart>& drives);
 
-// The section without raw data, with the token's elevation: only its locked flag.
+// The storage probe: the section without raw data, with the token's elevation, for its locked
+// flag alone.
 bool probe_storage_locked(win::Platform& platform, const std::vector<DriveSmart>& drives);
-
-// Body of the probe's blocking task, which owns the records. The platform must outlive it.
-bool run_storage_probe(win::Platform& platform, std::vector<DriveSmart> drives);
 
 }  // namespace zorvan::scanner

@@ -1,4 +1,4 @@
-#include "app/history/io_error.hpp"
+#include "app/files/io_error.hpp"
 
 #include <cerrno>
 #include <cstring>
