@@ -100,9 +100,9 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   // The first poll failed, the second waits, the third says expired: polling ends there.
   await advance(page, 6000);
   equal(await page.getByTestId("done").getAttribute("data-poll"), "expired", "polled state");
-  await page.getByText("مهلت این کد تمام شد", { exact: false }).waitFor();
   await advance(page, 6000);
   equal((await invoked(page, "poll_status")).length, 3, "no poll after expiry");
+  await page.getByText("مهلت این کد تمام شد", { exact: false }).waitFor();
   await page.getByRole("button", { name: "باز کردن در سایت" }).waitFor();
 }, {
   clock: true,
@@ -153,6 +153,11 @@ const FAILURES = [
   // kind, rejection, title, primary button
   ["network", { kind: "network", detail: "connect: timed out", report: null }, "اتصال به سرور برقرار نشد", "تلاش دوباره"],
   ["server", { kind: "server", detail: "HTTP 500", report: "a1b2c3d4e5f60718" }, "خطای غیرمنتظره", "تلاش دوباره"],
+  // Its problem report failed too: nothing asks for a reference.
+  ["server", { kind: "server", detail: "HTTP 500", report: null }, "خطای غیرمنتظره", "تلاش دوباره"],
+  // An answer the program refused came from the server: not a word of the internet or a VPN.
+  ["badAnswer", { kind: "badAnswer", detail: "unexpected server response (HTTP 201): invalid length 5000000 for `claimUrl`", report: "c0ffee12" },
+    "پاسخ سرور نادرست بود", "تلاش دوباره"],
   ["expired", { kind: "expired", detail: "gone", report: "r-1" }, "مهلت ارسال تمام شد", "تلاش دوباره"],
   ["rateLimited", { kind: "rateLimited", detail: "429", report: null }, "تعداد تلاش‌ها زیاد بود", "تلاش دوباره"],
   ["badCode", { kind: "badCode", detail: "400", report: null }, "کد بررسی پذیرفته نشد", "تلاش دوباره"],
@@ -170,8 +175,14 @@ test("send failures: each kind shows its texts, reference and actions; back retu
     await page.getByRole("heading", { name: title }).waitFor();
     const report = typeof rejection === "object" ? rejection.report : null;
     const reference = page.getByTestId("failure-reference");
-    if (report) assert((await reference.innerText()).endsWith(report.slice(0, 8)), `reference of ${kind}`);
-    else equal(await reference.count(), 0, `no reference line for ${kind}`);
+    if (report) {
+      const line = await reference.innerText();
+      assert(line.endsWith(report.slice(0, 8)) && line.includes("پشتیبانی"), `reference of ${kind}: ${line}`);
+    } else {
+      equal(await reference.count(), 0, `no reference line for ${kind}`);
+      assert(!(await text(page, "failure")).includes("پیگیری"), `${kind} asks for a reference it does not show`);
+    }
+    if (kind === "badAnswer") assert(!/اینترنت|فیلترشکن/.test(await text(page, "failure")), "a refused answer blamed on the connection");
     await page.getByRole("button", { name: primary }).waitFor();
     // Upgrade offers only the site; rejected a rescan instead of a retry.
     if (kind === "upgrade" || kind === "rejected") equal(await page.getByRole("button", { name: "تلاش دوباره" }).count(), 0, "no retry");

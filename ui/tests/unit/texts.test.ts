@@ -22,7 +22,8 @@ const UI_KEYS: Record<string, string> = {
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
   check:
-    "eyebrow title body steps codeLabel submit pairing badCode network privacy back target driveTitle driveBody tested comparing " +
+    "eyebrow title body steps codeLabel submit pairing badCode network server expiredTitle expired goneTitle gone newCode privacy " +
+    "back target driveTitle driveBody tested comparing " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
   scanning: "title subtitle reading waiting done failed",
@@ -42,7 +43,8 @@ const UI_KEYS: Record<string, string> = {
     "colors.gray reviewTitle clean found honest save redo skip failed closed",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
-    "rejected.body scan.title scan.body server.title server.body badCode.title badCode.body reported reference retry back home rescan download",
+    "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
+    "retry back home rescan download",
   history:
     "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearYes cancel sellerTip",
