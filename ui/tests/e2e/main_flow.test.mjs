@@ -102,8 +102,20 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   equal(await page.getByTestId("done").getAttribute("data-poll"), "expired", "polled state");
   await advance(page, 6000);
   equal((await invoked(page, "poll_status")).length, 3, "no poll after expiry");
-  await page.getByText("مهلت این کد تمام شد", { exact: false }).waitFor();
-  await page.getByRole("button", { name: "باز کردن در سایت" }).waitFor();
+  // Header, code card and main action all say the claim expired; nothing offers to publish it.
+  const done = await text(page, "done");
+  for (const said of ["مهلت کد گواهی تمام شد", "این گزارش دیگر منتشر نمی‌شود", "مهلت این کد تمام شد", "این کد منقضی شده"]) {
+    assert(done.includes(said), `expired screen lacks "${said}": ${done}`);
+  }
+  for (const untrue of ["آماده‌ی انتشار", "معتبر تا", "این کد را در سایت زوروان وارد کنید", "منتظر انتشار"]) {
+    assert(!done.includes(untrue), `expired screen still says "${untrue}"`);
+  }
+  equal(await page.getByRole("button", { name: "باز کردن در سایت" }).count(), 0, "no open button");
+  equal(await page.getByRole("button", { name: "کپی کد" }).count(), 0, "no copy button");
+  equal(await page.getByTestId("screen-test-line").count(), 0, "no screen test offered for an expired claim");
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9XA", "the code still shown");
+  await page.getByRole("button", { name: "بررسی تازه" }).click();
+  await view_is(page, "scanning");
 }, {
   clock: true,
   host: {
@@ -248,7 +260,7 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
   assert(await page.getByTestId("send-button").isDisabled(), "send enabled without identity");
   equal(await page.getByTestId("drive-card").count(), 2, "two drive cards");
   equal(await page.getByTestId("summary-cards").evaluate((e) => getComputedStyle(e).gridTemplateColumns.split(" ").length), 3, "three columns");
-  equal(await text(page, "battery-band"), "خوانده نشد", "battery unreadable");
+  equal(await text(page, "battery-band"), "باتری پیدا نشد", "no battery");
   assert((await text(page, "summary-note")).startsWith("بر اساس بخشی از قطعات محاسبه شده است. "), "partial note");
   assert((await page.getByTestId("summary-specs").innerText()).includes("—"), "display cell without size");
 }, {
@@ -266,6 +278,31 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
       },
     ],
     storage_access: [{ ok: "open" }],
+  },
+});
+
+// No battery and drive health locked: no grade at all, said the same way by the seal, the note,
+// the scan's rows, the card and the not-read list.
+test("summary without a battery and with drive health locked: one statement of the grade and the battery", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "scanning");
+  await advance(page, SCAN_MS - 700);
+  const battery_row = page.locator("[data-part=battery]");
+  equal(await battery_row.getAttribute("data-mark"), "absent", "battery row");
+  assert((await battery_row.innerText()).includes("پیدا نشد"), "battery row says no battery was found");
+  await advance(page, 700);
+  await view_is(page, "summary");
+  equal(await page.getByTestId("grade-seal").getAttribute("aria-label"), "سلامت کل: قابل محاسبه نیست", "no grade");
+  const note = await text(page, "summary-note");
+  assert(!note.includes("بر اساس بخشی از قطعات"), `the note says a grade was computed: ${note}`);
+  assert(note.includes("نمره‌ی پیش‌نمایش محاسبه نشد"), `note: ${note}`);
+  equal(await text(page, "battery-band"), "باتری پیدا نشد", "battery card");
+  equal(await page.getByTestId("summary-warnings").count(), 0, "no part left unread");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan({ battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, storage: [locked_hdd()] }) }],
+    storage_access: [{ ok: "locked" }],
   },
 });
 

@@ -30,6 +30,18 @@ describe("scan progress", () => {
     expect(unread_parts(report)).toEqual(["gpu", "display"]);
   });
 
+  // One statement of the battery everywhere: the row, the not-read list and the card.
+  it.each([
+    ["no battery", { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, "absent", []],
+    ["health not worked out", { status: "ok", present: true, designMwh: null, fullChargeMwh: null, cycleCount: 3, serial: null }, "failed", ["battery"]],
+    ["section failed", { status: "error", reason: "x", present: null, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, "failed", ["battery"]],
+    ["health read", scan().battery, "done", []],
+  ] as const)("battery row and not-read list: %s", (_, battery, mark, unread) => {
+    const report = scan({ battery: battery as ReturnType<typeof scan>["battery"] });
+    expect(scan_progress(7, report).rows[5]).toBe(mark);
+    expect(unread_parts(report)).toEqual(unread);
+  });
+
   it("a drive list with only a readable USB drive counts storage as read", () => {
     const report = scan({ storage: [{ ...scan().storage[0], bus: "usb", isSystemDisk: false }] });
     expect(unread_parts(report)).toEqual([]);

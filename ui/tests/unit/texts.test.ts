@@ -26,9 +26,10 @@ const UI_KEYS: Record<string, string> = {
     "back target driveTitle driveBody tested comparing " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
-  scanning: "title subtitle reading waiting done failed",
+  scanning: "title subtitle reading waiting done failed absent",
   summary:
-    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable issuesTitle issuesBody noIdentity send whatIsSent rescan",
+    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery noGrade issuesTitle issuesBody noIdentity " +
+    "send whatIsSent rescan",
   driveAccess:
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
     "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission",
@@ -36,7 +37,7 @@ const UI_KEYS: Record<string, string> = {
   sending: "title steps",
   done:
     "eyebrow title steps openNote codeLabel codeHelp copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
-    "view copyLink linkCopied expired unknown openFailed closeApp backToResult newCheck viaProxy",
+    "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
