@@ -51,7 +51,7 @@ base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, std::string> 
     if (!screened) return base::make_err(std::move(screened).error());
     const JsonAnswer& answer = screened.value();
     base::Result<T, base::JsonError> record = decode(std::string_view(answer.body));
-    if (!record) return base::make_err(unexpected_answer(answer.status, record.error().describe()));
+    if (!record) return base::make_err(refused_record(answer.status, record.error().describe()));
     return std::move(record).value();
 }
 

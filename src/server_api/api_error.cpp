@@ -10,6 +10,10 @@ ApiError unexpected_answer(std::uint16_t status, std::string body) {
     return ApiError{ApiError::Unexpected{std::move(body), status}};
 }
 
+ApiError refused_record(std::uint16_t status, std::string description) {
+    return ApiError{ApiError::Unexpected{std::move(description), status, true}};
+}
+
 ApiError encode_failure(const std::string& description) {
     return unexpected_answer(0, "cannot encode request: " + description);
 }
@@ -40,6 +44,7 @@ const char* failure_kind_name(FailureKind kind) {
         case FailureKind::BadCode: return "badCode";
         case FailureKind::Rejected: return "rejected";
         case FailureKind::Upgrade: return "upgrade";
+        case FailureKind::BadAnswer: return "badAnswer";
     }
     return "server";
 }
@@ -47,6 +52,8 @@ const char* failure_kind_name(FailureKind kind) {
 FailureKind failure_kind_of(const ApiError& error) {
     if (error.is<ApiError::Network>()) return FailureKind::Network;
     if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) {
+        // A refused record reached us whole from the server itself: the connection is not at fault.
+        if (e->record_refused) return FailureKind::BadAnswer;
         return e->status >= 500 ? FailureKind::Server : FailureKind::Network;
     }
     // The code decides; the status of the refusal plays no part.

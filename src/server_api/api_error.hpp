@@ -29,6 +29,9 @@ struct ApiError {
     struct Unexpected {
         std::string body;
         std::uint16_t status = 0;
+        // A 2xx answer declared as JSON that does not read as the operation's record: the
+        // connection worked and the server answered, wrongly (malformed, or a text past its bound).
+        bool record_refused = false;
         bool operator==(const Unexpected&) const = default;
     };
 
@@ -47,6 +50,8 @@ struct ApiError {
 
 ApiError network_error(std::string text);
 ApiError unexpected_answer(std::uint16_t status, std::string body);
+// A 2xx JSON answer the operation's record reader refused, with the reader's description.
+ApiError refused_record(std::uint16_t status, std::string description);
 // The request body could not be written: nothing is sent.
 ApiError encode_failure(const std::string& description);
 
@@ -56,9 +61,9 @@ std::string format_api_error(const ApiError& error);
 std::string summarize_api_error(const ApiError& error);
 
 // What the page is told. The application layer turns this into its own failure record.
-enum class FailureKind { Network, Server, Expired, RateLimited, BadCode, Rejected, Upgrade };
+enum class FailureKind { Network, Server, Expired, RateLimited, BadCode, Rejected, Upgrade, BadAnswer };
 
-// "network", "server", "expired", "rateLimited", "badCode", "rejected" or "upgrade".
+// "network", "server", "expired", "rateLimited", "badCode", "rejected", "upgrade" or "badAnswer".
 const char* failure_kind_name(FailureKind kind);
 
 struct ClassifiedFailure {

@@ -142,6 +142,15 @@ TEST_F(Pickup, UploadFailuresSendAProblemReportUnlessExempt) {
     EXPECT_NE(report["log"].get<std::string>().find("pickup check: upload failed: API error expired (HTTP 410)\n"),
               std::string::npos);
 
+    // A check the server no longer has (it lost it in a restart) reads as expired: a new code helps,
+    // another upload does not.
+    stand_in.model().fail_next("PUT", prefix, error_envelope(404, "not_found", "no such resource"));
+    r = call("check_submit");
+    EXPECT_EQ(value_of(r.json)["kind"], "expired");
+    EXPECT_EQ(value_of(r.json)["detail"], "no such resource (not_found, HTTP 404)");
+    ASSERT_EQ(stand_in.model().diagnostics().size(), 2u);
+    EXPECT_EQ(value_of(r.json)["report"], log_lines().back().substr(std::string("problem report sent: ").size()));
+
     stand_in.model().fail_next("PUT", prefix, error_envelope(413, "payload_too_large", "big"));
     r = call("check_submit");
     EXPECT_EQ(value_of(r.json)["kind"], "server");

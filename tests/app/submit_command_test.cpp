@@ -136,6 +136,9 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "API error rate_limited (HTTP 429)", false, false},
         {"upload html 407", "PUT", "/api/v1/sessions/", html_answer(407, "proxy"), "network",
          "non-API response (HTTP 407)", false, false},
+        // The server answered, but not with its record: not the connection's fault, and worth a report.
+        {"upload answer malformed", "PUT", "/api/v1/sessions/", json_answer(200, R"({"grade":{}})"), "badAnswer",
+         "non-API response (HTTP 200)", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +184,7 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         if (c.answer.body.size() > api::kMessageBytes) {  // its message is past the bound
             EXPECT_EQ(detail, std::string(api::kMessageBytes - 3, 'm') + "… (invalid_payload, HTTP 422)");
         }
-        if (c.answer.content_type == "application/json") {
+        if (c.answer.content_type == "application/json" && value_of(c.answer.body).contains("error")) {
             EXPECT_EQ(report["error"]["code"], value_of(c.answer.body)["error"]["code"]);
         } else {
             EXPECT_TRUE(report["error"]["code"].is_null());
@@ -324,7 +327,9 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
     const Reply refused = call("submit");
     ASSERT_FALSE(refused.ok) << refused.json.substr(0, 300);
     const nlohmann::json failure = value_of(refused.json);
-    EXPECT_EQ(failure["kind"], "network");  // an undecodable 2xx answer below 500
+    EXPECT_EQ(failure["kind"], "badAnswer");  // the connection worked: the server answered wrongly
+    ASSERT_TRUE(failure["report"].is_string());
+    EXPECT_EQ(value_of(stand_in.model().diagnostics().back())["stage"], "connect");
     EXPECT_EQ(failure["detail"].get<std::string>().rfind(
                   "unexpected server response (HTTP 201): invalid length 5000000 for `claimUrl`, expected a string "
                   "of at most 2048 bytes at line 1 column ",

@@ -106,6 +106,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
       return (
         <FailureScreen
           failure={view.failure}
+          flow={view.flow}
           onRetry={ops.run[routes.retry]}
           onRescan={ops.run[routes.rescan]}
           onBack={ops.run[routes.back]}

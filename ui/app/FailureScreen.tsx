@@ -7,9 +7,11 @@ import type { IconName } from "../kit/icon_names";
 import { LtrText } from "../kit/LtrText";
 import { stagger_style } from "../kit/stagger";
 import { UiText, failure_text } from "../texts";
+import type { FailureFlow } from "./views";
 
 export interface FailureScreenProps {
   failure: CommandFailure;
+  flow?: FailureFlow;
   onRetry: () => void;
   onRescan: () => void;
   onBack: () => void;
@@ -24,6 +26,7 @@ const failure_icons: Record<string, IconName> = {
   expired: "alarm-turn-off-linear",
   rejected: "shield-cross-linear",
   server: "server-2-linear",
+  badAnswer: "server-2-linear",
   scan: "scanner-linear",
   badCode: "key-linear",
 };
@@ -32,13 +35,30 @@ export function failure_icon(kind: string): IconName {
   return Object.prototype.hasOwnProperty.call(failure_icons, kind) ? failure_icons[kind] : "server-2-linear";
 }
 
+export interface FailureWords {
+  title: string;
+  body: string;
+  retry: string;
+}
+
+/**
+ * What the screen says for a failure of a flow. In the pickup check an expired check (its code ran
+ * out, or the server no longer has it) and a refused code are cured only by a new code from the
+ * buyer's phone, which is where their retry leads: the texts say so.
+ */
+export function failure_words(kind: string, flow: FailureFlow | undefined): FailureWords {
+  if (flow === "check" && kind === "expired") return { title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode };
+  if (flow === "check" && kind === "badCode") return { ...failure_text(kind), retry: UiText.check.newCode };
+  return { ...failure_text(kind), retry: UiText.failure.retry };
+}
+
 /** The first 8 characters of a problem report's reference, or nothing without one. */
 export function short_reference(report: string | null | undefined): string | null {
   return typeof report === "string" && report !== "" ? [...report].slice(0, 8).join("") : null;
 }
 
-export function FailureScreen({ failure, onRetry, onRescan, onBack, hasResult, onOpenSite }: FailureScreenProps) {
-  const texts = failure_text(failure.kind);
+export function FailureScreen({ failure, flow, onRetry, onRescan, onBack, hasResult, onOpenSite }: FailureScreenProps) {
+  const texts = failure_words(failure.kind, flow);
   const reference = short_reference(failure.report);
   return (
     <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8 text-center" data-testid="failure" data-kind={failure.kind}>
@@ -72,7 +92,7 @@ export function FailureScreen({ failure, onRetry, onRescan, onBack, hasResult, o
         ) : (
           <Button size="lg" onClick={onRetry}>
             <Icon name="restart-linear" />
-            {UiText.failure.retry}
+            {texts.retry}
           </Button>
         )}
         <Button variant="outline" size="lg" onClick={onBack}>

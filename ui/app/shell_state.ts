@@ -178,9 +178,13 @@ export function screen_test_sending(s: ShellState, test: ScreenTestResult): Shel
   return { ...s, screenTest: { test, sent: "sending" } };
 }
 
-/** How a refused screen-test upload ends: only a network failure is worth another try. */
+/**
+ * How a refused screen-test upload ends. Only a closed session (the server says "expired": its
+ * time ran out or its test is already recorded) takes no more tests; any other failure, the
+ * server's own errors included, is offered again.
+ */
 export function screen_test_refusal(error: unknown): "failed" | "closed" {
-  return is_command_failure(error) && error.kind !== "network" ? "closed" : "failed";
+  return is_command_failure(error) && error.kind === "expired" ? "closed" : "failed";
 }
 
 /** The upload's outcome, for the test it was about; a test dropped or replaced meanwhile stays so. */

@@ -15,7 +15,7 @@ inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another ta
 
 struct CommandFailure {
     std::string kind;                   // "network", "server", "expired", "rateLimited", "badCode",
-                                        // "rejected" or "upgrade"
+                                        // "rejected", "upgrade" or "badAnswer"
     std::string detail;                 // the text shown to the user
     std::optional<std::string> report;  // reference of a problem report, if one was sent
 

@@ -1,5 +1,7 @@
 #include "app/upload/pickup_steps.hpp"
 
+#include <variant>
+
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
@@ -8,6 +10,7 @@
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
 #include "base/text.hpp"
+#include "server_api/api_error.hpp"
 #include "server_api/server_address.hpp"
 
 namespace zorvan::app {
@@ -30,6 +33,14 @@ std::string verdict_of(const nlohmann::json& result) {
         if (it != result.end() && it->is_string()) return it->get<std::string>();
     }
     return "?";
+}
+
+// A check the server no longer has answers its upload with 404: its pairing ran out, or the
+// server lost it (a restart between pairing and upload). Uploading again cannot help; a new code
+// from the buyer's phone does, as for an expired check.
+bool check_is_gone(const api::ApiError& error) {
+    const auto* refusal = std::get_if<api::ApiError::Api>(&error.value);
+    return refusal != nullptr && refusal->status == 404;
 }
 
 }  // namespace
@@ -113,8 +124,10 @@ base::Result<nlohmann::json, CommandFailure> submit_pickup_check(const AppHandle
         append_log(state, "pickup check: verdict " + base::escaped_for_log(verdict_of(outcome.value())));
         return std::move(outcome).value();
     }
-    return make_err(
-        failed_server_step(app, "pickup check: upload failed: ", "check", outcome.error(), nullptr, &*report));
+    CommandFailure failure =
+        failed_server_step(app, "pickup check: upload failed: ", "check", outcome.error(), nullptr, &*report);
+    if (check_is_gone(outcome.error())) failure.kind = api::failure_kind_name(api::FailureKind::Expired);
+    return make_err(std::move(failure));
 }
 
 }  // namespace zorvan::app

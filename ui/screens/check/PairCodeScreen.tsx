@@ -20,14 +20,25 @@ export interface PairCodeScreenProps {
 }
 
 /**
- * A refused code has its own wording, and so has a lost connection: nothing has been scanned yet,
- * so the general network text ("the result is not lost") would promise something that is not
- * there. Other kinds use the failure texts.
+ * The pairing's own wording where the general failure texts would say something untrue here:
+ * nothing has been scanned yet (so no result is kept), pairing sends no problem report (so there
+ * is no reference to pass on), and the code comes from the buyer's phone (so a retry here makes
+ * no new one). Other kinds use the failure texts.
  */
 export function pairing_message(failure: CommandFailure): { title: string; body: string } {
-  if (failure.kind === "badCode") return { title: UiText.failure.badCode.title, body: UiText.check.badCode };
-  if (failure.kind === "network") return { title: UiText.failure.network.title, body: UiText.check.network };
-  return failure_text(failure.kind);
+  switch (failure.kind) {
+    case "badCode":
+      return { title: UiText.failure.badCode.title, body: UiText.check.badCode };
+    case "network":
+      return { title: UiText.failure.network.title, body: UiText.check.network };
+    case "expired":
+      return { title: UiText.check.expiredTitle, body: UiText.check.expired };
+    default: {
+      const texts = failure_text(failure.kind);
+      // Every kind without texts of its own reads as "server", and so gets its pairing body.
+      return texts === UiText.failure.server ? { title: texts.title, body: UiText.check.server } : texts;
+    }
+  }
 }
 
 function CodeCells({ code, active, failed, busy }: { code: string; active: number | null; failed: boolean; busy: boolean }) {

@@ -22,6 +22,7 @@ export interface ScanProgressProps {
 const TILE: Record<RowMark, string> = {
   done: "bg-primary text-primary-foreground",
   failed: "bg-warning/20 text-warning-foreground",
+  absent: "bg-muted text-muted-foreground",
   active: "bg-muted text-foreground",
   waiting: "bg-muted text-muted-foreground",
 };
@@ -35,6 +36,13 @@ function RowEnd({ mark }: { mark: RowMark }) {
       </span>
     );
   if (mark === "waiting") return <span className="text-sm text-muted-foreground">{UiText.scanning.waiting}</span>;
+  if (mark === "absent")
+    return (
+      <span className="flex items-center gap-1.5 text-sm text-muted-foreground">
+        <Icon name="minus-linear" size={16} />
+        {UiText.scanning.absent}
+      </span>
+    );
   if (mark === "failed")
     return (
       <span className="flex items-center gap-1.5 text-sm text-warning-foreground">

@@ -69,8 +69,10 @@ export function SummaryScreen(props: SummaryScreenProps) {
               )}
             </p>
             <p className="mt-3 animate-rise text-xs text-muted-foreground" style={stagger_style(4)} data-testid="summary-note">
-              {report.grade.partial && `${SiteText.grade.partial}. `}
-              {UiText.summary.preview}
+              {/* Without a score the seal says it cannot be computed; the note says why, never "partial". */}
+              {report.grade.score === null
+                ? UiText.summary.noGrade
+                : `${report.grade.partial ? `${SiteText.grade.partial}. ` : ""}${UiText.summary.preview}`}
             </p>
           </div>
           <GradeSeal letter={report.grade.letter} score={report.grade.score} className="w-36 shrink-0" />
@@ -143,7 +145,7 @@ export function SummaryScreen(props: SummaryScreenProps) {
                   <p className="font-semibold">
                     {UiText.summary.issuesTitle}: {unread.map((key) => UiText.parts[key]).join("، ")}
                   </p>
-                  <p>{UiText.summary.issuesBody}</p>
+                  {report.grade.score !== null && <p>{UiText.summary.issuesBody}</p>}
                 </div>
               )}
               {!identifiable && <p className="font-semibold text-warning-foreground">{UiText.summary.noIdentity}</p>}

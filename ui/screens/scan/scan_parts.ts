@@ -1,5 +1,6 @@
 // The seven parts of a scan as the progress dial walks through them, and the marks of its rows.
 import type { IconName } from "../../kit/icon_names";
+import { battery_health } from "../../scoring/battery";
 import { section_status, type SectionState } from "../../scoring/identity";
 import type { ScanReport } from "../../scoring/scan_report";
 
@@ -19,7 +20,22 @@ export const scan_parts: ReadonlyArray<{ key: ScanPartKey; icon: IconName }> = [
 export const PART_STEP_MS = 520;
 export const HAND_OVER_MS = 700;
 
-export type RowMark = "done" | "failed" | "active" | "waiting";
+export type RowMark = "done" | "failed" | "absent" | "active" | "waiting";
+
+/** What a finished scan tells of a part: read, not read, or not there at all. */
+export type PartReading = "read" | "unread" | "absent";
+
+/**
+ * Each part's reading, as the summary's cards tell it: the battery by its health (a machine
+ * without one has none to read; one whose health could not be worked out was not read), every
+ * other part by its section's status.
+ */
+export function part_readings(report: ScanReport): Map<ScanPartKey, PartReading> {
+  const readings = new Map(section_status(report).map((s): [ScanPartKey, PartReading] => [s.key, s.ok ? "read" : "unread"]));
+  const battery = battery_health(report.battery).availability;
+  readings.set("battery", battery === "ok" ? "read" : battery === "unsupported" ? "absent" : "unread");
+  return readings;
+}
 
 export interface ScanProgressState {
   /** 0..6 while the scan runs (the storage part is held until the answer), 7 once complete. */
@@ -32,17 +48,20 @@ export interface ScanProgressState {
 export function scan_progress(counter: number, report: ScanReport | null): ScanProgressState {
   const parts = scan_parts.length;
   const current = Math.min(counter, report ? parts : parts - 1);
-  // Before the answer every part counts as read; with it each part takes its section's status.
-  const ok = report ? new Map(section_status(report).map((s) => [s.key, s.ok])) : null;
+  // Before the answer every part counts as read; with it each part takes its reading.
+  const readings = report ? part_readings(report) : null;
   const rows = scan_parts.map(({ key }, i): RowMark => {
-    if (i < current) return ok && ok.get(key) === false ? "failed" : "done";
+    if (i < current) {
+      const reading = readings?.get(key) ?? "read";
+      return reading === "unread" ? "failed" : reading === "absent" ? "absent" : "done";
+    }
     return i === current ? "active" : "waiting";
   });
   return { current, percent: Math.round((current / parts) * 100), complete: current === parts, rows };
 }
 
-/** The parts of a scan that were not read, in the dial's order. */
+/** The parts of a scan that were not read, in the dial's order; a part that is not there is not among them. */
 export function unread_parts(report: ScanReport): ScanPartKey[] {
-  const ok = new Map(section_status(report).map((s) => [s.key, s.ok]));
-  return scan_parts.map((p) => p.key).filter((key) => ok.get(key) === false);
+  const readings = part_readings(report);
+  return scan_parts.map((p) => p.key).filter((key) => readings.get(key) === "unread");
 }

@@ -36,7 +36,11 @@ export function BatteryCard({ battery, stagger }: { battery: BatteryHealth; stag
       <div className="min-w-0 flex-1 text-sm">
         <p className="text-muted-foreground">{UiText.summary.battery}</p>
         <p className="mt-0.5 text-base font-semibold" data-testid="battery-band">
-          {battery.band ? SiteText.bands[battery.band] : UiText.summary.unreadable}
+          {battery.band
+            ? SiteText.bands[battery.band]
+            : battery.availability === "unsupported"
+              ? UiText.summary.noBattery
+              : UiText.summary.unreadable}
         </p>
         {battery.cycleCount !== null && (
           <p className="mt-1 text-muted-foreground">

@@ -1,5 +1,6 @@
 // The claim after a successful upload: the code and link with their expiry, the way to publish
-// on the site, and once the site reports the certificate published, its link.
+// on the site, and once the site reports the certificate published, its link; or, once the site
+// reports the claim expired, that it can no longer be published.
 import type { ReactNode } from "react";
 import type { ScreenTestState } from "../../app/shell_state";
 import { CommandBridge } from "../../bridge/command_bridge";
@@ -13,6 +14,7 @@ import { format_date_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { Confetti } from "./Confetti";
 import { ClaimCodeDigits, OpenFailedNote, ScreenTestStatusLine, use_copy, use_open_link } from "./done_parts";
+import { ExpiredClaim } from "./ExpiredClaim";
 import { GradeSeal } from "./GradeSeal";
 import { use_publication } from "./publication";
 
@@ -48,6 +50,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
   const [copied, copy] = use_copy<"code" | "link">();
   const [openFailed, open] = use_open_link();
   const published = poll.state === "published" && poll.certificateUrl !== null;
+  const expired = poll.state === "expired";
   const status = (
     <ScreenTestStatusLine state={screenTest} onStart={onScreenTest} onRetry={onRetryScreenTest} />
   );
@@ -92,6 +95,12 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
             </div>
             {status}
           </>
+        ) : expired ? (
+          <>
+            <ExpiredClaim claimCode={submitted.claimCode} onBack={onBack} onNewCheck={onNewCheck} />
+            {/* A claim that expired takes no screen test: only a test already under way is told. */}
+            {screenTest && status}
+          </>
         ) : (
           <>
             <div>
@@ -107,10 +116,10 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                   <Icon name="square-share-line-linear" />
                   {UiText.done.open}
                 </Button>
-                {poll.state === "expired" || poll.state === "unknown" ? (
+                {poll.state === "unknown" ? (
                   <span className="flex max-w-[22rem] items-center gap-2 text-sm text-copper" data-testid="poll-note">
                     <Icon name="alarm-turn-off-linear" />
-                    {poll.state === "expired" ? UiText.done.expired : UiText.done.unknown}
+                    {UiText.done.unknown}
                   </span>
                 ) : (
                   <span className="flex items-center gap-2 text-sm text-muted-foreground" data-testid="poll-note">

@@ -100,10 +100,22 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   // The first poll failed, the second waits, the third says expired: polling ends there.
   await advance(page, 6000);
   equal(await page.getByTestId("done").getAttribute("data-poll"), "expired", "polled state");
-  await page.getByText("مهلت این کد تمام شد", { exact: false }).waitFor();
   await advance(page, 6000);
   equal((await invoked(page, "poll_status")).length, 3, "no poll after expiry");
-  await page.getByRole("button", { name: "باز کردن در سایت" }).waitFor();
+  // Header, code card and main action all say the claim expired; nothing offers to publish it.
+  const done = await text(page, "done");
+  for (const said of ["مهلت کد گواهی تمام شد", "این گزارش دیگر منتشر نمی‌شود", "مهلت این کد تمام شد", "این کد منقضی شده"]) {
+    assert(done.includes(said), `expired screen lacks "${said}": ${done}`);
+  }
+  for (const untrue of ["آماده‌ی انتشار", "معتبر تا", "این کد را در سایت زوروان وارد کنید", "منتظر انتشار"]) {
+    assert(!done.includes(untrue), `expired screen still says "${untrue}"`);
+  }
+  equal(await page.getByRole("button", { name: "باز کردن در سایت" }).count(), 0, "no open button");
+  equal(await page.getByRole("button", { name: "کپی کد" }).count(), 0, "no copy button");
+  equal(await page.getByTestId("screen-test-line").count(), 0, "no screen test offered for an expired claim");
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9XA", "the code still shown");
+  await page.getByRole("button", { name: "بررسی تازه" }).click();
+  await view_is(page, "scanning");
 }, {
   clock: true,
   host: {
@@ -153,6 +165,11 @@ const FAILURES = [
   // kind, rejection, title, primary button
   ["network", { kind: "network", detail: "connect: timed out", report: null }, "اتصال به سرور برقرار نشد", "تلاش دوباره"],
   ["server", { kind: "server", detail: "HTTP 500", report: "a1b2c3d4e5f60718" }, "خطای غیرمنتظره", "تلاش دوباره"],
+  // Its problem report failed too: nothing asks for a reference.
+  ["server", { kind: "server", detail: "HTTP 500", report: null }, "خطای غیرمنتظره", "تلاش دوباره"],
+  // An answer the program refused came from the server: not a word of the internet or a VPN.
+  ["badAnswer", { kind: "badAnswer", detail: "unexpected server response (HTTP 201): invalid length 5000000 for `claimUrl`", report: "c0ffee12" },
+    "پاسخ سرور نادرست بود", "تلاش دوباره"],
   ["expired", { kind: "expired", detail: "gone", report: "r-1" }, "مهلت ارسال تمام شد", "تلاش دوباره"],
   ["rateLimited", { kind: "rateLimited", detail: "429", report: null }, "تعداد تلاش‌ها زیاد بود", "تلاش دوباره"],
   ["badCode", { kind: "badCode", detail: "400", report: null }, "کد بررسی پذیرفته نشد", "تلاش دوباره"],
@@ -170,8 +187,14 @@ test("send failures: each kind shows its texts, reference and actions; back retu
     await page.getByRole("heading", { name: title }).waitFor();
     const report = typeof rejection === "object" ? rejection.report : null;
     const reference = page.getByTestId("failure-reference");
-    if (report) assert((await reference.innerText()).endsWith(report.slice(0, 8)), `reference of ${kind}`);
-    else equal(await reference.count(), 0, `no reference line for ${kind}`);
+    if (report) {
+      const line = await reference.innerText();
+      assert(line.endsWith(report.slice(0, 8)) && line.includes("پشتیبانی"), `reference of ${kind}: ${line}`);
+    } else {
+      equal(await reference.count(), 0, `no reference line for ${kind}`);
+      assert(!(await text(page, "failure")).includes("پیگیری"), `${kind} asks for a reference it does not show`);
+    }
+    if (kind === "badAnswer") assert(!/اینترنت|فیلترشکن/.test(await text(page, "failure")), "a refused answer blamed on the connection");
     await page.getByRole("button", { name: primary }).waitFor();
     // Upgrade offers only the site; rejected a rescan instead of a retry.
     if (kind === "upgrade" || kind === "rejected") equal(await page.getByRole("button", { name: "تلاش دوباره" }).count(), 0, "no retry");
@@ -237,7 +260,7 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
   assert(await page.getByTestId("send-button").isDisabled(), "send enabled without identity");
   equal(await page.getByTestId("drive-card").count(), 2, "two drive cards");
   equal(await page.getByTestId("summary-cards").evaluate((e) => getComputedStyle(e).gridTemplateColumns.split(" ").length), 3, "three columns");
-  equal(await text(page, "battery-band"), "خوانده نشد", "battery unreadable");
+  equal(await text(page, "battery-band"), "باتری پیدا نشد", "no battery");
   assert((await text(page, "summary-note")).startsWith("بر اساس بخشی از قطعات محاسبه شده است. "), "partial note");
   assert((await page.getByTestId("summary-specs").innerText()).includes("—"), "display cell without size");
 }, {
@@ -255,6 +278,31 @@ test("summary warnings: unread parts, no identity, two of three drives, partial 
       },
     ],
     storage_access: [{ ok: "open" }],
+  },
+});
+
+// No battery and drive health locked: no grade at all, said the same way by the seal, the note,
+// the scan's rows, the card and the not-read list.
+test("summary without a battery and with drive health locked: one statement of the grade and the battery", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "scanning");
+  await advance(page, SCAN_MS - 700);
+  const battery_row = page.locator("[data-part=battery]");
+  equal(await battery_row.getAttribute("data-mark"), "absent", "battery row");
+  assert((await battery_row.innerText()).includes("پیدا نشد"), "battery row says no battery was found");
+  await advance(page, 700);
+  await view_is(page, "summary");
+  equal(await page.getByTestId("grade-seal").getAttribute("aria-label"), "سلامت کل: قابل محاسبه نیست", "no grade");
+  const note = await text(page, "summary-note");
+  assert(!note.includes("بر اساس بخشی از قطعات"), `the note says a grade was computed: ${note}`);
+  assert(note.includes("نمره‌ی پیش‌نمایش محاسبه نشد"), `note: ${note}`);
+  equal(await text(page, "battery-band"), "باتری پیدا نشد", "battery card");
+  equal(await page.getByTestId("summary-warnings").count(), 0, "no part left unread");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan({ battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, storage: [locked_hdd()] }) }],
+    storage_access: [{ ok: "locked" }],
   },
 });
 

@@ -48,6 +48,29 @@ test("pickup code: Persian digits pair at six, a refused code empties the cells,
   },
 });
 
+// Pairing sends no problem report and its code comes from the phone: the texts say neither "send
+// the reference" nor "retry for a new code".
+test("pickup code: a server failure and an expired code have the pairing's own texts", async (page) => {
+  await open_pickup(page);
+  const said = [];
+  for (const kind of ["server", "expired"]) {
+    await type_code(page, "123456");
+    await wait_for(page, (k) => document.querySelector("[data-testid=check-error]")?.dataset.kind === k, kind, `${kind} failure`);
+    said.push(await page.getByTestId("check-error").innerText());
+  }
+  for (const text of said) assert(!/پیگیری|ساخته شود/.test(text), `pairing text: ${text}`);
+  assert(said[0].includes("کد را دوباره وارد کنید"), `server: ${said[0]}`);
+  assert(said[1].includes("این کد دیگر معتبر نیست") && said[1].includes("گرفتن کد تازه"), `expired: ${said[1]}`);
+}, {
+  clock: true,
+  host: {
+    check_pair: [
+      { err: { kind: "server", detail: "boom (internal, HTTP 500)", report: null } },
+      { err: { kind: "expired", detail: "old (expired, HTTP 410)", report: null } },
+    ],
+  },
+});
+
 test("pickup: locked drives are asked about once per run, the target pill, then every verdict", async (page) => {
   await open_pickup(page);
   await type_code(page, "123456");
@@ -142,7 +165,11 @@ test("pickup failures: comparison retried with the same scan, expired asks for a
   await view_is(page, "failure");
   equal(await page.getByTestId("failure").getAttribute("data-kind"), "expired", "expired failure");
   equal((await invoked(page, "check_scan")).length, 1, "one scan for both comparisons");
-  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  // A check the server no longer has: no longer valid, and the way on is a new code from the phone.
+  await page.getByRole("heading", { name: "این بررسی دیگر معتبر نیست" }).waitFor();
+  assert((await page.getByTestId("failure").innerText()).includes("کد تازه بگیرید"), "asks for a new code from the phone");
+  equal(await page.getByRole("button", { name: "تلاش دوباره" }).count(), 0, "no retry of the same upload");
+  await page.getByRole("button", { name: "وارد کردن کد تازه" }).click();
   await view_is(page, "checkCode");
 
   await page.evaluate(() => window.__answer("check_scan", [{ err: "scan failed: no session" }, { hold: true }]));
@@ -159,6 +186,9 @@ test("pickup failures: comparison retried with the same scan, expired asks for a
     check_pair: [{ ok: TARGET }],
     storage_access: [{ ok: "open" }],
     check_scan: [{ ok: scan() }],
-    check_submit: [{ err: { kind: "network", detail: "", report: null } }, { err: { kind: "expired", detail: "", report: null } }],
+    check_submit: [
+      { err: { kind: "network", detail: "", report: null } },
+      { err: { kind: "expired", detail: "no such resource (not_found, HTTP 404)", report: "5e1f0c2a9b" } },
+    ],
   },
 });

@@ -153,13 +153,14 @@ async function clean_run_from_done(page) {
 
 const line_state = (page) => page.getByTestId("screen-test-line").getAttribute("data-state");
 
-test("screen test from the done screen: sent at once; a network failure offers a retry, other kinds close", async (page) => {
+test("screen test from the done screen: sent at once; only a closed session ends it, other failures offer a retry", async (page) => {
   const outcomes = [
     // failure, line state, then a retry that succeeds
     [{ kind: "network", detail: "connect: timed out", report: null }, "failed", true],
+    // A server error is no closed session: the test is offered again.
+    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed", true],
     ["task 7 panicked with message boom", "failed", false],
     [{ kind: "expired", detail: "gone (expired, HTTP 410)", report: null }, "closed", false],
-    [{ kind: "rejected", detail: "bad (invalid_payload, HTTP 400)", report: null }, "closed", false],
   ];
   await scan_to_summary(page);
   for (const [i, [failure, state, retry]] of outcomes.entries()) {
@@ -176,13 +177,15 @@ test("screen test from the done screen: sent at once; a network failure offers a
     await wait_for(page, (s) => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === s, state, `${state} line`);
     const retry_button = page.getByTestId("screen-test-line").getByRole("button", { name: "ارسال دوباره" });
     equal(await retry_button.count(), state === "failed" ? 1 : 0, `retry offered for ${JSON.stringify(failure)}`);
+    const said = await page.getByTestId("screen-test-line").innerText();
+    equal(said.includes("مهلت این گزارش تمام شده"), state === "closed", `the deadline named for ${JSON.stringify(failure)}: ${said}`);
     if (retry) {
       await retry_button.click();
       await wait_for(page, () => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent", null, "sent after retry");
     }
   }
   const sent = await invoked(page, "submit_screen_test");
-  equal(sent.length, 5, "one send per test and the retry");
+  equal(sent.length, 6, "one send per test and the retries");
   equal(sent[0].args.test.defects, [], "a clean run's record");
 }, {
   clock: true,

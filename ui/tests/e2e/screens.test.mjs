@@ -53,7 +53,7 @@ const TOUR_HOST = {
   scan: [{ ok: scan({ storage: [drive(), locked_hdd()] }) }, { ok: scan({ battery: no_battery() }) }, { ok: scan({ battery: battery({ designMwh: 57000, fullChargeMwh: 36000, cycleCount: 420, serial: "1" }) }) }],
   storage_access: [{ ok: "locked" }],
   submit: [{ ok: SUBMITTED }, { err: { kind: "network", detail: "connect: timed out", report: "7d1e9a20c4f3" } }],
-  poll_status: [{ ok: WAITING }, { ok: PUBLISHED }],
+  poll_status: [{ ok: WAITING }, { ok: PUBLISHED }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
   history_list: [{ ok: [] }, { ok: HISTORY }],
   history_refresh: [{ ok: HISTORY }],
   check_pair: [{ ok: TARGET }],
@@ -114,6 +114,11 @@ async function tour(page, visit) {
   await visit("failure");
   await home();
   await visit("welcome-history");
+  // The kept claim again, now expired.
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await page.getByTestId("claim-expired").waitFor();
+  await visit("done-expired");
+  await home();
 
   await open_pickup(page);
   await visit("check-code");

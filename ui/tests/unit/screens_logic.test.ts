@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CheckHealth, CheckResult } from "../../bridge/types";
-import { failure_icon, short_reference } from "../../app/FailureScreen";
+import { failure_icon, failure_words, short_reference } from "../../app/FailureScreen";
 import { battery_care_tips, charge_limit_for } from "../../screens/care/battery_care";
 import { health_line, is_serious_change, normalize_check_result, read_check_result } from "../../screens/check/check_result";
 import { part_size } from "../../screens/check/CheckResultScreen";
@@ -28,6 +28,18 @@ describe("scan progress", () => {
     expect(scan_progress(5, null).rows[4]).toBe("done");
     expect(scan_progress(5, report).rows).toEqual(["done", "done", "done", "failed", "failed", "active", "waiting"]);
     expect(unread_parts(report)).toEqual(["gpu", "display"]);
+  });
+
+  // One statement of the battery everywhere: the row, the not-read list and the card.
+  it.each([
+    ["no battery", { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, "absent", []],
+    ["health not worked out", { status: "ok", present: true, designMwh: null, fullChargeMwh: null, cycleCount: 3, serial: null }, "failed", ["battery"]],
+    ["section failed", { status: "error", reason: "x", present: null, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, "failed", ["battery"]],
+    ["health read", scan().battery, "done", []],
+  ] as const)("battery row and not-read list: %s", (_, battery, mark, unread) => {
+    const report = scan({ battery: battery as ReturnType<typeof scan>["battery"] });
+    expect(scan_progress(7, report).rows[5]).toBe(mark);
+    expect(unread_parts(report)).toEqual(unread);
   });
 
   it("a drive list with only a readable USB drive counts storage as read", () => {
@@ -120,7 +132,16 @@ describe("pickup check", () => {
     const network = pairing_message({ kind: "network", detail: "", report: null });
     expect(network).toEqual({ title: UiText.failure.network.title, body: UiText.check.network });
     expect(network.body).not.toContain("نتیجه");
-    expect(pairing_message({ kind: "teapot", detail: "", report: null })).toEqual(UiText.failure.server);
+  });
+
+  // Pairing sends no problem report and its code comes from the phone: no word of a reference to
+  // send, nor of a retry that makes a new code.
+  it.each(["server", "teapot", "expired"])("pairing kind %s says nothing untrue of references or new codes", (kind) => {
+    const message = pairing_message({ kind, detail: "", report: null });
+    expect(message.body).not.toContain("پیگیری");
+    expect(message.body).not.toContain("ساخته شود");
+    if (kind === "expired") expect(message).toEqual({ title: UiText.check.expiredTitle, body: UiText.check.expired });
+    else expect(message).toEqual({ title: UiText.failure.server.title, body: UiText.check.server });
   });
 
   const result = (parts: CheckResult["parts"], health: CheckHealth[] = []): CheckResult => ({ verdict: "changed", parts, health });
@@ -209,6 +230,23 @@ describe("failure screen", () => {
     expect(short_reference("abc")).toBe("abc");
     expect(short_reference("")).toBeNull();
     expect(short_reference(null)).toBeNull();
+  });
+
+  it("asks for a reference only on its own line, which shows only with a reference", () => {
+    for (const kind of ["server", "expired", "rejected", "badAnswer", "network"]) {
+      expect(failure_words(kind, undefined).body, kind).not.toContain("پیگیری");
+    }
+    expect(UiText.failure.reported).toContain("کد پیگیری");
+  });
+
+  it("in the pickup check an expired check and a refused code lead to a new code from the phone", () => {
+    expect(failure_words("expired", "check")).toEqual({ title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode });
+    expect(failure_words("badCode", "check")).toEqual({ ...UiText.failure.badCode, retry: UiText.check.newCode });
+    expect(failure_words("server", "check")).toEqual({ ...UiText.failure.server, retry: UiText.failure.retry });
+    expect(failure_words("expired", undefined)).toEqual({ ...UiText.failure.expired, retry: UiText.failure.retry });
+    // An answer the program refused is the server's, not the connection's.
+    expect(failure_words("badAnswer", undefined).title).toBe(UiText.failure.badAnswer.title);
+    expect(failure_words("badAnswer", undefined).body).not.toContain("فیلترشکن");
   });
 
   it("picks the icon by kind, the server icon for unknown kinds", () => {

@@ -22,12 +22,14 @@ const UI_KEYS: Record<string, string> = {
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
   check:
-    "eyebrow title body steps codeLabel submit pairing badCode network privacy back target driveTitle driveBody tested comparing " +
+    "eyebrow title body steps codeLabel submit pairing badCode network server expiredTitle expired goneTitle gone newCode privacy " +
+    "back target driveTitle driveBody tested comparing " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
-  scanning: "title subtitle reading waiting done failed",
+  scanning: "title subtitle reading waiting done failed absent",
   summary:
-    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable issuesTitle issuesBody noIdentity send whatIsSent rescan",
+    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery noGrade issuesTitle issuesBody noIdentity " +
+    "send whatIsSent rescan",
   driveAccess:
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
     "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission",
@@ -35,14 +37,15 @@ const UI_KEYS: Record<string, string> = {
   sending: "title steps",
   done:
     "eyebrow title steps openNote codeLabel codeHelp copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
-    "view copyLink linkCopied expired unknown openFailed closeApp backToResult newCheck viaProxy",
+    "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
     "colors.gray reviewTitle clean found honest save redo skip failed closed",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
-    "rejected.body scan.title scan.body server.title server.body badCode.title badCode.body reported reference retry back home rescan download",
+    "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
+    "retry back home rescan download",
   history:
     "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
