@@ -17,7 +17,8 @@ bool calls_for_problem_report(api::FailureKind kind) {
         case api::FailureKind::BadCode: return false;
         case api::FailureKind::Server:
         case api::FailureKind::Expired:
-        case api::FailureKind::Rejected: return true;
+        case api::FailureKind::Rejected:
+        case api::FailureKind::BadAnswer: return true;
     }
     return true;  // not reached: the switch answers every kind
 }
