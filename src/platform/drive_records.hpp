@@ -79,6 +79,21 @@ inline constexpr std::size_t kRequestSubValue2At = 28;  // the high half of the 
 inline constexpr std::size_t kSize = 40;
 }  // namespace storage_protocol_specific_data
 
+// The NVMe SMART / Health Information log (log page 2), which the protocol-specific reply
+// carries where its data offset says: the fields the report reads. The counters are 128-bit.
+namespace nvme_health_log {
+inline constexpr std::size_t kCriticalWarningAt = 0;       // one byte of flags
+inline constexpr std::size_t kCompositeTemperatureAt = 1;  // 16 bits, kelvin
+inline constexpr std::size_t kPercentageUsedAt = 5;        // one byte
+inline constexpr std::size_t kDataUnitsWrittenAt = 48;
+inline constexpr std::size_t kPowerOnHoursAt = 128;
+inline constexpr std::size_t kUnsafeShutdownsAt = 144;
+inline constexpr std::size_t kMediaErrorsAt = 160;
+inline constexpr std::size_t kCounterSize = 16;
+inline constexpr std::size_t kSize = 512;
+static_assert(kMediaErrorsAt + kCounterSize <= kSize);
+}  // namespace nvme_health_log
+
 // ATA_PASS_THROUGH_EX, the input and output of IOCTL_ATA_PASS_THROUGH; a data-in command's
 // data goes where DataBufferOffset says, in the same buffer.
 namespace ata_pass_through_ex {
