@@ -15,6 +15,7 @@ inline constexpr std::size_t kQueryTypeAt = 4;
 inline constexpr std::size_t kAdditionalParametersAt = 8;
 inline constexpr std::size_t kFixedSize = 8;  // PropertyId and QueryType
 inline constexpr std::size_t kSize = 12;      // with one byte of AdditionalParameters, padded
+static_assert(kQueryTypeAt + 4 == kFixedSize && kAdditionalParametersAt == kFixedSize);
 }  // namespace storage_property_query
 
 // The header every storage descriptor starts with (STORAGE_DESCRIPTOR_HEADER): a caller may
@@ -23,6 +24,7 @@ namespace storage_descriptor_header {
 inline constexpr std::size_t kVersionAt = 0;
 inline constexpr std::size_t kSizeAt = 4;
 inline constexpr std::size_t kSize = 8;
+static_assert(kSizeAt + 4 == kSize);
 }  // namespace storage_descriptor_header
 
 // STORAGE_DEVICE_DESCRIPTOR: the texts are 0-terminated and sit after the fixed part; each
@@ -34,13 +36,15 @@ inline constexpr std::size_t kProductIdOffsetAt = 16;
 inline constexpr std::size_t kProductRevisionOffsetAt = 20;
 inline constexpr std::size_t kSerialNumberOffsetAt = 24;
 inline constexpr std::size_t kBusTypeAt = 28;
-inline constexpr std::size_t kFixedSize = 40;
+inline constexpr std::size_t kFixedSize = 40;  // RawPropertiesLength and one raw byte follow the bus, padded
+static_assert(kBusTypeAt + 4 < kFixedSize);
 }  // namespace storage_device_descriptor
 
 // DEVICE_SEEK_PENALTY_DESCRIPTOR.
 namespace device_seek_penalty_descriptor {
-inline constexpr std::size_t kIncursSeekPenaltyAt = 8;
+inline constexpr std::size_t kIncursSeekPenaltyAt = 8;  // one byte
 inline constexpr std::size_t kSize = 12;
+static_assert(kIncursSeekPenaltyAt + 1 <= kSize);
 }  // namespace device_seek_penalty_descriptor
 
 // DISK_GEOMETRY_EX: the DISK_GEOMETRY, then the disk's size; partition and detection data may
@@ -53,6 +57,7 @@ inline constexpr std::size_t kSectorsPerTrackAt = 16;
 inline constexpr std::size_t kBytesPerSectorAt = 20;
 inline constexpr std::size_t kDiskSizeAt = 24;
 inline constexpr std::size_t kSize = 32;
+static_assert(kDiskSizeAt + 8 == kSize);
 }  // namespace disk_geometry_ex
 
 // STORAGE_DEVICE_NUMBER.
@@ -61,6 +66,7 @@ inline constexpr std::size_t kDeviceTypeAt = 0;
 inline constexpr std::size_t kDeviceNumberAt = 4;
 inline constexpr std::size_t kPartitionNumberAt = 8;
 inline constexpr std::size_t kSize = 12;
+static_assert(kPartitionNumberAt + 4 == kSize);
 }  // namespace storage_device_number
 
 // STORAGE_PROTOCOL_SPECIFIC_DATA. In the query it is the AdditionalParameters; in the reply it
@@ -76,8 +82,24 @@ inline constexpr std::size_t kDataOffsetAt = 16;
 inline constexpr std::size_t kDataLengthAt = 20;
 inline constexpr std::size_t kFixedReturnDataAt = 24;
 inline constexpr std::size_t kRequestSubValue2At = 28;  // the high half of the offset into the page
-inline constexpr std::size_t kSize = 40;
+inline constexpr std::size_t kSize = 40;                // two more sub-values follow, unused here
+static_assert(kRequestSubValue2At + 3 * sizeof(std::uint32_t) == kSize);
 }  // namespace storage_protocol_specific_data
+
+// The NVMe SMART / Health Information log (log page 2), which the protocol-specific reply
+// carries where its data offset says: the fields the report reads. The counters are 128-bit.
+namespace nvme_health_log {
+inline constexpr std::size_t kCriticalWarningAt = 0;       // one byte of flags
+inline constexpr std::size_t kCompositeTemperatureAt = 1;  // 16 bits, kelvin
+inline constexpr std::size_t kPercentageUsedAt = 5;        // one byte
+inline constexpr std::size_t kDataUnitsWrittenAt = 48;
+inline constexpr std::size_t kPowerOnHoursAt = 128;
+inline constexpr std::size_t kUnsafeShutdownsAt = 144;
+inline constexpr std::size_t kMediaErrorsAt = 160;
+inline constexpr std::size_t kCounterSize = 16;
+inline constexpr std::size_t kSize = 512;
+static_assert(kMediaErrorsAt + kCounterSize <= kSize);
+}  // namespace nvme_health_log
 
 // ATA_PASS_THROUGH_EX, the input and output of IOCTL_ATA_PASS_THROUGH; a data-in command's
 // data goes where DataBufferOffset says, in the same buffer.
@@ -112,7 +134,11 @@ inline constexpr std::size_t kCommand = 6;  // sent
 inline constexpr std::size_t kStatus = 6;   // returned
 inline constexpr std::size_t kReserved = 7;
 inline constexpr std::size_t kSize = 8;
+static_assert(kReserved + 1 == kSize);
 }  // namespace ata_task_file
+static_assert(ata_pass_through_ex::kPreviousTaskFileAt + ata_task_file::kSize ==
+              ata_pass_through_ex::kCurrentTaskFileAt);
+static_assert(ata_pass_through_ex::kCurrentTaskFileAt + ata_task_file::kSize == ata_pass_through_ex::kSize);
 
 inline constexpr std::uint8_t kAtaStatusErr = 0x01;
 

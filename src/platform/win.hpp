@@ -8,6 +8,7 @@
 // nothing throws across the interface. A call that reports failure through its result sets the
 // calling thread's last error (set_last_error), exactly as the Windows call would.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -69,6 +70,13 @@ inline constexpr std::uint32_t kDigcfDeviceInterface = 0x10;
 inline constexpr std::uint32_t kDeviceInterfaceDataSize = 32;   // SP_DEVICE_INTERFACE_DATA.cbSize
 inline constexpr std::uint32_t kDevInfoDataSize = 32;           // SP_DEVINFO_DATA.cbSize
 inline constexpr std::uint32_t kDeviceInterfaceDetailSize = 8;  // its cbSize in a 64-bit process
+// SP_DEVICE_INTERFACE_DETAIL_DATA_W, passed as bytes: its cbSize field (32 bits, the fixed
+// part's size above, not the buffer's), then the device path's 0-terminated UTF-16LE units.
+namespace device_interface_detail_data {
+inline constexpr std::size_t kCbSizeAt = 0;
+inline constexpr std::size_t kDevicePathAt = 4;
+static_assert(kDevicePathAt + sizeof(char16_t) <= kDeviceInterfaceDetailSize);
+}  // namespace device_interface_detail_data
 inline constexpr std::uint32_t kSpdrpDeviceDesc = 0x0;
 inline constexpr std::uint32_t kSpdrpHardwareId = 0x1;
 inline constexpr std::uint32_t kDicsFlagGlobal = 0x1;
@@ -87,6 +95,7 @@ struct DeviceInterfaceData {
     std::uint32_t flags = 0;
     std::uint64_t reserved = 0;
 };
+static_assert(sizeof(DeviceInterfaceData) == kDeviceInterfaceDataSize);
 
 // SP_DEVINFO_DATA (32 bytes in a 64-bit process).
 struct DevInfoData {
@@ -95,6 +104,7 @@ struct DevInfoData {
     std::uint32_t dev_inst = 0;
     std::uint64_t reserved = 0;
 };
+static_assert(sizeof(DevInfoData) == kDevInfoDataSize);
 
 class DeviceSetup {
 public:
@@ -105,7 +115,7 @@ public:
     virtual bool enum_device_interfaces(DevInfoSet set, const Guid& interface_guid, std::uint32_t index,
                                         DeviceInterfaceData* data) = 0;
     // SetupDiGetDeviceInterfaceDetailW: detail is the raw SP_DEVICE_INTERFACE_DETAIL_DATA_W
-    // buffer, whose first four bytes hold its cbSize field; the device path follows at offset 4.
+    // buffer (device_interface_detail_data above).
     virtual bool get_device_interface_detail(DevInfoSet set, const DeviceInterfaceData& data,
                                              std::span<std::uint8_t> detail, std::uint32_t* required_size,
                                              DevInfoData* device) = 0;

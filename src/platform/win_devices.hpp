@@ -37,9 +37,7 @@ inline constexpr std::uint32_t kBusTypeFileBackedVirtual = 15;
 inline constexpr std::uint32_t kBusTypeSpaces = 16;
 inline constexpr std::uint32_t kBusTypeNvme = 17;
 
-// Battery control codes: QUERY_TAG takes a 4-byte wait time and answers the 4-byte tag;
-// QUERY_INFORMATION takes {tag, level, rate} (12 bytes); QUERY_STATUS takes BATTERY_WAIT_STATUS
-// (20 bytes) and answers BATTERY_STATUS (16 bytes: power state, capacity, voltage, rate).
+// Battery control codes; the records they exchange are in platform/battery_class_records.hpp.
 inline constexpr std::uint32_t kIoctlBatteryQueryTag = 0x294040;
 inline constexpr std::uint32_t kIoctlBatteryQueryInformation = 0x294044;
 inline constexpr std::uint32_t kIoctlBatteryQueryStatus = 0x29404C;
@@ -47,7 +45,6 @@ inline constexpr std::uint32_t kBatteryInformationLevel = 0;
 inline constexpr std::uint32_t kBatteryDeviceNameLevel = 4;
 inline constexpr std::uint32_t kBatteryManufactureNameLevel = 6;
 inline constexpr std::uint32_t kBatterySerialNumberLevel = 8;
-inline constexpr std::uint32_t kBatteryInformationSize = 36;  // BATTERY_INFORMATION
 inline constexpr std::uint32_t kBatterySystemBattery = 0x80000000;
 inline constexpr std::uint32_t kBatteryCapacityRelative = 0x40000000;
 inline constexpr std::uint32_t kBatteryUnknownCapacity = 0xFFFFFFFF;
@@ -91,14 +88,9 @@ inline constexpr std::uint32_t kOutputTechnologyInternal = 0x80000000;
 inline constexpr std::uint32_t kModeInfoTypeSource = 1;
 inline constexpr std::uint32_t kModeInfoTypeTarget = 2;
 inline constexpr std::uint32_t kPathModeIdxInvalid = 0xFFFFFFFF;
-// DisplayConfigGetDeviceInfo request for DISPLAYCONFIG_TARGET_DEVICE_NAME (420 bytes): header
-// {type u32, size u32, adapter id (low u32, high i32), target id u32} = 20 bytes, flags u32,
-// output technology u32, EDID manufacturer u16, EDID product u16, connector instance u32, the
-// friendly name (64 units) at byte 36 and the monitor device path (128 units) at byte 164.
+// The DisplayConfigGetDeviceInfo request type for a target's name; its packet is in
+// platform/display_config_records.hpp.
 inline constexpr std::uint32_t kDeviceInfoGetTargetName = 2;
-inline constexpr std::uint32_t kTargetDeviceNameSize = 420;
-inline constexpr std::uint32_t kTargetDeviceNameFriendlyOffset = 36;
-inline constexpr std::uint32_t kTargetDeviceNamePathOffset = 164;
 
 struct Luid {
     std::uint32_t low_part = 0;

@@ -19,6 +19,11 @@ namespace {
 using zorvan::testing::committed_sys_root;
 using zorvan::testing::SysTree;
 
+// DISPLAYCONFIG_TARGET_DEVICE_NAME as this test reads it, apart from the backend's declaration:
+// 420 bytes, the monitor device path at byte 164.
+constexpr std::uint32_t kTargetNameSize = 420;
+constexpr std::size_t kTargetNamePathAt = 164;
+
 std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
     std::uint32_t v = 0;
     std::memcpy(&v, b.data() + at, 4);
@@ -165,12 +170,12 @@ Query query(Platform& p, std::uint32_t flags) {
 }
 
 std::optional<std::string> target_path(Platform& p, const DisplayConfigPathTarget& t) {
-    std::vector<std::uint8_t> packet = u32s({kDeviceInfoGetTargetName, kTargetDeviceNameSize, t.adapter_id.low_part,
+    std::vector<std::uint8_t> packet = u32s({kDeviceInfoGetTargetName, kTargetNameSize, t.adapter_id.low_part,
                                              static_cast<std::uint32_t>(t.adapter_id.high_part), t.id});
-    packet.resize(kTargetDeviceNameSize);
+    packet.resize(kTargetNameSize);
     if (p.display.display_config_get_device_info(packet) != 0) return std::nullopt;
     EXPECT_EQ(u32_at(packet, 24), t.output_technology);
-    return base::from_utf16(base::utf16le_units(std::span(packet).subspan(kTargetDeviceNamePathOffset, 256)));
+    return base::from_utf16(base::utf16le_units(std::span(packet).subspan(kTargetNamePathAt, 256)));
 }
 
 TEST(LinuxDisplayConfig, ConnectorsArePathsAndTheirNamesLeadToTheEdid) {
@@ -242,13 +247,13 @@ TEST(LinuxDisplayConfig, RefusedRequests) {
     EXPECT_EQ(p.display.query_display_config(kQdcAllPaths, &n_paths, paths.data(), &n_modes, modes.data()), 122);
 
     std::vector<std::uint8_t> packet = u32s({kDeviceInfoGetTargetName, 400, 1, 0, 2});
-    packet.resize(kTargetDeviceNameSize);
+    packet.resize(kTargetNameSize);
     EXPECT_EQ(p.display.display_config_get_device_info(packet), 87);  // wrong size field
     std::vector<std::uint8_t> other = u32s({1, 84, 1, 0, 2});
     other.resize(84);
     EXPECT_EQ(p.display.display_config_get_device_info(other), 50);  // a source name: not answered
-    packet = u32s({kDeviceInfoGetTargetName, kTargetDeviceNameSize, 1, 0, 9});
-    packet.resize(kTargetDeviceNameSize);
+    packet = u32s({kDeviceInfoGetTargetName, kTargetNameSize, 1, 0, 9});
+    packet.resize(kTargetNameSize);
     EXPECT_EQ(p.display.display_config_get_device_info(packet), 87);  // no such target
 }
 

@@ -200,7 +200,7 @@ std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> values) {
 void add_battery(FakePlatform& f, const std::string& path, std::uint32_t caps, std::uint32_t power_state,
                  std::int32_t rate_mw, std::uint32_t tag = 7) {
     f.setup.add_interface(win::kGuidDevclassBattery, path);
-    std::vector<std::uint8_t> info(win::kBatteryInformationSize, 0);
+    std::vector<std::uint8_t> info(36, 0);  // BATTERY_INFORMATION, the capabilities first
     std::memcpy(info.data(), &caps, 4);
     f.files.add_device(path)
         .reply(win::kIoctlBatteryQueryTag, le32({tag}))

@@ -1,21 +1,13 @@
 #include "platform/fake/fake_display.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/text.hpp"
+#include "platform/display_config_records.hpp"
+#include "platform/le_bytes.hpp"
 #include "platform/wide.hpp"
 
 namespace zorvan::win::fake {
-
-namespace {
-std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-void set_u32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-}  // namespace
 
 void FakeDisplayConfig::set_topology(std::uint32_t flags, FakeTopology topology) {
     std::lock_guard lock(mutex_);
@@ -60,22 +52,25 @@ std::int32_t FakeDisplayConfig::query_display_config(std::uint32_t flags, std::u
 }
 
 std::int32_t FakeDisplayConfig::display_config_get_device_info(std::span<std::uint8_t> packet) {
+    namespace header = display_config_device_info_header;
+    namespace layout = display_config_target_device_name;
     std::lock_guard lock(mutex_);
-    if (packet.size() < 20) return static_cast<std::int32_t>(kErrorInvalidParameter);
-    const std::uint32_t type = get_u32(packet, 0);
-    const std::uint32_t size = get_u32(packet, 4);
+    if (packet.size() < header::kSize) return static_cast<std::int32_t>(kErrorInvalidParameter);
+    const std::uint32_t type = le_u32(packet, header::kTypeAt);
+    const std::uint32_t size = le_u32(packet, header::kSizeAt);
     if (type != kDeviceInfoGetTargetName) return static_cast<std::int32_t>(kErrorNotSupported);
-    if (size != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
+    if (size != layout::kSize || packet.size() < layout::kSize) {
         return static_cast<std::int32_t>(kErrorInvalidParameter);
     }
-    const auto key =
-        std::make_tuple(get_u32(packet, 8), static_cast<std::int32_t>(get_u32(packet, 12)), get_u32(packet, 16));
+    const auto key = std::make_tuple(le_u32(packet, header::kAdapterIdLowAt),
+                                     static_cast<std::int32_t>(le_u32(packet, header::kAdapterIdHighAt)),
+                                     le_u32(packet, header::kIdAt));
     auto it = names_.find(key);
     if (it == names_.end()) return static_cast<std::int32_t>(kErrorInvalidParameter);
     if (it->second.error != 0) return it->second.error;
-    std::fill(packet.begin() + 20, packet.begin() + kTargetDeviceNameSize, 0);
-    set_u32(packet, 24, it->second.technology);
-    put_wide_z(packet.data() + kTargetDeviceNamePathOffset, it->second.path, 128);
+    std::fill(packet.begin() + header::kSize, packet.begin() + layout::kSize, 0);
+    put_le<std::uint32_t>(packet, layout::kOutputTechnologyAt, it->second.technology);
+    put_wide_z(packet.data() + layout::kMonitorDevicePathAt, it->second.path, layout::kMonitorDevicePathUnits);
     return 0;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/linux/batteries.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/text.hpp"
+#include "platform/battery_class_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "platform/linux/battery_records.hpp"
 #include "platform/linux/power_supplies.hpp"
@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::u16string_view kPathStart = u"\\\\?\\ACPI#PNP0C0A#";
 constexpr std::u16string_view kPathEnd = u"#{72631e54-78a4-11d0-bcf7-00aa00b7b32a}";
-
-constexpr std::size_t kTagSize = 4;
-constexpr std::size_t kQueryInformationSize = 12;
-constexpr std::size_t kWaitStatusSize = 20;
-constexpr std::size_t kStatusSize = 16;
 
 // The system battery of that name, whatever the case of the letters asked for.
 std::optional<PowerSupply> find_battery(const SysRoot& root, std::string_view name) {
@@ -49,21 +44,25 @@ public:
         const std::uint32_t tag = battery_tag(supply_, readings);
         switch (code) {
             case kIoctlBatteryQueryTag: {
-                if (in.size() < kTagSize) return fail_with(kErrorInvalidParameter);
-                std::vector<std::uint8_t> reply(kTagSize);
-                std::memcpy(reply.data(), &tag, kTagSize);
+                namespace layout = battery_query_tag;
+                if (in.size() < layout::kSize) return fail_with(kErrorInvalidParameter);
+                std::vector<std::uint8_t> reply(layout::kSize);
+                put_le<std::uint32_t>(reply, layout::kTagAt, tag);
                 return answer(reply, output, bytes_returned);
             }
             case kIoctlBatteryQueryInformation: {
-                if (in.size() < kQueryInformationSize) return fail_with(kErrorInvalidParameter);
-                if (tag == 0 || le_u32(in, 0) != tag) return fail_with(kErrorFileNotFound);  // another battery now
-                auto reply = information(le_u32(in, 4), readings);
+                namespace layout = battery_query_information;
+                if (in.size() < layout::kSize) return fail_with(kErrorInvalidParameter);
+                // A tag that is not the slot's names a battery no longer there.
+                if (tag == 0 || le_u32(in, layout::kBatteryTagAt) != tag) return fail_with(kErrorFileNotFound);
+                auto reply = information(le_u32(in, layout::kInformationLevelAt), readings);
                 if (!reply) return fail_with(kErrorInvalidFunction);
                 return answer(*reply, output, bytes_returned);
             }
             case kIoctlBatteryQueryStatus: {
-                if (in.size() < kWaitStatusSize) return fail_with(kErrorInvalidParameter);
-                if (tag == 0 || le_u32(in, 0) != tag) return fail_with(kErrorFileNotFound);
+                namespace layout = battery_wait_status;
+                if (in.size() < layout::kSize) return fail_with(kErrorInvalidParameter);
+                if (tag == 0 || le_u32(in, layout::kBatteryTagAt) != tag) return fail_with(kErrorFileNotFound);
                 return answer(battery_status_record(readings, on_external_power(root_)), output, bytes_returned);
             }
             default: return fail_with(kErrorInvalidFunction);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/battery_class_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "platform/win.hpp"
 
@@ -121,7 +122,8 @@ std::string chemistry_of(std::string_view technology) {
 }
 
 std::vector<std::uint8_t> battery_information_record(const BatteryReadings& r) {
-    std::vector<std::uint8_t> out(kBatteryInformationSize, 0);
+    namespace layout = battery_information;
+    std::vector<std::uint8_t> out(layout::kSize, 0);
     std::uint32_t capabilities = kBatterySystemBattery;
     std::optional<std::uint32_t> designed;
     std::optional<std::uint32_t> full;
@@ -140,20 +142,22 @@ std::vector<std::uint8_t> battery_information_record(const BatteryReadings& r) {
             full = 100;
             break;
     }
-    put_le<std::uint32_t>(out, 0, capabilities);
-    out[4] = kRechargeable;
+    put_le<std::uint32_t>(out, layout::kCapabilitiesAt, capabilities);
+    out[layout::kTechnologyAt] = kRechargeable;
     const std::string chemistry = chemistry_of(r.technology);
-    std::memcpy(out.data() + 8, chemistry.data(), std::min<std::size_t>(chemistry.size(), 4));
-    put_le<std::uint32_t>(out, 12, designed.value_or(kBatteryUnknownCapacity));
-    put_le<std::uint32_t>(out, 16, full.value_or(kBatteryUnknownCapacity));
+    std::memcpy(out.data() + layout::kChemistryAt, chemistry.data(),
+                std::min<std::size_t>(chemistry.size(), layout::kChemistrySize));
+    put_le<std::uint32_t>(out, layout::kDesignedCapacityAt, designed.value_or(kBatteryUnknownCapacity));
+    put_le<std::uint32_t>(out, layout::kFullChargedCapacityAt, full.value_or(kBatteryUnknownCapacity));
     const std::int64_t cycles = r.cycle_count.value_or(0);
-    put_le<std::uint32_t>(out, 32,
+    put_le<std::uint32_t>(out, layout::kCycleCountAt,
                           cycles < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(cycles, 0xFFFFFFFF)));
     return out;
 }
 
 std::vector<std::uint8_t> battery_status_record(const BatteryReadings& r, bool external_power) {
-    std::vector<std::uint8_t> out(16, 0);
+    namespace layout = battery_status;
+    std::vector<std::uint8_t> out(layout::kSize, 0);
     std::uint32_t state = external_power ? kBatteryPowerOnLine : 0;
     const bool discharging = r.status == "Discharging";
     const bool charging = r.status == "Charging";
@@ -182,10 +186,10 @@ std::vector<std::uint8_t> battery_status_record(const BatteryReadings& r, bool e
             std::memcpy(&rate, &signed_rate, 4);
         }
     }
-    put_le<std::uint32_t>(out, 0, state);
-    put_le<std::uint32_t>(out, 4, capacity.value_or(kBatteryUnknownCapacity));
-    put_le<std::uint32_t>(out, 8, milli(r.voltage_now).value_or(kVoltageUnknown));
-    put_le<std::uint32_t>(out, 12, rate);
+    put_le<std::uint32_t>(out, layout::kPowerStateAt, state);
+    put_le<std::uint32_t>(out, layout::kCapacityAt, capacity.value_or(kBatteryUnknownCapacity));
+    put_le<std::uint32_t>(out, layout::kVoltageAt, milli(r.voltage_now).value_or(kVoltageUnknown));
+    put_le<std::uint32_t>(out, layout::kRateAt, rate);
     return out;
 }
 

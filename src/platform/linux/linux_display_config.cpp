@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/text.hpp"
+#include "platform/display_config_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "platform/linux/drm_connectors.hpp"
 #include "platform/linux/drm_modes.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr std::uint32_t kQdcDatabaseCurrent = 0x4;
 constexpr std::uint32_t kPathActive = 0x1;
-constexpr std::size_t kRequestHeaderSize = 20;
-constexpr std::size_t kMonitorPathUnits = 128;
 
 Luid adapter_of(const DrmConnector& c) { return Luid{c.card_number + 1, 0}; }
 
@@ -102,20 +101,23 @@ std::int32_t LinuxDisplayConfig::query_display_config(std::uint32_t flags, std::
 }
 
 std::int32_t LinuxDisplayConfig::display_config_get_device_info(std::span<std::uint8_t> packet) {
-    if (packet.size() < kRequestHeaderSize) return status(kErrorInvalidParameter);
-    if (le_u32(packet, 0) != kDeviceInfoGetTargetName) return status(kErrorNotSupported);
-    if (le_u32(packet, 4) != kTargetDeviceNameSize || packet.size() < kTargetDeviceNameSize) {
+    namespace header = display_config_device_info_header;
+    namespace layout = display_config_target_device_name;
+    if (packet.size() < header::kSize) return status(kErrorInvalidParameter);
+    if (le_u32(packet, header::kTypeAt) != kDeviceInfoGetTargetName) return status(kErrorNotSupported);
+    if (le_u32(packet, header::kSizeAt) != layout::kSize || packet.size() < layout::kSize) {
         return status(kErrorInvalidParameter);
     }
-    const Luid adapter{le_u32(packet, 8), static_cast<std::int32_t>(le_u32(packet, 12))};
-    const std::uint32_t target = le_u32(packet, 16);
+    const Luid adapter{le_u32(packet, header::kAdapterIdLowAt),
+                       static_cast<std::int32_t>(le_u32(packet, header::kAdapterIdHighAt))};
+    const std::uint32_t target = le_u32(packet, header::kIdAt);
     for (const auto& [c, target_id] : with_target_ids(list_drm_connectors(root_))) {
         if (adapter_of(c) != adapter || target_id != target) continue;
-        std::fill(packet.begin() + kRequestHeaderSize, packet.begin() + kTargetDeviceNameSize, 0);
-        put_le<std::uint32_t>(packet, 24, output_technology(c.kind));
-        put_le<std::uint32_t>(packet, 32, c.kind_number);  // the connector instance
-        put_wide_z(packet.data() + kTargetDeviceNamePathOffset, base::to_utf16(monitor_device_path(c)),
-                   kMonitorPathUnits);
+        std::fill(packet.begin() + header::kSize, packet.begin() + layout::kSize, 0);
+        put_le<std::uint32_t>(packet, layout::kOutputTechnologyAt, output_technology(c.kind));
+        put_le<std::uint32_t>(packet, layout::kConnectorInstanceAt, c.kind_number);
+        put_wide_z(packet.data() + layout::kMonitorDevicePathAt, base::to_utf16(monitor_device_path(c)),
+                   layout::kMonitorDevicePathUnits);
         return 0;
     }
     return status(kErrorInvalidParameter);  // no such adapter or target

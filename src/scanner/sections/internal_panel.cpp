@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "platform/display_config_records.hpp"
 #include "platform/le_bytes.hpp"
 #include "scanner/windows/error_text.hpp"
 
 namespace zorvan::scanner {
 
 namespace {
-
-constexpr std::size_t kMaxDevicePathUnits = 128;
 
 bool is_built_in(std::uint32_t technology) {
     return technology == win::kOutputTechnologyInternal || technology == win::kOutputTechnologyLvds ||
@@ -22,16 +21,18 @@ bool is_built_in(std::uint32_t technology) {
 // DisplayConfigGetDeviceInfo for the target's name; its monitor device path, or none when the
 // request fails.
 std::optional<std::string> target_device_path(win::DisplayConfig& display, const win::DisplayConfigPathTarget& t) {
-    std::array<std::uint8_t, win::kTargetDeviceNameSize> packet{};
-    win::put_le<std::uint32_t>(packet, 0, win::kDeviceInfoGetTargetName);
-    win::put_le<std::uint32_t>(packet, 4, win::kTargetDeviceNameSize);
-    win::put_le<std::uint32_t>(packet, 8, t.adapter_id.low_part);
-    win::put_le<std::uint32_t>(packet, 12, static_cast<std::uint32_t>(t.adapter_id.high_part));
-    win::put_le<std::uint32_t>(packet, 16, t.id);
+    namespace header = win::display_config_device_info_header;
+    namespace layout = win::display_config_target_device_name;
+    std::array<std::uint8_t, layout::kSize> packet{};
+    win::put_le<std::uint32_t>(packet, header::kTypeAt, win::kDeviceInfoGetTargetName);
+    win::put_le<std::uint32_t>(packet, header::kSizeAt, static_cast<std::uint32_t>(layout::kSize));
+    win::put_le<std::uint32_t>(packet, header::kAdapterIdLowAt, t.adapter_id.low_part);
+    win::put_le<std::uint32_t>(packet, header::kAdapterIdHighAt, static_cast<std::uint32_t>(t.adapter_id.high_part));
+    win::put_le<std::uint32_t>(packet, header::kIdAt, t.id);
     if (display.display_config_get_device_info(packet) != 0) return std::nullopt;
-    const std::u16string units =
-        base::utf16le_units(std::span(packet).subspan(win::kTargetDeviceNamePathOffset, kMaxDevicePathUnits * 2));
-    return base::wide_to_string(units, kMaxDevicePathUnits);
+    const std::u16string units = base::utf16le_units(
+        std::span(packet).subspan(layout::kMonitorDevicePathAt, layout::kMonitorDevicePathUnits * 2));
+    return base::wide_to_string(units, layout::kMonitorDevicePathUnits);
 }
 
 }  // namespace

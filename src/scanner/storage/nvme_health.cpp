@@ -11,6 +11,7 @@ namespace {
 
 namespace query = win::storage_property_query;
 namespace protocol = win::storage_protocol_specific_data;
+namespace health = win::nvme_health_log;
 
 // The protocol data's offset (relative to the protocol data) and length locate the log page;
 // the fields sit at the same place in the query and in the reply.
@@ -27,7 +28,7 @@ constexpr std::uint16_t kLowestKelvin = 223;
 constexpr std::uint16_t kHighestKelvin = 423;
 
 std::uint64_t capped_counter(std::span<const std::uint8_t> log, std::size_t at) {
-    const U128 value = u128_from_le(log.subspan(at, 16));
+    const U128 value = u128_from_le(log.subspan(at, health::kCounterSize));
     return value.high != 0 || value.low >= kCounterCap ? kCounterCap : value.low;
 }
 
@@ -59,16 +60,15 @@ std::optional<std::span<const std::uint8_t>> nvme_log_in_reply(std::span<const s
 Smart smart_from_nvme_log(std::span<const std::uint8_t> log) {
     Smart s;
     if (log.size() < kHealthLogSize) return s;  // not a whole page: nothing is read from it
-    s.critical_warning = log[0];
-    const std::uint16_t kelvin = win::le_u16(log, 1);
+    s.critical_warning = log[health::kCriticalWarningAt];
+    const std::uint16_t kelvin = win::le_u16(log, health::kCompositeTemperatureAt);
     if (kelvin >= kLowestKelvin && kelvin <= kHighestKelvin) s.temperature_c = static_cast<std::int32_t>(kelvin) - 273;
-    s.percentage_used = log[5];
-    if (const auto bytes = u128_times(u128_from_le(log.subspan(48, 16)), kBytesPerDataUnit)) {
-        s.bytes_written = u128_decimal(*bytes);
-    }
-    s.power_on_hours = capped_counter(log, 128);
-    s.unsafe_shutdowns = capped_counter(log, 144);
-    s.media_errors = capped_counter(log, 160);
+    s.percentage_used = log[health::kPercentageUsedAt];
+    const U128 units_written = u128_from_le(log.subspan(health::kDataUnitsWrittenAt, health::kCounterSize));
+    if (const auto bytes = u128_times(units_written, kBytesPerDataUnit)) s.bytes_written = u128_decimal(*bytes);
+    s.power_on_hours = capped_counter(log, health::kPowerOnHoursAt);
+    s.unsafe_shutdowns = capped_counter(log, health::kUnsafeShutdownsAt);
+    s.media_errors = capped_counter(log, health::kMediaErrorsAt);
     return s;
 }
 

@@ -8,12 +8,13 @@
 #include <optional>
 #include <span>
 
+#include "platform/drive_records.hpp"
 #include "scanner/model/report.hpp"
 
 namespace zorvan::scanner {
 
-inline constexpr std::size_t kHealthRequestSize = 560;  // the buffer both drive requests use
-inline constexpr std::size_t kHealthLogSize = 512;      // the log page, the ATA data sector
+inline constexpr std::size_t kHealthRequestSize = 560;                      // the buffer both drive requests use
+inline constexpr std::size_t kHealthLogSize = win::nvme_health_log::kSize;  // the log page, the ATA data sector
 
 // The query and its STORAGE_PROTOCOL_SPECIFIC_DATA: NVMe, log page 2, the data 40 bytes after
 // the protocol data, 512 bytes long. The same buffer takes the reply.

@@ -3,16 +3,19 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "platform/battery_class_records.hpp"
 #include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
 
 namespace {
 
-constexpr std::size_t kTagSize = 4;
-constexpr std::size_t kQueryInformationSize = 12;  // tag, level, rate
-constexpr std::size_t kWaitStatusSize = 20;        // tag, timeout, power state, low, high
-constexpr std::size_t kStatusSize = 16;
+namespace query_tag = win::battery_query_tag;
+namespace query_information = win::battery_query_information;
+namespace information = win::battery_information;
+namespace wait_status = win::battery_wait_status;
+namespace status_record = win::battery_status;
+
 constexpr std::size_t kStringBufferSize = 256;
 constexpr std::size_t kStringLimit = 64;
 
@@ -26,37 +29,37 @@ BatteryReply<std::uint32_t> request(win::Files& files, win::Handle battery, std:
     return returned;
 }
 
-std::array<std::uint8_t, kQueryInformationSize> information_query(std::uint32_t tag, std::uint32_t level) {
-    std::array<std::uint8_t, kQueryInformationSize> query{};
-    win::put_le<std::uint32_t>(query, 0, tag);
-    win::put_le<std::uint32_t>(query, 4, level);
+std::array<std::uint8_t, query_information::kSize> information_query(std::uint32_t tag, std::uint32_t level) {
+    std::array<std::uint8_t, query_information::kSize> query{};
+    win::put_le<std::uint32_t>(query, query_information::kBatteryTagAt, tag);
+    win::put_le<std::uint32_t>(query, query_information::kInformationLevelAt, level);
     return query;  // rate 0
 }
 
 }  // namespace
 
 std::optional<BatteryInformation> parse_battery_information(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < win::kBatteryInformationSize) return std::nullopt;
+    if (bytes.size() < information::kSize) return std::nullopt;
     BatteryInformation info;
-    info.capabilities = win::le_u32(bytes, 0);
-    info.technology = bytes[4];
-    std::copy_n(bytes.begin() + 8, 4, info.chemistry.begin());
-    info.designed_capacity = win::le_u32(bytes, 12);
-    info.full_charged_capacity = win::le_u32(bytes, 16);
-    info.default_alert1 = win::le_u32(bytes, 20);
-    info.default_alert2 = win::le_u32(bytes, 24);
-    info.critical_bias = win::le_u32(bytes, 28);
-    info.cycle_count = win::le_u32(bytes, 32);
+    info.capabilities = win::le_u32(bytes, information::kCapabilitiesAt);
+    info.technology = bytes[information::kTechnologyAt];
+    std::copy_n(bytes.begin() + information::kChemistryAt, information::kChemistrySize, info.chemistry.begin());
+    info.designed_capacity = win::le_u32(bytes, information::kDesignedCapacityAt);
+    info.full_charged_capacity = win::le_u32(bytes, information::kFullChargedCapacityAt);
+    info.default_alert1 = win::le_u32(bytes, information::kDefaultAlert1At);
+    info.default_alert2 = win::le_u32(bytes, information::kDefaultAlert2At);
+    info.critical_bias = win::le_u32(bytes, information::kCriticalBiasAt);
+    info.cycle_count = win::le_u32(bytes, information::kCycleCountAt);
     return info;
 }
 
 std::optional<BatteryStatus> parse_battery_status(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kStatusSize) return std::nullopt;
+    if (bytes.size() < status_record::kSize) return std::nullopt;
     BatteryStatus status;
-    status.power_state = win::le_u32(bytes, 0);
-    status.capacity = win::le_u32(bytes, 4);
-    status.voltage = win::le_u32(bytes, 8);
-    status.rate = static_cast<std::int32_t>(win::le_u32(bytes, 12));
+    status.power_state = win::le_u32(bytes, status_record::kPowerStateAt);
+    status.capacity = win::le_u32(bytes, status_record::kCapacityAt);
+    status.voltage = win::le_u32(bytes, status_record::kVoltageAt);
+    status.rate = static_cast<std::int32_t>(win::le_u32(bytes, status_record::kRateAt));
     return status;
 }
 
@@ -67,25 +70,26 @@ win::Handle open_battery(win::Files& files, std::string_view path) {
 }
 
 BatteryReply<std::uint32_t> query_battery_tag(win::Files& files, win::Handle battery) {
-    const std::array<std::uint8_t, kTagSize> wait{};  // do not wait for a battery to arrive
-    std::array<std::uint8_t, kTagSize> tag{};
-    auto got = request(files, battery, win::kIoctlBatteryQueryTag, wait, tag, kTagSize);
+    const std::array<std::uint8_t, query_tag::kSize> wait{};  // do not wait for a battery to arrive
+    std::array<std::uint8_t, query_tag::kSize> tag{};
+    auto got = request(files, battery, win::kIoctlBatteryQueryTag, wait, tag, tag.size());
     if (!got) return base::make_err(got.error());
-    return win::le_u32(tag, 0);
+    return win::le_u32(tag, query_tag::kTagAt);
 }
 
 BatteryReply<BatteryInformation> query_battery_information(win::Files& files, win::Handle battery, std::uint32_t tag) {
     const auto query = information_query(tag, win::kBatteryInformationLevel);
-    std::array<std::uint8_t, win::kBatteryInformationSize> record{};
+    std::array<std::uint8_t, information::kSize> record{};
     auto got = request(files, battery, win::kIoctlBatteryQueryInformation, query, record, record.size());
     if (!got) return base::make_err(got.error());
     return *parse_battery_information(record);
 }
 
 BatteryReply<BatteryStatus> query_battery_status(win::Files& files, win::Handle battery, std::uint32_t tag) {
-    std::array<std::uint8_t, kWaitStatusSize> wait{};
-    win::put_le<std::uint32_t>(wait, 0, tag);  // no timeout, no power state or capacity to wait for
-    std::array<std::uint8_t, kStatusSize> record{};
+    std::array<std::uint8_t, wait_status::kSize> wait{};
+    // No timeout, no power state or capacity to wait for.
+    win::put_le<std::uint32_t>(wait, wait_status::kBatteryTagAt, tag);
+    std::array<std::uint8_t, status_record::kSize> record{};
     auto got = request(files, battery, win::kIoctlBatteryQueryStatus, wait, record, record.size());
     if (!got) return base::make_err(got.error());
     return *parse_battery_status(record);
