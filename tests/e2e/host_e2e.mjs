@@ -322,7 +322,7 @@ test("a claim link longer than any real one fails that send and keeps the histor
   run.server.proc.stdin.write("long-claim-url 5000000\n");
   await wait_for(() => run.server.lines.includes("next claim link has 5000000 bytes"));
   const refused = await d.call("invoke", "submit", {});
-  if (!refused.err || refused.err.kind !== "network" ||
+  if (!refused.err || refused.err.kind !== "badAnswer" ||
       !refused.err.detail.includes("invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes")) {
     throw new Error(`the fourth send: ${JSON.stringify(refused).slice(0, 300)}`);
   }
