@@ -1,5 +1,6 @@
 // Start of the page: theme first, then the guards against browser behaviour that has no place
-// in the app window, then the interface.
+// in the app window, then the interface, told whether the program loaded it again after the
+// page's process ended.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { install_drag_regions } from "./bridge/drag_region";
@@ -7,6 +8,7 @@ import { init_theme } from "./theme/theme";
 import { install_key_guards } from "./app/key_guards";
 import { install_motion_rest } from "./kit/motion_rest";
 import { AppShell } from "./app/AppShell";
+import { take_restart_mark } from "./app/restart_mark";
 import "./style/index.css";
 
 init_theme();
@@ -17,6 +19,6 @@ install_motion_rest(window);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppShell />
+    <AppShell restarted={take_restart_mark(window)} />
   </StrictMode>,
 );
