@@ -51,6 +51,8 @@ struct WebHost::State {
     PageRestarts restarts;
     guint after_end_source = 0;    // the pending reload, or close, after the page's process ended
     std::string page_lost_detail;  // set when the host gave up loading the page again
+    // The window leaves full screen and the top once the reloaded page stands (see on_load_changed).
+    bool free_window_on_load = false;
 };
 
 namespace {
@@ -368,12 +370,9 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     // The page's subscriptions ended with it; the new page makes its own.
     state.listened.clear();
     state.last_press.reset();
-    // A page that ended in the screen test leaves the window above the others in full screen,
-    // with nothing on the first screen to take it out again.
-    gtk_window_unfullscreen(GTK_WINDOW(state.window));
-    gtk_window_set_keep_above(GTK_WINDOW(state.window), FALSE);
     if (state.restarts.on_end(PageRestarts::Clock::now()) == PageRestarts::Decision::Reload) {
         std::fprintf(stderr, "zorvan: the page's process ended (%s); loading the page again\n", reason_name.c_str());
+        state.free_window_on_load = true;
     } else {
         state.page_lost_detail = "the page's process ended " + std::to_string(state.restarts.recent_ends()) +
                                  " times within " + std::to_string(PageRestarts::kWindow.count()) +
@@ -382,6 +381,18 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
         state.exit_code = kExitFatal;
     }
     if (!state.after_end_source) state.after_end_source = g_idle_add(after_page_ended, &state);
+}
+
+// A page that ended in the screen test leaves the window above the others in full screen, with
+// nothing on the first screen to take it out again. The window is freed once the reloaded page
+// stands: resized while the engine was still starting the page's new process, the composited
+// view could stay blank for good, which a resize of a running page never does.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || !state.free_window_on_load || !state.window) return;
+    state.free_window_on_load = false;
+    gtk_window_unfullscreen(GTK_WINDOW(state.window));
+    gtk_window_set_keep_above(GTK_WINDOW(state.window), FALSE);
 }
 
 // ---- drawing without compositing ------------------------------------------------------------
@@ -486,6 +497,7 @@ int WebHost::run() {
     g_signal_connect(state.view, "button-press-event", G_CALLBACK(on_view_press), &state);
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
     if (g_getenv("ZORVAN_TRACE_STARTUP")) trace_content_paint(state.view);
 
