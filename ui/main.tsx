@@ -1,5 +1,6 @@
 // Start of the page: theme first, then the guards against browser behaviour that has no place
-// in the app window and the one Escape handler, then the interface.
+// in the app window and the one Escape handler, then the interface, told whether the program
+// loaded it again after the page's process ended.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { install_drag_regions } from "./bridge/drag_region";
@@ -8,6 +9,7 @@ import { install_key_guards } from "./app/key_guards";
 import { install_escape_key } from "./kit/escape_layers";
 import { install_motion_rest } from "./kit/motion_rest";
 import { AppShell } from "./app/AppShell";
+import { take_restart_mark } from "./app/restart_mark";
 import "./style/index.css";
 
 init_theme();
@@ -19,6 +21,6 @@ install_motion_rest(window);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppShell />
+    <AppShell restarted={take_restart_mark(window)} />
   </StrictMode>,
 );

@@ -28,6 +28,9 @@ export const UiText = {
     maximize: "بزرگ کردن",
     restore: "اندازه‌ی قبلی",
     close: "بستن",
+    restarted: "نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد.",
+    restartedBody: "گزارش‌های ارسال‌شده سر جایشان هستند.",
+    dismiss: "بستن پیام",
   },
   theme: {
     label: "پوسته",

@@ -78,6 +78,11 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         });
         return decided.ok();
     };
+    // The window is gone by then; the program ends after the box with the fatal code.
+    options.page_lost = [](const std::string& detail) {
+        const auto box = app::page_lost_box(detail);
+        host::show_failure_box(box.caption, box.text, false);
+    };
     options.automation = automation_requested(platform);
     options.renderer_probe = std::move(renderer_probe);
 

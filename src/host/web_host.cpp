@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "host/call_channel.hpp"
 #include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
+#include "host/page_restarts.hpp"
 #include "host/rendering_path.hpp"
 #include "host/resize_border.hpp"
 #include "host/startup_trace.hpp"
@@ -44,6 +46,13 @@ struct WebHost::State {
     // once the pointer has moved on with the button held; the move is anchored at the press, so
     // the spot pressed stays under the pointer.
     std::optional<std::pair<int, int>> last_press;
+    // The page's address, and how often its process ended lately.
+    std::string start_uri;
+    PageRestarts restarts;
+    guint after_end_source = 0;    // the pending reload, or close, after the page's process ended
+    std::string page_lost_detail;  // set when the host gave up loading the page again
+    // The window leaves full screen and the top once the reloaded page stands (see on_load_changed).
+    bool free_window_on_load = false;
 };
 
 namespace {
@@ -320,11 +329,70 @@ gboolean on_view_press(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+// ---- when the page's process ends ----------------------------------------------------------
+
+// The page loaded again after its process ended carries this fragment: the page tells the person
+// the display was restarted and takes the mark off its address. A fragment never reaches the
+// scheme handler, so the same page is served.
+constexpr std::string_view kRestartedMark = "#restarted";
+
+std::string_view termination_reason_name(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "WEBKIT_WEB_PROCESS_CRASHED";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "WEBKIT_WEB_PROCESS_TERMINATED_BY_API";
+    }
+    return "an unknown reason";
+}
+
+// Runs from the main loop, not inside the engine's report of the end, which goes on using the
+// view after its handlers: loads the page again, or closes the window when the host gave up.
+gboolean after_page_ended(gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
-    std::fputs("zorvan: the web view's process ended\n", stderr);
-    state.exit_code = kExitFatal;
-    gtk_main_quit();
+    state.after_end_source = 0;
+    if (!state.window || !state.view) return G_SOURCE_REMOVE;
+    if (!state.page_lost_detail.empty()) {
+        gtk_widget_destroy(state.window);
+    } else {
+        webkit_web_view_load_uri(state.view, (state.start_uri + std::string(kRestartedMark)).c_str());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The window stays and shows the page again from its start; what the program holds (the history,
+// the last sent report, a command still running) lives here, not in the page. A call the old page
+// was waiting for is still answered when its command ends: the engine keeps the reply, and an
+// answer to a process that is gone goes nowhere.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (!state.window || !state.view || !state.page_lost_detail.empty()) return;
+    const std::string reason_name(termination_reason_name(reason));
+    // The page's subscriptions ended with it; the new page makes its own.
+    state.listened.clear();
+    state.last_press.reset();
+    if (state.restarts.on_end(PageRestarts::Clock::now()) == PageRestarts::Decision::Reload) {
+        std::fprintf(stderr, "zorvan: the page's process ended (%s); loading the page again\n", reason_name.c_str());
+        state.free_window_on_load = true;
+    } else {
+        state.page_lost_detail = "the page's process ended " + std::to_string(state.restarts.recent_ends()) +
+                                 " times within " + std::to_string(PageRestarts::kWindow.count()) +
+                                 " s (last: " + reason_name + ")";
+        std::fprintf(stderr, "zorvan: %s; giving up\n", state.page_lost_detail.c_str());
+        state.exit_code = kExitFatal;
+    }
+    if (!state.after_end_source) state.after_end_source = g_idle_add(after_page_ended, &state);
+}
+
+// A page that ended in the screen test leaves the window above the others in full screen, with
+// nothing on the first screen to take it out again. The window is freed once the reloaded page
+// stands: resized while the engine was still starting the page's new process, the composited
+// view could stay blank for good, which a resize of a running page never does.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& state = *static_cast<WebHost::State*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || !state.free_window_on_load || !state.window) return;
+    state.free_window_on_load = false;
+    gtk_window_unfullscreen(GTK_WINDOW(state.window));
+    gtk_window_set_keep_above(GTK_WINDOW(state.window), FALSE);
 }
 
 // ---- drawing without compositing ------------------------------------------------------------
@@ -429,6 +497,7 @@ int WebHost::run() {
     g_signal_connect(state.view, "button-press-event", G_CALLBACK(on_view_press), &state);
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
     if (g_getenv("ZORVAN_TRACE_STARTUP")) trace_content_paint(state.view);
 
@@ -475,8 +544,8 @@ int WebHost::run() {
         turn_off_view_transitions(view_settings);
     }
 
-    const std::string start = state.origin_prefix + settings.url;
-    webkit_web_view_load_uri(state.view, start.c_str());
+    state.start_uri = state.origin_prefix + settings.url;
+    webkit_web_view_load_uri(state.view, state.start_uri.c_str());
     gtk_widget_show_all(state.window);
     if (settings.focus) gtk_window_present(window);
 
@@ -485,6 +554,9 @@ int WebHost::run() {
         return kExitFatal;
     }
     gtk_main();
+    if (state.after_end_source) g_source_remove(state.after_end_source);
+    state.after_end_source = 0;
+    if (!state.page_lost_detail.empty() && state.options.page_lost) state.options.page_lost(state.page_lost_detail);
     return state.exit_code;
 }
 

@@ -25,6 +25,10 @@ struct HostOptions {
     CommandHandler commands;
     // Called once on the main thread after the window and its view exist; false is fatal.
     std::function<bool()> setup;
+    // Called on the main thread, once the window is gone, when the page's process kept ending and
+    // the host gave up loading the page again; detail says how often it ended and why. run() then
+    // returns kExitFatal.
+    std::function<void(const std::string& detail)> page_lost;
     // The renderer probe, started by the caller as early as it can (start_renderer_probe), so it
     // works while the view and the window are made; when null and the override variable names
     // no path, the host asks the display once it chooses the path.
@@ -40,6 +44,8 @@ public:
     ~WebHost();
 
     // Creates the window "main", calls the setup hook and runs the event loop; the exit code.
+    // When the page's process ends the window stays and loads the page again, from its start and
+    // with a mark the page reads to say so; see page_restarts.hpp for when it gives up.
     int run();
 
     struct State;

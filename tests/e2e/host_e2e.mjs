@@ -8,9 +8,11 @@ import os from "node:os";
 import path from "node:path";
 import { loadLaptop } from "../guest/machine.mjs";
 import {
-  CLAIM_CODE, click_button, click_on, go_home, publish, shown_view, text_of, uploaded_session, view_is, with_program,
+  CLAIM_CODE, click_button, click_on, go_home, publish, shown_view, text_of, uploaded_session, view_is, with_attached_program,
+  with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
+import { give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
 const binary = path.resolve(process.argv[2]);
@@ -499,18 +501,27 @@ async function run_tests(list, run, prefix = "") {
 await with_program(binary, reference_server, (run) => run_tests(tests, run));
 
 // The window tests, on a fresh window each time, drawn without compositing and composited (forced
-// by the override, on whatever OpenGL the display has), with a desktop whose theme they change.
+// by the override, on whatever OpenGL the display has), with a desktop whose theme they change;
+// the page's process is killed last, and then, on a program of its own, killed until it gives up.
 const tools = path.dirname(reference_server);
 for (const rendering of ["software", "hardware"]) {
   const settings = await start_desktop_settings(path.join(tools, "zorvan-xsettings"));
   const work = fs.mkdtempSync(path.join(os.tmpdir(), `zorvan-window-${rendering}-`));
   const failed_before = failed;
   try {
+    const grab = path.join(tools, "zorvan-screen-grab");
     await with_program(binary, reference_server, (run) => run_tests(
       window_tests.map(([name, fn]) => ({ name, fn })),
-      { ...run, settings, work, grab: path.join(tools, "zorvan-screen-grab") },
+      { ...run, settings, work, grab },
       `[${rendering}] `,
     ), { ZORVAN_RENDERING: rendering });
+    for (const list of [restart_tests, give_up_tests]) {
+      await with_attached_program(binary, reference_server, (run) => run_tests(
+        list.map(([name, fn]) => ({ name, fn })),
+        { ...run, work, grab },
+        `[${rendering}] `,
+      ), { ZORVAN_RENDERING: rendering });
+    }
   } finally {
     settings.stop();
   }

@@ -62,6 +62,39 @@ export async function with_program(binary, reference_server, body, extra_env = {
   }
 }
 
+// As with_program, but the test starts the program itself, with the web engine's remote inspector
+// on a loopback port, and the driver attaches to it: a driver session ends when the page's
+// process ends, and `run.driver.attach()` then drives the same program again. `run.program` is
+// the program's process and `run.log()` what it wrote to its error output so far.
+export async function with_attached_program(binary, reference_server, body, extra_env = {}) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
+  const server = await start_server(reference_server, ["--claim-code", CLAIM_CODE, "--verdict", JSON.stringify(CHANGED_VERDICT)]);
+  const data = path.join(home, "data");
+  const inspector = `127.0.0.1:${await free_port()}`;
+  const env = {
+    ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url, WEBKIT_INSPECTOR_SERVER: inspector,
+    ...extra_env,
+  };
+  const program = spawn(binary, [], { env, stdio: ["ignore", "inherit", "pipe"] });
+  let log = "";
+  program.stderr.on("data", (chunk) => {
+    log += chunk.toString();
+    process.stderr.write(chunk);
+  });
+  const driver = await Driver.start(env, [`--target=${inspector}`]);
+  try {
+    await wait_for(() => driver.attach().then(() => true, () => false), 30000, 500);
+    await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
+    const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
+    await body({ driver, server, program, log: () => log, data_folder: path.join(data, "app.zorvan.desktop"), shots });
+  } finally {
+    await driver.close();
+    program.kill();
+    server.proc.kill();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
 // The id of the session whose scan upload the stand-in printed after the first `seen` lines
 // (it prints what it received a moment later than it answers).
 export async function uploaded_session(server, seen) {

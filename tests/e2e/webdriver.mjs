@@ -27,9 +27,11 @@ export async function wait_for(check, timeout_ms = 10000, step_ms = 100) {
 }
 
 export class Driver {
-  static async start(env) {
+  // `args` adds to the driver's command line (`--target=IP:PORT` attaches it to a program the
+  // test started, see attach).
+  static async start(env, args = []) {
     const port = await free_port();
-    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env });
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`, ...args], { stdio: ["ignore", "ignore", "inherit"], env });
     const driver = new Driver(proc, `http://127.0.0.1:${port}`);
     await wait_for(async () => {
       try {
@@ -62,6 +64,23 @@ export class Driver {
     const value = await this.request("POST", "/session", {
       capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
     });
+    this.session = value.sessionId;
+    return value;
+  }
+
+  // A session on the program a driver started with --target drives (one started with the web
+  // engine's remote inspector on that address); the session before it, if any, is dropped. The
+  // engine ends a session when the page's process ends, and a new one drives the same program.
+  async attach() {
+    if (this.session) {
+      try {
+        await this.request("DELETE", `/session/${this.session}`);
+      } catch {
+        // already ended with the page's process
+      }
+      this.session = null;
+    }
+    const value = await this.request("POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } } });
     this.session = value.sessionId;
     return value;
   }

@@ -93,13 +93,13 @@ function shows_page_in(grab, theme, file) {
   return { ok: count > 100 && matches, count, sheet: point };
 }
 
-async function expect_painted(run, theme, what) {
+export async function expect_painted(run, theme, what, timeout = 8000) {
   let last;
   try {
     await wait_for(async () => {
       last = shows_page_in(run.grab, theme, `${run.work}/${what}.png`);
       return last.ok;
-    }, 8000, 250);
+    }, timeout, 250);
   } catch {
     throw new Error(`${what}: the window does not show the page in the ${theme} theme (${last.count} colours, sheet ${last.sheet}); see ${run.work}/${what}.png`);
   }

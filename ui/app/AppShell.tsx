@@ -1,6 +1,6 @@
 // The root of the page: the frame around the screens, and the view table that picks the screen
 // of the current view and wires its callbacks to the root's operations.
-import { useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { CommandBridge } from "../bridge/command_bridge";
 import { Logo } from "../kit/Logo";
 import { StepBar } from "../kit/StepBar";
@@ -23,6 +23,7 @@ import { CarePill, TargetPill } from "./ContextPill";
 import { FailureScreen } from "./FailureScreen";
 import { failure_routes } from "./failure_routes";
 import { Footer } from "./Footer";
+import { RestartNote } from "./RestartNote";
 import type { ShellState } from "./shell_state";
 import type { ScanReport } from "../scoring/scan_report";
 import { site_base } from "./site";
@@ -124,9 +125,15 @@ function CareView({ payload, onBack, onAgain }: { payload: ScanReport; onBack: (
   return <BatteryCareScreen report={report} onBack={onBack} onAgain={onAgain} />;
 }
 
-export function AppShell() {
+/** `restarted`: the program loaded the page again after the page's process ended. */
+export function AppShell({ restarted = false }: { restarted?: boolean }) {
   const { state, ops } = use_shell();
   const { view } = state;
+  // The note belongs to the first screen the reload shows: it goes once the person moves on.
+  const [restartNote, setRestartNote] = useState(restarted);
+  useEffect(() => {
+    if (view.name !== "welcome") setRestartNote(false);
+  }, [view.name]);
   const local = useMemo(() => (state.payload ? build_local_report(state.payload) : null), [state.payload]);
   const busy = is_busy_view(view);
   const siteBase = site_base(state.appInfo);
@@ -139,6 +146,7 @@ export function AppShell() {
         {UiText.brandLatin}
       </div>
       <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
+      {restartNote && <RestartNote onClose={() => setRestartNote(false)} />}
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button

@@ -24,4 +24,12 @@ FailureBox startup_failure_box(std::string_view error_text, const std::optional<
             std::string(kBoxCaption), kGeneralBoxStyle};
 }
 
+FailureBox page_lost_box(std::string_view detail) {
+    return {FailureBox::Kind::General,
+            "نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. می\u200Cتوانید آن را دوباره اجرا "
+            "کنید؛ اگر باز هم چنین شد، لطفاً این پیام را برای پشتیبانی زوروان بفرستید:\n\n" +
+                std::string(detail),
+            std::string(kBoxCaption), kGeneralBoxStyle};
+}
+
 }  // namespace zorvan::app

@@ -1,5 +1,6 @@
 #pragma once
-// What start-up tells the user when the host cannot be built: a Persian, right-to-left box.
+// What start-up tells the user when the host cannot be built, and what the program tells when its
+// window cannot keep showing the page: a Persian, right-to-left box.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,5 +25,9 @@ inline constexpr std::uint32_t kGeneralBoxStyle = 0x180010;  // ok, error, right
 
 // The runtime case applies when no runtime version is known, or the error mentions "webview".
 FailureBox startup_failure_box(std::string_view error_text, const std::optional<std::string>& runtime_version);
+
+// The box after the page's process ended again and again and the program gives up: it says the
+// display kept failing and that the program closes, with the host's detail for support.
+FailureBox page_lost_box(std::string_view detail);
 
 }  // namespace zorvan::app

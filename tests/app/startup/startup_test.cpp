@@ -57,6 +57,16 @@ TEST(StartupFailure, RuntimeCaseWhenVersionMissingOrErrorMentionsWebView) {
     EXPECT_EQ(za::kWebViewDownloadLink.size(), 49u);
 }
 
+TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingAndCarriesTheDetail) {
+    const auto box = za::page_lost_box("the page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)");
+    EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
+    EXPECT_EQ(box.style, 0x180010u);
+    EXPECT_EQ(box.caption, "زوروان");
+    EXPECT_TRUE(box.text.starts_with("نمایش زوروان چند بار پشت سر هم از کار افتاد")) << box.text;
+    EXPECT_NE(box.text.find("بسته می\u200Cشود"), std::string::npos);
+    EXPECT_TRUE(box.text.ends_with(":\n\nthe page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)"));
+}
+
 TEST(SetupHook, DecidesByWhichFilesExist) {
     int started = 0;
     const auto start = [&](za::FirstRunJob job) {

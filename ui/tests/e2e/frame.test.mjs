@@ -1,7 +1,8 @@
-// Browser tests of the frame: fonts, policy, footer, title bar, theme and key guards.
+// Browser tests of the frame: fonts, policy, footer, title bar, theme, key guards and the note
+// after the program loaded the page again.
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
-import { assert, calls, dist, equal, ops, test, wait_for } from "./harness.mjs";
+import { assert, calls, dist, equal, ops, snap, test, view_is, wait_for } from "./harness.mjs";
 
 test("the build holds exactly the six files the program embeds", async () => {
   const files = (await readdir(dist, { recursive: true, withFileTypes: true }))
@@ -212,6 +213,65 @@ test("reload and print keys stay swallowed, other keys pass, no context menu", a
   equal(seen.menus, [true], "context menu suppressed");
 });
 
+test("loaded again after its process ended, the page says so on its first screen until dismissed or left, never twice", async (page) => {
+  const note = page.getByTestId("restart-note");
+  await note.waitFor();
+  await view_is(page, "welcome");
+  const text = await note.innerText();
+  assert(text.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد"), `note: ${text}`);
+  assert(text.includes("گزارش‌های ارسال‌شده سر جایشان هستند"), `note: ${text}`);
+  const address = new URL(page.url());
+  equal(address.hash, "", "the mark left on the address");
+  // It covers nothing a person may want next, the way to the sent reports least of all, down to
+  // the window's least size.
+  await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor();
+  const covered = () => page.evaluate(() => {
+    const box = document.querySelector("[data-testid=restart-note]").getBoundingClientRect();
+    const meets = (r) => r.width > 0 && r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
+    const others = [...document.querySelectorAll("button, h1, [data-testid=title-bar] > div")]
+      .filter((e) => !e.closest("[data-testid=restart-note]"));
+    const out = others.filter((e) => meets(e.getBoundingClientRect())).map((e) => e.getAttribute("aria-label") ?? e.innerText);
+    if (box.right > innerWidth || box.left < 0) out.push("the window's edge");
+    return out;
+  });
+  equal(await covered(), [], "what the note covers");
+  await snap(page, "restart-note-light");
+  await page.emulateMedia({ colorScheme: "dark" });
+  await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "the dark theme");
+  await snap(page, "restart-note-dark");
+  await page.setViewportSize({ width: 980, height: 700 });
+  equal(await covered(), [], "what the note covers at the least size");
+  await snap(page, "restart-note-smallest");
+
+  await page.getByTestId("restart-note-close").click();
+  await note.waitFor({ state: "detached" });
+  await page.reload();
+  await page.getByTestId("title-bar").waitFor();
+  await view_is(page, "welcome");
+  await page.waitForTimeout(300);
+  equal(await note.count(), 0, "notes after an ordinary reload");
+
+  // Loaded again with the mark: the note goes once the person moves on, and stays gone.
+  await page.goto("about:blank");
+  await page.goto(`${address.origin}/${"#restarted"}`);
+  await note.waitFor();
+  await page.getByText("تست خنک‌کنندگی").first().click();
+  await view_is(page, "cooling");
+  await note.waitFor({ state: "detached" });
+  await page.getByTestId("brand-button").click();
+  await view_is(page, "welcome");
+  await page.waitForTimeout(300);
+  equal(await note.count(), 0, "notes back on the first screen");
+}, {
+  hash: "#restarted",
+  host: {
+    history_list: [{ ok: [{
+      sessionId: "s1", sentAt: Date.parse("2025-03-01T09:15:00Z"), manufacturer: "LENOVO", model: "ThinkPad T14 Gen 2i",
+      gradeLetter: "A", gradeScore: 88, claimCode: "K7M2Q9", claimUrl: "https://example.test/claim/s1",
+      claimExpiresAt: "2099-03-20T14:30:00Z", certificateUrl: null, publicId: null, expired: false,
+    }] }],
+  },
+});
 
 test("the frame and the welcome screen use no costly effect: no wide shadow blur, no text-clipped fill", async (page) => {
   // A composited window pays for a shadow's blur by its radius and for text filled through a

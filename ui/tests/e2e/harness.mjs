@@ -28,7 +28,7 @@ const tests = [];
 /**
  * Registers a test. Options: colorScheme, outsideHost, noBrowser, viewport, deviceScaleFactor, host (the scripted
  * answers per command, see fake_host.js), init (a script run before the page's), clock (fake
- * timers, advanced by the test).
+ * timers, advanced by the test), hash (a fragment the page is opened with, as "#restarted").
  */
 export const test = (name, body, options = {}) => tests.push({ name, body, options });
 
@@ -132,7 +132,7 @@ async function with_page(options, body) {
     if (options.host) await page.addInitScript(`window.__script = ${JSON.stringify(options.host)};`);
     if (options.init) await page.addInitScript(options.init);
     await page.addInitScript(fakeHost);
-    await page.goto(server.url);
+    await page.goto(server.url + (options.hash ?? ""));
     await page.getByTestId("title-bar").waitFor();
     if (options.clock) await page.clock.pauseAt(start + 60_000);
     await body(page, errors);

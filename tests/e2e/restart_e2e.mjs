@@ -1,0 +1,222 @@
+// The page's process ending under the real window, killed by hand as a crash of the engine or of
+// a graphics driver, or memory pressure, would end it: the window stays and shows the first screen
+// again with a note, commands answer, a call in flight is finished by the program and what the
+// program holds survives; ending again and again closes the program with the failure box and the
+// fatal exit code. Run by host_e2e.mjs on a program the driver attaches to (with_attached_program),
+// since the engine ends the driver's session with the page's process.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { click_button, click_on, text_of, uploaded_session, view_is } from "./program.mjs";
+import { wait_for } from "./webdriver.mjs";
+import { expect_painted, wm_state } from "./window_e2e.mjs";
+
+// Every process of the machine with its parent, its state and the program it runs.
+function processes() {
+  const list = [];
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const program = fs.readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0")[0];
+      list.push({ pid: Number(name), ppid: Number(ppid), state, program });
+    } catch {
+      // ended while the list was read
+    }
+  }
+  return list;
+}
+
+function descendants(root) {
+  const list = processes();
+  const found = [];
+  const walk = (pid) => {
+    for (const p of list) {
+      if (p.ppid !== pid) continue;
+      found.push(p);
+      walk(p.pid);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+const running = (pid) => processes().some((p) => p.pid === pid && p.state !== "Z");
+
+// The web processes below the program that still run.
+const web_processes = (program) =>
+  descendants(program).filter((p) => path.basename(p.program) === "WebKitWebProcess" && p.state !== "Z").map((p) => p.pid);
+
+// Kills the page's process as a crash would (SIGKILL) and, unless told not to, waits for the
+// window to start a new one for the page; the pids killed, or the new one. (A process killed within its first instants, before it
+// has told the engine who it is, ends the engine's whole program: the tests kill only a page that
+// has been drawn.)
+async function kill_page_process(program, { expect_new = true } = {}) {
+  const before = await wait_for(() => {
+    const pids = web_processes(program);
+    return pids.length > 0 ? pids : null;
+  }, 30000);
+  for (const pid of before) process.kill(pid, "SIGKILL");
+  if (!expect_new) return before;
+  try {
+    return await wait_for(() => web_processes(program).find((pid) => !before.includes(pid)), 30000, 200);
+  } catch {
+    throw new Error(`no new web process after ${before} was killed; the program ${running(program) ? "runs" : "is gone"}`);
+  }
+}
+
+// Whether a request to the server on this port waits unread (the server is stopped): its socket
+// has bytes in its receive queue.
+function request_waiting(port) {
+  const local = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    if (!fs.existsSync(table)) continue;
+    for (const line of fs.readFileSync(table, "utf8").split("\n").slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      if (fields.length < 5 || !fields[1].endsWith(local)) continue;
+      if (parseInt(fields[4].split(":")[1], 16) > 0) return true;
+    }
+  }
+  return false;
+}
+
+const ids = async (d) => {
+  const listed = await d.call("invoke", "history_list", {});
+  if (!listed.ok) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
+  return listed.ok.map((r) => r.sessionId);
+};
+
+export const restart_tests = [
+  ["the page's process killed: the window stays and draws the first screen again with the note; commands answer, a send in flight ends in the history, and what the program holds is kept", async (d, run) => {
+    const program = run.program.pid;
+    // What the program holds: a sent report in the history and the poll's current session.
+    const seen = run.server.lines.length;
+    const sent = await d.call("invoke", "submit", {});
+    if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+    const first = await uploaded_session(run.server, seen);
+    const before = await ids(d);
+    if (before[0] !== first) throw new Error(`history before: ${before}`);
+
+    // Away from the first screen, full screen above the other windows as the screen test runs.
+    await wait_for(() => click_button(d, "تست خنک‌کنندگی"));
+    await view_is(d, "cooling");
+    await d.call("op", "window.set_always_on_top", { value: true });
+    await d.call("op", "window.set_fullscreen", { value: true });
+    await wait_for(() => wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+
+    // A send in flight: the stopped server holds its answer, so the program holds the page's call.
+    const port = Number(new URL(run.server.url).port);
+    run.server.proc.kill("SIGSTOP");
+    try {
+      await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+      await wait_for(() => request_waiting(port), 30000, 100);
+      await kill_page_process(program);
+    } finally {
+      run.server.proc.kill("SIGCONT");
+    }
+    if (!running(program)) throw new Error(`the program ended with its page's process:\n${run.log()}`);
+    const logged = "zorvan: the page's process ended (WEBKIT_WEB_PROCESS_CRASHED); loading the page again";
+    await wait_for(() => run.log().includes(logged)).catch(() => { throw new Error(`the log lacks "${logged}":\n${run.log()}`); });
+
+    // The first screen again, with the note; the mark is off the address.
+    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
+    await view_is(d, "welcome", 30000);
+    const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
+    if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد")) throw new Error(`note: ${note}`);
+    await wait_for(async () => (await d.url()) === "zorvan://app/index.html");
+    // The window left full screen and no longer stays above the others.
+    await wait_for(() => {
+      const state = wm_state();
+      return !state.includes("_NET_WM_STATE_FULLSCREEN") && !state.includes("_NET_WM_STATE_ABOVE");
+    }).catch(() => { throw new Error(`window state after the restart: ${wm_state()}`); });
+    // Drawn on the screen, not only in the page.
+    await expect_painted(run, "light", "after-restart", 30000);
+
+    // Commands answer; the send that was in flight goes on in the program and lands in the
+    // history before the earlier one, which is kept; the poll follows the newest session.
+    const info = await d.call("invoke", "app_info", {});
+    if (!info.ok || info.ok.server !== run.server.url) throw new Error(`app_info: ${JSON.stringify(info)}`);
+    const after = await wait_for(async () => {
+      const now = await ids(d);
+      return now.length === before.length + 1 ? now : null;
+    }, 60000, 250).catch(async () => { throw new Error(`history after the restart: ${await ids(d)}`); });
+    if (after[1] !== first || after[0] === first) throw new Error(`history after the restart: ${after}`);
+    const polled = await d.call("invoke", "poll_status", {});
+    if (!polled.ok || polled.ok.state !== "waiting") throw new Error(`poll_status: ${JSON.stringify(polled)}`);
+
+    // The note goes when dismissed.
+    await click_on(d, "[data-testid=restart-note-close]");
+    await wait_for(async () => (await text_of(d, "[data-testid=restart-note]")) === null);
+  }],
+];
+
+// The failure box of the program: its visible window with the box's caption.
+function failure_box(program) {
+  let ids = [];
+  try {
+    // A window that goes while xdotool walks the tree makes it complain; the next look sees.
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program)], { stdio: ["ignore", "pipe", "ignore"] })
+      .toString().trim().split("\n").filter(Boolean);
+  } catch {
+    return null;
+  }
+  return ids.find((id) => {
+    try {
+      return execFileSync("xprop", ["-id", id, "_NET_WM_NAME"], { stdio: ["ignore", "pipe", "ignore"] }).toString().includes('"زوروان"');
+    } catch {
+      return false;
+    }
+  }) ?? null;
+}
+
+// On a program of its own: the page's process killed again and again, each time once the page
+// stands again. After the third end within a minute the program shows the failure box, and
+// ends with the fatal code once the box is closed.
+export const give_up_tests = [
+  ["the page's process ending three times within a minute closes the window, shows the failure box and ends the program with the fatal code", async (d, run) => {
+    const program = run.program.pid;
+    let exit = null;
+    run.program.on("exit", (code, signal) => { exit = { code, signal }; });
+    // Three ends within a minute give up; on a machine so slow that they spread wider the window
+    // rightly loads the page again, and the kills go on: the test judges the rule, never the speed.
+    const kills = [];
+    let box = null;
+    while (!box) {
+      if (kills.length === 6) throw new Error(`no failure box after six ends:\n${run.log()}`);
+      await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
+      await view_is(d, "welcome", 30000);
+      await expect_painted(run, "light", `give-up-${kills.length + 1}`, 30000);
+      const before = await kill_page_process(program, { expect_new: false });
+      kills.push(Date.now());
+      const outcome = await wait_for(() => {
+        const found = failure_box(program);
+        if (found) return { box: found };
+        return web_processes(program).some((pid) => !before.includes(pid)) ? { reload: true } : null;
+      }, 30000, 200).catch(() => {
+        throw new Error(`neither a new page nor the box; the program ${exit ? `ended ${JSON.stringify(exit)}` : "runs"}\n${run.log()}`);
+      });
+      const n = kills.length;
+      const span = n >= 3 ? kills[n - 1] - kills[n - 3] : Infinity;
+      if (outcome.reload && span < 50_000) throw new Error(`${n} ends, the last three within ${span} ms, and the page was loaded again:\n${run.log()}`);
+      if (outcome.box && span > 70_000) throw new Error(`gave up after ${n} ends, the last three ${span} ms apart:\n${run.log()}`);
+      box = outcome.box ?? null;
+    }
+    // The screen with the box, for a person to look at when a test failed.
+    const [width, height] = execFileSync("xdotool", ["getdisplaygeometry"]).toString().trim().split(" ");
+    execFileSync(run.grab, ["grab", "0", "0", width, height, path.join(run.work, "failure-box.png")]);
+    let window_left = true;
+    try {
+      execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Zorvan$"], { stdio: "ignore" });
+    } catch {
+      window_left = false;  // xdotool found no such window
+    }
+    if (window_left) throw new Error("the window stays beside the failure box");
+    const logged = "zorvan: the page's process ended 3 times within 60 s (last: WEBKIT_WEB_PROCESS_CRASHED); giving up";
+    if (!run.log().includes(logged)) throw new Error(`the log lacks "${logged}":\n${run.log()}`);
+    if (exit) throw new Error(`the program ended before the box was closed: ${JSON.stringify(exit)}`);
+    execFileSync("xdotool", ["windowactivate", "--sync", box, "key", "--clearmodifiers", "Return"]);
+    await wait_for(() => exit, 30000).catch(() => { throw new Error("the program did not end after the box was closed"); });
+    if (exit.code !== 101) throw new Error(`exit ${JSON.stringify(exit)}, expected code 101\n${run.log()}`);
+  }],
+];
