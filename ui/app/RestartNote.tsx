@@ -1,10 +1,13 @@
 // The note after the program loaded the page again because the page's process ended: the person
 // finds themselves on the first screen and is told why, and that what was sent is kept. It stands
 // in the middle of the title bar, where it covers nothing of the screen below.
+import { use_escape_layer } from "../kit/escape_layers";
 import { Icon } from "../kit/Icon";
 import { UiText } from "../texts";
 
 export function RestartNote({ onClose }: { onClose: () => void }) {
+  // Escape closes it as it closes any other small thing open.
+  use_escape_layer(true, onClose);
   return (
     <div
       role="status"

@@ -262,6 +262,14 @@ test("loaded again after its process ended, the page says so on its first screen
   await view_is(page, "welcome");
   await page.waitForTimeout(300);
   equal(await note.count(), 0, "notes back on the first screen");
+
+  // Escape closes it, as it closes any small thing open, and leaves the screen as it is.
+  await page.goto("about:blank");
+  await page.goto(`${address.origin}/${"#restarted"}`);
+  await note.waitFor();
+  await page.keyboard.press("Escape");
+  await note.waitFor({ state: "detached" });
+  await view_is(page, "welcome");
 }, {
   hash: "#restarted",
   host: {
