@@ -1,6 +1,7 @@
 // The seven parts of a scan as the progress dial walks through them, and the marks of its rows.
 import type { IconName } from "../../kit/icon_names";
 import { battery_health } from "../../scoring/battery";
+import { summarize_drives } from "../../scoring/drives";
 import { section_status, type SectionState } from "../../scoring/identity";
 import type { ScanReport } from "../../scoring/scan_report";
 
@@ -27,13 +28,18 @@ export type PartReading = "read" | "unread" | "absent";
 
 /**
  * Each part's reading, as the summary's cards tell it: the battery by its health (a machine
- * without one has none to read; one whose health could not be worked out was not read), every
- * other part by its section's status.
+ * without one has none to read; one whose health could not be worked out was not read);
+ * storage by the health of the internal drives, read when at least one drive's health is known,
+ * which is also when storage counts in the grade (a drive that was only listed, with its health
+ * locked or unreadable, and a machine with no internal drive, were not read); every other part
+ * by its section's status.
  */
 export function part_readings(report: ScanReport): Map<ScanPartKey, PartReading> {
   const readings = new Map(section_status(report).map((s): [ScanPartKey, PartReading] => [s.key, s.ok ? "read" : "unread"]));
   const battery = battery_health(report.battery).availability;
   readings.set("battery", battery === "ok" ? "read" : battery === "unsupported" ? "absent" : "unread");
+  const storage = summarize_drives(report.storage).some((d) => d.availability === "ok");
+  readings.set("storage", storage ? "read" : "unread");
   return readings;
 }
 

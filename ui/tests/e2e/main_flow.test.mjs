@@ -297,12 +297,44 @@ test("summary without a battery and with drive health locked: one statement of t
   assert(!note.includes("بر اساس بخشی از قطعات"), `the note says a grade was computed: ${note}`);
   assert(note.includes("نمره‌ی پیش‌نمایش محاسبه نشد"), `note: ${note}`);
   equal(await text(page, "battery-band"), "باتری پیدا نشد", "battery card");
-  equal(await page.getByTestId("summary-warnings").count(), 0, "no part left unread");
+  // The battery that is not there is not listed; the drive whose health waits for permission is.
+  equal(await text(page, "summary-unread"), "این بخش‌ها خوانده نشد: SSD / هارد", "only storage left unread, and no grade to leave it out of");
 }, {
   clock: true,
   host: {
     scan: [{ ok: scan({ battery: { status: "ok", present: false, designMwh: null, fullChargeMwh: null, cycleCount: null, serial: null }, storage: [locked_hdd()] }) }],
     storage_access: [{ ok: "locked" }],
+  },
+});
+
+// A drive whose health stays unreadable, before and after the person allows the reading: its
+// scan row, its card and the not-read list all say it was not read, and the grade leaves it out.
+test("a drive whose health stays unreadable: its row, its card and the not-read list agree", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).click();
+  await view_is(page, "scanning");
+  await advance(page, SCAN_MS - 700);
+  const storage_row = page.locator("[data-part=storage]");
+  equal(await storage_row.getAttribute("data-mark"), "failed", "storage row");
+  assert((await storage_row.innerText()).includes("خوانده نشد"), "storage row says not read");
+  await advance(page, 700);
+  await view_is(page, "summary");
+  const unread = "این بخش‌ها خوانده نشد: SSD / هارد\n\nنمره بدون آن‌ها محاسبه شده است.";
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]")?.dataset.state === "locked", null, "locked panel");
+  equal(await text(page, "drive-status"), "نیاز به اجازه‌ی مدیر", "card while waiting for permission");
+  equal(await text(page, "summary-unread"), unread, "not-read list while waiting for permission");
+
+  await page.getByTestId("drive-access").getByRole("button", { name: "اجازه دادن" }).click();
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]").dataset.state === "unreadable", null, "unreadable");
+  equal(await text(page, "drive-status"), "خوانده نشد", "card once unreadable");
+  equal(await text(page, "summary-unread"), unread, "not-read list once unreadable");
+  equal(await page.getByTestId("grade-seal").getAttribute("aria-label"), "سلامت کل: خیلی خوب، ۸۵ از ۱۰۰", "grade from the battery alone");
+  assert((await text(page, "summary-note")).startsWith("بر اساس بخشی از قطعات محاسبه شده است. "), "partial note");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan({ storage: [locked_hdd({ isSystemDisk: true })] }) }, { ok: scan({ storage: [locked_hdd({ isSystemDisk: true })] }) }],
+    storage_access: [{ ok: "locked" }],
+    unlock_storage: [{ ok: "unreadable" }],
   },
 });
 

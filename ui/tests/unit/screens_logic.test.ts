@@ -12,7 +12,7 @@ import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
 import { final_poll } from "../../screens/send/publication";
 import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
 import { UiText } from "../../texts";
-import { scan } from "../fixtures/scan_report.mjs";
+import { drive, locked_hdd, scan, smart } from "../fixtures/scan_report.mjs";
 
 describe("scan progress", () => {
   it("steps one part at a time and holds the storage part at 86 % until the answer", () => {
@@ -42,9 +42,21 @@ describe("scan progress", () => {
     expect(unread_parts(report)).toEqual(unread);
   });
 
-  it("a drive list with only a readable USB drive counts storage as read", () => {
-    const report = scan({ storage: [{ ...scan().storage[0], bus: "usb", isSystemDisk: false }] });
-    expect(unread_parts(report)).toEqual([]);
+  // Storage likewise: read when the health of an internal drive is known, as a drive card shows
+  // it and the grade counts it; a drive only listed, or no internal drive at all, was not read.
+  const failed_entry = drive({ status: "error", reason: "x", model: null, serial: null, bus: "other", mediaType: "unknown", capacityBytes: null, smart: null });
+  it.each([
+    ["health read", [drive()], "done", []],
+    ["one of two drives read", [drive(), locked_hdd()], "done", []],
+    ["health locked", [locked_hdd()], "failed", ["storage"]],
+    ["health block without a health figure", [drive({ bus: "sata", smart: smart({ powerOnHours: 10 }) })], "failed", ["storage"]],
+    ["drive entry failed", [failed_entry], "failed", ["storage"]],
+    ["no drive", [], "failed", ["storage"]],
+    ["only a readable USB drive", [drive({ bus: "usb", isSystemDisk: false })], "failed", ["storage"]],
+  ] as const)("storage row and not-read list: %s", (_, storage, mark, unread) => {
+    const report = scan({ storage: [...storage] });
+    expect(scan_progress(7, report).rows[6]).toBe(mark);
+    expect(unread_parts(report)).toEqual(unread);
   });
 });
 
