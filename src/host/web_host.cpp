@@ -51,7 +51,7 @@ struct WebHost::State {
     PageRestarts restarts;
     guint after_end_source = 0;    // the pending reload, or close, after the page's process ended
     std::string page_lost_detail;  // set when the host gave up loading the page again
-    // The window leaves full screen and the top once the reloaded page stands (see on_load_changed).
+    // The window leaves full screen and the top once the reloaded page stands (see on_reloaded_page_loaded).
     bool free_window_on_load = false;
 };
 
@@ -387,7 +387,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 // nothing on the first screen to take it out again. The window is freed once the reloaded page
 // stands: resized while the engine was still starting the page's new process, the composited
 // view could stay blank for good, which a resize of a running page never does.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_reloaded_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     if (event != WEBKIT_LOAD_FINISHED || !state.free_window_on_load || !state.window) return;
     state.free_window_on_load = false;
@@ -497,7 +497,7 @@ int WebHost::run() {
     g_signal_connect(state.view, "button-press-event", G_CALLBACK(on_view_press), &state);
     g_signal_connect(state.view, "context-menu", G_CALLBACK(on_context_menu), &state);
     g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
-    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_reloaded_page_loaded), &state);
     g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
     if (g_getenv("ZORVAN_TRACE_STARTUP")) trace_content_paint(state.view);
 
