@@ -1,6 +1,8 @@
 #include "platform/fake/fake_perf.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/text.hpp"
 #include "platform/counter_array.hpp"
@@ -16,6 +18,22 @@ OpenHandles FakePerfCounters::open_handles() const {
     std::lock_guard lock(mutex_);
     return queries_.open_handles();
 }
+
+namespace {
+
+// The whole-number forms of a planted reading. A reading they cannot hold (not a number, an
+// infinity, out of range) leaves them 0: casting it would be undefined, and tests plant such
+// readings on purpose.
+template <typename Int>
+Int whole_part(double value) {
+    if (!std::isfinite(value)) return 0;
+    constexpr double lowest = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double past_highest = -lowest;  // 2^31 or 2^63, exactly representable
+    if (value < lowest || value >= past_highest) return 0;
+    return static_cast<Int>(value);
+}
+
+}  // namespace
 
 std::size_t FakePerfCounters::collections(PdhQuery query) const {
     const std::size_t* n = queries_.find(query, HandleKind::CounterQuery);
@@ -66,8 +84,8 @@ std::uint32_t FakePerfCounters::get_formatted_counter_value(PdhCounter counter, 
     const FakeCounterReading& r = readings[std::min(collected, readings.size()) - 1];
     value->c_status = r.c_status;
     value->double_value = r.value;
-    value->long_value = static_cast<std::int32_t>(r.value);
-    value->large_value = static_cast<std::int64_t>(r.value);
+    value->long_value = whole_part<std::int32_t>(r.value);
+    value->large_value = whole_part<std::int64_t>(r.value);
     return r.status;
 }
 

@@ -1,7 +1,6 @@
 // The browser-test harness: headless Debian chromium through playwright-core, the built page
 // served with its real security policy, and a scripted host injected before the page runs.
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -100,13 +99,13 @@ export async function snap(page, name) {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
-/** A fresh browser profile per test, so storage never leaks from one test into the next. */
+/**
+ * A fresh browser context per test, so storage never leaks from one test into the next. The
+ * browser itself is started once: starting it for every test cost more processor time than the
+ * tests themselves.
+ */
 async function with_page(options, body) {
-  const profile = await mkdtemp(join(tmpdir(), "zorvan-e2e-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
+  const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1120, height: 760 },
     deviceScaleFactor: options.deviceScaleFactor ?? 1,
     colorScheme: options.colorScheme ?? "light",
@@ -114,7 +113,7 @@ async function with_page(options, body) {
     permissions: ["clipboard-read", "clipboard-write"],
   });
   try {
-    const page = context.pages()[0] ?? (await context.newPage());
+    const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
     // The browser asks for /favicon.ico on its own; the program's host answers nothing for it.
@@ -138,15 +137,16 @@ async function with_page(options, body) {
     await body(page, errors);
   } finally {
     await context.close();
-    await rm(profile, { recursive: true, force: true });
   }
 }
 
 let server;
+let browser;
 
 /** Runs every registered test (or those whose name contains ZORVAN_E2E_ONLY) and prints the counts. */
 export async function run_all() {
   server = await serve(dist);
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
   const only = process.env.ZORVAN_E2E_ONLY;
   let passed = 0;
   let failed = 0;
@@ -163,6 +163,7 @@ export async function run_all() {
       console.log(`not ok - ${name}\n    ${String(error?.stack ?? error).split("\n").slice(0, 4).join("\n    ")}`);
     }
   }
+  await browser.close();
   await server.close();
   console.log(`playwright: ${passed} passed, ${failed} failed`);
   return failed;
