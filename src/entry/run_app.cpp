@@ -1,5 +1,7 @@
 #include "entry/run_app.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "app/app_handle.hpp"
@@ -26,6 +28,9 @@ namespace {
 
 constexpr std::size_t kContextStack = std::size_t{8} * 1024 * 1024;
 constexpr std::size_t kFirstRunStack = std::size_t{2} * 1024 * 1024;
+// How long the program's end waits for a send still running: each of its requests ends within
+// its own limits (8 s to connect, 30 s in all), and a send tries the direct way and a few proxies.
+constexpr std::chrono::minutes kRunningSendsWait{3};
 
 void show_startup_failure(win::Platform& platform, const std::string& error) {
     const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
@@ -91,7 +96,15 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         show_startup_failure(platform, host.error());
         return kExitOk;
     }
-    return (*host)->run();
+    const int code = (*host)->run();
+    // A send the server may already have taken makes its record (the claim code's only copy)
+    // before the program ends, also when the window closed or the host gave up on the page.
+    if (state->sends.running() > 0) {
+        std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
+        if (!state->sends.wait_until_none(kRunningSendsWait))
+            std::fputs("zorvan: a send was still running when the program ended\n", stderr);
+    }
+    return code;
 }
 
 }  // namespace zorvan::entry

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -247,7 +248,9 @@ TEST(DataFolder, AReadOnlyDiskFailsTheSaveAndStillReads) {
         if (::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) return kSkip;
         const auto saved = za::record_sent_report(program.app, entry("s-2"));
         CHILD_CHECK(!saved.ok());
-        CHILD_CHECK(saved.error().kind_text() == "read-only filesystem or storage medium");
+        // The change stops at the history's lock, which cannot be had on a read-only disk.
+        CHILD_CHECK(saved.error().describe() ==
+                    "history.json.lock could not be opened: " + std::string(std::strerror(EROFS)) + " (os error 30)");
         CHILD_CHECK(program.load() == std::vector<za::Entry>{entry("s-1")});
         return 0;
     });
@@ -295,49 +298,54 @@ TEST(DataFolder, FilesThatCannotBeReadReadAsEmptyAndAreKeptOrRefused) {
     EXPECT_EQ(read_file(blocked.folder), "a file, not a folder");
 }
 
-TEST(DataFolder, AFileHeldUnderALeaseIsReadOnceTheHolderLetsGo) {
-    // Another program (an indexer, a backup tool) holding a write lease on history.json makes an
-    // open that does not wait fail at once. The store's open waits for the holder to let go
-    // instead: the holder is told and releases it, and the record is added to the others.
+TEST(DataFolder, AFileHeldUnderALeaseFailsItsReadAtOnceAndLosesNothing) {
+    // Another program (an indexer, a backup tool) holding a write lease on history.json. Waiting
+    // for it to let go could hold the window's thread for the kernel's whole lease-break time, so
+    // the read fails at once, as any failed read: the change is refused and the file kept.
     zt::TempDir dir;
     Program program(dir.path());
     ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
     ASSERT_TRUE(za::record_sent_report(program.app, entry("s-2")).ok());
+    const std::string before = read_file(program.path);
     int ready[2];
+    int release[2];
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
     std::fflush(nullptr);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGIO);
-        ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+        ::alarm(60);
         const int fd = ::open(program.path.c_str(), O_RDONLY);
         if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
             (void)::write(ready[1], "s", 1);
             ::_exit(0);
         }
         (void)::write(ready[1], "r", 1);
-        const timespec bound{60, 0};
-        if (::sigtimedwait(&signals, nullptr, &bound) != SIGIO) ::_exit(1);
-        ::usleep(200 * 1000);  // the reader waits meanwhile
+        char byte;
+        (void)::read(release[0], &byte, 1);
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         ::_exit(0);
     }
     ASSERT_GT(holder, 0);
+    ::close(release[0]);
     char got = 0;
     ASSERT_EQ(::read(ready[0], &got, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
     if (got == 's') {
+        ::close(release[1]);
         ::waitpid(holder, nullptr, 0);
         GTEST_SKIP() << "this file system takes no leases";
     }
     const auto recorded = za::record_sent_report(program.app, entry("s-3"));
-    int status = 0;
-    ::waitpid(holder, &status, 0);
-    ASSERT_TRUE(recorded.ok()) << recorded.error().describe();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was never asked to let go";
+    ::close(release[1]);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_FALSE(recorded.ok());
+    EXPECT_EQ(recorded.error().describe(), "history.json could not be read: " + std::string(std::strerror(EWOULDBLOCK)) +
+                                               " (os error " + std::to_string(EWOULDBLOCK) + ")");
+    EXPECT_EQ(read_file(program.path), before);
+    // Once the holder let go, the record is added to the others.
+    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-3")).ok());
     const auto list = program.load();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].session_id, "s-3");

@@ -1,7 +1,7 @@
 // A history.json that is there but cannot be read (a failing disk, no descriptors left, a lease
-// that failed the open) is never taken for an empty history: every command that rewrites the
-// file leaves it byte for byte and says what happened; the plain list shows nothing and writes
-// nothing.
+// that failed the open, a read that ended early) is never taken for an empty history: every
+// command that rewrites the file leaves it byte for byte and says what happened, the list says
+// the history could not be read, and a sent report's answer says its record was not kept.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +29,31 @@ struct Command {
     int reads_before;
 };
 
+// For Cut, `error` is how many bytes the read gives before it ends.
 const Fault kFaults[] = {
     {ReadFault::At::Open, EIO},
     {ReadFault::At::Open, EMFILE},
     {ReadFault::At::Open, EAGAIN},
     {ReadFault::At::Read, EIO},
+    {ReadFault::At::Cut, 300},
+    {ReadFault::At::Cut, 0},
 };
+
+std::string failure_text(const Fault& fault) {
+    if (fault.at == ReadFault::At::Cut) return "history.json changed while it was read";
+    return "history.json could not be read: " + std::string(std::strerror(fault.error)) + " (os error " +
+           std::to_string(fault.error) + ")";
+}
+
+const char* at_name(ReadFault::At at) {
+    switch (at) {
+        case ReadFault::At::Open: return "open";
+        case ReadFault::At::Read: return "read";
+        case ReadFault::At::Cut: return "cut";
+        case ReadFault::At::Write: return "write";
+    }
+    return "";
+}
 
 const Command kCommands[] = {
     {"history_remove", 0},
@@ -81,21 +100,19 @@ TEST_P(HistoryReadFailure, LeavesTheFileByteForByteAndSaysSo) {
     app::inject_read_fault({"history.json", fault.at, fault.error, 1, command.reads_before});
     const std::string name = command.name;
     const Reply reply = name == "history_remove" ? call(name, R"({"sessionId":")" + first_id + R"("})") : call(name);
-    const std::string read_text = "history.json could not be read: " + std::string(std::strerror(fault.error)) +
-                                  " (os error " + std::to_string(fault.error) + ")";
+    const std::string read_text = failure_text(fault);
 
-    if (name == "history_remove" || name == "history_refresh") {
-        EXPECT_FALSE(reply.ok) << reply.json;
-        EXPECT_EQ(reply.json, "\"" + read_text + "\"");
-    } else if (name == "submit") {
-        // The report is sent and its answer shown; only the record is not written.
+    if (name == "submit") {
+        // The report is sent and its answer shown, saying that its record was not kept.
         EXPECT_TRUE(reply.ok) << reply.json;
+        EXPECT_EQ(value_of(reply.json)["historyError"], read_text);
         EXPECT_NE(log().find("] history not saved: " + read_text + "\n"), std::string::npos) << log();
     } else if (name == "poll_status") {
         EXPECT_TRUE(reply.ok) << reply.json;
         EXPECT_EQ(value_of(reply.json)["state"], "published");
     } else {
-        EXPECT_EQ(reply.json, "[]");
+        EXPECT_FALSE(reply.ok) << reply.json;
+        EXPECT_EQ(reply.json, "\"" + read_text + "\"");
     }
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(folder_names(), names_before);
@@ -110,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRewritingCommand, HistoryReadFailure,
                              const Fault& f = std::get<0>(info.param);
                              const Command& c = std::get<1>(info.param);
                              return std::string(c.name) + "_" + std::to_string(c.reads_before) + "_" +
-                                    (f.at == ReadFault::At::Open ? "open" : "read") + "_" + std::to_string(f.error);
+                                    at_name(f.at) + "_" + std::to_string(f.error);
                          });
 
 TEST_F(UploadFixture, AReportSentWhileTheHistoryCouldNotBeReadCostsNoEarlierRecord) {
@@ -122,6 +139,20 @@ TEST_F(UploadFixture, AReportSentWhileTheHistoryCouldNotBeReadCostsNoEarlierReco
     app::clear_read_faults();
     // The report sent during the failure has no record; the three others all do.
     EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 3u);
+}
+
+TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
+    ASSERT_TRUE(call("submit").ok);
+    ASSERT_TRUE(std::filesystem::exists(history_file()));
+    // A full disk: the temporary's write fails.
+    app::inject_read_fault({"history.json", ReadFault::At::Write, ENOSPC, 1, 0});
+    const Reply sent = call("submit");
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_EQ(value_of(sent.json)["historyError"], std::string(std::strerror(ENOSPC)) + " (os error 28)");
+    EXPECT_FALSE(value_of(sent.json)["claimCode"].get<std::string>().empty());
+    EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
+    // Kept: no word of it.
+    EXPECT_TRUE(value_of(call("submit").json)["historyError"].is_null());
 }
 
 }  // namespace

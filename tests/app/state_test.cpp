@@ -1,6 +1,8 @@
 #include "app/state/app_state.hpp"
 
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,28 @@ TEST(DriveRecords, CopiedWholeAndEmptyWhenPoisoned) {
     } catch (int) {
     }
     EXPECT_TRUE(za::lock_and_clone(state).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunningSends, TheEndWaitsForARunningSendAndNoLongerThanItsBound) {
+    za::RunningSends sends;
+    EXPECT_TRUE(sends.wait_until_none(std::chrono::milliseconds(0)));
+    std::optional<za::RunningSends::Guard> first(std::in_place, sends);
+    {
+        const za::RunningSends::Guard second(sends);
+        EXPECT_EQ(sends.running(), 2);
+    }
+    EXPECT_FALSE(sends.wait_until_none(std::chrono::milliseconds(20)));
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+    });
+    EXPECT_TRUE(sends.wait_until_none(std::chrono::minutes(1)));
+    ender.join();
+    EXPECT_EQ(sends.running(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan> <path to zorvan-reference-server>
 // When ZORVAN_E2E_FIRMWARE=1 the suite runs with the firmware table of tests/guest/laptop.json
 // over /sys/firmware (scripts/suites/host-e2e), and the summary must show that laptop.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -302,6 +302,34 @@ test("the history screen shows the published report", async (d) => {
   if (!/^127\.0\.0\.1:\d+\/c\/ZV-/.test(entry)) throw new Error(`certificate shown: ${entry}`);
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
+});
+
+test("another copy of the program holding the history's lock: the window answers within a moment and says the history is in use", async (d, run) => {
+  const lock = path.join(run.data_folder, "history.json.lock");
+  // flock(1) holds the lock as another copy of the program would mid-change, until it is killed.
+  const holder = spawn("flock", ["--exclusive", lock, "sleep", "120"], { stdio: "ignore" });
+  try {
+    await wait_for(() => {
+      try {
+        execFileSync("flock", ["--exclusive", "--nonblock", lock, "true"], { stdio: "ignore" });
+        return false;  // not held yet
+      } catch {
+        return true;
+      }
+    }, 15000, 50);
+    const started = Date.now();
+    const listed = await d.call("invoke", "history_list", {});
+    const took = Date.now() - started;
+    assert_equal(listed, { err: "history.json is in use by another copy of the program" }, "history_list");
+    // The lock is waited for about two seconds; a loose bound for a slow machine.
+    if (took > 15000) throw new Error(`history_list took ${took} ms`);
+    // The window's own thread is free again: another call answers at once.
+    const info = await d.call("invoke", "app_info", {});
+    if (!info.ok) throw new Error(`app_info: ${JSON.stringify(info)}`);
+  } finally {
+    holder.kill("SIGKILL");
+  }
+  await wait_for(async () => (await d.call("invoke", "history_list", {})).ok !== undefined, 15000, 200);
 });
 
 test("a claim link longer than any real one fails that send and keeps the history: three before it, a fifth after", async (d, run) => {

@@ -182,11 +182,20 @@ export const give_up_tests = [
     // rightly loads the page again, and the kills go on: the test judges the rule, never the speed.
     const kills = [];
     let box = null;
+    const port = Number(new URL(run.server.url).port);
+    let sending = false;
     while (!box) {
       if (kills.length === 6) throw new Error(`no failure box after six ends:\n${run.log()}`);
       await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
       await view_is(d, "welcome", 30000);
       await expect_painted(run, "light", `give-up-${kills.length + 1}`, 30000);
+      // From the third end on, a send is in flight: the stopped server holds its first request.
+      if (kills.length >= 2 && !sending) {
+        run.server.proc.kill("SIGSTOP");
+        sending = true;
+        await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+        await wait_for(() => request_waiting(port), 30000, 100);
+      }
       const before = await kill_page_process(program, { expect_new: false });
       kills.push(Date.now());
       const outcome = await wait_for(() => {
@@ -216,7 +225,20 @@ export const give_up_tests = [
     if (!run.log().includes(logged)) throw new Error(`the log lacks "${logged}":\n${run.log()}`);
     if (exit) throw new Error(`the program ended before the box was closed: ${JSON.stringify(exit)}`);
     execFileSync("xdotool", ["windowactivate", "--sync", box, "key", "--clearmodifiers", "Return"]);
-    await wait_for(() => exit, 30000).catch(() => { throw new Error("the program did not end after the box was closed"); });
+    if (sending) {
+      // The send still runs: the program waits for it to end and be recorded, then ends.
+      const waiting = "zorvan: waiting for a send still running to end and be recorded";
+      await wait_for(() => run.log().includes(waiting) || exit, 30000).catch(() => {});
+      if (exit) throw new Error(`the program ended with a send still running: ${JSON.stringify(exit)}\n${run.log()}`);
+      if (!run.log().includes(waiting)) throw new Error(`the log lacks "${waiting}":\n${run.log()}`);
+      run.server.proc.kill("SIGCONT");
+    }
+    await wait_for(() => exit, 120000).catch(() => { throw new Error("the program did not end after the box was closed"); });
     if (exit.code !== 101) throw new Error(`exit ${JSON.stringify(exit)}, expected code 101\n${run.log()}`);
+    if (sending) {
+      // The send's record, the claim code's only copy, is in the history.
+      const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
+      if (history.length !== 1) throw new Error(`history after the program ended: ${JSON.stringify(history)}`);
+    }
   }],
 ];

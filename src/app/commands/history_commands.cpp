@@ -7,7 +7,9 @@ namespace zorvan::app {
 
 void register_history_commands(CommandTable& table) {
     table.add("history_list", CommandMode::Inline, [](Invocation& call) -> Answer {
-        return write_history_items(to_history_items(list_history(call.app())));
+        auto entries = list_history(call.app());
+        if (!entries) return base::make_err(reject_text(entries.error()));
+        return write_history_items(to_history_items(entries.value()));
     });
     table.add("history_refresh", CommandMode::Task, [](Invocation& call) -> Answer {
         auto entries = refresh_history(call.app());

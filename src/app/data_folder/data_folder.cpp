@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zorvan::app {
@@ -100,36 +101,51 @@ InjectedFaults& injected_faults() {
     return *faults;
 }
 
-// The error a test asked this read of `name` to fail with at `at`, or 0.
-int take_read_fault(const std::string& name, ReadFault::At at) {
-    if (!faults_armed.load(std::memory_order_acquire)) return 0;
+// What a test asked this call on `name` at `at` to meet (an error number, or for Cut the bytes
+// to stop after), if anything.
+std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
+    if (!faults_armed.load(std::memory_order_acquire)) return std::nullopt;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
     for (auto it = faults.pending.begin(); it != faults.pending.end(); ++it) {
         if (it->name != name || it->at != at) continue;
         if (it->after > 0) {
             --it->after;
-            return 0;
+            return std::nullopt;
         }
-        const int error = it->error;
+        const int value = it->error;
         if (--it->count <= 0) faults.pending.erase(it);
         if (faults.pending.empty()) faults_armed.store(false, std::memory_order_release);
-        return error;
+        return value;
     }
-    return 0;
+    return std::nullopt;
 }
 
-// The plain file behind an O_PATH descriptor, opened for reading. Through the descriptor's own
-// /proc entry it is exactly the file that was checked, and it is opened blocking: a lease that
-// another program holds on it delays the read (until that program lets go, or the kernel breaks
-// the lease) instead of failing it. Without /proc, the name is opened again without blocking and
-// must still be the same file.
+// A system call's result, or the failure a test asked for in its place: either way the caller's
+// own handling of the result runs.
+template <class Call>
+auto or_injected(const std::string& name, ReadFault::At at, Call call) -> decltype(call()) {
+    if (const auto injected = take_fault(name, at)) {
+        errno = *injected;
+        return -1;
+    }
+    return call();
+}
+
+// The plain file behind an O_PATH descriptor, opened for reading, and checked to be the very file
+// that was looked at. Through the descriptor's own /proc entry it cannot be another; without
+// /proc, the name is opened again. Never blocks: a lease that another program holds on the file
+// fails the open at once (EWOULDBLOCK) instead of holding the caller until the holder lets go or
+// the kernel breaks the lease.
 UniqueFd reopen_for_reading(int folder_fd, int entry_fd, const std::string& name, const struct stat& checked) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const std::string own = "/proc/self/fd/" + std::to_string(entry_fd);
-    UniqueFd fd(::open(own.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd || errno != ENOENT) return fd;
-    fd = UniqueFd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return fd;
+    UniqueFd fd(::open(own.c_str(), kFlags));
+    if (!fd) {
+        if (errno != ENOENT) return fd;
+        fd = UniqueFd(::openat(folder_fd, name.c_str(), kFlags | O_NOFOLLOW));
+        if (!fd) return fd;
+    }
     struct stat now {};
     if (::fstat(fd.get(), &now) != 0) return UniqueFd();
     if (now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
@@ -137,6 +153,12 @@ UniqueFd reopen_for_reading(int folder_fd, int entry_fd, const std::string& name
         return UniqueFd();
     }
     return fd;
+}
+
+FileStamp stamp_of(const struct stat& st) {
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                     static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
 }  // namespace
@@ -178,14 +200,15 @@ base::Result<DataFolder, IoError> DataFolder::open(const fs::path& folder, bool 
     return DataFolder(std::move(fd), folder);
 }
 
-base::Result<std::string, FileFault> DataFolder::read_file(std::string_view name, std::size_t limit) const {
+base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, std::size_t limit) const {
     using Kind = FileFault::Kind;
     const std::string n(name);
     auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
-    if (const int injected = take_read_fault(n, ReadFault::At::Open)) return unreadable(injected);
     // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
     // blocks, no lease is broken), to see what stands there.
-    UniqueFd entry(::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd entry(or_injected(n, ReadFault::At::Open, [&] {
+        return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }));
     if (!entry) {
         if (errno == ENOENT) return base::make_err(FileFault{Kind::Missing, {}});
         return unreadable(errno);
@@ -198,7 +221,10 @@ base::Result<std::string, FileFault> DataFolder::read_file(std::string_view name
     if (static_cast<std::uint64_t>(st.st_size) > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
     UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
     if (!fd) return unreadable(errno);
-    std::string bytes;
+    // A test's read that ends early: the reads stop after that many bytes.
+    const std::optional<int> cut = take_fault(n, ReadFault::At::Cut);
+    FileRead read{{}, stamp_of(st)};
+    std::string& bytes = read.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     bool first_read = true;
@@ -208,11 +234,13 @@ base::Result<std::string, FileFault> DataFolder::read_file(std::string_view name
             if (bytes.size() > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
             bytes.resize(std::min(limit + 1, bytes.size() * 2 + 4096));
         }
-        if (first_read) {
-            first_read = false;
-            if (const int injected = take_read_fault(n, ReadFault::At::Read)) return unreadable(injected);
-        }
-        const ssize_t r = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        std::size_t want = bytes.size() - got;
+        if (cut) want = std::min(want, static_cast<std::size_t>(*cut) - std::min(got, static_cast<std::size_t>(*cut)));
+        const ssize_t r = first_read ? or_injected(n, ReadFault::At::Read, [&] {
+            return ::read(fd.get(), bytes.data() + got, want);
+        })
+                                     : ::read(fd.get(), bytes.data() + got, want);
+        first_read = false;
         if (r < 0) {
             if (errno == EINTR) continue;
             return unreadable(errno);
@@ -221,8 +249,11 @@ base::Result<std::string, FileFault> DataFolder::read_file(std::string_view name
         got += static_cast<std::size_t>(r);
     }
     if (got > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
+    // Fewer bytes than the file held when it was opened: the read ended early, or the file was
+    // cut meanwhile. What was read is a piece of the file, never to be judged as the whole.
+    if (got < static_cast<std::size_t>(st.st_size)) return base::make_err(FileFault{Kind::Changed, {}});
     bytes.resize(got);
-    return bytes;
+    return read;
 }
 
 bool DataFolder::is_link(std::string_view name) const {
@@ -246,6 +277,8 @@ base::Result<std::string, IoError> DataFolder::write_temporary(std::string_view 
         discard(temporary);
         return base::make_err(std::move(error));
     };
+    if (const auto injected = take_fault(std::string(name), ReadFault::At::Write))
+        return failed(IoError::from_errno(*injected));
     if (auto written = write_all(fd.get(), bytes); !written.ok()) return failed(std::move(written).error());
     // On disk before it replaces the old file: a crash must not leave an empty file.
     if (::fsync(fd.get()) != 0) return failed(last_error());
@@ -313,7 +346,7 @@ base::Result<std::string, IoError> DataFolder::keep_aside(
 }
 
 void inject_read_fault(ReadFault fault) {
-    if (fault.count <= 0 || fault.error == 0) return;
+    if (fault.count <= 0 || fault.error < 0 || (fault.error == 0 && fault.at != ReadFault::At::Cut)) return;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
     faults.pending.push_back(std::move(fault));
@@ -327,7 +360,8 @@ void clear_read_faults() {
     faults_armed.store(false, std::memory_order_release);
 }
 
-base::Result<FolderLock, IoError> FolderLock::take(const DataFolder& folder, std::string_view name) {
+base::Result<FolderLock, IoError> FolderLock::take(const DataFolder& folder, std::string_view name,
+                                                   std::chrono::milliseconds wait) {
     const std::string n(name);
     for (int attempt = 0; attempt < 2; ++attempt) {
         UniqueFd fd(::openat(folder.fd(), n.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
@@ -338,8 +372,15 @@ base::Result<FolderLock, IoError> FolderLock::take(const DataFolder& folder, std
             }
             return base::make_err(last_error());
         }
-        while (::flock(fd.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) return base::make_err(last_error());
+        // Asked again and again rather than waited for: a holder that never lets go (a copy of
+        // the program that hangs, another program) must not hold the caller, which may be the
+        // window's own thread.
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return base::make_err(last_error());
+            if (std::chrono::steady_clock::now() >= until) return base::make_err(IoError::from_errno(EWOULDBLOCK));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return FolderLock(std::move(fd));
     }

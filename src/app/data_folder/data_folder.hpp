@@ -5,7 +5,9 @@
 // written under a unique temporary name created exclusively (0600) and then renamed over its
 // target, and whatever stands in a target's place that is not a plain file (a link, a pipe)
 // is kept aside under a numbered name instead of being opened, followed or lost.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,11 +21,28 @@ namespace zorvan::app {
 // How many copies of one file the folder keeps aside; the oldest goes first.
 inline constexpr std::size_t kKeptAsideCopies = 5;
 
-// Why a file could not be read whole.
+// Why a file could not be read whole. Changed: the read gave fewer bytes than the file held when
+// it was opened (a read that ended early, or another program cutting the file while it was read).
 struct FileFault {
-    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable };
+    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable, Changed };
     Kind kind = Kind::Unreadable;
     IoError error;  // for Unreadable
+};
+
+// Which file a read found and how it stood: another read with the same stamp and the same bytes
+// saw the same file, unchanged (a rewrite in place changes the change time).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t changed_s = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct FileRead {
+    std::string bytes;
+    FileStamp stamp;  // as the file stood when it was opened
 };
 
 // An open descriptor, closed on every path.
@@ -58,9 +77,9 @@ public:
     int fd() const { return fd_.get(); }
 
     // The file's bytes, at most `limit` of them: a link, a folder, a pipe or device, a larger
-    // file and a failed open or read are each a fault. Never blocks on a pipe; a lease another
-    // program holds on the file delays the read instead of failing it.
-    base::Result<std::string, FileFault> read_file(std::string_view name, std::size_t limit) const;
+    // file, a failed open or read and a read cut short are each a fault. Never blocks: not on a
+    // pipe, and not on a lease another program holds on the file (the open fails at once).
+    base::Result<FileRead, FileFault> read_file(std::string_view name, std::size_t limit) const;
 
     // Whether the name is taken by a link (which must never be opened through).
     bool is_link(std::string_view name) const;
@@ -95,21 +114,25 @@ private:
 // processes of the program take the same lock around each change of the folder's files.
 class FolderLock {
 public:
-    // Blocks until the lock is had. A link in the lock file's place is removed (nobody can
-    // hold a lock through it), never followed.
-    static base::Result<FolderLock, IoError> take(const DataFolder& folder, std::string_view name);
+    // Waits at most `wait` for the lock; when another process still holds it then, the error's
+    // code is EWOULDBLOCK. A link in the lock file's place is removed (nobody can hold a lock
+    // through it), never followed.
+    static base::Result<FolderLock, IoError> take(const DataFolder& folder, std::string_view name,
+                                                  std::chrono::milliseconds wait);
 
 private:
     explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;
 };
 
-// For tests: a disk that fails now and then, a process out of descriptors or a file held under
-// a lease cannot be made on demand, so a test can ask that the next `count` calls of read_file
-// for a file called `name` fail with the error number `error`, at the open or at the first read,
-// once `after` such calls have gone through unharmed.
+// For tests: a disk that fails now and then, a process out of descriptors, a file held under a
+// lease or a read that ends early cannot be made on demand, so a test can ask that the next
+// `count` calls of read_file for a file called `name` fail with the error number `error`, at the
+// open or at the first read, or (Cut) that their reads end after `error` bytes, once `after` such
+// calls have gone through unharmed. Write: the next writes of a temporary of `name` fail with
+// `error` (a full disk, say).
 struct ReadFault {
-    enum class At { Open, Read };
+    enum class At { Open, Read, Cut, Write };
     std::string name;
     At at = At::Open;
     int error = 0;

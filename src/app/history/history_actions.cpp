@@ -1,18 +1,17 @@
 #include "app/history/history_actions.hpp"
 
-#include <unistd.h>
-#include <cerrno>
-
 #include <algorithm>
 
 #include "app/history/history_store.hpp"
 
 namespace zorvan::app {
 
-std::vector<Entry> list_history(const AppHandle& app) {
+base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app) {
     const auto path = history_path(app);
-    if (!path) return {};
-    return load_history(*path, app.platform().clock, state_log_sink(app));
+    if (!path) return std::vector<Entry>{};
+    auto entries = read_history(*path, app.platform().clock, state_log_sink(app));
+    if (!entries) return base::make_err(entries.error().describe());
+    return std::move(entries).value();
 }
 
 base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id) {
@@ -32,9 +31,8 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
 base::Result<base::Unit, std::string> clear_history(const AppHandle& app) {
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
-    auto lock = lock_history();
-    // unlink removes the name itself, never what a link there points to.
-    if (::unlink(path->c_str()) != 0 && errno != ENOENT) return base::make_err(IoError::from_errno(errno).describe());
+    auto deleted = delete_history(*path);
+    if (!deleted) return base::make_err(deleted.error().describe());
     return base::Unit{};
 }
 

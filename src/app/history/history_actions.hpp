@@ -14,17 +14,19 @@ namespace zorvan::app {
 
 inline constexpr std::string_view kNoDataFolderText = "no data folder";
 
-// The records in file order; none without a data folder (the load may rewrite the file through
-// the claim expiry rule).
-std::vector<Entry> list_history(const AppHandle& app);
+// The records in file order; none without a data folder or history.json (the load may rewrite
+// the file through the claim expiry rule). A history that is there and could not be read is the
+// read's failure text, never an empty list.
+base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app);
 
 // Removes every record of the session (exact comparison) and saves the list, also when nothing
 // was removed: without a file this writes the empty list. The failure is "no data folder" or
 // the save's text.
 base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id);
 
-// Deletes history.json; a file that is not there counts as deleted. The folder and anything
-// else in it stay. The failure is "no data folder" or the deletion's text.
+// Deletes history.json under the same locks as every change; a file that is not there counts as
+// deleted. The folder and anything else in it stay. The failure is "no data folder", the lock's
+// text or the deletion's.
 base::Result<base::Unit, std::string> clear_history(const AppHandle& app);
 
 // The first record of the session, or null.

@@ -1,7 +1,10 @@
 #include "app/history/history_store.hpp"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "app/app_handle.hpp"
@@ -34,27 +37,44 @@ HistoryLockBooks& history_lock_books() {
     return *books;
 }
 
-// Keeps the folder's lock for the rest of the outermost sequence. Best effort: where the lock
-// file cannot be had (a read-only folder), the save's own unique temporary still keeps the
-// file whole, and the save fails there anyway.
-bool hold_folder_lock(const DataFolder& folder, std::string_view file_name) {
+// Whether a step may go on without the folder lock when its file cannot be had (a read-only
+// folder): a plain read may, since a save is atomic; a change never does.
+enum class LockNeed { Required, IfPossible };
+
+IoError lock_error(const std::string& name, const IoError& error) {
+    if (error.code == EWOULDBLOCK) return IoError{0, name + " is in use by another copy of the program"};
+    return IoError{0, name + ".lock could not be opened: " + error.describe()};
+}
+
+// Keeps the folder's lock for the rest of the outermost sequence. Another copy of the program
+// that holds it longer than kFolderLockWait fails the step: the caller may be the window's thread.
+base::Result<base::Unit, IoError> hold_folder_lock(const DataFolder& folder, const std::string& name, LockNeed need) {
     auto& books = history_lock_books();
     for (const auto& held : books.folder_locks) {
-        if (held.first == folder.path()) return true;
+        if (held.first == folder.path()) return base::Unit{};
     }
-    auto taken = FolderLock::take(folder, std::string(file_name) + ".lock");
-    if (!taken.ok()) return false;
+    auto taken = FolderLock::take(folder, name + ".lock", kFolderLockWait);
+    if (!taken.ok()) {
+        if (need == LockNeed::IfPossible && taken.error().code != EWOULDBLOCK) return base::Unit{};
+        return base::make_err(lock_error(name, taken.error()));
+    }
     books.folder_locks.emplace_back(folder.path(), std::move(taken).value());
-    return true;
+    return base::Unit{};
 }
+
+IoError changed_while_read(const std::string& name) { return IoError{0, name + " changed while it was read"}; }
 
 // What stands in history.json's place, read once. Only a failed read is an error; a file that is
 // not a history reads as empty and is kept aside by the save that replaces it.
+//
+// A text that does not parse may be a piece of a good file: another program (a sync tool, an
+// editor) may have been rewriting it in place as it was read. So it is judged not a history only
+// when, looked at again a moment later, it is the same file, unchanged; else the read failed.
 base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name) {
     using Kind = FoundFile::Kind;
-    auto bytes = folder.read_file(name, kHistoryFileLimit);
-    if (!bytes.ok()) {
-        const FileFault& fault = bytes.error();
+    auto read = folder.read_file(name, kHistoryFileLimit);
+    if (!read.ok()) {
+        const FileFault& fault = read.error();
         switch (fault.kind) {
             // A folder in the file's place is not moved aside: the save's rename refuses it.
             case FileFault::Kind::Missing:
@@ -62,13 +82,18 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "was a link"}};
             case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "was not a plain file"}};
             case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "was too large"}};
+            case FileFault::Kind::Changed: return base::make_err(changed_while_read(name));
             case FileFault::Kind::Unreadable: break;
         }
         return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
-    auto parsed = read_history_text(bytes.value());
-    if (!parsed.ok()) return LoadedHistory{{}, {Kind::NotAHistory, "was not valid"}};
-    return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
+    auto parsed = read_history_text(read.value().bytes);
+    if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
+    std::this_thread::sleep_for(kSettleTime);
+    auto again = folder.read_file(name, kHistoryFileLimit);
+    if (!again.ok() || again.value().stamp != read.value().stamp || again.value().bytes != read.value().bytes)
+        return base::make_err(changed_while_read(name));
+    return LoadedHistory{{}, {Kind::NotAHistory, "was not valid"}};
 }
 
 // Moves aside a history.json that the sequence's load found not to be a history, so that the
@@ -94,9 +119,9 @@ IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, co
 // expiry rule, whose write-back only tidies the file (the entries returned are already right,
 // and a failed write leaves the old file, whose claims the next load expires again).
 base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs::path& path, win::Clock& clock,
-                                             const LogSink& log) {
+                                             const LogSink& log, LockNeed need) {
     const std::string name = path.filename().string();
-    hold_folder_lock(folder, name);
+    if (auto held = hold_folder_lock(folder, name, need); !held.ok()) return base::make_err(std::move(held).error());
     auto loaded = read_found(folder, name);
     if (!loaded.ok()) return loaded;
     LoadedHistory& history = loaded.value();
@@ -152,7 +177,7 @@ base::Result<std::vector<Entry>, IoError> read_history(const fs::path& path, win
         if (folder.error().code == ENOENT) return std::vector<Entry>{};
         return base::make_err(std::move(folder).error());
     }
-    auto loaded = load_in(folder.value(), path, clock, log);
+    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::IfPossible);
     if (!loaded.ok()) return base::make_err(std::move(loaded).error());
     return std::move(loaded.value().entries);
 }
@@ -169,7 +194,7 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
     // The sequence will save: it makes the folder, in which the folder lock lives.
     auto folder = DataFolder::open(path.parent_path(), true);
     if (!folder.ok()) return base::make_err(std::move(folder).error());
-    return load_in(folder.value(), path, clock, log);
+    return load_in(folder.value(), path, clock, log, LockNeed::Required);
 }
 
 IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const FoundFile& replacing,
@@ -182,8 +207,10 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     if (!opened.ok()) return base::make_err(std::move(opened).error());
     const DataFolder& folder = opened.value();
     const std::string name = path.filename().string();
+    if (auto held = hold_folder_lock(folder, name, LockNeed::Required); !held.ok())
+        return base::make_err(std::move(held).error());
     // Under the folder lock no other process is mid-save: any temporary there is a leftover.
-    if (hold_folder_lock(folder, name)) folder.remove_stale_temporaries(name);
+    folder.remove_stale_temporaries(name);
     auto temporary = folder.write_temporary(name, text);
     if (!temporary.ok()) return base::make_err(std::move(temporary).error());
     if (auto kept = keep_invalid_file(folder, name, replacing, log); !kept.ok()) {
@@ -191,6 +218,23 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
         return kept;
     }
     return folder.commit(temporary.value(), name);
+}
+
+IoResult delete_history(const fs::path& path) {
+    auto lock = lock_history();
+    auto folder = DataFolder::open(path.parent_path(), false);
+    if (!folder.ok()) {
+        if (folder.error().code == ENOENT) return base::Unit{};
+        return base::make_err(std::move(folder).error());
+    }
+    const std::string name = path.filename().string();
+    if (auto held = hold_folder_lock(folder.value(), name, LockNeed::Required); !held.ok())
+        return base::make_err(std::move(held).error());
+    // unlinkat removes the name itself, never what a link there points to.
+    if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+        return base::make_err(IoError::from_errno(errno));
+    ::fsync(folder.value().fd());
+    return base::Unit{};
 }
 
 LogSink state_log_sink(const AppHandle& app) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/state/pickup_check.hpp"
+#include "app/state/running_sends.hpp"
 #include "base/poison_mutex.hpp"
 #include "platform/win.hpp"
 #include "scanner/cooling/cooling_run.hpp"
@@ -40,6 +41,8 @@ struct AppState {
     base::PoisonMutex<std::shared_ptr<PickupCheck>> pickup;
     // The current cooling run, replaced by the next one.
     base::PoisonMutex<std::shared_ptr<scanner::CoolingRun>> cooling_test;
+    // The submits still running: the program's end waits for them.
+    RunningSends sends;
 
     win::Clock& clock;
 };

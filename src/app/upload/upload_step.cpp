@@ -129,13 +129,16 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         answer.grade.letter,
                         answer.grade.score,
                         answer.grade.partial,
-                        via_proxy};
+                        via_proxy,
+                        std::nullopt};
 
-    // The history: same session replaced, newest first, at most 50; a failed save is only
-    // logged.
+    // The history: same session replaced, newest first, at most 50. The report is sent all the
+    // same when its record cannot be kept; the answer says so, since the claim code then lives
+    // only on the screen.
     Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
     if (auto saved = record_sent_report(app, std::move(entry)); !saved) {
         append_log(state, "history not saved: " + saved.error().kind_text());
+        result.history_error = saved.error().describe();
     }
 
     // The session becomes the current one.

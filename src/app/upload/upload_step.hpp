@@ -24,6 +24,9 @@ struct SubmitResult {
     std::optional<double> grade_score;
     bool grade_partial = false;
     bool via_proxy = false;  // the session's client was built with a proxy
+    // Why the sent report's record could not be kept in the history; none when it was. The claim
+    // code is then kept nowhere else, and the page says so.
+    std::optional<std::string> history_error;
     bool operator==(const SubmitResult&) const = default;
 };
 
@@ -36,6 +39,7 @@ void describe(R& r, F&& f) {
     f("gradeScore", r.grade_score);
     f("gradePartial", r.grade_partial);
     f("viaProxy", r.via_proxy);
+    f("historyError", r.history_error);
 }
 
 // The page's answer: every field, compact.
