@@ -341,8 +341,9 @@ TEST(DataFolder, AFileHeldUnderALeaseFailsItsReadAtOnceAndLosesNothing) {
     ::close(release[1]);
     ::waitpid(holder, nullptr, 0);
     ASSERT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().describe(), "history.json could not be read: " + std::string(std::strerror(EWOULDBLOCK)) +
-                                               " (os error " + std::to_string(EWOULDBLOCK) + ")");
+    EXPECT_EQ(recorded.error().describe(),
+              "history.json could not be read: " + std::string(std::strerror(EWOULDBLOCK)) + " (os error " +
+                  std::to_string(EWOULDBLOCK) + ")");
     EXPECT_EQ(read_file(program.path), before);
     // Once the holder let go, the record is added to the others.
     ASSERT_TRUE(za::record_sent_report(program.app, entry("s-3")).ok());

@@ -31,12 +31,8 @@ struct Command {
 
 // For Cut, `error` is how many bytes the read gives before it ends.
 const Fault kFaults[] = {
-    {ReadFault::At::Open, EIO},
-    {ReadFault::At::Open, EMFILE},
-    {ReadFault::At::Open, EAGAIN},
-    {ReadFault::At::Read, EIO},
-    {ReadFault::At::Cut, 300},
-    {ReadFault::At::Cut, 0},
+    {ReadFault::At::Open, EIO}, {ReadFault::At::Open, EMFILE}, {ReadFault::At::Open, EAGAIN},
+    {ReadFault::At::Read, EIO}, {ReadFault::At::Cut, 300},     {ReadFault::At::Cut, 0},
 };
 
 std::string failure_text(const Fault& fault) {
@@ -126,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(EveryRewritingCommand, HistoryReadFailure,
                          [](const auto& info) {
                              const Fault& f = std::get<0>(info.param);
                              const Command& c = std::get<1>(info.param);
-                             return std::string(c.name) + "_" + std::to_string(c.reads_before) + "_" +
-                                    at_name(f.at) + "_" + std::to_string(f.error);
+                             return std::string(c.name) + "_" + std::to_string(c.reads_before) + "_" + at_name(f.at) +
+                                    "_" + std::to_string(f.error);
                          });
 
 TEST_F(UploadFixture, AReportSentWhileTheHistoryCouldNotBeReadCostsNoEarlierRecord) {

@@ -33,10 +33,10 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     const auto sessions = stand_in.model().sessions();
     ASSERT_EQ(sessions.size(), 1u);
     const StandInSession& s = sessions[0];
-    EXPECT_EQ(reply.json,
-              "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" + s.claim_code +
-                  "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
-                  "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false,\"historyError\":null}");
+    EXPECT_EQ(reply.json, "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" +
+                              s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
+                              "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false,"
+                              "\"historyError\":null}");
 
     // Session created, report scanned for it (raw data keys present) and uploaded with its token.
     const auto requests = stand_in.requests();

@@ -206,9 +206,8 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
     // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
     // blocks, no lease is broken), to see what stands there.
-    UniqueFd entry(or_injected(n, ReadFault::At::Open, [&] {
-        return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    }));
+    UniqueFd entry(or_injected(n, ReadFault::At::Open,
+                               [&] { return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!entry) {
         if (errno == ENOENT) return base::make_err(FileFault{Kind::Missing, {}});
         return unreadable(errno);
@@ -236,10 +235,9 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
         }
         std::size_t want = bytes.size() - got;
         if (cut) want = std::min(want, static_cast<std::size_t>(*cut) - std::min(got, static_cast<std::size_t>(*cut)));
-        const ssize_t r = first_read ? or_injected(n, ReadFault::At::Read, [&] {
-            return ::read(fd.get(), bytes.data() + got, want);
-        })
-                                     : ::read(fd.get(), bytes.data() + got, want);
+        const ssize_t r =
+            first_read ? or_injected(n, ReadFault::At::Read, [&] { return ::read(fd.get(), bytes.data() + got, want); })
+                       : ::read(fd.get(), bytes.data() + got, want);
         first_read = false;
         if (r < 0) {
             if (errno == EINTR) continue;

@@ -1,7 +1,7 @@
 #include "app/history/history_store.hpp"
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <thread>
