@@ -34,7 +34,7 @@ std::uint32_t counter_array_reply(std::span<const CounterItem> items, std::uint3
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto name_ptr = reinterpret_cast<std::uint64_t>(buffer.data() + name_offsets[i]);
-        std::memcpy(buffer.data() + i * kPdhFmtCounterValueItemSize, &name_ptr, 8);
+        std::memcpy(buffer.data() + i * kPdhFmtCounterValueItemSize + kPdhItemNameOffset, &name_ptr, 8);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Builders of the byte records some Windows calls answer, shared by the backends: the
-// RawSMBIOSData block of the firmware-table call and the processor records of
-// GetLogicalProcessorInformationEx.
+// RawSMBIOSData block of the firmware-table call (platform/firmware_table_records.hpp) and the
+// processor records of GetLogicalProcessorInformationEx (platform/processor_records.hpp).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,8 +9,8 @@
 
 namespace zorvan::win {
 
-// The 8-byte header (calling-method flag 0, major, minor, DMI revision, u32 length) followed by
-// the structure table. None when the table does not fit the 32-bit length field.
+// The header (calling method 0, the version, the DMI revision, the table's length) followed by
+// the structure table. None when the block does not fit the 32-bit length and size.
 std::optional<std::vector<std::uint8_t>> build_raw_smbios(std::uint8_t major, std::uint8_t minor,
                                                           std::uint8_t dmi_revision,
                                                           std::span<const std::uint8_t> table);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "platform/record_layout.hpp"
 #include "platform/win_core.hpp"
 #include "platform/win_devices.hpp"
 #include "platform/win_pipes.hpp"
@@ -72,10 +73,14 @@ inline constexpr std::uint32_t kDevInfoDataSize = 32;           // SP_DEVINFO_DA
 inline constexpr std::uint32_t kDeviceInterfaceDetailSize = 8;  // its cbSize in a 64-bit process
 // SP_DEVICE_INTERFACE_DETAIL_DATA_W, passed as bytes: its cbSize field (32 bits, the fixed
 // part's size above, not the buffer's), then the device path's 0-terminated UTF-16LE units.
+// The fixed part declares one unit of the path and pads it to the 32-bit alignment; the path
+// runs on over the padding and past the fixed part.
 namespace device_interface_detail_data {
 inline constexpr std::size_t kCbSizeAt = 0;
 inline constexpr std::size_t kDevicePathAt = 4;
-static_assert(kDevicePathAt + sizeof(char16_t) <= kDeviceInterfaceDetailSize);
+inline constexpr std::size_t kPaddingAt = 6;  // two bytes
+static_assert(misplaced_field({{kCbSizeAt, 4}, {kDevicePathAt, sizeof(char16_t)}, {kPaddingAt, 2}},
+                              kDeviceInterfaceDetailSize) == kEveryFieldInPlace);
 }  // namespace device_interface_detail_data
 inline constexpr std::uint32_t kSpdrpDeviceDesc = 0x0;
 inline constexpr std::uint32_t kSpdrpHardwareId = 0x1;

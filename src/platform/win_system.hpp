@@ -12,9 +12,8 @@ namespace zorvan::win {
 // ---- firmware table --------------------------------------------------------------------------
 // Provider signatures are the four letters read as a big-endian number ('RSMB' = 0x52534D42).
 inline constexpr std::uint32_t kFirmwareProviderRsmb = 0x52534D42;
-// The header GetSystemFirmwareTable puts before the SMBIOS structure table (RawSMBIOSData):
-// calling-method flag, major, minor, DMI revision, then the table's length (u32, little-endian).
-inline constexpr std::size_t kRawSmbiosHeaderSize = 8;
+// The header GetSystemFirmwareTable puts before the SMBIOS structure table (RawSMBIOSData) is
+// declared in platform/firmware_table_records.hpp.
 
 class Firmware {
 public:
@@ -67,13 +66,9 @@ inline constexpr std::uint32_t kRelationCache = 2;
 inline constexpr std::uint32_t kRelationProcessorPackage = 3;
 inline constexpr std::uint32_t kRelationGroup = 4;
 inline constexpr std::uint32_t kRelationAll = 0xFFFF;
-// A SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX record for a core or a package: relation (u32),
-// size (u32), then PROCESSOR_RELATIONSHIP: flags (u8, LTP_PC_SMT = 1), efficiency class (u8),
-// 20 reserved bytes, group count (u16), then per group a GROUP_AFFINITY of 16 bytes (mask u64,
-// group u16, 6 reserved bytes).
-inline constexpr std::uint32_t kProcessorRecordHeaderSize = 8;
-inline constexpr std::uint32_t kProcessorRelationshipFixedSize = 24;
-inline constexpr std::uint32_t kGroupAffinitySize = 16;
+// The records the call answers for cores and packages are declared in
+// platform/processor_records.hpp. A core running more than one logical processor carries this
+// flag in its PROCESSOR_RELATIONSHIP's flags byte (LTP_PC_SMT).
 inline constexpr std::uint8_t kLtpPcSmt = 1;
 
 inline constexpr std::uint16_t kAllProcessorGroups = 0xFFFF;

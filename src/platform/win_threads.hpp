@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/record_layout.hpp"
 #include "platform/win_core.hpp"
 
 namespace zorvan::win {
@@ -42,11 +43,18 @@ struct PdhFmtCounterValue {
 };
 
 // PdhGetFormattedCounterArrayW fills its buffer with item_count PDH_FMT_COUNTERVALUE_ITEM_W
-// records of 24 bytes (name pointer u64, CStatus u32, 4 padding bytes, the value as 8 bytes:
-// a double for kPdhFmtDouble), followed by the instance names they point to.
+// records of 24 bytes, followed by the instance names they point to. The records live in the
+// caller's own memory, so their numbers are in the machine's order (little-endian).
 inline constexpr std::uint32_t kPdhFmtCounterValueItemSize = 24;
-inline constexpr std::uint32_t kPdhItemStatusOffset = 8;
-inline constexpr std::uint32_t kPdhItemValueOffset = 16;
+inline constexpr std::uint32_t kPdhItemNameOffset = 0;      // 64 bits: the instance name's address
+inline constexpr std::uint32_t kPdhItemStatusOffset = 8;    // 32 bits: CStatus
+inline constexpr std::uint32_t kPdhItemPaddingOffset = 12;  // four bytes
+inline constexpr std::uint32_t kPdhItemValueOffset = 16;    // eight bytes: a double for kPdhFmtDouble
+static_assert(misplaced_field({{kPdhItemNameOffset, 8},
+                               {kPdhItemStatusOffset, 4},
+                               {kPdhItemPaddingOffset, 4},
+                               {kPdhItemValueOffset, 8}},
+                              kPdhFmtCounterValueItemSize) == kEveryFieldInPlace);
 
 class PerfCounters {
 public:

@@ -150,8 +150,8 @@ TEST(LinuxBackend, SmbiosFromThisMachineWhenReadable) {
     }
     std::vector<std::uint8_t> raw(size);
     ASSERT_EQ(p.firmware.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw), size);
-    ASSERT_GE(raw.size(), kRawSmbiosHeaderSize);
-    EXPECT_EQ(std::uint64_t{u32(raw, 4)} + kRawSmbiosHeaderSize, raw.size());
+    ASSERT_GE(raw.size(), 8u);
+    EXPECT_EQ(std::uint64_t{u32(raw, 4)} + 8, raw.size());
 }
 
 TEST(LinuxBackend, SmbiosFromScriptedSysfs) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/firmware_table_records.hpp"
 #include "platform/le_bytes.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -37,13 +38,16 @@ std::uint64_t kib_of(const std::map<std::string, std::uint64_t>& info, const cha
 // at the extended size in MiB, 0 and 0xFFFF (empty, unknown) adding nothing. The walk checks
 // every length against the table in 64 bits and stops at a structure that does not fit.
 std::uint64_t memory_device_kib(std::span<const std::uint8_t> raw) {
-    const std::uint64_t end = std::min<std::uint64_t>(raw.size(), kRawSmbiosHeaderSize + std::uint64_t{le_u32(raw, 4)});
+    namespace block = raw_smbios_data;
+    namespace structure = smbios_structure_header;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(raw.size(), block::kSize + std::uint64_t{le_u32(raw, block::kLengthAt)});
     std::uint64_t kib = 0;
-    std::uint64_t at = kRawSmbiosHeaderSize;
-    while (at + 4 <= end) {
-        const std::uint8_t type = raw[at];
-        const std::uint64_t len = raw[at + 1];
-        if (len < 4 || at + len > end) break;
+    std::uint64_t at = block::kSize;
+    while (at + structure::kSize <= end) {
+        const std::uint8_t type = raw[at + structure::kTypeAt];
+        const std::uint64_t len = raw[at + structure::kLengthAt];
+        if (len < structure::kSize || at + len > end) break;
         std::uint64_t p = at + len;  // the string set ends with two 0 bytes
         while (p + 1 < end && !(raw[p] == 0 && raw[p + 1] == 0)) ++p;
         if (p + 1 >= end) break;
@@ -95,7 +99,7 @@ bool LinuxMemory::get_physically_installed_system_memory(std::uint64_t* total_ki
     }
     const std::uint32_t size = firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, {});
     std::vector<std::uint8_t> raw(size);
-    if (size < kRawSmbiosHeaderSize || firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw) != size) {
+    if (size < raw_smbios_data::kSize || firmware_.get_system_firmware_table(kFirmwareProviderRsmb, 0, raw) != size) {
         set_last_error(kErrorInvalidData);
         return false;
     }

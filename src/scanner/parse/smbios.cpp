@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "platform/firmware_table_records.hpp"
 #include "platform/le_bytes.hpp"
 
 namespace zorvan::scanner {
 
 namespace {
-
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kStructureHeaderSize = 4;
 
 // The size of the string set that starts at `area` (the rest of the table): up to and
 // including the first two 0 bytes in a row. A set without them, which only the last structure
@@ -69,36 +67,38 @@ const SmbiosStructure* SmbiosTable::first_of(std::uint8_t type) const {
 }
 
 base::Result<SmbiosTable, std::string> parse_rsmb(std::span<const std::uint8_t> bytes) {
+    namespace block = win::raw_smbios_data;
+    namespace structure = win::smbios_structure_header;
     const std::uint64_t count = bytes.size();
-    if (count < kHeaderSize) {
+    if (count < block::kSize) {
         return base::make_err("RSMB buffer too short (" + std::to_string(count) + " bytes)");
     }
     SmbiosTable table;
-    table.major = bytes[1];
-    table.minor = bytes[2];
+    table.major = bytes[block::kMajorVersionAt];
+    table.minor = bytes[block::kMinorVersionAt];
     // The length is the firmware's word: every size below is checked in 64 bits before a byte
     // is touched.
-    const std::uint64_t length = win::le_u32(bytes, 4);
-    if (kHeaderSize + length > count) {
+    const std::uint64_t length = win::le_u32(bytes, block::kLengthAt);
+    if (block::kSize + length > count) {
         return base::make_err("RSMB header length " + std::to_string(length) + " exceeds buffer (" +
-                              std::to_string(count - kHeaderSize) + " bytes)");
+                              std::to_string(count - block::kSize) + " bytes)");
     }
 
-    std::span<const std::uint8_t> rest = bytes.subspan(kHeaderSize, static_cast<std::size_t>(length));
-    while (rest.size() >= kStructureHeaderSize) {
-        const std::size_t formatted_length = rest[1];
-        if (formatted_length < kStructureHeaderSize || formatted_length > rest.size()) break;
+    std::span<const std::uint8_t> rest = bytes.subspan(block::kSize, static_cast<std::size_t>(length));
+    while (rest.size() >= structure::kSize) {
+        const std::size_t formatted_length = rest[structure::kLengthAt];
+        if (formatted_length < structure::kSize || formatted_length > rest.size()) break;
         const auto strings_area = rest.subspan(formatted_length);
         // A table cut inside the last structure's strings keeps that structure: its formatted
         // area is whole, and the texts that are there are the firmware's.
         const std::size_t set_size = string_set_size(strings_area);
         SmbiosStructure s;
-        s.type = rest[0];
-        s.handle = win::le_u16(rest, 2);
+        s.type = rest[structure::kTypeAt];
+        s.handle = win::le_u16(rest, structure::kHandleAt);
         s.formatted = rest.first(formatted_length);
         s.strings = split_strings(strings_area.first(set_size));
         table.structures.push_back(std::move(s));
-        if (rest[0] == kSmbiosEndOfTable) break;
+        if (rest[structure::kTypeAt] == kSmbiosEndOfTable) break;
         rest = strings_area.subspan(set_size);
     }
     return table;

@@ -1,7 +1,8 @@
 #pragma once
-// The firmware's SMBIOS table as GetSystemFirmwareTable("RSMB") hands it out: an 8-byte header
-// (calling method, major, minor, DMI revision, u32 table length) and the structure table. The
-// parser borrows from those bytes; nothing is copied until a field becomes a report text.
+// The firmware's SMBIOS table as GetSystemFirmwareTable("RSMB") hands it out: a header (the
+// version and the table's length) and the structure table, both laid out in
+// platform/firmware_table_records.hpp. The parser borrows from those bytes; nothing is copied
+// until a field becomes a report text.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "platform/le_bytes.hpp"
+#include "platform/processor_records.hpp"
 #include "scanner/windows/registry_value.hpp"
 
 namespace zorvan::scanner {
@@ -56,8 +57,9 @@ std::optional<std::uint64_t> count_cores(win::Processor& processor) {
     }
     const std::uint64_t end = std::min<std::uint64_t>(returned, buffer.size());
     std::uint64_t count = 0;
-    for (std::uint64_t at = 0; at + win::kProcessorRecordHeaderSize <= end;) {
-        const std::uint32_t size = win::le_u32(buffer, static_cast<std::size_t>(at) + 4);
+    namespace record = win::logical_processor_information_ex;
+    for (std::uint64_t at = 0; at + record::kHeaderSize <= end;) {
+        const std::uint32_t size = win::le_u32(buffer, static_cast<std::size_t>(at) + record::kSizeAt);
         if (size == 0) break;
         ++count;
         at += size;
