@@ -307,7 +307,8 @@ test("the history screen shows the published report", async (d) => {
 test("another copy of the program holding the history's lock: the window answers within a moment and says the history is in use", async (d, run) => {
   const lock = path.join(run.data_folder, "history.json.lock");
   // flock(1) holds the lock as another copy of the program would mid-change, until it is killed.
-  const holder = spawn("flock", ["--exclusive", lock, "sleep", "120"], { stdio: "ignore" });
+  // With --no-fork the command runs in flock's own process, so killing it lets the lock go.
+  const holder = spawn("flock", ["--exclusive", "--no-fork", lock, "sleep", "120"], { stdio: "ignore" });
   try {
     await wait_for(() => {
       try {
