@@ -169,6 +169,13 @@ WaitOutsidePool::~WaitOutsidePool() {
     }
 }
 
+bool WaitOutsidePool::counted_outside() const {
+    if (!pool_) return false;
+    auto* pool = static_cast<ThreadPool::Shared*>(pool_.get());
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    return outside_;
+}
+
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking)
     : task_pool_(workers, workers, max_blocking), blocking_pool_(0, max_blocking) {}
 

@@ -49,6 +49,11 @@ public:
     WaitOutsidePool(const WaitOutsidePool&) = delete;
     WaitOutsidePool& operator=(const WaitOutsidePool&) = delete;
 
+    // Whether the worker counts as outside the pool now: at once, or since room freed and it was
+    // the first waiting in its place. Which worker gets the room changes no count (each place is
+    // as good as another), so only this shows the first-come order; callable from any thread.
+    bool counted_outside() const;
+
 private:
     std::shared_ptr<void> pool_;  // the pool this worker belongs to; none elsewhere
     bool outside_ = false;        // counted outside the pool, at once or once room freed (the pool's mutex)

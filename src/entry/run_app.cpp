@@ -6,6 +6,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/commands/command_registry.hpp"
+#include "app/commands/cooling_commands.hpp"
 #include "app/commands/open_link.hpp"
 #include "app/config/app_context.hpp"
 #include "app/dispatch/call.hpp"
@@ -83,6 +84,8 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         });
         return decided.ok();
     };
+    // A cooling test of the ended page would load every processor to its deadline unseen.
+    options.page_reloading = [state] { app::stop_cooling_test_of_ended_page(*state); };
     // The window is gone by then; the program ends after the box with the fatal code.
     options.page_lost = [](const std::string& detail) {
         const auto box = app::page_lost_box(detail);

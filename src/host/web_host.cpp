@@ -354,13 +354,15 @@ gboolean after_page_ended(gpointer data) {
     if (!state.page_lost_detail.empty()) {
         gtk_widget_destroy(state.window);
     } else {
+        if (state.options.page_reloading) state.options.page_reloading();
         webkit_web_view_load_uri(state.view, (state.start_uri + std::string(kRestartedMark)).c_str());
     }
     return G_SOURCE_REMOVE;
 }
 
 // The window stays and shows the page again from its start; what the program holds (the history,
-// the last sent report, a command still running) lives here, not in the page. A call the old page
+// the last sent report, a command still running) lives here, not in the page. What the ended page
+// had running for it alone is the caller's to end (HostOptions::page_reloading). A call the old page
 // was waiting for is still answered when its command ends: the engine keeps the reply, and an
 // answer to a process that is gone goes nowhere.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

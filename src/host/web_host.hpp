@@ -29,6 +29,10 @@ struct HostOptions {
     // the host gave up loading the page again; detail says how often it ended and why. run() then
     // returns kExitFatal.
     std::function<void(const std::string& detail)> page_lost;
+    // Called on the main thread each time the host loads the page again after the page's
+    // process ended, just before the load: the new page starts from its first screen, so what
+    // the ended page had running and would go on unseen is ended here. May be empty.
+    std::function<void()> page_reloading;
     // The renderer probe, started by the caller as early as it can (start_renderer_probe), so it
     // works while the view and the window are made; when null and the override variable names
     // no path, the host asks the display once it chooses the path.

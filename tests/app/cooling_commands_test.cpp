@@ -220,6 +220,28 @@ TEST_F(CoolingCommands, ANewStartCancelsTheRunningOneAndAnswersTheNewRun) {
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"cooling test started", "cooling test started"}));
 }
 
+// The host loads the page again after its process ended: the run the ended page started stops
+// as cooling_stop stops it; a run already ended, or none, is left alone and logs nothing.
+TEST_F(CoolingCommands, TheEndedPagesRunStopsWhenThePageIsLoadedAgain) {
+    app::stop_cooling_test_of_ended_page(*state);
+    EXPECT_EQ(call("cooling_progress").json, "null");
+
+    clock.set_gate(10200);
+    ASSERT_TRUE(call("cooling_start").ok);
+    auto run = current_run();
+    ASSERT_TRUE(clock.wait_held());
+    app::stop_cooling_test_of_ended_page(*state);
+    EXPECT_TRUE(run->stop.load());
+    clock.set_gate(std::nullopt);
+    ASSERT_EQ(wait_ended(*run), CoolingState::Cancelled);
+    EXPECT_EQ(progress()["samples"].size(), 21u);
+
+    app::stop_cooling_test_of_ended_page(*state);
+    EXPECT_EQ(progress()["state"], "cancelled");
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{"cooling test started", "cooling test stopped: the page was loaded again"}));
+}
+
 TEST_F(CoolingCommands, ASamplerThatCannotStartLeavesTheRunInError) {
     fake.threads.failing_creations = {0};
     const Reply r = call("cooling_start");

@@ -125,6 +125,47 @@ private:
     zb::Task<zb::Unit> task_;
 };
 
+// A task that waits outside the pool as Task::wait does, until the test opens it; the test reads
+// how its worker is counted meanwhile.
+class WaitingWorker {
+public:
+    explicit WaitingWorker(zb::Runtime& rt)
+        : task_(rt.spawn([state = state_] {
+              zb::WaitOutsidePool outside;
+              state->waiting.set_value(&outside);
+              state->open_seen.wait();
+          })) {}
+    WaitingWorker(const WaitingWorker&) = delete;
+    WaitingWorker& operator=(const WaitingWorker&) = delete;
+    ~WaitingWorker() { open(); }  // a test that stops early leaves nothing waiting
+
+    bool in_wait() {
+        if (!waiting_ && waiting_seen_.wait_for(kBound) == std::future_status::ready) waiting_ = waiting_seen_.get();
+        return waiting_ != nullptr;
+    }
+    // Read only while the task waits (before open).
+    bool counted_outside() const { return waiting_ != nullptr && waiting_->counted_outside(); }
+    void open() {
+        if (!state_->opened) state_->open.set_value();
+        state_->opened = true;
+        waiting_ = nullptr;
+    }
+    // Its wait is over (the room it held handed on) once its task ended.
+    bool ended() { return task_.wait().ok(); }
+
+private:
+    struct State {
+        std::promise<const zb::WaitOutsidePool*> waiting;
+        std::promise<void> open;
+        std::shared_future<void> open_seen = open.get_future().share();
+        bool opened = false;  // the test's thread only
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::future<const zb::WaitOutsidePool*> waiting_seen_ = state_->waiting.get_future();
+    const zb::WaitOutsidePool* waiting_ = nullptr;
+    zb::Task<zb::Unit> task_;
+};
+
 // Whether the runtime runs tasks one at a time, as a runtime with one task worker must: of two
 // tasks spawned together, the second starts only after the first.
 bool runs_one_at_a_time(zb::Runtime& rt) {
@@ -221,6 +262,33 @@ TEST(Runtime, AWorkerDoneWaitingInItsPlaceIsNotHandedOverLater) {
     EXPECT_TRUE(outside.ended());
     EXPECT_TRUE(in_place.ended());
     EXPECT_TRUE(runs_one_at_a_time(rt)) << "the pool kept an extra worker";
+}
+
+TEST(Runtime, RoomOutsideGoesToTheWorkerThatHasWaitedInItsPlaceLongest) {
+    // Two task workers, room for one outside: the first worker waits outside, the next two find
+    // no room and wait in their places, in this order. Each time room frees, the one that has
+    // waited longest is counted outside.
+    zb::Runtime rt(2, 1);
+    WaitingWorker outside(rt);
+    ASSERT_TRUE(outside.in_wait());
+    EXPECT_TRUE(outside.counted_outside());
+    WaitingWorker earlier(rt);
+    ASSERT_TRUE(earlier.in_wait());
+    WaitingWorker later(rt);
+    ASSERT_TRUE(later.in_wait());
+    EXPECT_FALSE(earlier.counted_outside());
+    EXPECT_FALSE(later.counted_outside());
+
+    outside.open();
+    ASSERT_TRUE(outside.ended());
+    EXPECT_TRUE(earlier.counted_outside()) << "the room went past the worker that came first";
+    EXPECT_FALSE(later.counted_outside());
+
+    earlier.open();
+    ASSERT_TRUE(earlier.ended());
+    EXPECT_TRUE(later.counted_outside());
+    later.open();
+    EXPECT_TRUE(later.ended());
 }
 
 TEST(PoisonMutex, ExceptionWhileHoldingPoisonsTheLock) {

@@ -12,7 +12,7 @@ import {
   with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
-import { give_up_tests, restart_tests } from "./restart_e2e.mjs";
+import { cooling_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
 const binary = path.resolve(process.argv[2]);
@@ -544,7 +544,7 @@ for (const rendering of ["software", "hardware"]) {
       { ...run, settings, work, grab },
       `[${rendering}] `,
     ), { ZORVAN_RENDERING: rendering });
-    for (const list of [restart_tests, give_up_tests]) {
+    for (const list of [restart_tests, cooling_restart_tests, give_up_tests]) {
       await with_attached_program(binary, reference_server, (run) => run_tests(
         list.map(([name, fn]) => ({ name, fn })),
         { ...run, work, grab },

@@ -1,9 +1,10 @@
 // The page's process ending under the real window, killed by hand as a crash of the engine or of
 // a graphics driver, or memory pressure, would end it: the window stays and shows the first screen
 // again with a note, commands answer, a call in flight is finished by the program and what the
-// program holds survives; ending again and again closes the program with the failure box and the
-// fatal exit code. Run by host_e2e.mjs on a program the driver attaches to (with_attached_program),
-// since the engine ends the driver's session with the page's process.
+// program holds survives, while a cooling test the ended page ran is stopped; ending again and
+// again closes the program with the failure box and the fatal exit code. Run by host_e2e.mjs on
+// a program the driver attaches to (with_attached_program), since the engine ends the driver's
+// session with the page's process.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -148,6 +149,50 @@ export const restart_tests = [
     // The note goes when dismissed.
     await click_on(d, "[data-testid=restart-note-close]");
     await wait_for(async () => (await text_of(d, "[data-testid=restart-note]")) === null);
+  }],
+];
+
+// The names of the program's threads (a load thread of the cooling test is "cooling-load-N").
+function thread_names(pid) {
+  const names = [];
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      names.push(fs.readFileSync(`/proc/${pid}/task/${task}/comm`, "utf8").trim());
+    } catch {
+      // ended while the list was read
+    }
+  }
+  return names;
+}
+
+// On a program of its own, so its one end does not count towards giving up with another test's:
+// the page's process killed while the cooling test loads every processor. The page loaded again
+// starts from its first screen and cannot see that run; the program stops it as the screen's own
+// stop would, so the load ends at once instead of at the test's deadline.
+export const cooling_restart_tests = [
+  ["the page's process killed during the cooling test: loading the page again stops the test, its load threads end and the run reads cancelled", async (d, run) => {
+    const program = run.program.pid;
+    const cooling_threads = () => thread_names(program).filter((name) => name.startsWith("cooling-"));
+    await wait_for(() => click_button(d, "تست خنک‌کنندگی"));
+    await view_is(d, "cooling");
+    await wait_for(() => click_button(d, "شروع تست"));
+    // Under load: the load threads start 3 s into the test.
+    await wait_for(() => cooling_threads().some((name) => name.startsWith("cooling-load-")), 15000, 100)
+      .catch(() => { throw new Error(`no load threads: ${thread_names(program)}`); });
+
+    await kill_page_process(program);
+    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
+    await view_is(d, "welcome", 30000);
+    // Stopped, not run out: a run that reached its deadline would read "done".
+    const progress = await wait_for(async () => {
+      const p = (await d.call("invoke", "cooling_progress", {})).ok;
+      return p && p.state !== "running" ? p : null;
+    }, 10000).catch(() => { throw new Error("the cooling test still runs after the page was loaded again"); });
+    if (progress.state !== "cancelled" || !(progress.elapsedMs < 33000)) {
+      throw new Error(`the run after the restart: ${progress.state}, ${progress.elapsedMs} ms`);
+    }
+    await wait_for(() => cooling_threads().length === 0, 10000)
+      .catch(() => { throw new Error(`cooling threads left: ${cooling_threads()}`); });
   }],
 ];
 

@@ -1,7 +1,7 @@
 // The pipe group of the Linux backend on this machine: the pipe as a socket in a private
 // folder, its one client and the client's process id, overlapped connects and reads finished
-// by waits, cancels, events, what the client accepts at the socket's name (only a socket, even
-// while the name is being swapped for a link), and the elevated start with its real child
+// by waits, cancels, events, what the client accepts at the socket's name (only a socket of the
+// user's own with no second name, even while the name is being swapped for a link), and the elevated start with its real child
 // process (the tests run as root, so the program starts directly).
 #include <gtest/gtest.h>
 
@@ -32,6 +32,8 @@
 
 namespace zorvan::win::linux_backend {
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 constexpr std::uint32_t kOpen = kPipeAccessInbound | kFileFlagFirstPipeInstance | kFileFlagOverlapped;
 
@@ -255,6 +257,21 @@ TEST(LinuxPipes, AClientConnectsOnlyToASocketAtTheName) {
     const Case cases[] = {
         {"a link to a socket", link_to("/socket"), kErrorAccessDenied},
         {"a link to nothing", link_to("/none"), kErrorAccessDenied},
+        // A hard link is no link to O_NOFOLLOW: the socket it names has a second name.
+        {"a hard link to a socket",
+         [](const HandMadePipe& at) {
+             ASSERT_EQ(::link((at.elsewhere + "/socket").c_str(), at.socket().c_str()), 0);
+         },
+         kErrorAccessDenied},
+        // The listener's own socket, with one name, but its file another user's (root's
+        // listener behind it: only the file's owner shows it is not the user's own).
+        {"a socket of another user",
+         [](const HandMadePipe& at) {
+             const std::string theirs = at.elsewhere + "/socket";
+             ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+             ASSERT_EQ(::rename(theirs.c_str(), at.socket().c_str()), 0);
+         },
+         kErrorAccessDenied},
         // A first-in-first-out file would hold an ordinary open until a writer came.
         {"a fifo", [](const HandMadePipe& at) { ASSERT_EQ(::mkfifo(at.socket().c_str(), 0600), 0); },
          kErrorAccessDenied},

@@ -4,7 +4,9 @@
 # holds to the writer's output (the values no fixture machine has: drives, health values, every
 # value absent), becomes one object literal typed ScanReport, and the page's compiler checks them
 # all. An object literal is checked both ways: a key the type lacks is an error as much as a key
-# the report lacks, and so is a value the type does not allow (a null included).
+# the report lacks, and so is a value the type does not allow (a null included). A key the type
+# makes optional fits every report that has it, so the page's own compile-time rule that no key
+# the program always writes is optional (ui/scoring/scan_report_written.ts) is compiled with them.
 #
 # Usage: cmake -DTOOL=<zorvan-scan-report> -DFIXTURES=<folder of fixture roots> -DUI=<ui folder>
 #        -DOUT=<work folder> -DREPORTS=<folder of report files> -P check_page_type.cmake
@@ -59,6 +61,7 @@ foreach(report IN LISTS reports)
 endforeach()
 
 # The page's own compiler settings; the page's global type packages are not needed here.
+list(APPEND sources "\"${UI}/scoring/scan_report_written.ts\"")
 list(JOIN sources ", " files)
 file(WRITE "${OUT}/tsconfig.json"
      "{\n  \"extends\": \"${UI}/tsconfig.json\",\n  \"compilerOptions\": { \"types\": [] },\n"

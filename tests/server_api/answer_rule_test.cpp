@@ -106,6 +106,29 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
     }
 }
 
+TEST(AnswerRule, AMessageCutAcrossTheTokenKeepsNoPieceOfIt) {
+    // The request's token echoed in an error message so that the message's cut at its bound
+    // falls inside the token, at each of its bytes: the token is withheld before the cut, so
+    // no prefix of it reaches the message or the texts made of it. (No byte of this token
+    // occurs in the withheld mark, the filler or the cut's mark.)
+    const std::string token = "Zq9-7f3a9c1e5b";
+    const ExcerptRule secret{false, token};
+    constexpr std::size_t kKept = 8192 - std::string_view("…").size();  // bytes before the mark
+    for (std::size_t inside = 1; inside < token.size(); ++inside) {
+        const std::string message = std::string(kKept - inside, 'm') + token + " is unknown";
+        const std::string body = nlohmann::json{{"error", {{"code", "bad_token"}, {"message", message}}}}.dump();
+        const auto r = screen_answer(answer(401, kJson, body), secret);
+        ASSERT_FALSE(r.ok());
+        ASSERT_TRUE(r.error().is<ApiError::Api>()) << inside;
+        const std::string& shown = r.error().as<ApiError::Api>().message;
+        EXPECT_EQ(shown, std::string(kKept - inside, 'm') + std::string("[upload token]").substr(0, inside) + "…")
+            << inside;
+        for (const std::string& text : {shown, format_api_error(r.error())}) {
+            EXPECT_EQ(text.find(token.front()), std::string::npos) << inside << ": ..." << text.substr(kKept - 20);
+        }
+    }
+}
+
 TEST(AnswerRule, SendFailureIsNetworkWithTheClientsDescription) {
     const auto r = rule(base::make_err(std::string("Couldn't connect to server")));
     ASSERT_FALSE(r.ok());

@@ -1,6 +1,7 @@
 // The scan report exactly as the scan commands answer it: the scanner's record field lists
 // (src/scanner/model/report_fields.hpp) write it, and a test holds this type to what the
-// program prints (tests/scan_tool/check_page_type.cmake). Every section and every entry of
+// program prints (tests/scan_tool/check_page_type.cmake); the compiler holds it to leaving out
+// no key the program always writes (scan_report_written.ts). Every section and every entry of
 // gpus and storage carries its status, and a reason only when it has one; every other key is
 // always there, absent values as null. The raw keys (base64 texts) are null unless the scan
 // included raw data.

@@ -73,6 +73,18 @@ base::Result<base::Unit, std::string> stop_cooling_test(AppState& state) {
     return base::Unit{};
 }
 
+void stop_cooling_test_of_ended_page(AppState& state) {
+    std::shared_ptr<scanner::CoolingRun> run;
+    {
+        auto field = lock_state_text(state.cooling_test);
+        if (!field) return;
+        run = *field.value();
+    }
+    if (!run || scanner::snapshot_cooling_progress(*run).state != scanner::CoolingState::Running) return;
+    if (run->stop.exchange(true)) return;  // the page stopped it, or a new start replaced it
+    append_log_str(state, "cooling test stopped: the page was loaded again");
+}
+
 std::string write_cooling_progress(const scanner::CoolingProgress& progress) { return base::json_text(progress); }
 
 void register_cooling_commands(CommandTable& table) {

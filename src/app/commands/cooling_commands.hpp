@@ -1,6 +1,7 @@
 #pragma once
 // The cooling test commands: cooling_start makes a new run and starts the sampler thread,
-// cooling_progress answers a copy of the run's progress, cooling_stop asks the run to stop.
+// cooling_progress answers a copy of the run's progress, cooling_stop asks the run to stop; the
+// host stops a run whose page ended (stop_cooling_test_of_ended_page).
 // All three run inline and return at once; the test runs on the sampler's own threads.
 #include <chrono>
 #include <cstdint>
@@ -32,6 +33,13 @@ base::Result<std::string, std::string> cooling_progress_json(AppState& state);
 
 // Raises the current run's stop flag; nothing without a run.
 base::Result<base::Unit, std::string> stop_cooling_test(AppState& state);
+
+// For the host loading the page again after the page's process ended: the new page starts from
+// its first screen and knows nothing of a run the ended one started, which would keep every
+// processor busy, unseen, until its deadline. A run still going is stopped as cooling_stop stops
+// it, with a log line; anything else (no run, one that ended or was already told to stop, a
+// poisoned lock) is left as it is.
+void stop_cooling_test_of_ended_page(AppState& state);
 
 // The progress as the page reads it: state, elapsedMs, idleMs, totalMs, threads, baseMhz,
 // onAc, saver, samples.

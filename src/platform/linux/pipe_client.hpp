@@ -2,8 +2,9 @@
 // The client end of a pipe: CreateFileW of "\\.\pipe\NAME" connects to the socket the server
 // end listens on (pipe_names.hpp) and answers WriteFile and ReadFile on it. A pipe that is not
 // there is not found; one whose one instance is taken is busy, as on Windows. A folder or
-// socket that is not the requesting user's own, or a link, is refused with access denied
-// (pipe_folder.hpp), and so is a server that runs as another user.
+// socket that is not the requesting user's own, a link, or a socket with a second name (a hard
+// link) is refused with access denied (pipe_folder.hpp), and so is a server that runs as
+// another user.
 #include "platform/linux/device_opener.hpp"
 
 namespace zorvan::win::linux_backend {

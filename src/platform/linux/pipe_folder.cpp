@@ -30,6 +30,10 @@ bool is_private_folder(const struct stat& folder, uid_t owner) {
     return S_ISDIR(folder.st_mode) && folder.st_uid == owner && (folder.st_mode & 07777) == 0700;
 }
 
+bool is_own_socket(const struct stat& socket, uid_t owner) {
+    return S_ISSOCK(socket.st_mode) && socket.st_nlink == 1 && socket.st_uid == owner;
+}
+
 SysResult<Fd> open_pipe_socket(const PipeLocation& location, uid_t owner) {
     const Fd folder(::open(location.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
@@ -49,7 +53,7 @@ SysResult<Fd> open_pipe_socket(const PipeLocation& location, uid_t owner) {
     }
     struct stat found {};
     if (::fstat(socket.get(), &found) != 0) return base::make_err(errno_to_win32(errno));
-    if (!S_ISSOCK(found.st_mode)) return base::make_err(kErrorAccessDenied);
+    if (!is_own_socket(found, owner)) return base::make_err(kErrorAccessDenied);
     return socket;
 }
 
