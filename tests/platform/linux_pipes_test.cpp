@@ -259,9 +259,7 @@ TEST(LinuxPipes, AClientConnectsOnlyToASocketAtTheName) {
         {"a link to nothing", link_to("/none"), kErrorAccessDenied},
         // A hard link is no link to O_NOFOLLOW: the socket it names has a second name.
         {"a hard link to a socket",
-         [](const HandMadePipe& at) {
-             ASSERT_EQ(::link((at.elsewhere + "/socket").c_str(), at.socket().c_str()), 0);
-         },
+         [](const HandMadePipe& at) { ASSERT_EQ(::link((at.elsewhere + "/socket").c_str(), at.socket().c_str()), 0); },
          kErrorAccessDenied},
         // The listener's own socket, with one name, but its file another user's (root's
         // listener behind it: only the file's owner shows it is not the user's own).
