@@ -24,7 +24,7 @@ import { FailureScreen } from "./FailureScreen";
 import { failure_routes } from "./failure_routes";
 import { Footer } from "./Footer";
 import { RestartNote } from "./RestartNote";
-import type { ShellState } from "./shell_state";
+import { offers_history, type ShellState } from "./shell_state";
 import type { ScanReport } from "../scoring/scan_report";
 import { site_base } from "./site";
 import { use_shell } from "./use_shell";
@@ -46,7 +46,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           onCheck={ops.start_pickup_check}
           onCare={ops.start_battery_care}
           onCooling={() => ops.show({ name: "cooling" })}
-          onHistory={state.historyCount > 0 ? () => ops.show({ name: "history" }) : undefined}
+          onHistory={offers_history(state) ? () => ops.show({ name: "history" }) : undefined}
         />
       );
     case "scanning":
@@ -127,7 +127,7 @@ function CareView({ payload, onBack, onAgain }: { payload: ScanReport; onBack: (
 
 /** `restarted`: the program loaded the page again after the page's process ended. */
 export function AppShell({ restarted = false }: { restarted?: boolean }) {
-  const { state, ops } = use_shell();
+  const { state, ops } = use_shell(restarted);
   const { view } = state;
   // The note belongs to the first screen the reload shows: it goes once the person moves on.
   const [restartNote, setRestartNote] = useState(restarted);

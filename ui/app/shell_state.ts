@@ -30,7 +30,11 @@ export interface ShellState {
   payload: ScanReport | null;
   drawerOpen: boolean;
   submitted: SubmitResult | null;
-  historyCount: number;
+  /**
+   * How many reports the history holds: 0 until the first count, null when the list could not be
+   * read. An unknown count is not an empty history: the way to the list stays, where it says why.
+   */
+  historyCount: number | null;
   screenTest: ScreenTestState | null;
   driveAccess: DriveAccessState | null;
   /** The pickup flow has shown its drive step in this run; it is never shown again. */
@@ -67,8 +71,18 @@ export function history_counted(s: ShellState, items: unknown): ShellState {
   return { ...s, historyCount: Array.isArray(items) ? items.length : 0 };
 }
 
-export function set_history_count(s: ShellState, historyCount: number): ShellState {
+/** The history could not be read: its count is unknown, not zero. */
+export function history_unreadable(s: ShellState): ShellState {
+  return { ...s, historyCount: null };
+}
+
+export function set_history_count(s: ShellState, historyCount: number | null): ShellState {
   return { ...s, historyCount };
+}
+
+/** The start screen offers the history unless it is known to be empty. */
+export function offers_history(s: Pick<ShellState, "historyCount">): boolean {
+  return s.historyCount !== 0;
 }
 
 export function set_drawer(s: ShellState, drawerOpen: boolean): ShellState {

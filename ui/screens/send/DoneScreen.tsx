@@ -45,12 +45,32 @@ function Eyebrow({ children }: { children: ReactNode }) {
   );
 }
 
+/**
+ * The report went out but its record could not be written: the claim code on this screen is the
+ * only copy there is, and the person is asked to keep it.
+ */
+function NotKeptNote({ reason }: { reason: string }) {
+  return (
+    <div role="alert" className="mt-4 flex gap-3 rounded-2xl border border-copper/35 bg-copper/8 px-4 py-3 text-sm" data-testid="history-not-kept">
+      <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-copper" />
+      <div className="min-w-0 flex-1">
+        <p className="font-semibold text-copper">{UiText.done.notKept}</p>
+        <p className="mt-0.5">{UiText.done.notKeptBody}</p>
+        <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
+          {reason}
+        </p>
+      </div>
+    </div>
+  );
+}
+
 export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest }: DoneScreenProps) {
   const poll = use_publication();
   const [copied, copy] = use_copy<"code" | "link">();
   const [openFailed, open] = use_open_link();
   const published = poll.state === "published" && poll.certificateUrl !== null;
   const expired = poll.state === "expired";
+  const notKept = submitted.historyError || null;
   const status = (
     <ScreenTestStatusLine state={screenTest} onStart={onScreenTest} onRetry={onRetryScreenTest} />
   );
@@ -147,6 +167,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                   onClick={() => copy("code", submitted.claimCode)}
                 />
               </div>
+              {notKept && <NotKeptNote reason={notKept} />}
             </div>
             {openFailed && <OpenFailedNote url={openFailed} />}
             {submitted.viaProxy && <p className="text-xs text-muted-foreground">{UiText.done.viaProxy}</p>}

@@ -33,6 +33,7 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
 
   await send(page, "done");
   equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code");
+  equal(await page.getByTestId("history-not-kept").count(), 0, "a kept record raises no note");
   equal(await page.getByTestId("claim-code").locator("span").count(), 6, "one box per character");
   const starts = await page.getByTestId("claim-code").locator("span").evaluateAll((boxes) => boxes.flatMap((b, i) => (b.dataset.groupStart ? [i] : [])));
   equal(starts, [3], "three and three");
@@ -159,6 +160,42 @@ test("done screen: a poll that waits for its answer is never overlapped by the n
     submit: [{ ok: SUBMITTED }],
     poll_status: [{ hold: true }, { ok: WAITING }, { hold: true }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
   },
+});
+
+test("done screen: a report whose record could not be kept says so, with the reason, and asks to keep the code", async (page) => {
+  const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
+  for (const [i, reason] of reasons.entries()) {
+    if (i === 0) await scan_to_summary(page);
+    else {
+      await page.getByRole("button", { name: "بررسی تازه" }).click();
+      await advance(page, SCAN_MS);
+      await view_is(page, "summary");
+    }
+    await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r } }]), reason);
+    await send(page, "done");
+    const note = page.getByTestId("history-not-kept");
+    const said = await note.innerText();
+    assert(said.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد."), `note: ${said}`);
+    assert(said.includes("کد گواهی را کپی کنید یا جایی یادداشت کنید"), `asks to keep the code: ${said}`);
+    equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
+    equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+    // The note stands in the code card, and the code can still be copied.
+    equal(await note.evaluate((e) => e.parentElement.contains(document.querySelector("[data-testid=claim-code]"))), true, "note in the code card");
+    await page.getByRole("button", { name: "کپی کد" }).click();
+    await page.getByRole("button", { name: "کپی شد" }).waitFor();
+    equal(await page.evaluate(() => navigator.clipboard.readText()), SUBMITTED.claimCode, "copied code");
+    await advance(page, 1800);
+  }
+  // The step bar's way back to the done screen brings the note with it.
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await view_is(page, "summary");
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await view_is(page, "done");
+  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "note kept with the claim");
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
 });
 
 const FAILURES = [

@@ -3,6 +3,7 @@ import type { ScreenTestResult, SubmitResult } from "../../bridge/types";
 import { failure_routes } from "../../app/failure_routes";
 import * as T from "../../app/shell_state";
 import { active_step, hides_step_bar, is_busy_view, reachable_steps, VIEW_NAMES, type UiView } from "../../app/views";
+import { RESTART_WATCH_MS, watches_for_record } from "../../app/use_shell";
 import { scan } from "../fixtures/scan_report.mjs";
 
 const pending = Promise.resolve(scan());
@@ -14,6 +15,7 @@ const submitted: SubmitResult = {
   gradeScore: 88,
   gradePartial: false,
   viaProxy: false,
+  historyError: null,
 };
 const test_record = (marks = 0): ScreenTestResult => ({
   version: 1,
@@ -106,6 +108,27 @@ describe("main flow", () => {
     const restarted = T.start_scan(s, pending);
     expect(T.drive_rescan_finished(restarted, elevated, "granted")).toBe(restarted);
     expect(T.drive_unlock_answered(T.start_scan(T.drive_access_asking(s), pending), "granted").driveAccess).toBeNull();
+  });
+});
+
+describe("history count", () => {
+  it("offers the history unless the list is known to be empty: an unreadable list is not an empty one", () => {
+    const s = T.initial_shell_state;
+    expect(T.offers_history(s)).toBe(false);
+    expect(T.offers_history(T.history_counted(s, [{}, {}]))).toBe(true);
+    expect(T.offers_history(T.history_counted(s, []))).toBe(false);
+    expect(T.offers_history(T.history_unreadable(T.history_counted(s, [{}])))).toBe(true);
+    expect(T.offers_history(T.set_history_count(s, null))).toBe(true);
+  });
+
+  it("after a reload the start screen watches for a cut send's record only while none is known and a send can still run", () => {
+    const t0 = 1_000_000;
+    expect(watches_for_record(true, t0, t0 + 1000, 0)).toBe(true);
+    expect(watches_for_record(true, t0, t0 + RESTART_WATCH_MS - 1, 0)).toBe(true);
+    expect(watches_for_record(true, t0, t0 + RESTART_WATCH_MS, 0)).toBe(false);
+    expect(watches_for_record(true, t0, t0 + 1000, 1)).toBe(false);
+    expect(watches_for_record(true, t0, t0 + 1000, null)).toBe(false);
+    expect(watches_for_record(false, t0, t0 + 1000, 0)).toBe(false);
   });
 });
 

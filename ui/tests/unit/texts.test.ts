@@ -36,7 +36,7 @@ const UI_KEYS: Record<string, string> = {
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
   sending: "title steps",
   done:
-    "eyebrow title steps openNote codeLabel codeHelp copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
@@ -47,8 +47,8 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
-    "copied remove clear clearConfirm clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
+    "open eyebrow title body refreshing empty unreadable unreadableBody reload sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
 };
@@ -67,7 +67,8 @@ const SITE_KEYS =
 
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
-  "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "footer.version",
+  "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
+  "footer.version",
 ]);
 const LISTS: Record<string, number> = {
   steps: 3, "cooling.prep": 3, "check.steps": 3, "check.comparingSteps": 3, "payload.sent": 5, "payload.notSent": 3,
@@ -112,6 +113,9 @@ describe("UiText", () => {
     expect(UiText.screenTest.marks(3)).toBe("۳ علامت");
     expect(UiText.screenTest.step(2, 6)).toBe("رنگ ۲ از ۶");
     expect(UiText.screenTest.found(101)).toBe("۱۰۱ نقطه علامت زدید.");
+    // One waiting report is said in the singular; more are counted in Persian digits.
+    expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
+    expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
   });
 
   it("keeps the zero-width non-joiners of Persian spelling", () => {
