@@ -79,6 +79,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           screenTest={state.screenTest}
           onScreenTest={() => ops.open_screen_test("done")}
           onRetryScreenTest={ops.retry_screen_test}
+          onOpenSite={openSite}
         />
       );
     case "screenTest":
@@ -145,8 +146,8 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
       <div aria-hidden="true" className="brand-backdrop pointer-events-none absolute bottom-0 left-4 select-none" dir="ltr">
         {UiText.brandLatin}
       </div>
-      <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       {restartNote && <RestartNote onClose={() => setRestartNote(false)} />}
+      <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button

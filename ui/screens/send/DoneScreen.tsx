@@ -25,6 +25,8 @@ export interface DoneScreenProps {
   screenTest: ScreenTestState | null;
   onScreenTest: () => void;
   onRetryScreenTest: () => void;
+  /** Opens the site, where a version of the program that is still served is found. */
+  onOpenSite: () => void;
 }
 
 function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
@@ -64,7 +66,7 @@ function NotKeptNote({ reason }: { reason: string }) {
   );
 }
 
-export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest }: DoneScreenProps) {
+export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest, onOpenSite }: DoneScreenProps) {
   const poll = use_publication();
   const [copied, copy] = use_copy<"code" | "link">();
   const [openFailed, open] = use_open_link();
@@ -72,7 +74,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
   const expired = poll.state === "expired";
   const notKept = submitted.historyError || null;
   const status = (
-    <ScreenTestStatusLine state={screenTest} onStart={onScreenTest} onRetry={onRetryScreenTest} />
+    <ScreenTestStatusLine state={screenTest} expired={expired} onStart={onScreenTest} onRetry={onRetryScreenTest} onOpenSite={onOpenSite} />
   );
 
   return (
@@ -118,8 +120,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
         ) : expired ? (
           <>
             <ExpiredClaim claimCode={submitted.claimCode} onBack={onBack} onNewCheck={onNewCheck} />
-            {/* A claim that expired takes no screen test: only a test already under way is told. */}
-            {screenTest && status}
+            {status}
           </>
         ) : (
           <>
@@ -153,7 +154,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
               </div>
               <p className="mt-2 text-xs text-muted-foreground">{UiText.done.openNote}</p>
             </div>
-            <div className="animate-rise rounded-3xl border bg-card p-5" style={stagger_style(6)}>
+            <div className="animate-rise rounded-3xl border bg-card p-5" style={stagger_style(6)} data-testid="code-card">
               <p className="font-medium">{UiText.done.codeLabel}</p>
               <p className="mt-1 text-sm text-muted-foreground">
                 {UiText.done.codeHelp} {UiText.done.expires(format_date_time(submitted.claimExpiresAt))}.
@@ -185,7 +186,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
           </>
         )}
       </div>
-      <div className="sticky top-8 w-60 shrink-0">
+      <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
         <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
       </div>
     </div>

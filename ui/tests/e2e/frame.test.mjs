@@ -242,6 +242,16 @@ test("loaded again after its process ended, the page says so on its first screen
     return out;
   });
   equal(await covered(), [], "what the note covers");
+  // The note comes first in the Tab order: its close button before the window's own buttons.
+  const tabbed = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press("Tab");
+    tabbed.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")));
+  }
+  const noteClose = tabbed.indexOf("بستن پیام");
+  const windowClose = tabbed.indexOf("بستن");
+  assert(noteClose >= 0 && windowClose >= 0 && noteClose < windowClose, `Tab order ${tabbed.join(" | ")}`);
+  await page.evaluate(() => document.activeElement?.blur());
   await snap(page, "restart-note-light");
   await page.emulateMedia({ colorScheme: "dark" });
   await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "the dark theme");

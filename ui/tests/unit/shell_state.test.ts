@@ -154,14 +154,16 @@ describe("screen test hand-over", () => {
     expect(T.screen_test_cancelled(s).view).toEqual({ name: "summary" });
   });
 
-  // Only a closed session takes no more tests: a server error (an HTTP 500) or an answer the
-  // program refused is offered again.
+  // A closed session, a refused test and an outdated program end the test, each in its own words;
+  // a server error (an HTTP 500) or an answer the program refused is offered again.
   it.each([
     [{ kind: "expired", detail: "", report: null }, "closed"],
+    [{ kind: "rejected", detail: "invalid screen test", report: "r-1" }, "rejected"],
+    [{ kind: "upgrade", detail: "426", report: null }, "upgrade"],
     [{ kind: "server", detail: "boom (internal, HTTP 500)", report: null }, "failed"],
     [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed"],
     [{ kind: "badAnswer", detail: "unexpected server response (HTTP 200): trailing characters", report: null }, "failed"],
-    [{ kind: "rejected", detail: "", report: null }, "failed"],
+    [{ kind: "rateLimited", detail: "429", report: null }, "failed"],
     [{ kind: "network", detail: "", report: null }, "failed"],
     ["nothing uploaded", "failed"],
   ] as const)("a refusal %j ends as %s", (error, outcome) => {

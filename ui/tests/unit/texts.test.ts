@@ -17,7 +17,7 @@ const UI_KEYS: Record<string, string> = {
     "verdicts.unknown.body notes.battery notes.saver notes.short notes.notSaturated notes.hot stats.sustained stats.peak " +
     "stats.base stats.drop stats.temp stats.tempHint stats.power stats.powerIdle tipsTitle tips failed again back",
   care:
-    "eyebrow title privateNote scanContext health cycles capacity noBattery best where tipsTitle tips.chargeLimit.title " +
+    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable best where tipsTitle tips.chargeLimit.title " +
     "tips.chargeLimit.body tips.chargeLimit.generic tips.range.title tips.range.body tips.heat.title tips.heat.body " +
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
@@ -28,11 +28,11 @@ const UI_KEYS: Record<string, string> = {
   parts: "identity cpu memory gpu display battery storage",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
-    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery noGrade issuesTitle issuesBody noIdentity " +
+    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
     "send whatIsSent rescan",
   driveAccess:
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
-    "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission",
+    "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission lockedTitle",
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
   sending: "title steps",
   done:
@@ -41,7 +41,7 @@ const UI_KEYS: Record<string, string> = {
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
-    "colors.gray reviewTitle clean found honest save redo skip failed closed",
+    "colors.gray reviewTitle clean found honest save redo skip failed closed rejected upgrade",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
