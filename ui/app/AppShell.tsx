@@ -24,7 +24,7 @@ import { FailureScreen } from "./FailureScreen";
 import { failure_routes } from "./failure_routes";
 import { Footer } from "./Footer";
 import { RestartNote } from "./RestartNote";
-import type { ShellState } from "./shell_state";
+import { offers_history, type ShellState } from "./shell_state";
 import type { ScanReport } from "../scoring/scan_report";
 import { site_base } from "./site";
 import { use_shell } from "./use_shell";
@@ -46,7 +46,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           onCheck={ops.start_pickup_check}
           onCare={ops.start_battery_care}
           onCooling={() => ops.show({ name: "cooling" })}
-          onHistory={state.historyCount > 0 ? () => ops.show({ name: "history" }) : undefined}
+          onHistory={offers_history(state) ? () => ops.show({ name: "history" }) : undefined}
         />
       );
     case "scanning":
@@ -79,6 +79,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           screenTest={state.screenTest}
           onScreenTest={() => ops.open_screen_test("done")}
           onRetryScreenTest={ops.retry_screen_test}
+          onOpenSite={openSite}
         />
       );
     case "screenTest":
@@ -127,7 +128,7 @@ function CareView({ payload, onBack, onAgain }: { payload: ScanReport; onBack: (
 
 /** `restarted`: the program loaded the page again after the page's process ended. */
 export function AppShell({ restarted = false }: { restarted?: boolean }) {
-  const { state, ops } = use_shell();
+  const { state, ops } = use_shell(restarted);
   const { view } = state;
   // The note belongs to the first screen the reload shows: it goes once the person moves on.
   const [restartNote, setRestartNote] = useState(restarted);
@@ -145,8 +146,8 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
       <div aria-hidden="true" className="brand-backdrop pointer-events-none absolute bottom-0 left-4 select-none" dir="ltr">
         {UiText.brandLatin}
       </div>
-      <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       {restartNote && <RestartNote onClose={() => setRestartNote(false)} />}
+      <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button

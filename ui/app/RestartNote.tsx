@@ -1,6 +1,7 @@
 // The note after the program loaded the page again because the page's process ended: the person
 // finds themselves on the first screen and is told why, and that what was sent is kept. It stands
-// in the middle of the title bar, where it covers nothing of the screen below.
+// in the middle of the title bar, where it covers nothing of the screen below, and comes before
+// the bar in the page, so that Tab reaches its close button before the window's own buttons.
 import { use_escape_layer } from "../kit/escape_layers";
 import { Icon } from "../kit/Icon";
 import { UiText } from "../texts";
@@ -11,7 +12,7 @@ export function RestartNote({ onClose }: { onClose: () => void }) {
   return (
     <div
       role="status"
-      className="absolute inset-x-0 top-1.5 z-30 mx-auto flex h-8 w-fit animate-fade items-center gap-2 rounded-full border border-gold/35 bg-frame-deep/90 ps-3 pe-1 text-xs text-white/80 shadow-lg"
+      className="absolute inset-x-0 top-1.5 z-[60] mx-auto flex h-8 w-fit animate-fade items-center gap-2 rounded-full border border-gold/35 bg-frame-deep/90 ps-3 pe-1 text-xs text-white/80 shadow-lg"
       data-testid="restart-note"
     >
       <Icon name="restart-linear" size={14} stroke={2} className="text-gold" />

@@ -16,7 +16,13 @@ import type { UiView } from "./views";
 
 export type DriveAccessState = "locked" | "asking" | "reading" | "granted" | "unreadable" | "declined" | "failed";
 
-export type ScreenTestSending = "pending" | "sending" | "sent" | "failed" | "closed";
+/**
+ * Where the kept screen test stands. Of the refused ones only "failed" is offered again: "closed"
+ * (the session takes no more tests), "rejected" (the server will not take this test) and
+ * "upgrade" (this version of the program is no longer served) end it.
+ */
+export type ScreenTestSending = "pending" | "sending" | "sent" | ScreenTestRefusal;
+export type ScreenTestRefusal = "failed" | "closed" | "rejected" | "upgrade";
 
 export interface ScreenTestState {
   test: ScreenTestResult;
@@ -30,7 +36,11 @@ export interface ShellState {
   payload: ScanReport | null;
   drawerOpen: boolean;
   submitted: SubmitResult | null;
-  historyCount: number;
+  /**
+   * How many reports the history holds: 0 until the first count, null when the list could not be
+   * read. An unknown count is not an empty history: the way to the list stays, where it says why.
+   */
+  historyCount: number | null;
   screenTest: ScreenTestState | null;
   driveAccess: DriveAccessState | null;
   /** The pickup flow has shown its drive step in this run; it is never shown again. */
@@ -67,8 +77,18 @@ export function history_counted(s: ShellState, items: unknown): ShellState {
   return { ...s, historyCount: Array.isArray(items) ? items.length : 0 };
 }
 
-export function set_history_count(s: ShellState, historyCount: number): ShellState {
+/** The history could not be read: its count is unknown, not zero. */
+export function history_unreadable(s: ShellState): ShellState {
+  return { ...s, historyCount: null };
+}
+
+export function set_history_count(s: ShellState, historyCount: number | null): ShellState {
   return { ...s, historyCount };
+}
+
+/** The start screen offers the history unless it is known to be empty. */
+export function offers_history(s: Pick<ShellState, "historyCount">): boolean {
+  return s.historyCount !== 0;
 }
 
 export function set_drawer(s: ShellState, drawerOpen: boolean): ShellState {
@@ -179,16 +199,26 @@ export function screen_test_sending(s: ShellState, test: ScreenTestResult): Shel
 }
 
 /**
- * How a refused screen-test upload ends. Only a closed session (the server says "expired": its
- * time ran out or its test is already recorded) takes no more tests; any other failure, the
- * server's own errors included, is offered again.
+ * How a refused screen-test upload ends. A closed session (the server says "expired": its time
+ * ran out or its test is already recorded), a test the server refused ("rejected") and a version
+ * of the program it no longer serves ("upgrade") each end it with their own words: sending again
+ * would change none of them. Any other failure, the server's own errors included, is offered again.
  */
-export function screen_test_refusal(error: unknown): "failed" | "closed" {
-  return is_command_failure(error) && error.kind === "expired" ? "closed" : "failed";
+export function screen_test_refusal(error: unknown): ScreenTestRefusal {
+  if (!is_command_failure(error)) return "failed";
+  switch (error.kind) {
+    case "expired":
+      return "closed";
+    case "rejected":
+    case "upgrade":
+      return error.kind;
+    default:
+      return "failed";
+  }
 }
 
 /** The upload's outcome, for the test it was about; a test dropped or replaced meanwhile stays so. */
-export function screen_test_outcome(s: ShellState, test: ScreenTestResult, sent: "sent" | "failed" | "closed"): ShellState {
+export function screen_test_outcome(s: ShellState, test: ScreenTestResult, sent: "sent" | ScreenTestRefusal): ShellState {
   if (s.screenTest?.test !== test) return s;
   return { ...s, screenTest: { test, sent } };
 }

@@ -23,7 +23,21 @@ function started(scan: Promise<ScanReport>): Promise<ScanReport> {
   return scan;
 }
 
-export function use_shell() {
+/**
+ * After the program loaded the page again, a send that was running may still be recorded: its
+ * record appears while the start screen stands. The start screen asks for the count this often,
+ * for as long as a send can still take, until it finds a report.
+ */
+export const RESTART_RECOUNT_MS = 5000;
+export const RESTART_WATCH_MS = 5 * 60_000;
+
+/** Whether the start screen, shown at `now`, still watches for the record of a send cut by a reload. */
+export function watches_for_record(restarted: boolean, loadedAt: number, now: number, historyCount: number | null): boolean {
+  return restarted && historyCount === 0 && now - loadedAt < RESTART_WATCH_MS;
+}
+
+/** `restarted`: the program loaded the page again after the page's process ended. */
+export function use_shell(restarted = false) {
   const [state, setState] = useState<ShellState>(initial_shell_state);
   const current = useRef(state);
   const update = useCallback((step: (s: ShellState) => ShellState) => {
@@ -31,10 +45,15 @@ export function use_shell() {
     setState(current.current);
   }, []);
 
+  // Each count of the history takes a ticket and only the newest one's answer is applied, so an
+  // older read that answers late never undoes a newer count (the history screen's after a removal
+  // takes one too).
+  const countTicket = useRef(0);
   const refresh_history_count = useCallback(() => {
+    const ticket = ++countTicket.current;
     CommandBridge.history().then(
-      (items) => update((s) => T.history_counted(s, items)),
-      () => {},
+      (items) => ticket === countTicket.current && update((s) => T.history_counted(s, items)),
+      () => ticket === countTicket.current && update(T.history_unreadable),
     );
   }, [update]);
 
@@ -43,8 +62,25 @@ export function use_shell() {
       (info) => update((s) => T.app_info_known(s, info)),
       () => update((s) => T.app_info_known(s, null)),
     );
-    refresh_history_count();
-  }, [update, refresh_history_count]);
+  }, [update]);
+
+  // The start screen learns the count each time it is shown: a report may have been recorded,
+  // or the list read again, since it was last counted.
+  const onWelcome = state.view.name === "welcome";
+  useEffect(() => {
+    if (onWelcome) refresh_history_count();
+  }, [onWelcome, refresh_history_count]);
+
+  const loadedAt = useRef(Date.now());
+  const watching = onWelcome && watches_for_record(restarted, loadedAt.current, Date.now(), state.historyCount);
+  useEffect(() => {
+    if (!watching) return;
+    const timer = setInterval(() => {
+      if (watches_for_record(restarted, loadedAt.current, Date.now(), current.current.historyCount)) refresh_history_count();
+      else clearInterval(timer);
+    }, RESTART_RECOUNT_MS);
+    return () => clearInterval(timer);
+  }, [watching, restarted, refresh_history_count]);
 
   const ops = useMemo(() => {
     const go_home = () => update(T.go_home);
@@ -181,7 +217,10 @@ export function use_shell() {
       },
       select_step: (step: number) => update((s) => T.select_step(s, step)),
       set_drawer: (open: boolean) => update((s) => T.set_drawer(s, open)),
-      history_changed: (count: number) => update((s) => T.set_history_count(s, count)),
+      history_changed: (count: number | null) => {
+        countTicket.current++;
+        update((s) => T.set_history_count(s, count));
+      },
       start_pickup_check,
       pickup_paired,
       run_pickup_scan,

@@ -14,6 +14,11 @@ export interface SubmitResult {
   gradeScore: number | null;
   gradePartial: boolean;
   viaProxy: boolean;
+  /**
+   * Null when the report's record was kept in the history; else why it was not (the program's
+   * text, as "No space left on device (os error 28)"). The claim code is then kept nowhere.
+   */
+  historyError: string | null;
 }
 
 export type PublicationState = "waiting" | "published" | "expired" | "unknown";

@@ -15,11 +15,13 @@ export function TitleBar({ onHome }: { onHome?: () => void }) {
   useEffect(() => CommandBridge.onMaximizedChange(setMaximized), []);
   const drag = { [DRAG_REGION_ATTRIBUTE]: "" };
 
+  // The bar stands above the sheet and whatever covers it (the payload drawer): the theme menu
+  // drops from it into the sheet and must be seen and reached there.
   return (
     <header
       {...drag}
       dir="ltr"
-      className="relative z-20 flex h-11 shrink-0 items-center justify-between pl-4 text-white/70"
+      className="relative z-50 flex h-11 shrink-0 items-center justify-between pl-4 text-white/70"
       data-testid="title-bar"
     >
       <div {...drag} className="pointer-events-none flex items-center gap-2">

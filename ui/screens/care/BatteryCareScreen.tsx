@@ -117,7 +117,8 @@ export function BatteryCareScreen({ report, onBack, onAgain }: BatteryCareScreen
               </dl>
             ) : (
               <p className="text-center text-sm text-muted-foreground" data-testid="care-no-battery">
-                {UiText.care.noBattery}
+                {/* The same statement as the summary's battery card: none found, or found and not read. */}
+                {battery.availability === "unsupported" ? UiText.care.noBattery : UiText.care.unreadable}
               </p>
             )}
           </aside>

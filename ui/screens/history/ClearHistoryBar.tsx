@@ -8,12 +8,14 @@ import { AnswerButtons, FailedNote, is_asked, type QuestionView } from "./Questi
 
 export interface ClearHistoryBarProps {
   view: QuestionView;
+  /** Reports of the list still waiting for publication: clearing loses their claim codes. */
+  waiting: number;
   onAsk: () => void;
   onCancel: () => void;
   onClear: () => void;
 }
 
-export function ClearHistoryBar({ view, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
+export function ClearHistoryBar({ view, waiting, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
   const clearButton = useRef<HTMLButtonElement>(null);
   const asked = is_asked(view);
   use_focus_return(asked, clearButton);
@@ -25,7 +27,14 @@ export function ClearHistoryBar({ view, onAsk, onCancel, onClear }: ClearHistory
       </div>
       {asked ? (
         <div className="flex flex-wrap items-center gap-3" role="group" data-testid="clear-confirm">
-          <p className="max-w-[24rem] text-sm">{UiText.history.clearConfirm}</p>
+          <p className="max-w-[24rem] text-sm">
+            {UiText.history.clearConfirm}
+            {waiting > 0 && (
+              <span className="ms-1 text-copper" data-testid="clear-waiting">
+                {UiText.history.clearWaiting(waiting)}
+              </span>
+            )}
+          </p>
           <AnswerButtons yes={UiText.history.clearYes} view={view} onConfirm={onClear} onCancel={onCancel} />
         </div>
       ) : (

@@ -101,6 +101,8 @@ export function HistoryEntry({ item, state, index, onOpen, removal, onAskRemove,
     <li
       className={`flex animate-rise flex-col gap-3 rounded-3xl border p-4 ${state === "expired" ? "bg-card/60" : "bg-card"}`}
       style={stagger_style(Math.min(index, 6) + 2)}
+      // Focus lands here when the record before it was removed.
+      tabIndex={-1}
       data-testid="history-entry"
       data-state={state}
       data-session={item.sessionId}

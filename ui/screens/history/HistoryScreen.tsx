@@ -8,6 +8,7 @@
 // it did: a refused removal or clearing keeps the entries and says so.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
+import { error_text } from "../../bridge/failure";
 import type { HistoryItem } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { use_escape_layer } from "../../kit/escape_layers";
@@ -17,7 +18,7 @@ import { use_mounted } from "../../kit/use_mounted";
 import { UiText } from "../../texts";
 import { ClearHistoryBar } from "./ClearHistoryBar";
 import { HistoryEntry } from "./HistoryEntry";
-import { history_entry_state, needs_refresh } from "./history_entry";
+import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
 import type { QuestionView } from "./QuestionParts";
 
 /** A question of this screen: removing one session's entries, or clearing the list. */
@@ -28,13 +29,16 @@ const same_question = (a: Question | null, b: Question) =>
 
 export interface HistoryScreenProps {
   onBack: () => void;
-  /** Called with the number of entries every time the list is set. */
-  onChange: (count: number) => void;
+  /** Called with the number of entries every time the list is set; null when it could not be read. */
+  onChange: (count: number | null) => void;
 }
 
 export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   // null until the first answer: nothing is drawn for the list then.
   const [items, setItems] = useState<HistoryItem[] | null>(null);
+  // Why the list could not be read (the program's text), and whether it is being read again.
+  const [unreadable, setUnreadable] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
   const [refreshing, setRefreshing] = useState(false);
   const [question, setQuestion] = useState<Question | null>(null);
   // Whether the open question's command is out, and the last question the program refused.
@@ -44,6 +48,18 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   const shown = useRef<HistoryItem[]>([]);
   const busy = useRef(false);
   const live = use_mounted();
+  // Where the focus goes once a removal or clearing has taken its entries (and the button that was
+  // pressed) off the screen: the record now at that place in the list, or the heading.
+  const focusAt = useRef<number | null>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const heading = useRef<HTMLHeadingElement>(null);
+  useEffect(() => {
+    const at = focusAt.current;
+    if (at === null) return;
+    focusAt.current = null;
+    const next = list.current?.children[at];
+    (next instanceof HTMLElement ? next : heading.current)?.focus();
+  }, [items]);
 
   const show = (list: HistoryItem[]) => {
     shown.current = list;
@@ -51,11 +67,16 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     onChange(list.length);
   };
 
-  useEffect(() => {
+  // A list that could not be read is never shown as an empty one: the screen says so, with the
+  // program's reason, and reads it again when asked.
+  const load = () => {
+    setLoading(true);
     CommandBridge.history().then(
       (list) => {
         if (!live.current) return;
         const loaded = Array.isArray(list) ? list : [];
+        setUnreadable(null);
+        setLoading(false);
         show(loaded);
         if (!needs_refresh(loaded)) return;
         setRefreshing(true);
@@ -70,11 +91,18 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
             if (live.current) setRefreshing(false);
           });
       },
-      () => {
-        if (live.current) show([]);
+      (error) => {
+        if (!live.current) return;
+        setLoading(false);
+        setUnreadable(error_text(error));
+        onChange(null);
       },
     );
-    // The list is loaded once per visit (the screen is made anew for each).
+  };
+
+  useEffect(() => {
+    load();
+    // The list is loaded once per visit (the screen is made anew for each), and again on request.
   }, []);
 
   const ask = (next: Question) => {
@@ -102,8 +130,14 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     if (!live.current) return;
     setWorking(false);
     setQuestion(null);
-    if (ok) show(done(shown.current));
-    else setRefused(asked);
+    if (!ok) {
+      setRefused(asked);
+      return;
+    }
+    const at = asked.kind === "remove" ? shown.current.findIndex((item) => item.sessionId === asked.sessionId) : -1;
+    // Clearing leaves no record: the heading takes the focus.
+    focusAt.current = at >= 0 ? at : Number.MAX_SAFE_INTEGER;
+    show(done(shown.current));
   };
 
   const remove = (sessionId: string) =>
@@ -127,7 +161,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
             <Icon name="history-linear" />
             {UiText.history.eyebrow}
           </p>
-          <h1 className="mt-1 animate-rise text-[1.75rem] font-semibold tracking-tight" style={stagger_style(1)}>
+          <h1 ref={heading} tabIndex={-1} className="mt-1 animate-rise text-[1.75rem] font-semibold tracking-tight" style={stagger_style(1)} data-testid="history-heading">
             {UiText.history.title}
           </h1>
           <p className="mt-1 max-w-[40rem] animate-rise text-muted-foreground" style={stagger_style(2)}>
@@ -147,6 +181,27 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
         </p>
       )}
 
+      {items === null && unreadable !== null && (
+        <div
+          role="alert"
+          className="flex animate-rise flex-col items-center gap-3 rounded-3xl border border-dashed border-warning/50 bg-warning/5 px-8 py-10 text-center"
+          data-testid="history-unreadable"
+        >
+          <span className="grid size-14 place-items-center rounded-full bg-warning/15 text-warning-foreground">
+            <Icon name="danger-triangle-linear" size={24} />
+          </span>
+          <p className="font-semibold">{UiText.history.unreadable}</p>
+          <p className="max-w-[34rem] text-sm text-muted-foreground">{UiText.history.unreadableBody}</p>
+          <p dir="ltr" className="selectable max-w-full break-words text-xs text-muted-foreground" data-testid="history-unreadable-reason">
+            {unreadable}
+          </p>
+          <Button variant="outline" className="mt-2" onClick={load} disabled={loading} data-testid="history-reload">
+            <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
+            {UiText.history.reload}
+          </Button>
+        </div>
+      )}
+
       {items !== null && items.length === 0 && (
         <div className="flex animate-rise flex-col items-center gap-4 rounded-3xl border border-dashed px-8 py-12 text-center" style={stagger_style(3)} data-testid="history-empty">
           <span className="grid size-14 place-items-center rounded-full bg-muted text-muted-foreground">
@@ -158,19 +213,19 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
 
       {items !== null && items.length > 0 && (
         <>
-          <ul className="flex flex-col gap-3" data-testid="history-list">
+          <ul ref={list} className="flex flex-col gap-3" data-testid="history-list">
             {items.map((item, i) => {
               // A session listed twice is removed as a whole; its question stands at its first entry.
-              const first = items.findIndex((other) => other.sessionId === item.sessionId) === i;
+              const earlier = items.slice(0, i).filter((other) => other.sessionId === item.sessionId).length;
               const which: Question = { kind: "remove", sessionId: item.sessionId };
               return (
                 <HistoryEntry
-                  key={`${item.sessionId}-${i}`}
+                  key={`${item.sessionId}#${earlier}`}
                   item={item}
                   state={history_entry_state(item, now)}
                   index={i}
                   onOpen={(url) => void CommandBridge.openUrl(url).catch(() => {})}
-                  removal={first ? view_of(which) : "none"}
+                  removal={earlier === 0 ? view_of(which) : "none"}
                   onAskRemove={() => ask(which)}
                   onCancelRemove={cancel}
                   onRemove={() => remove(item.sessionId)}
@@ -178,7 +233,13 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
               );
             })}
           </ul>
-          <ClearHistoryBar view={view_of({ kind: "clear" })} onAsk={() => ask({ kind: "clear" })} onCancel={cancel} onClear={clear} />
+          <ClearHistoryBar
+            view={view_of({ kind: "clear" })}
+            waiting={waiting_count(items, now)}
+            onAsk={() => ask({ kind: "clear" })}
+            onCancel={cancel}
+            onClear={clear}
+          />
         </>
       )}
     </div>

@@ -18,6 +18,14 @@ export function history_entry_state(item: HistoryItem, now: number): HistoryEntr
   return "expired";
 }
 
+/**
+ * How many reports of the list still wait for publication: their claim code is kept nowhere
+ * else, so clearing the list loses it. A session listed twice counts once.
+ */
+export function waiting_count(items: readonly HistoryItem[], now: number): number {
+  return new Set(items.filter((item) => history_entry_state(item, now) === "waiting").map((item) => item.sessionId)).size;
+}
+
 /** Entries the server has not yet called published or expired: they are worth a refresh. */
 export function needs_refresh(items: readonly HistoryItem[]): boolean {
   return items.some((item) => !filled(item.certificateUrl) && !item.expired);

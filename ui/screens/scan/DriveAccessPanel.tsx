@@ -10,6 +10,8 @@ import { UiText } from "../../texts";
 
 export interface DriveAccessPanelProps {
   state: DriveAccessState;
+  /** The drives the reading is for are known to be SATA ones: only then does the card say SATA. */
+  sata?: boolean;
   onAllow: () => void;
   onSkip?: () => void;
   className?: string;
@@ -48,9 +50,10 @@ const TILE: Record<Tone, string> = {
   warning: "bg-warning/20 text-warning-foreground",
 };
 
-export function DriveAccessPanel({ state, onAllow, onSkip, className, style }: DriveAccessPanelProps) {
+export function DriveAccessPanel({ state, sata = false, onAllow, onSkip, className, style }: DriveAccessPanelProps) {
   const look = LOOKS[state];
   const texts = UiText.driveAccess[state];
+  const title = state === "locked" && !sata ? UiText.driveAccess.lockedTitle : texts.title;
   const skip = onSkip && look.skip;
   return (
     <section
@@ -69,7 +72,9 @@ export function DriveAccessPanel({ state, onAllow, onSkip, className, style }: D
             {UiText.driveAccess.badge}
           </span>
         )}
-        <h2 className={`font-semibold ${look.tone === "success" ? "text-success" : ""}`}>{texts.title}</h2>
+        <h2 className={`font-semibold ${look.tone === "success" ? "text-success" : ""}`} data-testid="drive-access-title">
+          {title}
+        </h2>
         <p className="mt-0.5 text-sm text-muted-foreground">{texts.body}</p>
       </div>
       {(look.allow || skip) && (

@@ -13,6 +13,7 @@ import { SiteText, UiText } from "../../texts";
 import { GradeSeal } from "../send/GradeSeal";
 import { split_brand_model, tidy_cpu_name, tidy_gpu_name } from "./device_names";
 import { DriveAccessPanel } from "./DriveAccessPanel";
+import { unread_drives_are_sata } from "./drive_bus";
 import { unread_parts } from "./scan_parts";
 import { ScreenTestCard } from "./ScreenTestCard";
 import { BatteryCard, DriveCard, SpecCell } from "./summary_cards";
@@ -88,7 +89,13 @@ export function SummaryScreen(props: SummaryScreenProps) {
         </div>
 
         {props.driveAccess !== null && (
-          <DriveAccessPanel state={props.driveAccess} onAllow={props.onAllowDrive} className="mt-3 animate-rise" style={stagger_style(5)} />
+          <DriveAccessPanel
+            state={props.driveAccess}
+            sata={unread_drives_are_sata(report.storage)}
+            onAllow={props.onAllowDrive}
+            className="mt-3 animate-rise"
+            style={stagger_style(5)}
+          />
         )}
 
         <section

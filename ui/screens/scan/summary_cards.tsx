@@ -8,7 +8,8 @@ import type { BatteryHealth } from "../../scoring/battery";
 import { round_half_up } from "../../scoring/config";
 import type { DriveSummary } from "../../scoring/drives";
 import { format_bytes_written, format_hours, format_number, format_percent } from "../../scoring/format";
-import { SiteText, UiText } from "../../texts";
+import { SiteText, UiText, isolate } from "../../texts";
+import { bus_label } from "./drive_bus";
 
 function Card({ children, style, testId }: { children: ReactNode; style?: CSSProperties; testId: string }) {
   return (
@@ -72,7 +73,7 @@ export function DriveCard({ drive, stagger, pending = false }: { drive: DriveSum
           {drive?.bus && (
             <>
               {" · "}
-              <LtrText>{drive.bus.toUpperCase()}</LtrText>
+              <span data-testid="drive-bus">{isolate(bus_label(drive.bus))}</span>
             </>
           )}
         </p>

@@ -25,6 +25,8 @@ export interface DoneScreenProps {
   screenTest: ScreenTestState | null;
   onScreenTest: () => void;
   onRetryScreenTest: () => void;
+  /** Opens the site, where a version of the program that is still served is found. */
+  onOpenSite: () => void;
 }
 
 function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
@@ -45,14 +47,34 @@ function Eyebrow({ children }: { children: ReactNode }) {
   );
 }
 
-export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest }: DoneScreenProps) {
+/**
+ * The report went out but its record could not be written: the claim code on this screen is the
+ * only copy there is, and the person is asked to keep it.
+ */
+function NotKeptNote({ reason }: { reason: string }) {
+  return (
+    <div role="alert" className="mt-4 flex gap-3 rounded-2xl border border-copper/35 bg-copper/8 px-4 py-3 text-sm" data-testid="history-not-kept">
+      <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-copper" />
+      <div className="min-w-0 flex-1">
+        <p className="font-semibold text-copper">{UiText.done.notKept}</p>
+        <p className="mt-0.5">{UiText.done.notKeptBody}</p>
+        <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
+          {reason}
+        </p>
+      </div>
+    </div>
+  );
+}
+
+export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest, onOpenSite }: DoneScreenProps) {
   const poll = use_publication();
   const [copied, copy] = use_copy<"code" | "link">();
   const [openFailed, open] = use_open_link();
   const published = poll.state === "published" && poll.certificateUrl !== null;
   const expired = poll.state === "expired";
+  const notKept = submitted.historyError || null;
   const status = (
-    <ScreenTestStatusLine state={screenTest} onStart={onScreenTest} onRetry={onRetryScreenTest} />
+    <ScreenTestStatusLine state={screenTest} expired={expired} onStart={onScreenTest} onRetry={onRetryScreenTest} onOpenSite={onOpenSite} />
   );
 
   return (
@@ -98,8 +120,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
         ) : expired ? (
           <>
             <ExpiredClaim claimCode={submitted.claimCode} onBack={onBack} onNewCheck={onNewCheck} />
-            {/* A claim that expired takes no screen test: only a test already under way is told. */}
-            {screenTest && status}
+            {status}
           </>
         ) : (
           <>
@@ -133,7 +154,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
               </div>
               <p className="mt-2 text-xs text-muted-foreground">{UiText.done.openNote}</p>
             </div>
-            <div className="animate-rise rounded-3xl border bg-card p-5" style={stagger_style(6)}>
+            <div className="animate-rise rounded-3xl border bg-card p-5" style={stagger_style(6)} data-testid="code-card">
               <p className="font-medium">{UiText.done.codeLabel}</p>
               <p className="mt-1 text-sm text-muted-foreground">
                 {UiText.done.codeHelp} {UiText.done.expires(format_date_time(submitted.claimExpiresAt))}.
@@ -147,6 +168,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                   onClick={() => copy("code", submitted.claimCode)}
                 />
               </div>
+              {notKept && <NotKeptNote reason={notKept} />}
             </div>
             {openFailed && <OpenFailedNote url={openFailed} />}
             {submitted.viaProxy && <p className="text-xs text-muted-foreground">{UiText.done.viaProxy}</p>}
@@ -164,7 +186,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
           </>
         )}
       </div>
-      <div className="sticky top-8 w-60 shrink-0">
+      <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
         <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
       </div>
     </div>

@@ -2,7 +2,7 @@
 // open, the screen-test line, and the copy and open actions with their feedback.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
-import type { ScreenTestState } from "../../app/shell_state";
+import type { ScreenTestRefusal, ScreenTestState } from "../../app/shell_state";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
@@ -14,20 +14,41 @@ import { ScreenTestIllustration } from "./ScreenTestIllustration";
 
 export const COPIED_MS = 1800;
 
+/** From this many characters on a code is drawn in smaller boxes, so a long one takes fewer lines. */
+export const COMPACT_CODE_FROM = 13;
+
+/**
+ * The claim code, one box a character, left to right, its groups apart. A code too long for one
+ * line wraps between groups, never inside one, so it stays inside its card however long the
+ * program let it be (up to 64 bytes).
+ */
 export function ClaimCodeDigits({ code }: { code: string }) {
-  // Each box remembers whether it opens a group after the first, which gets the wider gap.
-  const boxes = claim_code_groups(code).flatMap((group, g) => [...group].map((ch, i) => ({ ch, gap: g > 0 && i === 0 })));
+  const compact = [...code].length >= COMPACT_CODE_FROM;
+  const box = compact ? "h-9 w-7 rounded-md text-base" : "h-11 w-9 rounded-lg text-xl";
+  let at = 0;
   return (
-    <div dir="ltr" role="group" aria-label={code} className="selectable flex items-center gap-1.5" data-testid="claim-code">
-      {boxes.map(({ ch, gap }, i) => (
-        <span
-          key={i}
-          className={`grid h-11 w-9 animate-digit place-items-center rounded-lg border border-primary/20 bg-primary/5 font-brand text-xl font-semibold text-primary ${gap ? "ms-3" : ""}`}
-          style={stagger_style(i)}
-          data-group-start={gap || undefined}
-        >
-          {ch}
-        </span>
+    <div
+      dir="ltr"
+      role="group"
+      aria-label={code}
+      className={`selectable flex min-w-0 flex-wrap items-center ${compact ? "gap-x-2.5" : "gap-x-3"} gap-y-2`}
+      data-testid="claim-code"
+      data-compact={compact || undefined}
+    >
+      {claim_code_groups(code).map((group, g) => (
+        <div key={g} className={`flex ${compact ? "gap-1" : "gap-1.5"}`}>
+          {[...group].map((ch, i) => (
+            <span
+              key={i}
+              className={`grid ${box} animate-digit place-items-center border border-primary/20 bg-primary/5 font-brand font-semibold text-primary`}
+              // A long code comes in no slower than a twelve-character one.
+              style={stagger_style(Math.min(at++, 11))}
+              data-group-start={(g > 0 && i === 0) || undefined}
+            >
+              {ch}
+            </span>
+          ))}
+        </div>
       ))}
     </div>
   );
@@ -81,16 +102,45 @@ export function use_open_link(): [string | null, (url: string) => void] {
   return [failed, open];
 }
 
+/** What a screen test that ended without being added says, and whether it is offered again. */
+const REFUSAL_TEXT: Record<ScreenTestRefusal, string> = {
+  failed: UiText.screenTest.failed,
+  closed: UiText.screenTest.closed,
+  rejected: UiText.screenTest.rejected,
+  upgrade: UiText.screenTest.upgrade,
+};
+
+/**
+ * The screen-test line at the foot of the done screen. On a claim that expired nothing can be
+ * added any more: a test already added is not said to be on the certificate, and one that failed
+ * is not offered again. A line that asks for something (a refused or failed test) scrolls into
+ * view when it appears: coming back from the screen test the done screen starts at its top, and
+ * the line stands below the fold.
+ */
 export function ScreenTestStatusLine({
   state,
+  expired = false,
   onStart,
   onRetry,
+  onOpenSite,
 }: {
   state: ScreenTestState | null;
+  expired?: boolean;
   onStart: () => void;
   onRetry: () => void;
+  onOpenSite: () => void;
 }) {
-  if (!state)
+  const line = useRef<HTMLDivElement>(null);
+  const sent = state?.sent;
+  const ended = sent === undefined || sent === "pending" || sent === "sending" || sent === "sent" ? null : sent;
+  // On an expired claim a failed test cannot be sent again: its session is closed.
+  const refused = expired && ended === "failed" ? "closed" : ended;
+  useEffect(() => {
+    if (refused) line.current?.scrollIntoView({ block: "nearest" });
+  }, [refused]);
+
+  if (!state) {
+    if (expired) return null;
     return (
       <div className="flex items-center gap-4 rounded-2xl border border-dashed px-4 py-3" data-testid="screen-test-line" data-state="none">
         <ScreenTestIllustration className="w-20 shrink-0" />
@@ -101,6 +151,7 @@ export function ScreenTestStatusLine({
         </Button>
       </div>
     );
+  }
   if (state.sent === "pending" || state.sent === "sending")
     return (
       <p className="flex items-center gap-2 text-sm text-muted-foreground" data-testid="screen-test-line" data-state="sending">
@@ -108,25 +159,35 @@ export function ScreenTestStatusLine({
         {UiText.screenTest.adding}
       </p>
     );
-  if (state.sent === "sent")
+  if (state.sent === "sent") {
+    if (expired) return null;
     return (
       <p className="flex items-center gap-2 text-sm text-success" data-testid="screen-test-line" data-state="sent">
         <Icon name="check-linear" />
         {UiText.screenTest.added}
       </p>
     );
+  }
+  const shown = refused ?? "failed";
   return (
     <div
+      ref={line}
       className="flex items-center gap-3 rounded-2xl border border-warning/40 bg-warning/10 px-4 py-3 text-sm text-warning-foreground"
       data-testid="screen-test-line"
-      data-state={state.sent}
+      data-state={shown}
     >
       <Icon name="monitor-linear" />
-      <p className="flex-1">{state.sent === "failed" ? UiText.screenTest.failed : UiText.screenTest.closed}</p>
-      {state.sent === "failed" && (
+      <p className="flex-1">{REFUSAL_TEXT[shown]}</p>
+      {shown === "failed" && (
         <Button variant="outline" onClick={onRetry}>
           <Icon name="restart-linear" />
           {UiText.screenTest.retry}
+        </Button>
+      )}
+      {shown === "upgrade" && (
+        <Button variant="outline" onClick={onOpenSite}>
+          <Icon name="download-minimalistic-linear" />
+          {UiText.failure.download}
         </Button>
       )}
     </div>

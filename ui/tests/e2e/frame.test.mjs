@@ -2,7 +2,14 @@
 // after the program loaded the page again.
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
-import { assert, calls, dist, equal, ops, snap, test, view_is, wait_for } from "./harness.mjs";
+import { advance } from "./flow_steps.mjs";
+import { assert, calls, dist, equal, invoked, ops, snap, test, view_is, wait_for } from "./harness.mjs";
+
+const RECORDED = {
+  sessionId: "s1", sentAt: Date.parse("2025-03-01T09:15:00Z"), manufacturer: "LENOVO", model: "ThinkPad T14 Gen 2i",
+  gradeLetter: "A", gradeScore: 88, claimCode: "K7M2Q9", claimUrl: "https://example.test/claim/s1",
+  claimExpiresAt: "2099-03-20T14:30:00Z", certificateUrl: null, publicId: null, expired: false,
+};
 
 test("the build holds exactly the six files the program embeds", async () => {
   const files = (await readdir(dist, { recursive: true, withFileTypes: true }))
@@ -235,6 +242,16 @@ test("loaded again after its process ended, the page says so on its first screen
     return out;
   });
   equal(await covered(), [], "what the note covers");
+  // The note comes first in the Tab order: its close button before the window's own buttons.
+  const tabbed = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press("Tab");
+    tabbed.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")));
+  }
+  const noteClose = tabbed.indexOf("بستن پیام");
+  const windowClose = tabbed.indexOf("بستن");
+  assert(noteClose >= 0 && windowClose >= 0 && noteClose < windowClose, `Tab order ${tabbed.join(" | ")}`);
+  await page.evaluate(() => document.activeElement?.blur());
   await snap(page, "restart-note-light");
   await page.emulateMedia({ colorScheme: "dark" });
   await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "the dark theme");
@@ -272,14 +289,33 @@ test("loaded again after its process ended, the page says so on its first screen
   await view_is(page, "welcome");
 }, {
   hash: "#restarted",
-  host: {
-    history_list: [{ ok: [{
-      sessionId: "s1", sentAt: Date.parse("2025-03-01T09:15:00Z"), manufacturer: "LENOVO", model: "ThinkPad T14 Gen 2i",
-      gradeLetter: "A", gradeScore: 88, claimCode: "K7M2Q9", claimUrl: "https://example.test/claim/s1",
-      claimExpiresAt: "2099-03-20T14:30:00Z", certificateUrl: null, publicId: null, expired: false,
-    }] }],
-  },
+  host: { history_list: [{ ok: [RECORDED] }] },
 });
+
+test("reloaded during a send, the first screen offers the sent reports once the send's record exists", async (page) => {
+  await view_is(page, "welcome");
+  await page.getByTestId("restart-note").waitFor();
+  const historyButton = page.getByRole("button", { name: "گزارش‌های ارسال‌شده" });
+  equal(await historyButton.count(), 0, "no report recorded yet");
+  // The send that the reload cut goes on in the program and is recorded a little later.
+  await advance(page, 5000);
+  equal(await historyButton.count(), 0, "still none");
+  await page.evaluate((item) => window.__answer("history_list", [{ ok: [item] }]), RECORDED);
+  await advance(page, 5000);
+  await historyButton.waitFor();
+  const asked = (await invoked(page, "history_list")).length;
+  await advance(page, 20_000);
+  equal((await invoked(page, "history_list")).length, asked, "no more counting once a report is known");
+
+  // Whenever the first screen is shown again, it counts again: here the list was cleared meanwhile.
+  await page.getByText("تست خنک‌کنندگی").first().click();
+  await view_is(page, "cooling");
+  await page.evaluate(() => window.__answer("history_list", [{ ok: [] }]));
+  await page.getByTestId("brand-button").click();
+  await view_is(page, "welcome");
+  await historyButton.waitFor({ state: "detached" });
+  equal((await invoked(page, "history_list")).length, asked + 1, "counted once on showing");
+}, { clock: true, hash: "#restarted", host: { history_list: [{ ok: [] }] } });
 
 test("the frame and the welcome screen use no costly effect: no wide shadow blur, no text-clipped fill", async (page) => {
   // A composited window pays for a shadow's blur by its radius and for text filled through a

@@ -163,6 +163,26 @@ test("history: a removal asks first, a double click only asks, Escape and cancel
   await wait_for(page, () => document.querySelectorAll("[data-testid=history-entry]").length === 2, null, "two left");
   equal(await states(page), ["waiting:waiting", "published:published"], "both entries of the session removed");
   equal((await invoked(page, "history_remove")).map((c) => c.args), [{ sessionId: "twin" }, { sessionId: "twin" }], "remove calls");
+  // The focus goes to the record that took the removed one's place, not to the page's body.
+  equal(await page.evaluate(() => document.activeElement?.dataset.session), "published", "focus on the next record");
+
+  // The clear question counts the waiting report whose code only this list holds.
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  const waitingLine = page.getByTestId("clear-waiting");
+  equal(
+    (await waitingLine.innerText()).trim(),
+    "یکی از این گزارش‌ها هنوز منتشر نشده است و برنامه کد گواهی‌اش را جای دیگری نگه نمی‌دارد؛ با پاک کردن فهرست، این کد از دست می‌رود.",
+    "clear question on one waiting report",
+  );
+  assert((await waitingLine.getAttribute("class")).includes("text-copper"), "said in copper");
+  await page.getByTestId("question-cancel").click();
+
+  // Removing the last record of the list leaves no record after it: the heading takes the focus.
+  await page.locator("[data-session=published]").getByTestId("history-remove").click();
+  await page.getByRole("button", { name: "بله، حذف شود" }).press("Enter");
+  await page.evaluate(() => window.__release("history_remove", { ok: null }));
+  await wait_for(page, () => document.querySelectorAll("[data-testid=history-entry]").length === 1, null, "one left");
+  equal(await focused(page), "history-heading", "focus on the heading");
 }, {
   clock: true,
   host: {
@@ -202,6 +222,7 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
 
   // Refused: the list stays with a note; then cleared.
   await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  equal(await page.getByTestId("clear-waiting").count(), 0, "no waiting report to warn about");
   await page.getByRole("button", { name: "بله، پاک شود" }).click();
   await page.getByTestId("clear-failed").waitFor();
   equal(await states(page), ["published:published", "expired:expired"], "a refused clear keeps the list");
@@ -219,18 +240,52 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
 }, {
   clock: true,
   host: {
-    history_list: [{ ok: [PUBLISHED, EXPIRED] }],
+    // The count at start, the list on entering, and the program's list once cleared.
+    history_list: [{ ok: [PUBLISHED, EXPIRED] }, { ok: [PUBLISHED, EXPIRED] }, { ok: [] }],
     history_clear: [{ err: "Permission denied (os error 13)" }, { ok: null }],
   },
 });
 
-test("history: an empty answer shows the empty box, and a failed load shows it too", async (page) => {
+test("history: a list that cannot be read says so with the reason and reads again; the start screen keeps its way there", async (page) => {
+  // The count failed at start: unknown is not zero, so the way to the list is offered.
   await open_history(page);
-  await page.getByTestId("history-empty").waitFor();
-  equal(await page.getByTestId("history-entry").count(), 0, "no entries");
+  const box = page.getByTestId("history-unreadable");
+  await box.waitFor();
+  assert((await box.innerText()).includes("فهرست گزارش‌های ارسال‌شده خوانده نشد"), "says the list could not be read");
+  const reason = page.getByTestId("history-unreadable-reason");
+  equal(await reason.innerText(), "history.json could not be read: Input/output error (os error 5)", "the program's reason");
+  equal(await reason.evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+  equal(await page.getByTestId("history-empty").count(), 0, "never the empty box");
   equal(await page.getByTestId("clear-history").count(), 0, "no clear control");
-  equal((await invoked(page, "history_refresh")).length, 0, "no refresh");
+
+  // Read again: still refused, with the new reason; the welcome screen still offers the list.
+  await page.getByTestId("history-reload").click();
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent.includes("another copy"), null, "new reason");
+  await page.getByTestId("brand-button").click();
+  await view_is(page, "welcome");
+  await settle(page);
+  await open_history(page);
+
+  // Read again and found missing: a missing file is an empty history.
+  await box.waitFor();
+  await page.getByTestId("history-reload").click();
+  await page.getByTestId("history-empty").waitFor();
+  equal(await box.count(), 0, "the failure box goes");
+  equal(await page.getByRole("alert").count(), 0, "no alert left");
   await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
   await view_is(page, "welcome");
-  equal(await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).count(), 0, "history button gone");
-}, { clock: true, host: { history_list: [{ ok: [WAITING] }, { err: "boom" }] } });
+  await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor({ state: "detached" });
+  equal((await invoked(page, "history_list")).length, 7, "a count each time the start screen was shown, a load per visit and per retry");
+}, {
+  clock: true,
+  host: {
+    history_list: [
+      { err: "the history is in use by another copy of the program" },
+      { err: "history.json could not be read: Input/output error (os error 5)" },
+      { err: "the history is in use by another copy of the program" },
+      { err: "history.json changed while it was read" },
+      { err: "history.json changed while it was read" },
+      { ok: [] },
+    ],
+  },
+});

@@ -2,7 +2,7 @@
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
 import { PUBLISHED, SUBMITTED, drive, locked_hdd, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
-import { assert, equal, invoked, percent_sides, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, percent_sides, snap, test, view_is, wait_for } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
 const HISTORY_ITEM = { sessionId: "s1", sentAt: 0, claimCode: "K7M2Q9" };
@@ -33,6 +33,7 @@ test("main flow: scan, summary, send, done, published", async (page, errors) => 
 
   await send(page, "done");
   equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code");
+  equal(await page.getByTestId("history-not-kept").count(), 0, "a kept record raises no note");
   equal(await page.getByTestId("claim-code").locator("span").count(), 6, "one box per character");
   const starts = await page.getByTestId("claim-code").locator("span").evaluateAll((boxes) => boxes.flatMap((b, i) => (b.dataset.groupStart ? [i] : [])));
   equal(starts, [3], "three and three");
@@ -104,7 +105,7 @@ test("done screen: a slow send waits for its answer, copying, a link that does n
   equal((await invoked(page, "poll_status")).length, 3, "no poll after expiry");
   // Header, code card and main action all say the claim expired; nothing offers to publish it.
   const done = await text(page, "done");
-  for (const said of ["مهلت کد گواهی تمام شد", "این گزارش دیگر منتشر نمی‌شود", "مهلت این کد تمام شد", "این کد منقضی شده"]) {
+  for (const said of ["مهلت کد گواهی تمام شد", "این گزارش دیگر قابل انتشار نیست", "مهلت این کد تمام شد", "این کد منقضی شده"]) {
     assert(done.includes(said), `expired screen lacks "${said}": ${done}`);
   }
   for (const untrue of ["آماده‌ی انتشار", "معتبر تا", "این کد را در سایت زوروان وارد کنید", "منتظر انتشار"]) {
@@ -159,6 +160,95 @@ test("done screen: a poll that waits for its answer is never overlapped by the n
     submit: [{ ok: SUBMITTED }],
     poll_status: [{ hold: true }, { ok: WAITING }, { hold: true }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
   },
+});
+
+test("done screen: a report whose record could not be kept says so, with the reason, and asks to keep the code", async (page) => {
+  const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
+  for (const [i, reason] of reasons.entries()) {
+    if (i === 0) await scan_to_summary(page);
+    else {
+      await page.getByRole("button", { name: "بررسی تازه" }).click();
+      await advance(page, SCAN_MS);
+      await view_is(page, "summary");
+    }
+    await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r } }]), reason);
+    await send(page, "done");
+    const note = page.getByTestId("history-not-kept");
+    const said = await note.innerText();
+    assert(said.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد."), `note: ${said}`);
+    assert(said.includes("کد گواهی را کپی کنید یا جایی یادداشت کنید"), `asks to keep the code: ${said}`);
+    equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
+    equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+    // The note stands in the code card, and the code can still be copied.
+    equal(await note.evaluate((e) => e.parentElement.contains(document.querySelector("[data-testid=claim-code]"))), true, "note in the code card");
+    await page.getByRole("button", { name: "کپی کد" }).click();
+    await page.getByRole("button", { name: "کپی شد" }).waitFor();
+    equal(await page.evaluate(() => navigator.clipboard.readText()), SUBMITTED.claimCode, "copied code");
+    await advance(page, 1800);
+  }
+  // The step bar's way back to the done screen brings the note with it.
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await view_is(page, "summary");
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await view_is(page, "done");
+  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "note kept with the claim");
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
+// Longer than the examples, up to the 64 bytes the program accepts.
+const LONG_CODES = ["K7M2Q9XABCDEFGHJKM", Array.from({ length: 64 }, (_, i) => "WMK7Q9XABCDEFGHJ23456789"[i % 24]).join("")];
+
+test("done screen: an 18-character and a 64-byte claim code stay inside their card at the default and the smallest size, in both themes", async (page) => {
+  for (const [n, code] of LONG_CODES.entries()) {
+    if (n === 0) await scan_to_summary(page);
+    else {
+      await page.getByRole("button", { name: "بررسی تازه" }).click();
+      await advance(page, SCAN_MS);
+      await view_is(page, "summary");
+    }
+    // With the note of a record not kept, the card's fullest form.
+    await page.evaluate((c) => window.__answer("submit", [{ ok: { ...window.__submitted, claimCode: c, historyError: "No space left on device (os error 28)" } }]), code);
+    await send(page, "done");
+    equal(await page.getByTestId("claim-code").locator("span").count(), code.length, "one box per character");
+    for (const viewport of [{ width: 1120, height: 760 }, { width: 980, height: 700 }]) {
+      for (const colorScheme of ["light", "dark"]) {
+        await page.setViewportSize(viewport);
+        await page.emulateMedia({ colorScheme });
+        await settle(page);
+        const faults = await page.evaluate(() => {
+          const out = [];
+          const card = document.querySelector("[data-testid=code-card]").getBoundingClientRect();
+          const seal = document.querySelector("[data-testid=done-seal]").getBoundingClientRect();
+          const screen = document.querySelector("[data-testid=screen]");
+          if (screen.scrollWidth > screen.clientWidth) out.push("the screen scrolls sideways");
+          const inside = [...document.querySelectorAll("[data-testid=claim-code] span, [data-testid=code-card] button, [data-testid=history-not-kept]")];
+          for (const el of inside) {
+            const r = el.getBoundingClientRect();
+            const name = el.textContent.trim().slice(0, 12);
+            if (r.left < card.left || r.right > card.right || r.top < card.top || r.bottom > card.bottom) out.push(`"${name}" outside the card`);
+            if (r.left < seal.right && seal.left < r.right && r.top < seal.bottom && seal.top < r.bottom) out.push(`"${name}" under the seal`);
+          }
+          if (card.left < seal.right) out.push("the card runs under the seal");
+          // Groups wrap whole: every box of a group on one line.
+          for (const group of document.querySelectorAll("[data-testid=claim-code] > div")) {
+            const tops = new Set([...group.children].map((b) => Math.round(b.getBoundingClientRect().top)));
+            if (tops.size > 1) out.push(`group "${group.textContent}" split across lines`);
+          }
+          return out;
+        });
+        equal(faults, [], `${code.length} characters at ${viewport.width}×${viewport.height}, ${colorScheme}`);
+        await snap(page, `done-code-${code.length}-${viewport.width}-${colorScheme}`);
+      }
+    }
+  }
+}, {
+  clock: true,
+  reducedMotion: "reduce",
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
 });
 
 const FAILURES = [
@@ -343,6 +433,9 @@ test("drive access on the summary: locked, asking, reading, granted; a declined 
   const panel = page.getByTestId("drive-access");
   await wait_for(page, () => document.querySelector("[data-testid=drive-access]")?.dataset.state === "locked", null, "locked panel");
   equal(await page.getByTestId("drive-status").nth(1).innerText(), "نیاز به اجازه‌ی مدیر", "drive waiting for permission");
+  // The unread drive is a SATA one: the card names its bus.
+  equal(await page.getByTestId("drive-access-title").innerText(), "سلامت هارد SATA این لپ‌تاپ هنوز خوانده نشده", "locked title");
+  equal(await page.getByTestId("drive-bus").allInnerTexts(), ["NVMe", "SATA"].map((b) => `\u2066${b}\u2069`), "buses");
 
   await panel.getByRole("button", { name: "اجازه دادن" }).click();
   equal(await panel.getAttribute("data-state"), "asking", "asking");
@@ -366,6 +459,17 @@ test("drive access on the summary: locked, asking, reading, granted; a declined 
     unlock_storage: [{ hold: true }],
   },
   init: `window.__elevated = ${JSON.stringify(scan({ storage: [drive(), locked_hdd({ smart: { ...drive().smart, powerOnHours: 4000 } })] }))};`,
+});
+
+test("a drive on a bus of no name is said in Persian, and the drive-access card does not call it SATA", async (page) => {
+  await scan_to_summary(page);
+  await wait_for(page, () => document.querySelector("[data-testid=drive-access]")?.dataset.state === "locked", null, "locked panel");
+  equal(await page.getByTestId("drive-bus").innerText(), "رابط دیگر", "bus");
+  equal(await page.getByTestId("drive-access-title").innerText(), "سلامت هارد این لپ‌تاپ هنوز خوانده نشده", "locked title");
+  assert(!/OTHER|SATA/.test(await page.getByTestId("screen").innerText()), "an English bus word or SATA on screen");
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan({ storage: [locked_hdd({ bus: "other", isSystemDisk: true })] }) }], storage_access: [{ ok: "locked" }] },
 });
 
 test("screen test: opened from the summary and the done screen, its way back", async (page) => {
@@ -412,5 +516,32 @@ test("payload drawer: what is sent and not, the scan as JSON, every way to close
   await open();
   await dialog.getByRole("button", { name: "بستن" }).last().click();
   await closed();
+
+  // The theme menu opened over the open drawer stands above it, seen and in reach: what lies at
+  // each item's middle is the item. Escape closes the menu first, then the drawer.
+  await open();
+  await dialog.waitFor();
+  await page.getByTestId("theme-button").click();
+  const menu = page.getByRole("menu");
+  await menu.waitFor({ state: "visible" });
+  await page.waitForTimeout(200);
+  const onTop = await menu.getByRole("menuitemradio").evaluateAll((items) =>
+    items.map((item) => {
+      const r = item.getBoundingClientRect();
+      return item.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    }),
+  );
+  equal(onTop, [true, true, true], "menu items on top of the drawer");
+  await page.keyboard.press("Escape");
+  await menu.waitFor({ state: "hidden" });
+  equal(await drawer.getAttribute("data-open"), "true", "the first Escape leaves the drawer open");
+  await page.keyboard.press("Escape");
+  await closed();
+  // An item chosen with the pointer over the drawer changes the theme and leaves the drawer open.
+  await open();
+  await page.getByTestId("theme-button").click();
+  await menu.getByRole("menuitemradio", { name: "تیره" }).click();
+  await wait_for(page, () => document.documentElement.dataset.theme === "dark", null, "the dark theme");
+  equal(await drawer.getAttribute("data-open"), "true", "the drawer stays open");
   await settle(page);
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] }, init: `window.__scanned = ${JSON.stringify(scan())};` });

@@ -79,6 +79,8 @@ test("pickup: locked drives are asked about once per run, the target pill, then 
   const publicId = () => page.getByTestId("public-id").innerText();
   assert((await page.getByTestId("context-pill").innerText()).includes("ZV-8F3KQ-2WX9"), "target pill");
   equal(await publicId(), "ZV-8F3KQ-2WX9", "id on the drive step");
+  // Before the scan nothing tells which bus the locked drive is on: the card names none.
+  equal(await page.getByTestId("drive-access-title").innerText(), "سلامت هارد این لپ‌تاپ هنوز خوانده نشده", "drive step title");
   await page.getByRole("button", { name: "ادامه بدون آن" }).click();
   await view_is(page, "checkScanning");
   equal(await publicId(), "ZV-8F3KQ-2WX9", "id while scanning");

@@ -153,17 +153,19 @@ async function clean_run_from_done(page) {
 
 const line_state = (page) => page.getByTestId("screen-test-line").getAttribute("data-state");
 
-test("screen test from the done screen: sent at once; only a closed session ends it, other failures offer a retry", async (page) => {
+test("screen test from the done screen: sent at once; each refusal in its own words, only a failure offered again and kept in view", async (page) => {
   const outcomes = [
-    // failure, line state, then a retry that succeeds
-    [{ kind: "network", detail: "connect: timed out", report: null }, "failed", true],
+    // failure, line state, what the line says, its button, then a retry that succeeds
+    [{ kind: "network", detail: "connect: timed out", report: null }, "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", true],
     // A server error is no closed session: the test is offered again.
-    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed", true],
-    ["task 7 panicked with message boom", "failed", false],
-    [{ kind: "expired", detail: "gone (expired, HTTP 410)", report: null }, "closed", false],
+    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", true],
+    ["task 7 panicked with message boom", "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", false],
+    [{ kind: "expired", detail: "gone (expired, HTTP 410)", report: null }, "closed", "زمان افزودن تست صفحه به این گزارش گذشته است", null, false],
+    [{ kind: "rejected", detail: "invalid screen test", report: "ref-3" }, "rejected", "سرور این تست صفحه را نپذیرفت و آن را ثبت نمی‌کند", null, false],
+    [{ kind: "upgrade", detail: "426", report: null }, "upgrade", "این نسخه‌ی برنامه دیگر پشتیبانی نمی‌شود", "رفتن به سایت زوروان", false],
   ];
   await scan_to_summary(page);
-  for (const [i, [failure, state, retry]] of outcomes.entries()) {
+  for (const [i, [failure, state, words, button, retry]] of outcomes.entries()) {
     if (i > 0) {
       await page.getByRole("button", { name: "بررسی تازه" }).click();
       await advance(page, SCAN_MS);
@@ -175,17 +177,33 @@ test("screen test from the done screen: sent at once; only a closed session ends
     await page.getByRole("button", { name: "ثبت نتیجه" }).click();
     await view_is(page, "done");
     await wait_for(page, (s) => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === s, state, `${state} line`);
-    const retry_button = page.getByTestId("screen-test-line").getByRole("button", { name: "ارسال دوباره" });
-    equal(await retry_button.count(), state === "failed" ? 1 : 0, `retry offered for ${JSON.stringify(failure)}`);
-    const said = await page.getByTestId("screen-test-line").innerText();
-    equal(said.includes("مهلت این گزارش تمام شده"), state === "closed", `the deadline named for ${JSON.stringify(failure)}: ${said}`);
+    const line = page.getByTestId("screen-test-line");
+    const said = await line.innerText();
+    const what = JSON.stringify(failure);
+    assert(said.includes(words), `${what} says: ${said}`);
+    if (state !== "failed") assert(!said.includes("اینترنت"), `${what} blames the connection: ${said}`);
+    if (state !== "failed") assert(said.includes("گزارش و کد گواهی شما همان‌طور که بود می‌ماند"), `${what} leaves the report's fate unsaid`);
+    equal(await line.getByRole("button").allInnerTexts(), button ? [button] : [], `buttons for ${what}`);
+    // Back from the screen test the done screen starts at its top; the line and its button are
+    // brought into view all the same.
+    const inView = await line.evaluate((el) => {
+      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
+      const r = el.getBoundingClientRect();
+      return r.top >= screen.top && r.bottom <= screen.bottom;
+    });
+    assert(inView, `the ${state} line out of view`);
+    if (state === "upgrade") {
+      await line.getByRole("button", { name: "رفتن به سایت زوروان" }).click();
+      await wait_for(page, () => window.__calls.some((c) => c.name === "open_link"), null, "open_link");
+      equal((await invoked(page, "open_link")).map((c) => c.args.url), ["https://example.test"], "site opened");
+    }
     if (retry) {
-      await retry_button.click();
+      await line.getByRole("button", { name: "ارسال دوباره" }).click();
       await wait_for(page, () => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent", null, "sent after retry");
     }
   }
   const sent = await invoked(page, "submit_screen_test");
-  equal(sent.length, 6, "one send per test and the retries");
+  equal(sent.length, 8, "one send per test and the retries");
   equal(sent[0].args.test.defects, [], "a clean run's record");
 }, {
   clock: true,
@@ -195,4 +213,37 @@ test("screen test from the done screen: sent at once; only a closed session ends
     submit: [{ ok: SUBMITTED }],
     poll_status: [{ ok: WAITING }],
   },
+});
+
+test("on a claim that expired the screen-test line never says the test is on the certificate, nor offers to send it again", async (page) => {
+  await scan_to_summary(page);
+  for (const [i, outcome] of [{ ok: null }, { err: { kind: "network", detail: "", report: null } }].entries()) {
+    if (i > 0) {
+      await page.getByRole("button", { name: "بررسی تازه" }).click();
+      await advance(page, SCAN_MS);
+      await view_is(page, "summary");
+    }
+    await page.evaluate(() => window.__answer("poll_status", [{ ok: { state: "waiting", certificateUrl: null, publicId: null } }]));
+    await send(page, "done");
+    await page.evaluate((o) => window.__answer("submit_screen_test", [o]), outcome);
+    await clean_run_from_done(page);
+    await page.getByRole("button", { name: "ثبت نتیجه" }).click();
+    await view_is(page, "done");
+    const shown = i === 0 ? "sent" : "failed";
+    await wait_for(page, (s) => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === s, shown, `${shown} line`);
+    // The site now calls the claim expired.
+    await page.evaluate(() => window.__answer("poll_status", [{ ok: { state: "expired", certificateUrl: null, publicId: null } }]));
+    await advance(page, 3000);
+    await page.getByTestId("claim-expired").waitFor();
+    const done = await page.getByTestId("done").innerText();
+    assert(!done.includes("تست صفحه به گواهی اضافه شد"), `an expired claim's screen says the test is on the certificate: ${done}`);
+    if (i === 0) equal(await page.getByTestId("screen-test-line").count(), 0, "no line for a test added before the claim expired");
+    else {
+      equal(await line_state(page), "closed", "a failed test is closed with its claim");
+      equal(await page.getByTestId("screen-test-line").getByRole("button").count(), 0, "nothing offered again");
+    }
+  }
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }] },
 });

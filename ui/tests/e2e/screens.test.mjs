@@ -167,6 +167,12 @@ async function tour(page, visit) {
   await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).click();
   await visit("history");
+  // The list cannot be read any more: the start screen keeps its way there, and the list says why.
+  await page.evaluate(() => window.__answer("history_list", [{ err: "history.json could not be read: Input/output error (os error 5)" }]));
+  await home();
+  await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).click();
+  await page.getByTestId("history-unreadable").waitFor();
+  await visit("history-unreadable");
 }
 
 const SIZES = [

@@ -5,6 +5,7 @@ import {
   history_device_name,
   history_entry_state,
   needs_refresh,
+  waiting_count,
   without_scheme,
 } from "../../screens/history/history_entry";
 import {
@@ -56,6 +57,19 @@ describe("history entry state", () => {
     expect(needs_refresh([item({ certificateUrl: "https://c" }), item({ expired: true })])).toBe(false);
     // A claim whose time has passed still counts: only the server can call it expired.
     expect(needs_refresh([item({ claimExpiresAt: "2000-01-01T00:00:00Z" })])).toBe(true);
+  });
+
+  it("counts the waiting reports whose claim code a clearing would lose, a session listed twice once", () => {
+    const list = [
+      item({ sessionId: "a" }),
+      item({ sessionId: "a" }),
+      item({ sessionId: "b" }),
+      item({ sessionId: "published", certificateUrl: "https://c/1" }),
+      item({ sessionId: "called", expired: true }),
+      item({ sessionId: "lapsed", claimExpiresAt: "2025-03-01T11:00:00Z" }),
+    ];
+    expect(waiting_count(list, NOW)).toBe(2);
+    expect(waiting_count([], NOW)).toBe(0);
   });
 
   it("names the device, strips the scheme and colours the grade", () => {

@@ -7,6 +7,7 @@ import { part_size } from "../../screens/check/CheckResultScreen";
 import { normalize_code } from "../../screens/check/pair_code";
 import { pairing_message } from "../../screens/check/PairCodeScreen";
 import { split_brand_model, tidy_cpu_name, tidy_gpu_name } from "../../screens/scan/device_names";
+import { bus_label, unread_drives_are_sata } from "../../screens/scan/drive_bus";
 import { scan_progress, unread_parts } from "../../screens/scan/scan_parts";
 import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
 import { final_poll } from "../../screens/send/publication";
@@ -85,6 +86,22 @@ describe("device names", () => {
   it("gpu names lose trademark signs only", () => {
     expect(tidy_gpu_name("NVIDIA GeForce(R)  RTX 3050 (TM)")).toBe("NVIDIA GeForce RTX 3050");
     expect(tidy_gpu_name("(R)")).toBeNull();
+  });
+});
+
+describe("drive bus", () => {
+  it("names the three named buses as they are and any other in Persian, never as SATA", () => {
+    expect(["nvme", "sata", "usb", "other", "raid"].map(bus_label)).toEqual(["NVMe", "SATA", "USB", "رابط دیگر", "رابط دیگر"]);
+  });
+
+  it.each([
+    ["one unread SATA drive beside a read NVMe one", [["sata", "unreadable"], ["nvme", "ok"]], true],
+    ["an unread drive on another bus", [["other", "unreadable"]], false],
+    ["SATA and another bus both unread", [["sata", "unreadable"], ["other", "unreadable"]], false],
+    ["nothing unread", [["sata", "ok"]], false],
+    ["no drive", [], false],
+  ] as const)("the drive-access card names SATA: %s", (_, drives, sata) => {
+    expect(unread_drives_are_sata(drives.map(([bus, availability]) => ({ bus, availability })))).toBe(sata);
   });
 });
 

@@ -3,6 +3,7 @@ import type { ScreenTestResult, SubmitResult } from "../../bridge/types";
 import { failure_routes } from "../../app/failure_routes";
 import * as T from "../../app/shell_state";
 import { active_step, hides_step_bar, is_busy_view, reachable_steps, VIEW_NAMES, type UiView } from "../../app/views";
+import { RESTART_WATCH_MS, watches_for_record } from "../../app/use_shell";
 import { scan } from "../fixtures/scan_report.mjs";
 
 const pending = Promise.resolve(scan());
@@ -14,6 +15,7 @@ const submitted: SubmitResult = {
   gradeScore: 88,
   gradePartial: false,
   viaProxy: false,
+  historyError: null,
 };
 const test_record = (marks = 0): ScreenTestResult => ({
   version: 1,
@@ -109,6 +111,27 @@ describe("main flow", () => {
   });
 });
 
+describe("history count", () => {
+  it("offers the history unless the list is known to be empty: an unreadable list is not an empty one", () => {
+    const s = T.initial_shell_state;
+    expect(T.offers_history(s)).toBe(false);
+    expect(T.offers_history(T.history_counted(s, [{}, {}]))).toBe(true);
+    expect(T.offers_history(T.history_counted(s, []))).toBe(false);
+    expect(T.offers_history(T.history_unreadable(T.history_counted(s, [{}])))).toBe(true);
+    expect(T.offers_history(T.set_history_count(s, null))).toBe(true);
+  });
+
+  it("after a reload the start screen watches for a cut send's record only while none is known and a send can still run", () => {
+    const t0 = 1_000_000;
+    expect(watches_for_record(true, t0, t0 + 1000, 0)).toBe(true);
+    expect(watches_for_record(true, t0, t0 + RESTART_WATCH_MS - 1, 0)).toBe(true);
+    expect(watches_for_record(true, t0, t0 + RESTART_WATCH_MS, 0)).toBe(false);
+    expect(watches_for_record(true, t0, t0 + 1000, 1)).toBe(false);
+    expect(watches_for_record(true, t0, t0 + 1000, null)).toBe(false);
+    expect(watches_for_record(false, t0, t0 + 1000, 0)).toBe(false);
+  });
+});
+
 describe("screen test hand-over", () => {
   it("a test from the summary waits as pending; from the done screen it goes out at once", () => {
     const t = test_record(2);
@@ -131,14 +154,16 @@ describe("screen test hand-over", () => {
     expect(T.screen_test_cancelled(s).view).toEqual({ name: "summary" });
   });
 
-  // Only a closed session takes no more tests: a server error (an HTTP 500) or an answer the
-  // program refused is offered again.
+  // A closed session, a refused test and an outdated program end the test, each in its own words;
+  // a server error (an HTTP 500) or an answer the program refused is offered again.
   it.each([
     [{ kind: "expired", detail: "", report: null }, "closed"],
+    [{ kind: "rejected", detail: "invalid screen test", report: "r-1" }, "rejected"],
+    [{ kind: "upgrade", detail: "426", report: null }, "upgrade"],
     [{ kind: "server", detail: "boom (internal, HTTP 500)", report: null }, "failed"],
     [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed"],
     [{ kind: "badAnswer", detail: "unexpected server response (HTTP 200): trailing characters", report: null }, "failed"],
-    [{ kind: "rejected", detail: "", report: null }, "failed"],
+    [{ kind: "rateLimited", detail: "429", report: null }, "failed"],
     [{ kind: "network", detail: "", report: null }, "failed"],
     ["nothing uploaded", "failed"],
   ] as const)("a refusal %j ends as %s", (error, outcome) => {

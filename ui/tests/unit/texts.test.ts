@@ -17,7 +17,7 @@ const UI_KEYS: Record<string, string> = {
     "verdicts.unknown.body notes.battery notes.saver notes.short notes.notSaturated notes.hot stats.sustained stats.peak " +
     "stats.base stats.drop stats.temp stats.tempHint stats.power stats.powerIdle tipsTitle tips failed again back",
   care:
-    "eyebrow title privateNote scanContext health cycles capacity noBattery best where tipsTitle tips.chargeLimit.title " +
+    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable best where tipsTitle tips.chargeLimit.title " +
     "tips.chargeLimit.body tips.chargeLimit.generic tips.range.title tips.range.body tips.heat.title tips.heat.body " +
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
@@ -28,27 +28,27 @@ const UI_KEYS: Record<string, string> = {
   parts: "identity cpu memory gpu display battery storage",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
-    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery noGrade issuesTitle issuesBody noIdentity " +
+    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
     "send whatIsSent rescan",
   driveAccess:
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
-    "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission",
+    "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission lockedTitle",
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
   sending: "title steps",
   done:
-    "eyebrow title steps openNote codeLabel codeHelp copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
-    "colors.gray reviewTitle clean found honest save redo skip failed closed",
+    "colors.gray reviewTitle clean found honest save redo skip failed closed rejected upgrade",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
-    "copied remove clear clearConfirm clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
+    "open eyebrow title body refreshing empty unreadable unreadableBody reload sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
 };
@@ -67,7 +67,8 @@ const SITE_KEYS =
 
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
-  "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "footer.version",
+  "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
+  "footer.version",
 ]);
 const LISTS: Record<string, number> = {
   steps: 3, "cooling.prep": 3, "check.steps": 3, "check.comparingSteps": 3, "payload.sent": 5, "payload.notSent": 3,
@@ -112,6 +113,9 @@ describe("UiText", () => {
     expect(UiText.screenTest.marks(3)).toBe("۳ علامت");
     expect(UiText.screenTest.step(2, 6)).toBe("رنگ ۲ از ۶");
     expect(UiText.screenTest.found(101)).toBe("۱۰۱ نقطه علامت زدید.");
+    // One waiting report is said in the singular; more are counted in Persian digits.
+    expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
+    expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
   });
 
   it("keeps the zero-width non-joiners of Persian spelling", () => {
