@@ -12,7 +12,7 @@ import {
   with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
-import { cooling_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
+import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
 const binary = path.resolve(process.argv[2]);
@@ -327,10 +327,21 @@ test("another copy of the program holding the history's lock: the window answers
     // The window's own thread is free again: another call answers at once.
     const info = await d.call("invoke", "app_info", {});
     if (!info.ok) throw new Error(`app_info: ${JSON.stringify(info)}`);
+    // The history screen says the list could not be read, and why, instead of an empty history.
+    await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
+    await view_is(d, "history");
+    const reason = await wait_for(() => text_of(d, "[data-testid=history-unreadable-reason]"), 30000);
+    if (!reason.includes("history.json is in use by another copy of the program")) throw new Error(`reason shown: ${reason}`);
+    if (await text_of(d, "[data-testid=history-empty]") !== null) throw new Error("the empty history is shown beside the failure");
   } finally {
     holder.kill("SIGKILL");
   }
+  // Once the other copy lets go, reading again shows the list.
   await wait_for(async () => (await d.call("invoke", "history_list", {})).ok !== undefined, 15000, 200);
+  await click_on(d, "[data-testid=history-reload]");
+  await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
+  await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
+  await view_is(d, "welcome");
 });
 
 test("a claim link longer than any real one fails that send and keeps the history: three before it, a fifth after", async (d, run) => {
@@ -544,7 +555,7 @@ for (const rendering of ["software", "hardware"]) {
       { ...run, settings, work, grab },
       `[${rendering}] `,
     ), { ZORVAN_RENDERING: rendering });
-    for (const list of [restart_tests, cooling_restart_tests, give_up_tests]) {
+    for (const list of [restart_tests, fresh_program_restart_tests, give_up_tests]) {
       await with_attached_program(binary, reference_server, (run) => run_tests(
         list.map(([name, fn]) => ({ name, fn })),
         { ...run, work, grab },

@@ -165,11 +165,12 @@ function thread_names(pid) {
   return names;
 }
 
-// On a program of its own, so its one end does not count towards giving up with another test's:
-// the page's process killed while the cooling test loads every processor. The page loaded again
+// On a program of its own, so its ends do not count towards giving up with another test's (two
+// within a minute still load the page again): the page's process killed while the cooling test
+// loads every processor, and while the first report is being sent. The page loaded again
 // starts from its first screen and cannot see that run; the program stops it as the screen's own
 // stop would, so the load ends at once instead of at the test's deadline.
-export const cooling_restart_tests = [
+export const fresh_program_restart_tests = [
   ["the page's process killed during the cooling test: loading the page again stops the test, its load threads end and the run reads cancelled", async (d, run) => {
     const program = run.program.pid;
     const cooling_threads = () => thread_names(program).filter((name) => name.startsWith("cooling-"));
@@ -193,6 +194,33 @@ export const cooling_restart_tests = [
     }
     await wait_for(() => cooling_threads().length === 0, 10000)
       .catch(() => { throw new Error(`cooling threads left: ${cooling_threads()}`); });
+  }],
+  ["the page's process killed during the first send: once the send lands, the reloaded first screen offers the sent reports", async (d, run) => {
+    const program = run.program.pid;
+    const history_offered = () => d.run(`return [...document.querySelectorAll("[data-testid=screen] button")]
+      .some((b) => b.innerText.includes("گزارش‌های ارسال‌شده"))`);
+    await view_is(d, "welcome", 30000);
+    if ((await ids(d)).length !== 0 || await history_offered()) throw new Error("a history before the first send");
+    const port = Number(new URL(run.server.url).port);
+    run.server.proc.kill("SIGSTOP");
+    try {
+      await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+      await wait_for(() => request_waiting(port), 30000, 100);
+      await kill_page_process(program);
+    } finally {
+      run.server.proc.kill("SIGCONT");
+    }
+    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
+    await view_is(d, "welcome", 30000);
+    // The send ends in the program and its record is written; the first screen, shown before
+    // that, learns of it without being left.
+    await wait_for(async () => (await ids(d)).length === 1, 60000, 250)
+      .catch(async () => { throw new Error(`history after the restart: ${await ids(d)}`); });
+    await wait_for(history_offered, 30000, 250)
+      .catch(() => { throw new Error("the first screen does not offer the sent report"); });
+    await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
+    await view_is(d, "history");
+    await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
   }],
 ];
 
