@@ -190,9 +190,9 @@ static_assert(misplaced_field({{kCriticalWarningAt, 1},
                                {kErrorLogEntriesAt, kCounterSize},
                                {kWarningTemperatureTimeAt, 4},
                                {kCriticalTemperatureTimeAt, 4},
-                               {kTemperatureSensorsAt, 8 * 2},
-                               {kThermalTransitionCountsAt, 2 * 4},
-                               {kThermalTimesAt, 2 * 4},
+                               {kTemperatureSensorsAt, std::size_t{8} * 2},
+                               {kThermalTransitionCountsAt, std::size_t{2} * 4},
+                               {kThermalTimesAt, std::size_t{2} * 4},
                                {kTrailingReservedAt, 280}},
                               kSize) == kEveryFieldInPlace);
 }  // namespace nvme_health_log
