@@ -82,6 +82,25 @@ function request_waiting(port) {
   return false;
 }
 
+// A send in flight: the stopped server holds its first request, so the program holds the page's
+// call. The server stays stopped until the caller lets it go on (SIGCONT).
+async function hold_a_send(d, run) {
+  const port = Number(new URL(run.server.url).port);
+  run.server.proc.kill("SIGSTOP");
+  await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+  await wait_for(() => request_waiting(port), 30000, 100);
+}
+
+// The page's process killed while a send is held; the server goes on afterwards.
+async function kill_page_during_send(d, run, program) {
+  try {
+    await hold_a_send(d, run);
+    await kill_page_process(program);
+  } finally {
+    run.server.proc.kill("SIGCONT");
+  }
+}
+
 const ids = async (d) => {
   const listed = await d.call("invoke", "history_list", {});
   if (!listed.ok) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
@@ -106,16 +125,8 @@ export const restart_tests = [
     await d.call("op", "window.set_fullscreen", { value: true });
     await wait_for(() => wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
 
-    // A send in flight: the stopped server holds its answer, so the program holds the page's call.
-    const port = Number(new URL(run.server.url).port);
-    run.server.proc.kill("SIGSTOP");
-    try {
-      await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-      await wait_for(() => request_waiting(port), 30000, 100);
-      await kill_page_process(program);
-    } finally {
-      run.server.proc.kill("SIGCONT");
-    }
+    // A send in flight when the page's process ends.
+    await kill_page_during_send(d, run, program);
     if (!running(program)) throw new Error(`the program ended with its page's process:\n${run.log()}`);
     const logged = "zorvan: the page's process ended (WEBKIT_WEB_PROCESS_CRASHED); loading the page again";
     await wait_for(() => run.log().includes(logged)).catch(() => { throw new Error(`the log lacks "${logged}":\n${run.log()}`); });
@@ -201,15 +212,7 @@ export const fresh_program_restart_tests = [
       .some((b) => b.innerText.includes("گزارش‌های ارسال‌شده"))`);
     await view_is(d, "welcome", 30000);
     if ((await ids(d)).length !== 0 || await history_offered()) throw new Error("a history before the first send");
-    const port = Number(new URL(run.server.url).port);
-    run.server.proc.kill("SIGSTOP");
-    try {
-      await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-      await wait_for(() => request_waiting(port), 30000, 100);
-      await kill_page_process(program);
-    } finally {
-      run.server.proc.kill("SIGCONT");
-    }
+    await kill_page_during_send(d, run, program);
     await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
     await view_is(d, "welcome", 30000);
     // The send ends in the program and its record is written; the first screen, shown before
@@ -255,7 +258,6 @@ export const give_up_tests = [
     // rightly loads the page again, and the kills go on: the test judges the rule, never the speed.
     const kills = [];
     let box = null;
-    const port = Number(new URL(run.server.url).port);
     let sending = false;
     while (!box) {
       if (kills.length === 6) throw new Error(`no failure box after six ends:\n${run.log()}`);
@@ -264,10 +266,8 @@ export const give_up_tests = [
       await expect_painted(run, "light", `give-up-${kills.length + 1}`, 30000);
       // From the third end on, a send is in flight: the stopped server holds its first request.
       if (kills.length >= 2 && !sending) {
-        run.server.proc.kill("SIGSTOP");
         sending = true;
-        await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-        await wait_for(() => request_waiting(port), 30000, 100);
+        await hold_a_send(d, run);
       }
       const before = await kill_page_process(program, { expect_new: false });
       kills.push(Date.now());

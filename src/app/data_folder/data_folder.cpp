@@ -221,7 +221,7 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
     if (!fd) return unreadable(errno);
     // A test's read that ends early: the reads stop after that many bytes.
-    const std::optional<int> cut = take_fault(n, ReadFault::At::Cut);
+    const std::optional<std::size_t> cut = take_fault(n, ReadFault::At::Cut);
     FileRead read{{}, stamp_of(st)};
     std::string& bytes = read.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -234,10 +234,9 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
             bytes.resize(std::min(limit + 1, bytes.size() * 2 + 4096));
         }
         std::size_t want = bytes.size() - got;
-        if (cut) want = std::min(want, static_cast<std::size_t>(*cut) - std::min(got, static_cast<std::size_t>(*cut)));
-        const ssize_t r =
-            first_read ? or_injected(n, ReadFault::At::Read, [&] { return ::read(fd.get(), bytes.data() + got, want); })
-                       : ::read(fd.get(), bytes.data() + got, want);
+        if (cut) want = got >= *cut ? 0 : std::min(want, *cut - got);
+        const auto read_some = [&] { return ::read(fd.get(), bytes.data() + got, want); };
+        const ssize_t r = first_read ? or_injected(n, ReadFault::At::Read, read_some) : read_some();
         first_read = false;
         if (r < 0) {
             if (errno == EINTR) continue;

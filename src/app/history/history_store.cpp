@@ -1,8 +1,8 @@
 #include "app/history/history_store.hpp"
 
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <utility>

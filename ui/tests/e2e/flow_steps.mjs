@@ -30,6 +30,13 @@ export async function scan_to_summary(page) {
   await view_is(page, "summary");
 }
 
+/** From the done screen through a fresh scan to its summary. */
+export async function rescan_from_done(page) {
+  await page.getByRole("button", { name: "بررسی تازه" }).click();
+  await advance(page, SCAN_MS);
+  await view_is(page, "summary");
+}
+
 /** From the summary through the sending screen to the done or failure view. */
 export async function send(page, expected) {
   await page.getByTestId("send-button").click();

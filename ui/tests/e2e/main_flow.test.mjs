@@ -1,7 +1,7 @@
 // The main flow in the browser: scan, summary, send, done and publication, the send failures of
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
 import { PUBLISHED, SUBMITTED, drive, locked_hdd, no_battery, scan } from "../fixtures/scan_report.mjs";
-import { SCAN_MS, WAITING, advance, scan_to_summary, send, settle } from "./flow_steps.mjs";
+import { SCAN_MS, WAITING, advance, rescan_from_done, scan_to_summary, send, settle } from "./flow_steps.mjs";
 import { assert, equal, invoked, percent_sides, snap, test, view_is, wait_for } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
@@ -166,11 +166,7 @@ test("done screen: a report whose record could not be kept says so, with the rea
   const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
   for (const [i, reason] of reasons.entries()) {
     if (i === 0) await scan_to_summary(page);
-    else {
-      await page.getByRole("button", { name: "بررسی تازه" }).click();
-      await advance(page, SCAN_MS);
-      await view_is(page, "summary");
-    }
+    else await rescan_from_done(page);
     await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r } }]), reason);
     await send(page, "done");
     const note = page.getByTestId("history-not-kept");
@@ -204,11 +200,7 @@ const LONG_CODES = ["K7M2Q9XABCDEFGHJKM", Array.from({ length: 64 }, (_, i) => "
 test("done screen: an 18-character and a 64-byte claim code stay inside their card at the default and the smallest size, in both themes", async (page) => {
   for (const [n, code] of LONG_CODES.entries()) {
     if (n === 0) await scan_to_summary(page);
-    else {
-      await page.getByRole("button", { name: "بررسی تازه" }).click();
-      await advance(page, SCAN_MS);
-      await view_is(page, "summary");
-    }
+    else await rescan_from_done(page);
     // With the note of a record not kept, the card's fullest form.
     await page.evaluate((c) => window.__answer("submit", [{ ok: { ...window.__submitted, claimCode: c, historyError: "No space left on device (os error 28)" } }]), code);
     await send(page, "done");

@@ -2,7 +2,7 @@
 // colour pages, marks in physical pixels, the keys, the guide, the 100-mark limit, the review
 // and the record's way to the server from the summary and from the done screen.
 import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
-import { SCAN_MS, WAITING, advance, scan_to_summary, send } from "./flow_steps.mjs";
+import { WAITING, advance, rescan_from_done, scan_to_summary, send } from "./flow_steps.mjs";
 import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
 
 const COLORS = ["black", "white", "red", "green", "blue", "gray"];
@@ -166,11 +166,7 @@ test("screen test from the done screen: sent at once; each refusal in its own wo
   ];
   await scan_to_summary(page);
   for (const [i, [failure, state, words, button, retry]] of outcomes.entries()) {
-    if (i > 0) {
-      await page.getByRole("button", { name: "بررسی تازه" }).click();
-      await advance(page, SCAN_MS);
-      await view_is(page, "summary");
-    }
+    if (i > 0) await rescan_from_done(page);
     await send(page, "done");
     await page.evaluate((f) => window.__answer("submit_screen_test", [{ err: f }, { ok: null }]), failure);
     await clean_run_from_done(page);
@@ -218,11 +214,7 @@ test("screen test from the done screen: sent at once; each refusal in its own wo
 test("on a claim that expired the screen-test line never says the test is on the certificate, nor offers to send it again", async (page) => {
   await scan_to_summary(page);
   for (const [i, outcome] of [{ ok: null }, { err: { kind: "network", detail: "", report: null } }].entries()) {
-    if (i > 0) {
-      await page.getByRole("button", { name: "بررسی تازه" }).click();
-      await advance(page, SCAN_MS);
-      await view_is(page, "summary");
-    }
+    if (i > 0) await rescan_from_done(page);
     await page.evaluate(() => window.__answer("poll_status", [{ ok: { state: "waiting", certificateUrl: null, publicId: null } }]));
     await send(page, "done");
     await page.evaluate((o) => window.__answer("submit_screen_test", [o]), outcome);
