@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_handle.hpp"
+#include "app/data_folder/data_folder.hpp"
+#include "app/history/history_actions.hpp"
 #include "app/history/history_file.hpp"
 #include "app/history/history_store.hpp"
 #include "app/startup/setup_hook.hpp"
@@ -298,59 +300,148 @@ TEST(DataFolder, FilesThatCannotBeReadReadAsEmptyAndAreKeptOrRefused) {
     EXPECT_EQ(read_file(blocked.folder), "a file, not a folder");
 }
 
-TEST(DataFolder, AFileHeldUnderALeaseFailsItsReadAtOnceAndLosesNothing) {
-    // Another program (an indexer, a backup tool) holding a write lease on history.json. Waiting
-    // for it to let go could hold the window's thread for the kernel's whole lease-break time, so
-    // the read fails at once, as any failed read: the change is refused and the file kept.
+TEST(DataFolder, WithoutProcAReadNeverPassesOffOneFilesBytesAsAnothers) {
+    // Where /proc is not mounted (a container, a sandbox), a file looked at is opened again by its
+    // name, and another program may have put another file there in between: the read must then
+    // fail, never give the bytes of the file now there as those of the file looked at. /proc is
+    // masked in a private mount namespace while another process swaps two files over and over.
     zt::TempDir dir;
-    Program program(dir.path());
-    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
-    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-2")).ok());
-    const std::string before = read_file(program.path);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        ::alarm(60);
-        const int fd = ::open(program.path.c_str(), O_RDONLY);
-        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
-            (void)::write(ready[1], "s", 1);
+    const int code = in_child([&] {
+        if (!mount_tmpfs("/proc", "size=64k")) return kSkip;
+        CHILD_CHECK(!fs::exists("/proc/self/fd"));
+        auto folder = za::DataFolder::open(dir.path(), true);
+        CHILD_CHECK(folder.ok());
+        const std::string mine(3000, 'A');
+        const std::string theirs(2000, 'B');
+        write_file(dir.path() / "history.json", mine);
+        write_file(dir.path() / "other.json", theirs);
+        struct stat st {};
+        CHILD_CHECK(::stat((dir.path() / "history.json").c_str(), &st) == 0);
+        const auto mine_inode = static_cast<std::uint64_t>(st.st_ino);
+        const pid_t swapper = ::fork();
+        if (swapper == 0) {
+            ::alarm(60);
+            const int fd = folder.value().fd();
+            for (;;) ::renameat2(fd, "history.json", fd, "other.json", RENAME_EXCHANGE);
+        }
+        int read_whole = 0;
+        int mixed = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const auto read = folder.value().read_file("history.json", 1 << 20);
+            if (!read.ok()) continue;
+            ++read_whole;
+            const std::string& expected = read.value().stamp.inode == mine_inode ? mine : theirs;
+            if (read.value().bytes != expected) ++mixed;
+        }
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        std::fprintf(stderr, "reads of a file that was looked at: %d whole, %d of another file\n", read_whole, mixed);
+        CHILD_CHECK(read_whole > 0);
+        CHILD_CHECK(mixed == 0);
+        return 0;
+    });
+    if (code == kSkip) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace (needs root)";
+    EXPECT_EQ(code, 0);
+}
+
+// Another program (an indexer, a backup tool) holding a write lease on a file of the folder until
+// told to let go. It ignores the kernel's signal to give the lease up, as a program that handles
+// it itself would, so the lease stands until the kernel breaks it (45 s by default).
+struct LeaseHolder {
+    pid_t pid = -1;
+    int release = -1;
+    bool taken = false;
+
+    explicit LeaseHolder(const fs::path& file) {
+        int ready[2];
+        int told[2];
+        if (::pipe(ready) != 0 || ::pipe(told) != 0) return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::alarm(60);
+            ::close(ready[0]);
+            ::close(told[1]);
+            ::signal(SIGIO, SIG_IGN);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+                (void)::write(ready[1], "s", 1);
+                ::_exit(0);
+            }
+            (void)::write(ready[1], "r", 1);
+            char byte;
+            (void)::read(told[0], &byte, 1);
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
             ::_exit(0);
         }
-        (void)::write(ready[1], "r", 1);
-        char byte;
-        (void)::read(release[0], &byte, 1);
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        ::_exit(0);
+        ::close(ready[1]);
+        ::close(told[0]);
+        release = told[1];
+        char got = 0;
+        taken = ::read(ready[0], &got, 1) == 1 && got == 'r';
+        ::close(ready[0]);
     }
-    ASSERT_GT(holder, 0);
-    ::close(release[0]);
-    char got = 0;
-    ASSERT_EQ(::read(ready[0], &got, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    if (got == 's') {
-        ::close(release[1]);
-        ::waitpid(holder, nullptr, 0);
-        GTEST_SKIP() << "this file system takes no leases";
+    void let_go() {
+        if (release >= 0) ::close(release);
+        release = -1;
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+        pid = -1;
     }
-    const auto recorded = za::record_sent_report(program.app, entry("s-3"));
-    ::close(release[1]);
-    ::waitpid(holder, nullptr, 0);
-    ASSERT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().describe(),
-              "history.json could not be read: " + std::string(std::strerror(EWOULDBLOCK)) + " (os error " +
-                  std::to_string(EWOULDBLOCK) + ")");
-    EXPECT_EQ(read_file(program.path), before);
-    // Once the holder let go, the record is added to the others.
-    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-3")).ok());
-    const auto list = program.load();
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].session_id, "s-3");
-    EXPECT_EQ(list[2].session_id, "s-1");
+    ~LeaseHolder() { let_go(); }
+};
+
+TEST(DataFolder, ALeaseOnTheHistoryOrItsLockFailsTheChangeAtOnceAndLosesNothing) {
+    // Waiting for the holder to let go could hold the window's thread for the kernel's whole
+    // lease-break time: the open fails at once, as any failed read or busy lock.
+    const std::string unavailable =
+        std::string(std::strerror(EWOULDBLOCK)) + " (os error " + std::to_string(EWOULDBLOCK) + ")";
+    // Each change gives its failure text, or nothing when it was made.
+    struct Case {
+        const char* file;
+        std::function<std::string(Program&)> change;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"history.json",
+         [](Program& p) {
+             auto recorded = za::record_sent_report(p.app, entry("s-3"));
+             return recorded ? std::string() : recorded.error().describe();
+         },
+         "history.json could not be read: " + unavailable},
+        {"history.json.lock",
+         [](Program& p) {
+             auto removed = za::remove_history(p.app, "s-1");
+             return removed ? std::string() : removed.error();
+         },
+         "history.json.lock could not be opened: " + unavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        zt::TempDir dir;
+        Program program(dir.path());
+        ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+        ASSERT_TRUE(za::record_sent_report(program.app, entry("s-2")).ok());
+        {
+            // The lock file exists once a change was made.
+            const std::string before = read_file(program.path);
+            LeaseHolder holder(program.folder / c.file);
+            ASSERT_GT(holder.pid, 0);
+            if (!holder.taken) GTEST_SKIP() << "this file system takes no leases";
+            const auto started = std::chrono::steady_clock::now();
+            const std::string failed = c.change(program);
+            const auto took = std::chrono::steady_clock::now() - started;
+            // The holder is still there: it did not die of the break signal.
+            EXPECT_EQ(::kill(holder.pid, 0), 0);
+            holder.let_go();
+            EXPECT_EQ(failed, c.text);
+            // A moment, far from the break time; room for a slow, busy machine.
+            EXPECT_LT(took, std::chrono::seconds(10));
+            EXPECT_EQ(read_file(program.path), before);
+        }
+        // Once the holder let go, the change is made.
+        EXPECT_EQ(c.change(program), "");
+        EXPECT_NE(read_file(program.path).find("s-"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The history commands that touch only the file (list, remove, clear) and every command's
-// answer without a data folder or without history.json.
+// answer without a data folder or without history.json; a clear never deletes a claim code the
+// person was not shown.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -102,6 +104,82 @@ TEST_F(HistoryCommands, ClearDeletesTheFileWhateverItHoldsAndLeavesTheFolder) {
     const Reply refused = call("history_clear");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.json.find("(os error "), std::string::npos) << refused.json;
+}
+
+TEST_F(HistoryCommands, ClearGivenTheListShownNeverDeletesAWaitingReportThatWasNotOnIt) {
+    Entry published = record("published");
+    published.certificate_url = "https://zorvan.test/c/1";
+    Entry expired = record("expired");
+    expired.expired = true;
+    Entry no_code = record("no-code");
+    no_code.claim_code = std::nullopt;
+    Entry claim_over = record("claim-over");  // the rule clears its code at the fake clock's time
+    claim_over.claim_expires_at = "2024-01-01T00:00:00Z";
+    const std::vector<Entry> others{published, expired, no_code, claim_over};
+    struct Case {
+        const char* name;
+        std::vector<Entry> file;
+        std::string args;
+        bool deleted;
+    };
+    auto with = [&](std::vector<Entry> first) {
+        first.insert(first.end(), others.begin(), others.end());
+        return first;
+    };
+    const Case cases[] = {
+        {"every waiting report shown", with({record("a"), record("b")}), R"({"sessionIds":["b","a"]})", true},
+        {"only reports without a claim code to lose unshown", with({record("a")}), R"({"sessionIds":["a"]})", true},
+        {"a waiting report not shown", with({record("new"), record("a")}), R"({"sessionIds":["a"]})", false},
+        {"an empty list shown", with({record("a")}), R"({"sessionIds":[]})", false},
+        {"nothing said: whatever the file holds", with({record("a")}), "{}", true},
+        {"null: whatever the file holds", with({record("a")}), R"({"sessionIds":null})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app::save_history(history_file(), c.file, {}).ok());
+        // A load tidies the file first (the claim expiry rule), as the clear's own load does.
+        (void)app::load_history(history_file(), fake.clock);
+        const std::string before = file_text();
+        const Reply reply = call("history_clear", c.args);
+        if (c.deleted) {
+            EXPECT_EQ(reply.json, "null");
+            EXPECT_FALSE(std::filesystem::exists(history_file()));
+        } else {
+            EXPECT_FALSE(reply.ok);
+            EXPECT_EQ(reply.json, "\"" + std::string(app::kUnshownReportText) + "\"");
+            EXPECT_EQ(file_text(), before);
+        }
+    }
+    for (const char* bad : {R"({"sessionIds":"a"})", R"({"sessionIds":["a",5]})", R"({"sessionIds":{}})"}) {
+        ASSERT_TRUE(app::save_history(history_file(), {record("a")}, {}).ok());
+        const Reply reply = call("history_clear", bad);
+        EXPECT_FALSE(reply.ok) << bad;
+        EXPECT_NE(reply.json.find("invalid args `sessionIds` for command `history_clear`: invalid type"),
+                  std::string::npos)
+            << reply.json;
+        EXPECT_TRUE(std::filesystem::exists(history_file())) << bad;
+    }
+}
+
+TEST_F(HistoryCommands, AReportAnotherCopyRecordsAfterTheListWasShownSurvivesTheClear) {
+    ASSERT_TRUE(call("submit").ok);
+    const nlohmann::json shown = value_of(call("history_list").json);
+    ASSERT_EQ(shown.size(), 1u);
+    // Another copy of the program, whose send ends after the list was shown (its window closed
+    // during the send), records its report.
+    const std::string saver = std::string(ZORVAN_HISTORY_SAVER) + " '" + data.path().string() + "' late- 1 >/dev/null";
+    ASSERT_EQ(std::system(saver.c_str()), 0);
+    const std::string agreed = R"({"sessionIds":[")" + shown[0]["sessionId"].get<std::string>() + R"("]})";
+    const Reply refused = call("history_clear", agreed);
+    EXPECT_EQ(refused.json, "\"" + std::string(app::kUnshownReportText) + "\"");
+    // The list shown again holds the new report; cleared with it in view, both go.
+    const nlohmann::json again = value_of(call("history_list").json);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0]["sessionId"], "late-0");
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& item : again) ids.push_back(item["sessionId"]);
+    EXPECT_EQ(call("history_clear", R"({"sessionIds":)" + ids.dump() + "}").json, "null");
+    EXPECT_FALSE(std::filesystem::exists(history_file()));
 }
 
 }  // namespace

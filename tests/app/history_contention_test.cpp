@@ -1,6 +1,8 @@
 // The history beside other processes: another copy of the program holding the history's lock, a
 // lock file that cannot be had, and another program rewriting history.json in place while it is
-// read. Nothing is lost, nothing waits longer than a moment, and every answer says what happened.
+// read, with or without pauses mid-write. Nothing is lost, nothing set aside that was a history,
+// the window's thread never waits longer than a moment, a sent report's record waits for the
+// history instead of being dropped, and every answer says what happened.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -98,41 +102,72 @@ protected:
         return file_bytes();
     }
 
-    // Another copy of the program in the middle of its own change: it holds the lock until told.
-    Child hold_the_lock() {
+    // Another copy of the program in the middle of its own change: it holds the lock until told,
+    // or for `hold` when given.
+    Child hold_the_lock(std::chrono::milliseconds hold = {}) {
         const std::string lock = (folder() / "history.json.lock").string();
-        return start_child([lock](int ready, int told) {
+        const long hold_us = static_cast<long>(std::chrono::microseconds(hold).count());
+        return start_child([lock, hold_us](int ready, int told) {
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
             (void)::write(ready, "r", 1);
+            if (hold_us > 0) {
+                ::usleep(static_cast<useconds_t>(hold_us));
+                ::close(fd);
+            }
             char byte;
             (void)::read(told, &byte, 1);
             return 0;
         });
     }
+
+    // The answers a read of a file another program is writing may give, besides the history.
+    static bool is_read_failure(const std::string& json) {
+        return json == "\"history.json changed while it was read\"" ||
+               json == "\"history.json was changed moments ago and does not read as a history yet\"" ||
+               json == "\"history.json could not be read whole\"";
+    }
+
+    void expect_nothing_set_aside() {
+        for (const auto& name : names()) EXPECT_EQ(name.find(".invalid"), std::string::npos) << name;
+    }
 };
 
-TEST_F(HistoryContention, AnotherCopyHoldingTheLockFailsEachCommandWithinMomentsAndLosesNothing) {
+const std::string kInUse = "history.json is in use by another copy of the program";
+
+template <class Body>
+std::chrono::milliseconds timed(Body body) {
+    const auto started = Clock::now();
+    body();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+}
+
+TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNothing) {
     const std::string before = seed(3);
     Child other = hold_the_lock();
     ASSERT_GT(other.pid, 0);
-    const std::string in_use = "\"history.json is in use by another copy of the program\"";
+    // The list is read as it stands: a save is an atomic rename.
+    Reply listed;
+    const auto list_took = timed([&] { listed = call("history_list"); });
+    ASSERT_TRUE(listed.ok) << listed.json;
+    EXPECT_EQ(value_of(listed.json).size(), 3u);
+    // The changes fail after a moment with the lock's text. The bound tells a moment from a wait
+    // of seconds, with room for a slow, busy machine.
     const std::string removal = R"({"sessionId":"session-1"})";
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
-             {"history_list", "{}"}, {"history_remove", removal}, {"history_clear", "{}"}}) {
-        const auto started = Clock::now();
-        const Reply reply = call(name, args);
-        const auto took = Clock::now() - started;
+             {"history_remove", removal}, {"history_clear", "{}"}, {"history_clear", R"({"sessionIds":[]})"}}) {
+        Reply reply;
+        const auto took = timed([&] { reply = call(name, args); });
         EXPECT_FALSE(reply.ok) << name;
-        EXPECT_EQ(reply.json, in_use) << name;
-        // About two seconds; the bound is loose for a slow, busy machine.
-        EXPECT_GE(took, app::kFolderLockWait) << name;
-        EXPECT_LT(took, std::chrono::seconds(20)) << name;
+        EXPECT_EQ(reply.json, "\"" + kInUse + "\"") << name;
+        EXPECT_LT(took, app::kTaskLockWait) << name;
     }
-    // A report sent meanwhile says its record was not kept.
+    EXPECT_LT(list_took, app::kTaskLockWait);
+    // A report sent meanwhile waits for the history as long as its send may take (the fake
+    // clock's sleeps pass at once), then says its record was not kept.
     const Reply sent = call("submit");
     ASSERT_TRUE(sent.ok) << sent.json;
-    EXPECT_EQ(value_of(sent.json)["historyError"], "history.json is in use by another copy of the program");
+    EXPECT_EQ(value_of(sent.json)["historyError"], kInUse);
     EXPECT_EQ(file_bytes(), before);
 
     other.finish();
@@ -141,7 +176,48 @@ TEST_F(HistoryContention, AnotherCopyHoldingTheLockFailsEachCommandWithinMoments
     EXPECT_EQ(value_of(call("history_list").json).size(), 2u);
 }
 
-TEST_F(HistoryContention, ClearingWaitsForAnotherCopysSaveInsteadOfBeingUndoneByIt) {
+TEST_F(HistoryContention, TheWindowWaitsForThisProgramsOwnChangesOnlyAMomentToo) {
+    seed(3);
+    // A task of this program in the middle of a change that takes long (a slow disk, or itself
+    // waiting for another copy).
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread task([&] {
+        auto lock = app::lock_history();
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    Reply listed;
+    const auto list_took = timed([&] { listed = call("history_list"); });
+    Reply removed;
+    const auto remove_took = timed([&] { removed = call("history_remove", R"({"sessionId":"session-1"})"); });
+    release.set_value();
+    task.join();
+    EXPECT_TRUE(listed.ok) << listed.json;
+    EXPECT_EQ(value_of(listed.json).size(), 3u);
+    EXPECT_LT(list_took, app::kTaskLockWait);
+    EXPECT_EQ(removed.json, "\"" + kInUse + "\"");
+    EXPECT_LT(remove_took, app::kTaskLockWait);
+    EXPECT_TRUE(call("history_remove", R"({"sessionId":"session-1"})").ok);
+}
+
+TEST_F(HistoryContention, ASentReportsRecordWaitsForAnotherCopyToLetGo) {
+    fake.clock.follow_real_time();
+    seed(2);
+    // The other copy holds the lock for longer than any step of the window may wait.
+    Child other = hold_the_lock(std::chrono::milliseconds(1500));
+    ASSERT_GT(other.pid, 0);
+    const Reply sent = call("submit");
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_TRUE(value_of(sent.json)["historyError"].is_null()) << sent.json;
+    const auto kept = app::load_history(history_file(), fake.clock);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].claim_code, value_of(sent.json)["claimCode"].get<std::string>());
+    EXPECT_NE(log().find("history busy (" + kInUse + "); the record waits"), std::string::npos) << log();
+}
+
+TEST_F(HistoryContention, AClearNeverRunsWhileAnotherCopyIsMidSaveAndTheSaveIsKept) {
     seed(3);
     // The other copy has loaded the history and is about to save it with a record added.
     std::vector<app::Entry> theirs;
@@ -153,7 +229,7 @@ TEST_F(HistoryContention, ClearingWaitsForAnotherCopysSaveInsteadOfBeingUndoneBy
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
         (void)::write(ready, "r", 1);
-        ::usleep(300 * 1000);
+        ::usleep(500 * 1000);
         const std::string temporary = file + ".other.tmp";
         const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0 || ::write(out, their_text.data(), their_text.size()) != static_cast<ssize_t>(their_text.size()))
@@ -165,11 +241,12 @@ TEST_F(HistoryContention, ClearingWaitsForAnotherCopysSaveInsteadOfBeingUndoneBy
     });
     ASSERT_GT(other.pid, 0);
     const Reply cleared = call("history_clear");
-    EXPECT_TRUE(cleared.ok) << cleared.json;
+    EXPECT_EQ(cleared.json, "\"" + kInUse + "\"");
     other.finish();
-    // The clear came after the other copy's save, so nothing came back.
+    // The other copy's save is whole; the clear, asked again, deletes it.
+    EXPECT_EQ(file_bytes(), their_text);
+    EXPECT_TRUE(call("history_clear").ok);
     EXPECT_FALSE(fs::exists(history_file()));
-    EXPECT_EQ(call("history_list").json, "[]");
 }
 
 TEST_F(HistoryContention, ALockFileThatCannotBeHadStopsEveryChangeAndTheListStillReads) {
@@ -183,45 +260,125 @@ TEST_F(HistoryContention, ALockFileThatCannotBeHadStopsEveryChangeAndTheListStil
         EXPECT_FALSE(reply.ok) << name;
         EXPECT_TRUE(reply.json.starts_with(refused_start)) << name << ": " << reply.json;
     }
+    // Not a busy history: the record gives up at once.
+    const std::uint64_t slept = fake.clock.total_slept_ms();
     const Reply sent = call("submit");
     ASSERT_TRUE(sent.ok) << sent.json;
     EXPECT_TRUE(value_of(sent.json)["historyError"].get<std::string>().starts_with("history.json.lock could not"));
+    EXPECT_EQ(fake.clock.total_slept_ms(), slept);
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(value_of(call("history_list").json).size(), 2u);
 }
 
-TEST_F(HistoryContention, AFileRewrittenInPlaceWhileItIsReadIsNeverSetAside) {
-    // Another program (a sync tool, an editor) rewriting history.json in place over and over:
-    // truncate, then write the same records again.
-    const std::string text = seed(30);
-    const std::string file = history_file().string();
-    Child rewriter = start_child([&](int ready, int told) {
+// Another program (a sync tool, an editor) rewriting history.json in place over and over:
+// truncate, then write the same records again, pausing `pause` after the first half and again
+// after the whole.
+Child start_rewriter(const std::string& file, const std::string& text, std::chrono::milliseconds pause) {
+    const auto pause_us = static_cast<useconds_t>(std::chrono::microseconds(pause).count());
+    return start_child([file, text, pause_us](int ready, int told) {
         ::fcntl(told, F_SETFL, O_NONBLOCK);
         (void)::write(ready, "r", 1);
         char byte;
         while (::read(told, &byte, 1) < 0 && errno == EAGAIN) {
             const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0) continue;
+            const std::size_t half = text.size() / 2;
             for (std::size_t at = 0; at < text.size(); at += 512) {
+                if (pause_us > 0 && at <= half && half < at + 512) ::usleep(pause_us);
                 (void)::write(fd, text.data() + at, std::min<std::size_t>(512, text.size() - at));
             }
             ::close(fd);
+            if (pause_us > 0) ::usleep(pause_us);
         }
         return 0;
     });
+}
+
+TEST_F(HistoryContention, AFileRewrittenInPlaceWithNoPauseIsNeverSetAside) {
+    fake.clock.follow_real_time();
+    const std::string text = seed(30);
+    Child rewriter = start_rewriter(history_file().string(), text, {});
     ASSERT_GT(rewriter.pid, 0);
-    int changed = 0;
+    int failed = 0;
     for (int i = 0; i < 60; ++i) {
         const Reply reply = call("history_remove", R"({"sessionId":"nobody"})");
         if (reply.ok) continue;
-        EXPECT_EQ(reply.json, "\"history.json changed while it was read\"");
-        ++changed;
+        EXPECT_TRUE(is_read_failure(reply.json)) << reply.json;
+        ++failed;
     }
     rewriter.finish();
-    for (const auto& name : names()) EXPECT_EQ(name.find(".invalid"), std::string::npos) << name;
+    expect_nothing_set_aside();
     EXPECT_EQ(file_bytes(), text);
     // The fault this guards against shows only when a read meets the rewrite; say how often it did.
-    std::printf("reads that met a rewrite: %d of 60\n", changed);
+    std::printf("reads that met a rewrite: %d of 60\n", failed);
+}
+
+class PausingWriter : public HistoryContention, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PausingWriter, AFileStillBeingWrittenIsAFailedReadForEveryCommandNeverAnEmptyHistory) {
+    // The program's clock is the machine's, as the files' change times are.
+    fake.clock.follow_real_time();
+    const std::string text = seed(10);
+    const auto pause = std::chrono::milliseconds(GetParam());
+    Child writer = start_rewriter(history_file().string(), text, pause);
+    ASSERT_GT(writer.pid, 0);
+    // Looks at the file for a few of the writer's rounds.
+    const auto until = Clock::now() + std::max(pause * 4, std::chrono::milliseconds(1500));
+    int failed = 0;
+    int answered = 0;
+    while (Clock::now() < until) {
+        const Reply listed = call("history_list");
+        if (listed.ok) {
+            EXPECT_EQ(value_of(listed.json).size(), 10u);
+        } else {
+            EXPECT_TRUE(is_read_failure(listed.json)) << listed.json;
+            ++failed;
+        }
+        const Reply removed = call("history_remove", R"({"sessionId":"nobody"})");
+        if (!removed.ok) {
+            EXPECT_TRUE(is_read_failure(removed.json) || removed.json == "\"" + kInUse + "\"") << removed.json;
+            ++failed;
+        }
+        answered += 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    writer.finish();
+    expect_nothing_set_aside();
+    // Whatever the last round left, a removal saved the ten records or the writer wrote them.
+    EXPECT_EQ(app::read_history_text(file_bytes()).value().size(), 10u);
+    // Between its rounds the file stands whole, and is read as the history it is.
+    EXPECT_LT(failed, answered);
+    std::printf("answers that met the writer: %d of %d\n", failed, answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryContention, PausingWriter, ::testing::Values(100, 1000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+TEST_F(HistoryContention, AReportSentWhileAnotherProgramPausesMidWriteIsRecordedOnceTheFileIsWhole) {
+    fake.clock.follow_real_time();
+    const std::string text = seed(10);
+    const std::string file = history_file().string();
+    // One round: truncate, half the records, a pause of a second, the rest.
+    Child writer = start_child([file, text](int ready, int) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return 1;
+        const std::size_t half = text.size() / 2;
+        (void)::write(fd, text.data(), half);
+        (void)::write(ready, "r", 1);
+        ::sleep(1);
+        (void)::write(fd, text.data() + half, text.size() - half);
+        ::close(fd);
+        return 0;
+    });
+    ASSERT_GT(writer.pid, 0);
+    const Reply sent = call("submit");
+    writer.finish();
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_TRUE(value_of(sent.json)["historyError"].is_null()) << sent.json;
+    const auto kept = app::load_history(history_file(), fake.clock);
+    ASSERT_EQ(kept.size(), 11u);
+    EXPECT_EQ(kept[0].claim_code, value_of(sent.json)["claimCode"].get<std::string>());
+    expect_nothing_set_aside();
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ public:
             self->cv.notify_all();
         });
     }
-    // All answers so far, after waiting up to five seconds for at least `count`.
+    // All answers so far, after waiting for at least `count`: up to a minute, a bound only a
+    // command that never answers meets (a sent report's record may wait for a busy history, and
+    // a slow, busy machine runs the sanitizer builds).
     std::vector<Reply> wait_for(std::size_t count = 1) {
         std::unique_lock<std::mutex> l(shared_->mutex);
-        shared_->cv.wait_for(l, std::chrono::seconds(5), [&] { return shared_->replies.size() >= count; });
+        shared_->cv.wait_for(l, std::chrono::seconds(60), [&] { return shared_->replies.size() >= count; });
         return shared_->replies;
     }
     std::vector<Reply> now() {

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         e.server = "https://api.zorvan.test";
         e.upload_token = "token-" + e.session_id;
         e.sent_at = 1714550000000 + static_cast<std::uint64_t>(i);
+        e.claim_code = "CODE-" + e.session_id;
         e.claim_expires_at = "2030-01-01T00:00:00Z";
         if (zorvan::app::record_sent_report(app, std::move(e)).ok()) {
             std::printf("%s%d\n", argv[2], i);

@@ -24,7 +24,10 @@ void register_history_commands(CommandTable& table) {
         return null_json();
     });
     table.add("history_clear", CommandMode::Inline, [](Invocation& call) -> Answer {
-        auto cleared = clear_history(call.app());
+        // The sessions of the list the person agreed to clear, when the page says which.
+        auto shown = call.optional_texts_arg("sessionIds");
+        if (!shown.ok()) return base::make_err(shown.error());
+        auto cleared = clear_history(call.app(), shown.value());
         if (!cleared) return base::make_err(reject_text(cleared.error()));
         return null_json();
     });

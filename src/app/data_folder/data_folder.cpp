@@ -246,9 +246,14 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
         got += static_cast<std::size_t>(r);
     }
     if (got > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
-    // Fewer bytes than the file held when it was opened: the read ended early, or the file was
-    // cut meanwhile. What was read is a piece of the file, never to be judged as the whole.
-    if (got < static_cast<std::size_t>(st.st_size)) return base::make_err(FileFault{Kind::Changed, {}});
+    // The file as it stands after the read: written to, cut or grown meanwhile, it changed its
+    // size or its change time, and the bytes may be pieces of two versions.
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0) return unreadable(errno);
+    if (stamp_of(after) != read.stamp) return base::make_err(FileFault{Kind::Changed, {}});
+    // Fewer bytes than the unchanged file holds: the read ended early. What was read is a piece
+    // of the file, never to be judged as the whole.
+    if (got < static_cast<std::size_t>(st.st_size)) return base::make_err(FileFault{Kind::Short, {}});
     bytes.resize(got);
     return read;
 }
@@ -357,31 +362,36 @@ void clear_read_faults() {
     faults_armed.store(false, std::memory_order_release);
 }
 
-base::Result<FolderLock, IoError> FolderLock::take(const DataFolder& folder, std::string_view name,
-                                                   std::chrono::milliseconds wait) {
+base::Result<FolderLock, LockFault> FolderLock::take(const DataFolder& folder, std::string_view name,
+                                                     std::chrono::milliseconds wait) {
     const std::string n(name);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    auto unusable = [](int error) { return base::make_err(LockFault{false, IoError::from_errno(error)}); };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        UniqueFd fd(::openat(folder.fd(), n.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        // O_NONBLOCK: another program's lease on the lock file fails the open at once instead of
+        // holding the caller until the kernel breaks the lease (45 s by default).
+        UniqueFd fd(
+            ::openat(folder.fd(), n.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
         if (!fd) {
             if (errno == ELOOP && attempt == 0) {
                 ::unlinkat(folder.fd(), n.c_str(), 0);
                 continue;
             }
-            return base::make_err(last_error());
+            return unusable(errno);
         }
         // Asked again and again rather than waited for: a holder that never lets go (a copy of
         // the program that hangs, another program) must not hold the caller, which may be the
         // window's own thread.
-        const auto until = std::chrono::steady_clock::now() + wait;
         while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return base::make_err(last_error());
-            if (std::chrono::steady_clock::now() >= until) return base::make_err(IoError::from_errno(EWOULDBLOCK));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (errno != EWOULDBLOCK) return unusable(errno);
+            if (std::chrono::steady_clock::now() >= until)
+                return base::make_err(LockFault{true, IoError::from_errno(EWOULDBLOCK)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return FolderLock(std::move(fd));
     }
-    return base::make_err(IoError::from_errno(ELOOP));
+    return unusable(ELOOP);
 }
 
 }  // namespace zorvan::app

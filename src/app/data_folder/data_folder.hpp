@@ -21,10 +21,12 @@ namespace zorvan::app {
 // How many copies of one file the folder keeps aside; the oldest goes first.
 inline constexpr std::size_t kKeptAsideCopies = 5;
 
-// Why a file could not be read whole. Changed: the read gave fewer bytes than the file held when
-// it was opened (a read that ended early, or another program cutting the file while it was read).
+// Why a file could not be read whole. Changed: the file was not the same after the read as when it
+// was opened (another program wrote to it, cut it or grew it meanwhile), so the bytes may mix two
+// versions. Short: the read gave fewer bytes than the file holds, though the file did not change
+// (a read that ended early).
 struct FileFault {
-    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable, Changed };
+    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable, Changed, Short };
     Kind kind = Kind::Unreadable;
     IoError error;  // for Unreadable
 };
@@ -110,15 +112,22 @@ private:
     std::filesystem::path path_;
 };
 
+// Why a folder lock was not had: another process holds it (busy), or the lock file could not be
+// opened (the error; EWOULDBLOCK there is another program's lease on the file).
+struct LockFault {
+    bool busy = false;
+    IoError error;
+};
+
 // An advisory lock (flock) on a lock file in the folder, held until destroyed. Other
 // processes of the program take the same lock around each change of the folder's files.
 class FolderLock {
 public:
-    // Waits at most `wait` for the lock; when another process still holds it then, the error's
-    // code is EWOULDBLOCK. A link in the lock file's place is removed (nobody can hold a lock
-    // through it), never followed.
-    static base::Result<FolderLock, IoError> take(const DataFolder& folder, std::string_view name,
-                                                  std::chrono::milliseconds wait);
+    // Waits at most `wait` for the lock (a zero wait asks once). Never blocks longer: a lease
+    // another program holds on the lock file fails the open at once. A link in the lock file's
+    // place is removed (nobody can hold a lock through it), never followed.
+    static base::Result<FolderLock, LockFault> take(const DataFolder& folder, std::string_view name,
+                                                    std::chrono::milliseconds wait);
 
 private:
     explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}

@@ -52,6 +52,23 @@ base::Result<std::string, std::string> CallArgs::text(std::string_view key) cons
     return node->text.str();
 }
 
+base::Result<std::optional<std::vector<std::string>>, std::string> CallArgs::optional_texts(
+    std::string_view key) const {
+    const base::JsonNode* node = find(key);
+    if (!node || node->kind == base::JsonNode::Kind::Null) return std::optional<std::vector<std::string>>{};
+    if (node->kind != base::JsonNode::Kind::Array)
+        return base::make_err(
+            invalid_args_text(command_, key, "invalid type: " + found_text(*node) + ", expected a sequence"));
+    std::vector<std::string> texts;
+    for (const base::JsonNode& item : node->items) {
+        if (item.kind != base::JsonNode::Kind::String)
+            return base::make_err(
+                invalid_args_text(command_, key, "invalid type: " + found_text(item) + ", expected a string"));
+        texts.push_back(item.text.str());
+    }
+    return std::optional<std::vector<std::string>>(std::move(texts));
+}
+
 base::Result<nlohmann::json, std::string> CallArgs::value(std::string_view key) const {
     const base::JsonNode* node = find(key);
     if (!node) return base::make_err(missing(key));

@@ -2,8 +2,10 @@
 // Reading the page's named arguments of one call, with the host's error texts:
 //   "invalid args `url` for command `open_link`: command open_link missing required key url"
 //   "invalid args `url` for command `open_link`: invalid type: number 5, expected a string"
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,9 @@ public:
 
     // A text argument; the error is the host's argument text.
     base::Result<std::string, std::string> text(std::string_view key) const;
+    // A list of texts that may be left out: absent or null gives none; anything but an array of
+    // strings is the host's argument error.
+    base::Result<std::optional<std::vector<std::string>>, std::string> optional_texts(std::string_view key) const;
     // Any JSON value (null included), as a generic value.
     base::Result<nlohmann::json, std::string> value(std::string_view key) const;
 

@@ -27,6 +27,7 @@ public:
     const std::string& command() const { return args_.command(); }
 
     base::Result<std::string, Rejection> text_arg(std::string_view key) const;
+    base::Result<std::optional<std::vector<std::string>>, Rejection> optional_texts_arg(std::string_view key) const;
     base::Result<nlohmann::json, Rejection> value_arg(std::string_view key) const;
 
     // The argument `state`.

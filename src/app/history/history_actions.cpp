@@ -18,8 +18,9 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
     const LogSink log = state_log_sink(app);
-    auto lock = lock_history();
-    auto loaded = load_history_to_change(lock, *path, app.platform().clock, log);
+    auto lock = lock_history_for(*path, kWindowLockWait, FolderUse::Create);
+    if (!lock) return base::make_err(lock.error().error.describe());
+    auto loaded = load_history_to_change(lock.value(), *path, app.platform().clock, log);
     if (!loaded) return base::make_err(loaded.error().describe());
     std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == session_id; });
@@ -28,10 +29,14 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
     return base::Unit{};
 }
 
-base::Result<base::Unit, std::string> clear_history(const AppHandle& app) {
+base::Result<base::Unit, std::string> clear_history(const AppHandle& app,
+                                                    const std::optional<std::vector<std::string>>& shown) {
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
-    auto deleted = delete_history(*path);
+    auto lock = lock_history_for(*path, kWindowLockWait, FolderUse::Existing);
+    if (!lock) return base::make_err(lock.error().error.describe());
+    auto deleted =
+        shown ? delete_shown_history(lock.value(), *path, app.platform().clock, *shown) : delete_history(*path);
     if (!deleted) return base::make_err(deleted.error().describe());
     return base::Unit{};
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the page does with the history of sent reports, apart from asking the server: list it,
-// forget one report, forget them all. Each change is one load-change-save under the store's
-// process-wide lock. Failures are the page's plain texts.
+// forget one report, forget them all. The list never waits for a lock; each change is one
+// load-change-save under the store's locks, waited for at most kWindowLockWait in all, since
+// these run on the window's thread. Failures are the page's plain texts.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,12 @@ base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app)
 base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id);
 
 // Deletes history.json under the same locks as every change; a file that is not there counts as
-// deleted. The folder and anything else in it stay. The failure is "no data folder", the lock's
-// text or the deletion's.
-base::Result<base::Unit, std::string> clear_history(const AppHandle& app);
+// deleted. The folder and anything else in it stay. Given the sessions of the list the person was
+// shown, it deletes nothing when the file holds a report waiting for publication that was not
+// among them (its claim code would be lost unseen). The failure is "no data folder", the lock's
+// text, the read's, kUnshownReportText or the deletion's.
+base::Result<base::Unit, std::string> clear_history(
+    const AppHandle& app, const std::optional<std::vector<std::string>>& shown = std::nullopt);
 
 // The first record of the session, or null.
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id);

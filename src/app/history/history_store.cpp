@@ -23,11 +23,13 @@ namespace {
 
 using IoResult = base::Result<base::Unit, IoError>;
 
-// The history lock's bookkeeping: its recursive mutex, how deep the holder is in it and the
-// folder locks it took. Leaked: a thread still saving at exit must not find it destroyed.
+// The history lock's bookkeeping: its recursive mutex, how deep the holder is in it, how long a
+// folder lock taken inside it may be waited for, and the folder locks it took. Leaked: a thread
+// still saving at exit must not find it destroyed.
 struct HistoryLockBooks {
-    std::recursive_mutex mutex;
+    std::recursive_timed_mutex mutex;
     int depth = 0;
+    std::chrono::steady_clock::time_point folder_lock_until;
     // The folder locks the outermost holder took, released when it unlocks.
     std::vector<std::pair<fs::path, FolderLock>> folder_locks;
 };
@@ -37,40 +39,63 @@ HistoryLockBooks& history_lock_books() {
     return *books;
 }
 
-// Whether a step may go on without the folder lock when its file cannot be had (a read-only
-// folder): a plain read may, since a save is atomic; a change never does.
-enum class LockNeed { Required, IfPossible };
-
-IoError lock_error(const std::string& name, const IoError& error) {
-    if (error.code == EWOULDBLOCK) return IoError{0, name + " is in use by another copy of the program"};
-    return IoError{0, name + ".lock could not be opened: " + error.describe()};
+// Counts one more level of the history lock, just taken; the outermost level sets the end of
+// the wait for folder locks.
+void entered(std::chrono::steady_clock::time_point folder_lock_until) {
+    auto& books = history_lock_books();
+    if (++books.depth == 1) books.folder_lock_until = folder_lock_until;
 }
 
-// Keeps the folder's lock for the rest of the outermost sequence. Another copy of the program
-// that holds it longer than kFolderLockWait fails the step: the caller may be the window's thread.
-base::Result<base::Unit, IoError> hold_folder_lock(const DataFolder& folder, const std::string& name, LockNeed need) {
+// Whether a step may go on without the folder lock: a plain read may (a save is atomic, and a
+// read only tidies the file when it holds the lock); a change never does.
+enum class LockNeed { Required, IfFree };
+
+LockFailure lock_failure(const std::string& name, const LockFault& fault) {
+    if (fault.busy) return {IoError{0, name + " is in use by another copy of the program"}, true};
+    // EWOULDBLOCK at the open is another program's lease on the lock file: it lets go in time.
+    return {IoError{0, name + ".lock could not be opened: " + fault.error.describe()}, fault.error.code == EWOULDBLOCK};
+}
+
+// Keeps the folder's lock for the rest of the outermost sequence, waiting for it until the end
+// that sequence's lock set (a plain read does not wait).
+base::Result<bool, LockFailure> hold_folder_lock(const DataFolder& folder, const std::string& name, LockNeed need) {
     auto& books = history_lock_books();
     for (const auto& held : books.folder_locks) {
-        if (held.first == folder.path()) return base::Unit{};
+        if (held.first == folder.path()) return true;
     }
-    auto taken = FolderLock::take(folder, name + ".lock", kFolderLockWait);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(books.folder_lock_until -
+                                                                            std::chrono::steady_clock::now());
+    const auto wait = need == LockNeed::IfFree ? std::chrono::milliseconds(0) : std::max(left, {});
+    auto taken = FolderLock::take(folder, name + ".lock", wait);
     if (!taken.ok()) {
-        if (need == LockNeed::IfPossible && taken.error().code != EWOULDBLOCK) return base::Unit{};
-        return base::make_err(lock_error(name, taken.error()));
+        if (need == LockNeed::IfFree) return false;
+        return base::make_err(lock_failure(name, taken.error()));
     }
     books.folder_locks.emplace_back(folder.path(), std::move(taken).value());
-    return base::Unit{};
+    return true;
 }
 
 IoError changed_while_read(const std::string& name) { return IoError{0, name + " changed while it was read"}; }
+
+// Whether the file changed within kSettledAge of now, by the program's clock: either way round,
+// since a clock set back a little puts a fresh change in the future. A change further ahead than
+// that was made before the clock went back, by no writer still at work.
+bool changed_lately(const FileStamp& stamp, std::int64_t now_ms) {
+    const std::int64_t changed_ms = stamp.changed_s * 1000 + stamp.changed_ns / 1'000'000;
+    const std::int64_t settled_ms = std::chrono::milliseconds(kSettledAge).count();
+    const std::int64_t age = now_ms - changed_ms;
+    return age > -settled_ms && age < settled_ms;
+}
 
 // What stands in history.json's place, read once. Only a failed read is an error; a file that is
 // not a history reads as empty and is kept aside by the save that replaces it.
 //
 // A text that does not parse may be a piece of a good file: another program (a sync tool, an
-// editor) may have been rewriting it in place as it was read. So it is judged not a history only
-// when, looked at again a moment later, it is the same file, unchanged; else the read failed.
-base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name) {
+// editor) may be rewriting it in place, and may pause mid-write for as long as it likes. So it is
+// judged not a history only when the file has stood unchanged for kSettledAge and a second look
+// finds the same file with the same bytes; else the read failed.
+base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name,
+                                                std::int64_t now_ms) {
     using Kind = FoundFile::Kind;
     auto read = folder.read_file(name, kHistoryFileLimit);
     if (!read.ok()) {
@@ -83,13 +108,15 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "was not a plain file"}};
             case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "was too large"}};
             case FileFault::Kind::Changed: return base::make_err(changed_while_read(name));
+            case FileFault::Kind::Short: return base::make_err(IoError{0, name + " could not be read whole"});
             case FileFault::Kind::Unreadable: break;
         }
         return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
     auto parsed = read_history_text(read.value().bytes);
     if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
-    std::this_thread::sleep_for(kSettleTime);
+    if (changed_lately(read.value().stamp, now_ms))
+        return base::make_err(IoError{0, name + " was changed moments ago and does not read as a history yet"});
     auto again = folder.read_file(name, kHistoryFileLimit);
     if (!again.ok() || again.value().stamp != read.value().stamp || again.value().bytes != read.value().bytes)
         return base::make_err(changed_while_read(name));
@@ -117,19 +144,36 @@ IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, co
 
 // The load of both kinds, in an open folder under the history lock: the records after the claim
 // expiry rule, whose write-back only tidies the file (the entries returned are already right,
-// and a failed write leaves the old file, whose claims the next load expires again).
+// and a failed or skipped write leaves the old file, whose claims the next load expires again).
+// The write-back needs the folder lock: a plain read that could not have it at once skips it.
 base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs::path& path, win::Clock& clock,
                                              const LogSink& log, LockNeed need) {
     const std::string name = path.filename().string();
-    if (auto held = hold_folder_lock(folder, name, need); !held.ok()) return base::make_err(std::move(held).error());
-    auto loaded = read_found(folder, name);
+    auto held = hold_folder_lock(folder, name, need);
+    if (!held.ok()) return base::make_err(std::move(held).error().error);
+    const std::int64_t now_ms = clock.unix_time_ms();
+    auto loaded = read_found(folder, name, now_ms);
     if (!loaded.ok()) return loaded;
     LoadedHistory& history = loaded.value();
-    if (apply_claim_expiry(history.entries, unix_ms_now(clock))) {
+    if (apply_claim_expiry(history.entries, now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms)) && held.value()) {
         if (save_history(path, history.entries, history.found, log).ok())
             history.found = {FoundFile::Kind::History, {}};
     }
     return loaded;
+}
+
+// A plain read, with no lock: what the file holds, expired claims cleared in the answer only.
+base::Result<LoadedHistory, IoError> read_unlocked(const DataFolder& folder, const fs::path& path, win::Clock& clock) {
+    const std::int64_t now_ms = clock.unix_time_ms();
+    auto loaded = read_found(folder, path.filename().string(), now_ms);
+    if (loaded.ok())
+        (void)apply_claim_expiry(loaded.value().entries, now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms));
+    return loaded;
+}
+
+// Whether a record's claim code is still the only way to it: it waits for publication.
+bool waits_for_publication(const Entry& e) {
+    return e.claim_code && !e.claim_code->empty() && !e.certificate_url && !e.expired;
 }
 
 IoError history_too_large(std::size_t bytes) {
@@ -140,15 +184,19 @@ IoError history_too_large(std::size_t bytes) {
 }  // namespace
 
 void HistoryMutex::lock() {
-    auto& books = history_lock_books();
-    books.mutex.lock();
-    ++books.depth;
+    history_lock_books().mutex.lock();
+    entered(std::chrono::steady_clock::now() + kTaskLockWait);
 }
 
 bool HistoryMutex::try_lock() {
-    auto& books = history_lock_books();
-    if (!books.mutex.try_lock()) return false;
-    ++books.depth;
+    if (!history_lock_books().mutex.try_lock()) return false;
+    entered(std::chrono::steady_clock::now());
+    return true;
+}
+
+bool HistoryMutex::try_lock_until(std::chrono::steady_clock::time_point until) {
+    if (!history_lock_books().mutex.try_lock_until(until)) return false;
+    entered(until);
     return true;
 }
 
@@ -158,9 +206,32 @@ void HistoryMutex::unlock() {
     books.mutex.unlock();
 }
 
-HistoryLock lock_history() {
+namespace {
+HistoryMutex& history_mutex() {
     static auto* mutex = new HistoryMutex;
-    return HistoryLock(*mutex);
+    return *mutex;
+}
+}  // namespace
+
+HistoryLock lock_history() { return HistoryLock(history_mutex()); }
+
+base::Result<HistoryLock, LockFailure> lock_history_for(const fs::path& path, std::chrono::milliseconds wait,
+                                                        FolderUse use) {
+    const std::string name = path.filename().string();
+    const auto until = std::chrono::steady_clock::now() + wait;
+    HistoryLock lock(history_mutex(), std::defer_lock);
+    // Held by another thread of this program past the wait: that thread is waiting for another
+    // copy's lock itself, or the disk is very slow; either way the history is busy.
+    if (!lock.try_lock_until(until)) return base::make_err(lock_failure(name, LockFault{true, {}}));
+    auto folder = DataFolder::open(path.parent_path(), use == FolderUse::Create);
+    if (!folder.ok()) {
+        // No folder, nothing in it to guard: the sequence finds no file.
+        if (use == FolderUse::Existing && folder.error().code == ENOENT) return lock;
+        return base::make_err(LockFailure{std::move(folder).error(), false});
+    }
+    auto held = hold_folder_lock(folder.value(), name, LockNeed::Required);
+    if (!held.ok()) return base::make_err(std::move(held).error());
+    return lock;
 }
 
 std::optional<fs::path> history_path(const AppHandle& app) {
@@ -170,14 +241,17 @@ std::optional<fs::path> history_path(const AppHandle& app) {
 }
 
 base::Result<std::vector<Entry>, IoError> read_history(const fs::path& path, win::Clock& clock, const LogSink& log) {
-    auto lock = lock_history();
     // A plain read leaves a missing folder missing, and writes nothing when it could not read.
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
         if (folder.error().code == ENOENT) return std::vector<Entry>{};
         return base::make_err(std::move(folder).error());
     }
-    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::IfPossible);
+    // Never waits: with the locks free at once the claim expiry rule may tidy the file, else the
+    // file is read as it stands (another copy saving replaces it whole, by a rename).
+    HistoryLock lock(history_mutex(), std::try_to_lock);
+    auto loaded = lock.owns_lock() ? load_in(folder.value(), path, clock, log, LockNeed::IfFree)
+                                   : read_unlocked(folder.value(), path, clock);
     if (!loaded.ok()) return base::make_err(std::move(loaded).error());
     return std::move(loaded.value().entries);
 }
@@ -208,7 +282,7 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     const DataFolder& folder = opened.value();
     const std::string name = path.filename().string();
     if (auto held = hold_folder_lock(folder, name, LockNeed::Required); !held.ok())
-        return base::make_err(std::move(held).error());
+        return base::make_err(std::move(held).error().error);
     // Under the folder lock no other process is mid-save: any temporary there is a leftover.
     folder.remove_stale_temporaries(name);
     auto temporary = folder.write_temporary(name, text);
@@ -229,7 +303,7 @@ IoResult delete_history(const fs::path& path) {
     }
     const std::string name = path.filename().string();
     if (auto held = hold_folder_lock(folder.value(), name, LockNeed::Required); !held.ok())
-        return base::make_err(std::move(held).error());
+        return base::make_err(std::move(held).error().error);
     // unlinkat removes the name itself, never what a link there points to.
     if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
         return base::make_err(IoError::from_errno(errno));
@@ -237,23 +311,72 @@ IoResult delete_history(const fs::path& path) {
     return base::Unit{};
 }
 
+IoResult delete_shown_history(const HistoryLock& held, const fs::path& path, win::Clock& clock,
+                              const std::vector<std::string>& shown) {
+    (void)held;  // the caller's locks keep a report from landing between the look and the deletion
+    auto folder = DataFolder::open(path.parent_path(), false);
+    if (!folder.ok()) {
+        if (folder.error().code == ENOENT) return base::Unit{};
+        return base::make_err(std::move(folder).error());
+    }
+    auto loaded = load_in(folder.value(), path, clock, {}, LockNeed::Required);
+    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+    for (const Entry& e : loaded.value().entries) {
+        if (waits_for_publication(e) && std::find(shown.begin(), shown.end(), e.session_id) == shown.end())
+            return base::make_err(IoError{0, std::string(kUnshownReportText)});
+    }
+    return delete_history(path);
+}
+
 LogSink state_log_sink(const AppHandle& app) {
     const std::shared_ptr<AppState>& state = app.shared_state();
     return [state](std::string line) { append_log(*state, std::move(line)); };
 }
 
+namespace {
+
+// One try of the record: the error, and whether trying again may help (the history was busy, or
+// its read failed or met a change; a failed save or a lock file that cannot be opened is final).
+struct RecordTry {
+    IoResult result;
+    bool again = false;
+};
+
+RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock, const LogSink& log) {
+    // Asked once a try: the waits between tries are the platform clock's, as the send's are.
+    auto lock = lock_history_for(path, std::chrono::milliseconds(0), FolderUse::Create);
+    if (!lock.ok()) {
+        const bool busy = lock.error().busy;
+        return {base::make_err(std::move(lock).error().error), busy};
+    }
+    auto loaded = load_history_to_change(lock.value(), path, clock, log);
+    if (!loaded.ok()) return {base::make_err(std::move(loaded).error()), true};
+    std::vector<Entry>& entries = loaded.value().entries;
+    std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
+    entries.insert(entries.begin(), entry);
+    if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
+    return {save_history(path, entries, loaded.value().found, log), false};
+}
+
+}  // namespace
+
 IoResult record_sent_report(const AppHandle& app, Entry entry) {
     const auto path = history_path(app);
     if (!path) return base::Unit{};
     const LogSink log = state_log_sink(app);
-    auto lock = lock_history();
-    auto loaded = load_history_to_change(lock, *path, app.platform().clock, log);
-    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
-    std::vector<Entry>& entries = loaded.value().entries;
-    std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
-    entries.insert(entries.begin(), std::move(entry));
-    if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
-    return save_history(*path, entries, loaded.value().found, log);
+    win::Clock& clock = app.platform().clock;
+    // The send's own clock: the platform's, so a test's clock decides when the record gives up.
+    const std::uint64_t until = clock.monotonic_ns() + std::chrono::nanoseconds(kRecordWait).count();
+    bool told = false;
+    for (;;) {
+        RecordTry attempt = try_record(*path, entry, clock, log);
+        if (attempt.result.ok() || !attempt.again || clock.monotonic_ns() >= until) return std::move(attempt.result);
+        if (!told) {
+            log("history busy (" + attempt.result.error().describe() + "); the record waits");
+            told = true;
+        }
+        clock.sleep_ms(static_cast<std::uint32_t>(kRecordRetryPause.count()));
+    }
 }
 
 }  // namespace zorvan::app

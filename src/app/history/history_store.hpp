@@ -3,19 +3,25 @@
 // operation reads the whole file; a change writes the whole file again under a fresh
 // temporary name, flushed to disk and then moved over the old file.
 //
-// Two locks serialise the store. Within the process, the history lock: each load and save,
-// and each whole load-change-save sequence that takes lock_history() around it. Across
-// processes (two copies of the program saving at once), an advisory lock on
-// history.json.lock in the data folder, taken by the first load or save inside the outermost
-// lock_history() and held until it is released; a load inside a sequence creates the data
-// folder for it. So neither two threads nor two processes lose each other's change: a record
-// whose save succeeded is in the file afterwards. Every change (a save, the deletion) needs the
-// folder lock: when its file cannot be had the change fails and nothing is written; a plain
-// read goes on without it (a save is atomic). Nothing waits long: the folder lock is waited for
-// at most kFolderLockWait, and a read never blocks (a leased file fails its read at once). The
-// lock is never held across a network wait: callers fetch first, then lock, load, change and
-// save. It is taken before any state lock (the store may append to the log while holding it;
-// `log` stays the innermost lock).
+// Two locks serialise the store's changes. Within the process, the history lock: each load and
+// save, and each whole load-change-save sequence that takes a HistoryLock around it. Across
+// processes (two copies of the program saving at once), an advisory lock on history.json.lock in
+// the data folder, taken with the history lock (or by the first load or save inside it) and held
+// until the outermost holder lets go. So neither two threads nor two processes lose each other's
+// change: a record whose save succeeded is in the file afterwards. Every change (a save, the
+// deletion) needs both locks: when the folder lock's file cannot be had the change fails and
+// nothing is written. A plain read takes neither: a save is an atomic rename, so a read always
+// finds a whole file; only the claim expiry rule's write-back needs the locks, and a read skips it
+// when they are not free at once.
+//
+// How long a step waits for the locks depends on where it runs. The window's thread never waits
+// on anything outside the process: its changes wait kWindowLockWait in all, the history lock
+// included, and then fail with "history.json is in use by another copy of the program"; opening
+// the lock file or history.json never blocks (another program's lease fails the open at once).
+// Tasks wait kTaskLockWait. The record of a sent report, the only copy of its claim code, waits
+// and tries again for kRecordWait. No lock is held across a network wait: callers fetch first,
+// then lock, load, change and save. The history lock is taken before any state lock (the store
+// may append to the log while holding it; `log` stays the innermost lock).
 //
 // The file holds bearer tokens: on Linux the folders the store creates are 0700 and the file
 // 0600, and no link is ever followed in the data folder (app/data_folder/data_folder.hpp). A save
@@ -27,17 +33,21 @@
 // disk, no descriptors left, a lease, a read cut short, a file another program was rewriting as
 // it was read): the sequence then ends with that failure and the file stays byte for byte. Only a
 // missing file is an empty history. A text that does not parse is taken for an invalid file only
-// when a second look kSettleTime later finds the same file unchanged. A file that does not read
-// as a history (a link, a pipe, more than kHistoryFileLimit bytes, not valid) is never destroyed silently: the
-// save that replaces it first moves it aside to history.json.invalid.N (the last
-// kKeptAsideCopies are kept) and a log line says so. What the save does with the old file is
-// decided from what the sequence's own load found, never from a second look.
+// when the file has stood unchanged for kSettledAge by the program's clock and a second look finds
+// the same file with the same bytes: another program writing it may pause mid-write far longer
+// than any pause a reader can afford, so a younger file that does not parse is a failed read. A
+// file that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
+// valid) is never destroyed silently: the save that replaces it first moves it aside to
+// history.json.invalid.N (the last kKeptAsideCopies are kept) and a log line says so. What the
+// save does with the old file is decided from what the sequence's own load found, never from a
+// second look.
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/files/io_error.hpp"
@@ -54,29 +64,53 @@ inline constexpr std::size_t kHistoryLimit = 50;
 // (every text a server sends is bounded); a larger file is not a history and is never written.
 inline constexpr std::size_t kHistoryFileLimit = std::size_t{4} * 1024 * 1024;
 
-// How long a step waits for another copy of the program to finish its own change of the history
-// before it fails: the history commands run on the window's thread.
-inline constexpr std::chrono::milliseconds kFolderLockWait{2000};
-// How long a text that does not parse is left before it is looked at again, to tell a file that
-// is not a history from one another program was rewriting as it was read.
-inline constexpr std::chrono::milliseconds kSettleTime{40};
+// How long a change on the window's thread waits for both locks in all before it fails.
+inline constexpr std::chrono::milliseconds kWindowLockWait{100};
+// How long a task's change (a status applied from the server) waits for the folder lock.
+inline constexpr std::chrono::milliseconds kTaskLockWait{2000};
+// How long the record of a sent report waits for a busy history, trying again after a failed or
+// changed read: as long as one of the send's own requests may take.
+inline constexpr std::chrono::seconds kRecordWait{30};
+// The pause between two tries of the record.
+inline constexpr std::chrono::milliseconds kRecordRetryPause{100};
+// How long a file must have stood unchanged, by the program's clock, before a text in it that
+// does not parse is taken for a file that is not a history rather than one still being written.
+inline constexpr std::chrono::seconds kSettledAge{10};
 
 // Receives the store's own log lines (the state's log in the program).
 using LogSink = std::function<void(std::string)>;
 
 // The process-wide history lock (recursive, so a sequence that holds it can call load_history
-// and save_history, which take it themselves), and with it the cross-process file lock that
-// the outermost holder keeps from its first load or save until it unlocks.
+// and save_history, which take it themselves), and with it the cross-process folder lock that
+// the outermost holder keeps until it unlocks. lock() waits for the history lock as long as it
+// takes and gives a later folder lock kTaskLockWait; try_lock_until() gives both the same end.
 class HistoryMutex {
 public:
     void lock();
     bool try_lock();
+    bool try_lock_until(std::chrono::steady_clock::time_point until);
     void unlock();
 };
 
 using HistoryLock = std::unique_lock<HistoryMutex>;
 
 [[nodiscard]] HistoryLock lock_history();
+
+// Why the history's locks were not had, in the page's words: "history.json is in use by another
+// copy of the program" (busy: the holder will let go), or "history.json.lock could not be opened:
+// ..." (a lease on it is busy too: its holder will let go).
+struct LockFailure {
+    IoError error;
+    bool busy = false;
+};
+
+// Whether the data folder is made for the lock when it is not there: a sequence that will save
+// makes it; one that only reads or deletes finds nothing to guard without it.
+enum class FolderUse { Create, Existing };
+
+// Both locks for a sequence on the history at `path`, waiting at most `wait` for both in all.
+[[nodiscard]] base::Result<HistoryLock, LockFailure> lock_history_for(const std::filesystem::path& path,
+                                                                      std::chrono::milliseconds wait, FolderUse use);
 
 // <local data folder>/app.zorvan.desktop/history.json, or none without a data folder.
 std::optional<std::filesystem::path> history_path(const AppHandle& app);
@@ -100,12 +134,13 @@ struct LoadedHistory {
 
 // For display: the records in file order after the claim expiry rule; a missing, unreadable or
 // invalid file gives an empty list without a word, and then nothing is written. When the rule
-// changed a record the list is saved, and that save's failure is ignored.
+// changed a record and both locks are free at once the list is saved, and that save's failure is
+// ignored. Never waits for a lock.
 std::vector<Entry> load_history(const std::filesystem::path& path, win::Clock& clock, const LogSink& log = {});
 
 // As load_history, for an answer that must not pass a failed read off as an empty history (the
-// list's and the refresh's): a data folder or history.json that is there and could not be read,
-// or a folder lock another copy of the program holds too long, is an error.
+// list's and the refresh's): a data folder or history.json that is there and could not be read
+// is an error. Never waits for a lock.
 base::Result<std::vector<Entry>, IoError> read_history(const std::filesystem::path& path, win::Clock& clock,
                                                        const LogSink& log = {});
 
@@ -127,9 +162,22 @@ base::Result<base::Unit, IoError> save_history(const std::filesystem::path& path
 // Fails when the folder lock cannot be had (nothing is deleted then).
 base::Result<base::Unit, IoError> delete_history(const std::filesystem::path& path);
 
+// The failure of a clear that would lose a claim code the person was not shown.
+inline constexpr std::string_view kUnshownReportText =
+    "the history holds a report that was not on the list shown; nothing was deleted";
+
+// Deletes history.json unless it holds a record waiting for publication (a claim code, no
+// certificate, not expired) whose session is not among `shown`: then it fails with
+// kUnshownReportText and nothing is deleted. Under the caller's locks, so no report lands between
+// the look and the deletion; a history that could not be read fails with the read's text.
+base::Result<base::Unit, IoError> delete_shown_history(const HistoryLock& held, const std::filesystem::path& path,
+                                                       win::Clock& clock, const std::vector<std::string>& shown);
+
 // Puts a new record first: drops records of the same session, keeps the first 50. Without a
-// data folder nothing is written and the call succeeds; a history that could not be read is
-// left as it was and its error given.
+// data folder nothing is written and the call succeeds. A busy history (another copy's lock, a
+// lease) or a read that failed or met a change is tried again for kRecordWait by the platform's
+// clock; then, or at once for any other failure, the history is left as it was and the error
+// given.
 base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry);
 
 // A LogSink that appends to the application's log.

@@ -20,8 +20,9 @@ constexpr std::array<std::string_view, 4> kPublicationWords = {"published", "exp
 base::Result<base::Unit, IoError> apply_to_history(const AppHandle& app, const std::filesystem::path& path,
                                                    std::string_view session_id, const api::SessionStatus& status) {
     const LogSink log = state_log_sink(app);
-    auto lock = lock_history();
-    auto loaded = load_history_to_change(lock, path, app.platform().clock, log);
+    auto lock = lock_history_for(path, kTaskLockWait, FolderUse::Create);
+    if (!lock) return base::make_err(std::move(lock).error().error);
+    auto loaded = load_history_to_change(lock.value(), path, app.platform().clock, log);
     if (!loaded) return base::make_err(std::move(loaded).error());
     Entry* entry = find_entry(loaded.value().entries, session_id);
     if (entry == nullptr) return base::Unit{};

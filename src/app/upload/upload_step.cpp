@@ -132,11 +132,17 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         via_proxy,
                         std::nullopt};
 
-    // The history: same session replaced, newest first, at most 50. The report is sent all the
-    // same when its record cannot be kept; the answer says so, since the claim code then lives
-    // only on the screen.
+    // The history: same session replaced, newest first, at most 50. The record may wait for a
+    // busy history, so it waits on the blocking pool, not in a task worker's place. The report is
+    // sent all the same when its record cannot be kept; the answer says so, since the claim code
+    // then lives only on the screen.
     Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
-    if (auto saved = record_sent_report(app, std::move(entry)); !saved) {
+    auto recorded = run_blocking_step(
+        [&app, entry = std::move(entry)]() mutable { return record_sent_report(app, std::move(entry)); });
+    if (!recorded) {
+        append_log(state, "history not saved: " + recorded.error().detail);
+        result.history_error = recorded.error().detail;
+    } else if (const auto& saved = recorded.value(); !saved) {
         append_log(state, "history not saved: " + saved.error().kind_text());
         result.history_error = saved.error().describe();
     }

@@ -1,7 +1,9 @@
 #include "platform/fake/fake_clock.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace zorvan::win::fake {
 
@@ -26,21 +28,41 @@ std::uint64_t FakeClock::total_slept_ms() const {
     return slept_;
 }
 
+void FakeClock::follow_real_time() {
+    std::lock_guard lock(mutex_);
+    real_ = true;
+}
+
 std::int64_t FakeClock::unix_time_ms() {
     std::lock_guard lock(mutex_);
+    if (real_) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
     return unix_ms_;
 }
 
 std::uint64_t FakeClock::monotonic_ns() {
     std::lock_guard lock(mutex_);
+    if (real_) {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
     const std::uint64_t now = mono_ns_;
     mono_ns_ += static_cast<std::uint64_t>(mono_step_ns_);  // wraps round for a negative step
     return now;
 }
 
 void FakeClock::sleep_ms(std::uint32_t ms) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     slept_ += ms;
+    if (real_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
     unix_ms_ += ms;
     mono_ns_ += std::uint64_t{ms} * 1'000'000;
 }

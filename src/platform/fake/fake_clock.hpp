@@ -1,5 +1,6 @@
 #pragma once
-// The wall and monotonic clocks, moved only by the test and by sleeps, which return at once.
+// The wall and monotonic clocks, moved only by the test and by sleeps, which return at once; or,
+// for a test beside real processes and real files, the machine's own clocks and real sleeps.
 #include <cstdint>
 #include <mutex>
 
@@ -17,6 +18,8 @@ public:
     // default; negative runs it backwards), so timings over a few readings are known.
     void set_monotonic_step_ns(std::int64_t step_ns);
     std::uint64_t total_slept_ms() const;
+    // From now on: the system's wall clock, the steady clock and sleeps that take their time.
+    void follow_real_time();
 
     std::int64_t unix_time_ms() override;
     std::uint64_t monotonic_ns() override;
@@ -28,6 +31,7 @@ private:
     std::uint64_t mono_ns_ = 1'000'000'000;
     std::int64_t mono_step_ns_ = 0;
     std::uint64_t slept_ = 0;
+    bool real_ = false;
 };
 
 }  // namespace zorvan::win::fake
