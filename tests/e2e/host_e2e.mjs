@@ -304,11 +304,24 @@ test("the history screen shows the published report", async (d) => {
   await view_is(d, "welcome");
 });
 
-test("another copy of the program holding the history's lock: the window answers within a moment and says the history is in use", async (d, run) => {
+test("another copy of the program holding the history's lock: the list still reads, a change fails within a moment, and the window never waits", async (d, run) => {
+  // A record to list and to try to remove.
+  const sent = await d.call("invoke", "submit", {});
+  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
   const lock = path.join(run.data_folder, "history.json.lock");
   // flock(1) holds the lock as another copy of the program would mid-change, until it is killed.
   // With --no-fork the command runs in flock's own process, so killing it lets the lock go.
   const holder = spawn("flock", ["--exclusive", "--no-fork", lock, "sleep", "120"], { stdio: "ignore" });
+  // Bounds that tell a moment from the seconds a wait for the lock would take, with room for a
+  // slow, busy machine.
+  const moment = 1500;
+  const timed = async (what, call) => {
+    const started = Date.now();
+    const answer = await call();
+    const took = Date.now() - started;
+    if (took > moment) throw new Error(`${what} took ${took} ms`);
+    return answer;
+  };
   try {
     await wait_for(() => {
       try {
@@ -318,28 +331,24 @@ test("another copy of the program holding the history's lock: the window answers
         return true;
       }
     }, 15000, 50);
-    const started = Date.now();
-    const listed = await d.call("invoke", "history_list", {});
-    const took = Date.now() - started;
-    assert_equal(listed, { err: "history.json is in use by another copy of the program" }, "history_list");
-    // The lock is waited for about two seconds; a loose bound for a slow machine.
-    if (took > 15000) throw new Error(`history_list took ${took} ms`);
-    // The window's own thread is free again: another call answers at once.
-    const info = await d.call("invoke", "app_info", {});
-    if (!info.ok) throw new Error(`app_info: ${JSON.stringify(info)}`);
-    // The history screen says the list could not be read, and why, instead of an empty history.
+    // A save is an atomic rename: the list is read as it stands, without the lock.
+    const listed = await timed("history_list", () => d.call("invoke", "history_list", {}));
+    if (!listed.ok || listed.ok.length < 1) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
+    const id = listed.ok[0].sessionId;
+    const removed = await timed("history_remove", () => d.call("invoke", "history_remove", { sessionId: id }));
+    assert_equal(removed, { err: "history.json is in use by another copy of the program" }, "history_remove");
+    const cleared = await timed("history_clear", () => d.call("invoke", "history_clear", { sessionIds: [id] }));
+    assert_equal(cleared, { err: "history.json is in use by another copy of the program" }, "history_clear");
+    await timed("app_info", () => d.call("invoke", "app_info", {}));
+    // The history screen shows the list.
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
-    const reason = await wait_for(() => text_of(d, "[data-testid=history-unreadable-reason]"), 30000);
-    if (!reason.includes("history.json is in use by another copy of the program")) throw new Error(`reason shown: ${reason}`);
-    if (await text_of(d, "[data-testid=history-empty]") !== null) throw new Error("the empty history is shown beside the failure");
+    await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
   } finally {
     holder.kill("SIGKILL");
   }
-  // Once the other copy lets go, reading again shows the list.
-  await wait_for(async () => (await d.call("invoke", "history_list", {})).ok !== undefined, 15000, 200);
-  await click_on(d, "[data-testid=history-reload]");
-  await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
+  // Once the other copy lets go, the removal is made.
+  await wait_for(async () => (await d.call("invoke", "history_remove", { sessionId: "nobody" })).ok !== undefined, 15000, 200);
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
 });
