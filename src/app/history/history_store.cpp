@@ -27,7 +27,7 @@ using IoResult = base::Result<base::Unit, IoError>;
 // folder lock taken inside it may be waited for, and the folder locks it took. Leaked: a thread
 // still saving at exit must not find it destroyed.
 struct HistoryLockBooks {
-    std::recursive_timed_mutex mutex;
+    std::recursive_mutex mutex;
     int depth = 0;
     std::chrono::steady_clock::time_point folder_lock_until;
     // The folder locks the outermost holder took, released when it unlocks.
@@ -195,7 +195,13 @@ bool HistoryMutex::try_lock() {
 }
 
 bool HistoryMutex::try_lock_until(std::chrono::steady_clock::time_point until) {
-    if (!history_lock_books().mutex.try_lock_until(until)) return false;
+    // Asked again and again rather than waited for on a timed mutex: the in-process holders keep
+    // it for moments, and a plain mutex is one every thread checker follows.
+    auto& books = history_lock_books();
+    while (!books.mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     entered(until);
     return true;
 }
@@ -215,14 +221,19 @@ HistoryMutex& history_mutex() {
 
 HistoryLock lock_history() { return HistoryLock(history_mutex()); }
 
-base::Result<HistoryLock, LockFailure> lock_history_for(const fs::path& path, std::chrono::milliseconds wait,
-                                                        FolderUse use) {
+namespace {
+
+// Both locks: this program's own until `in_process_until`, then the folder's until `folder_until`.
+base::Result<HistoryLock, LockFailure> lock_within(const fs::path& path,
+                                                   std::chrono::steady_clock::time_point in_process_until,
+                                                   std::chrono::steady_clock::time_point folder_until, FolderUse use) {
     const std::string name = path.filename().string();
-    const auto until = std::chrono::steady_clock::now() + wait;
     HistoryLock lock(history_mutex(), std::defer_lock);
     // Held by another thread of this program past the wait: that thread is waiting for another
     // copy's lock itself, or the disk is very slow; either way the history is busy.
-    if (!lock.try_lock_until(until)) return base::make_err(lock_failure(name, LockFault{true, {}}));
+    if (!lock.try_lock_until(in_process_until)) return base::make_err(lock_failure(name, LockFault{true, {}}));
+    auto& books = history_lock_books();
+    if (books.depth == 1) books.folder_lock_until = folder_until;
     auto folder = DataFolder::open(path.parent_path(), use == FolderUse::Create);
     if (!folder.ok()) {
         // No folder, nothing in it to guard: the sequence finds no file.
@@ -232,6 +243,14 @@ base::Result<HistoryLock, LockFailure> lock_history_for(const fs::path& path, st
     auto held = hold_folder_lock(folder.value(), name, LockNeed::Required);
     if (!held.ok()) return base::make_err(std::move(held).error());
     return lock;
+}
+
+}  // namespace
+
+base::Result<HistoryLock, LockFailure> lock_history_for(const fs::path& path, std::chrono::milliseconds wait,
+                                                        FolderUse use) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    return lock_within(path, until, until, use);
 }
 
 std::optional<fs::path> history_path(const AppHandle& app) {
@@ -343,8 +362,11 @@ struct RecordTry {
 };
 
 RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock, const LogSink& log) {
-    // Asked once a try: the waits between tries are the platform clock's, as the send's are.
-    auto lock = lock_history_for(path, std::chrono::milliseconds(0), FolderUse::Create);
+    // This program's own lock is held for moments (another task's change): waited for. The
+    // folder lock, which another copy may hold for long, is asked once a try: the waits between
+    // tries are the platform clock's, as the send's are.
+    const auto now = std::chrono::steady_clock::now();
+    auto lock = lock_within(path, now + kTaskLockWait, now, FolderUse::Create);
     if (!lock.ok()) {
         const bool busy = lock.error().busy;
         return {base::make_err(std::move(lock).error().error), busy};

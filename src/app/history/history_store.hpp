@@ -84,6 +84,8 @@ using LogSink = std::function<void(std::string)>;
 // and save_history, which take it themselves), and with it the cross-process folder lock that
 // the outermost holder keeps until it unlocks. lock() waits for the history lock as long as it
 // takes and gives a later folder lock kTaskLockWait; try_lock_until() gives both the same end.
+// Its holders keep it for moments, never across a wait for anything outside the process longer
+// than kTaskLockWait.
 class HistoryMutex {
 public:
     void lock();
