@@ -24,7 +24,7 @@ import { FailureScreen } from "./FailureScreen";
 import { failure_routes } from "./failure_routes";
 import { Footer } from "./Footer";
 import { RestartNote } from "./RestartNote";
-import { offers_history, type ShellState } from "./shell_state";
+import { offers_history, screen_test_for, type ShellState } from "./shell_state";
 import type { ScanReport } from "../scoring/scan_report";
 import { site_base } from "./site";
 import { use_shell } from "./use_shell";
@@ -76,7 +76,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           submitted={view.submitted}
           onBack={() => ops.show({ name: "summary" })}
           onNewCheck={ops.start_scan}
-          screenTest={state.screenTest}
+          screenTest={screen_test_for(state, view.submitted)}
           onScreenTest={() => ops.open_screen_test("done")}
           onRetryScreenTest={ops.retry_screen_test}
           onOpenSite={openSite}

@@ -41,7 +41,7 @@ const UI_KEYS: Record<string, string> = {
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
-    "colors.gray reviewTitle clean found honest save redo skip failed closed rejected upgrade",
+    "colors.gray reviewTitle clean found honest save redo skip failed serverFailed closed rejected upgrade",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
@@ -116,6 +116,11 @@ describe("UiText", () => {
     // One waiting report is said in the singular; more are counted in Persian digits.
     expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
     expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
+  });
+
+  it("never sends the person to their connection for a screen test the server failed", () => {
+    expect(UiText.screenTest.serverFailed).not.toMatch(/اینترنت|اتصال|فیلترشکن/);
+    expect(UiText.screenTest.failed).toContain("اینترنت");
   });
 
   it("keeps the zero-width non-joiners of Persian spelling", () => {
