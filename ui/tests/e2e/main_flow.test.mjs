@@ -537,3 +537,70 @@ test("payload drawer: what is sent and not, the scan as JSON, every way to close
   equal(await drawer.getAttribute("data-open"), "true", "the drawer stays open");
   await settle(page);
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] }, init: `window.__scanned = ${JSON.stringify(scan())};` });
+
+test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu over it; closing the menu puts the focus back in the drawer", async (page) => {
+  await scan_to_summary(page);
+  await page.getByRole("button", { name: "چه چیزی فرستاده می‌شود؟" }).click();
+  await page.getByRole("dialog", { name: "گزارشی که فرستاده می‌شود" }).waitFor();
+  await page.getByRole("button", { name: "نمایش گزارش (JSON)" }).click();
+  // Where the focus is: in the drawer, in the theme menu, or the label of what else holds it.
+  const where = () =>
+    page.evaluate(() => {
+      const a = document.activeElement;
+      if (document.querySelector("[role=dialog]").contains(a)) return "drawer";
+      if (a?.closest("[role=menu]")) return "menu";
+      return a?.getAttribute("aria-label") || a?.innerText?.trim() || a?.tagName;
+    });
+  const presses = async (key, n) => {
+    const seen = [];
+    for (let i = 0; i < n; i++) {
+      await page.keyboard.press(key);
+      seen.push(await where());
+    }
+    return seen;
+  };
+
+  // The menu opened over the drawer: Tab goes round its items and the drawer's controls.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  for (const key of ["Tab", "Shift+Tab"]) {
+    const seen = await presses(key, 10);
+    assert(seen.every((w) => w === "drawer" || w === "menu") && seen.includes("drawer") && seen.includes("menu"), `${key} with the menu open: ${seen}`);
+  }
+
+  // Escape closes the menu; the focus is back in the drawer, and the keyboard never leaves it.
+  await page.keyboard.press("Escape");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await where(), "drawer", "focus after Escape");
+  for (const key of ["Tab", "Shift+Tab"]) {
+    const seen = await presses(key, 10);
+    assert(seen.every((w) => w === "drawer"), `${key} after the menu closed: ${seen}`);
+  }
+  // Enter on every control Tab reaches but the closing ones acts in the drawer only.
+  for (let i = 0; i < 6; i++) {
+    await page.keyboard.press("Tab");
+    const label = await page.evaluate(() => document.activeElement.getAttribute("aria-label") || document.activeElement.innerText.trim());
+    if (label !== "بستن") await page.keyboard.press("Enter");
+  }
+  equal((await invoked(page, "scan")).length, 1, "no scan started behind the drawer");
+  equal(await page.getByTestId("payload-drawer").getAttribute("data-open"), "true", "the drawer stays open");
+  await view_is(page, "summary");
+
+  // A theme chosen from the menu with the keyboard: the focus comes back into the drawer too.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await where(), "drawer", "focus after a choice");
+
+  // What the drawer covers takes no focus at all.
+  equal(await page.evaluate(() => {
+    const rescan = [...document.querySelectorAll("[data-testid=screen] button")].find((b) => b.innerText.includes("بررسی دوباره"));
+    rescan.focus();
+    return document.activeElement === rescan;
+  }), false, "a covered button took the focus");
+  await page.keyboard.press("Escape");
+  await wait_for(page, () => document.querySelector("[data-testid=payload-drawer]").dataset.open === "false", null, "drawer closed");
+  equal(await where(), "چه چیزی فرستاده می‌شود؟", "focus back on the button that opened the drawer");
+}, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] } });
