@@ -17,7 +17,7 @@ const UI_KEYS: Record<string, string> = {
     "verdicts.unknown.body notes.battery notes.saver notes.short notes.notSaturated notes.hot stats.sustained stats.peak " +
     "stats.base stats.drop stats.temp stats.tempHint stats.power stats.powerIdle tipsTitle tips failed again back",
   care:
-    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable best where tipsTitle tips.chargeLimit.title " +
+    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable noBatteryTips unreadableTips best where tipsTitle tips.chargeLimit.title " +
     "tips.chargeLimit.body tips.chargeLimit.generic tips.range.title tips.range.body tips.heat.title tips.heat.body " +
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
@@ -116,6 +116,10 @@ describe("UiText", () => {
     // One waiting report is said in the singular; more are counted in Persian digits.
     expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
     expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
+  });
+
+  it("names, by their own titles, the battery tips that still hold without a battery", () => {
+    for (const tip of [UiText.care.tips.heat.title, UiText.care.tips.charger.title]) expect(UiText.care.noBatteryTips).toContain(`«${tip}»`);
   });
 
   it("never sends the person to their connection for a screen test the server failed", () => {
