@@ -8,6 +8,7 @@ import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
 import { use_mounted } from "../../kit/use_mounted";
+import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
 import { claim_code_groups } from "./claim_code";
 import { ScreenTestIllustration } from "./ScreenTestIllustration";
@@ -139,9 +140,7 @@ export function ScreenTestStatusLine({
   const ended = sent === undefined || sent === "pending" || sent === "sending" || sent === "sent" ? null : sent;
   // On an expired claim a test that failed cannot be sent again: its session is closed.
   const refused = expired && ended !== null && OFFERED_AGAIN.has(ended) ? "closed" : ended;
-  useEffect(() => {
-    if (refused) line.current?.scrollIntoView({ block: "nearest" });
-  }, [refused]);
+  use_reveal(line, refused);
 
   if (!state) {
     if (expired) return null;

@@ -36,7 +36,7 @@ const UI_KEYS: Record<string, string> = {
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
   sending: "title steps",
   done:
-    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
