@@ -47,8 +47,8 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty unreadable unreadableBody reload sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
-    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
+    "open eyebrow title body refreshing empty unreadable unreadableBody reload reloading triedAt inUse sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
 };
@@ -68,6 +68,7 @@ const SITE_KEYS =
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
   "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
+  "history.triedAt",
   "footer.version",
 ]);
 const LISTS: Record<string, number> = {
@@ -116,6 +117,12 @@ describe("UiText", () => {
     // One waiting report is said in the singular; more are counted in Persian digits.
     expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
     expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
+    expect(UiText.history.triedAt("۱۲:۳۵:۰۲")).toBe("دوباره امتحان شد، ساعت ۱۲:۳۵:۰۲؛ باز هم خوانده نشد.");
+  });
+
+  it("says in Persian what the program's refusals of the history mean", () => {
+    expect(UiText.history.inUse).toMatch(/^نسخه‌ی دیگری از زوروان .* از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید\.$/);
+    expect(UiText.history.clearChanged).toContain("چیزی پاک نشد");
   });
 
   it("names, by their own titles, the battery tips that still hold without a battery", () => {
