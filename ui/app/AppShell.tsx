@@ -24,7 +24,7 @@ import { FailureScreen } from "./FailureScreen";
 import { failure_routes } from "./failure_routes";
 import { Footer } from "./Footer";
 import { RestartNote } from "./RestartNote";
-import { offers_history, type ShellState } from "./shell_state";
+import { offers_history, screen_test_for, type ShellState } from "./shell_state";
 import type { ScanReport } from "../scoring/scan_report";
 import { site_base } from "./site";
 import { use_shell } from "./use_shell";
@@ -76,7 +76,7 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           submitted={view.submitted}
           onBack={() => ops.show({ name: "summary" })}
           onNewCheck={ops.start_scan}
-          screenTest={state.screenTest}
+          screenTest={screen_test_for(state, view.submitted)}
           onScreenTest={() => ops.open_screen_test("done")}
           onRetryScreenTest={ops.retry_screen_test}
           onOpenSite={openSite}
@@ -138,6 +138,8 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
   const local = useMemo(() => (state.payload ? build_local_report(state.payload) : null), [state.payload]);
   const busy = is_busy_view(view);
   const siteBase = site_base(state.appInfo);
+  // The open payload drawer covers the sheet: what lies under it takes no focus and no key.
+  const covered = state.drawerOpen && state.payload !== null;
 
   // The frame and the sheet clip rather than hide their overflow: a hidden overflow can still be
   // scrolled by focus or by scrolling into view, which would shift the whole window's content.
@@ -149,7 +151,7 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
       {restartNote && <RestartNote onClose={() => setRestartNote(false)} />}
       <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
-        <div className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
+        <div inert={covered} className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button
             type="button"
             title={UiText.home}
@@ -178,6 +180,7 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
         </div>
         <div
           key={view.name}
+          inert={covered}
           className="mx-auto w-full max-w-[80rem] min-h-0 flex-1 animate-fade overflow-x-hidden overflow-y-auto"
           data-testid="screen"
           data-view={view.name}

@@ -17,16 +17,24 @@ import type { UiView } from "./views";
 export type DriveAccessState = "locked" | "asking" | "reading" | "granted" | "unreadable" | "declined" | "failed";
 
 /**
- * Where the kept screen test stands. Of the refused ones only "failed" is offered again: "closed"
- * (the session takes no more tests), "rejected" (the server will not take this test) and
- * "upgrade" (this version of the program is no longer served) end it.
+ * Where the kept screen test stands for the report it was sent for. Of the refused ones only
+ * "failed" (the connection) and "serverFailed" (the server's own error) are offered again:
+ * "closed" (the session takes no more tests), "rejected" (the server will not take this test)
+ * and "upgrade" (this version of the program is no longer served) end it.
  */
 export type ScreenTestSending = "pending" | "sending" | "sent" | ScreenTestRefusal;
-export type ScreenTestRefusal = "failed" | "closed" | "rejected" | "upgrade";
+export type ScreenTestRefusal = "failed" | "serverFailed" | "closed" | "rejected" | "upgrade";
 
+/**
+ * The kept screen test. It goes out with every report sent while it is kept, so `sent` and
+ * `report` tell how it went for one report only: `report` is the claim it was last sent for
+ * (null while it waits for the next report, `sent` then "pending"). A done screen shows the
+ * test's outcome only for its own claim.
+ */
 export interface ScreenTestState {
   test: ScreenTestResult;
   sent: ScreenTestSending;
+  report: SubmitResult | null;
 }
 
 export interface ShellState {
@@ -157,8 +165,14 @@ export function send_started(s: ShellState): ShellState {
   return show({ name: "sending" })(s);
 }
 
+/**
+ * The claim of a successful send. A kept screen test goes out with this report (the caller sends
+ * it): the summary said it goes with the report, and what it did for an earlier report is not
+ * this one's to show.
+ */
 export function send_succeeded(s: ShellState, submitted: SubmitResult): ShellState {
-  return { ...s, submitted, view: { name: "done", submitted } };
+  const screenTest: ScreenTestState | null = s.screenTest && { test: s.screenTest.test, sent: "sending", report: submitted };
+  return { ...s, submitted, screenTest, view: { name: "done", submitted } };
 }
 
 export function send_failed(s: ShellState, error: unknown): ShellState {
@@ -178,12 +192,13 @@ function screen_test_return(s: ShellState): UiView {
 
 /**
  * A finished screen test. Opened from the done screen (the report is already uploaded) it goes
- * out at once: the caller sends `send`. Opened from the summary it waits for the upload.
+ * out at once for that report: the caller sends `send`. Opened from the summary it waits for the
+ * next upload.
  */
 export function screen_test_finished(s: ShellState, test: ScreenTestResult): { state: ShellState; send: ScreenTestResult | null } {
   const back = screen_test_return(s);
   if (back.name === "done") return { state: { ...s, view: back }, send: test };
-  return { state: { ...s, screenTest: { test, sent: "pending" }, view: back }, send: null };
+  return { state: { ...s, screenTest: { test, sent: "pending", report: null }, view: back }, send: null };
 }
 
 export function screen_test_cancelled(s: ShellState): ShellState {
@@ -194,33 +209,46 @@ export function clear_screen_test(s: ShellState): ShellState {
   return { ...s, screenTest: null };
 }
 
-export function screen_test_sending(s: ShellState, test: ScreenTestResult): ShellState {
-  return { ...s, screenTest: { test, sent: "sending" } };
+/** The kept test goes out for `report`; whatever it did for an earlier report no longer shows. */
+export function screen_test_sending(s: ShellState, test: ScreenTestResult, report: SubmitResult): ShellState {
+  return { ...s, screenTest: { test, sent: "sending", report } };
 }
 
 /**
  * How a refused screen-test upload ends. A closed session (the server says "expired": its time
  * ran out or its test is already recorded), a test the server refused ("rejected") and a version
  * of the program it no longer serves ("upgrade") each end it with their own words: sending again
- * would change none of them. Any other failure, the server's own errors included, is offered again.
+ * would change none of them. A connection that failed is offered again with a word on the
+ * connection; anything else (the server's own error, an answer the program could not read, too
+ * many tries, a failed task) is offered again without blaming the connection.
  */
 export function screen_test_refusal(error: unknown): ScreenTestRefusal {
-  if (!is_command_failure(error)) return "failed";
+  if (!is_command_failure(error)) return "serverFailed";
   switch (error.kind) {
+    case "network":
+      return "failed";
     case "expired":
       return "closed";
     case "rejected":
     case "upgrade":
       return error.kind;
     default:
-      return "failed";
+      return "serverFailed";
   }
 }
 
-/** The upload's outcome, for the test it was about; a test dropped or replaced meanwhile stays so. */
-export function screen_test_outcome(s: ShellState, test: ScreenTestResult, sent: "sent" | ScreenTestRefusal): ShellState {
-  if (s.screenTest?.test !== test) return s;
-  return { ...s, screenTest: { test, sent } };
+/**
+ * The upload's outcome, for the test and the report it was about: a test dropped or replaced
+ * meanwhile, or sent again for a newer report, stays as it is.
+ */
+export function screen_test_outcome(s: ShellState, test: ScreenTestResult, report: SubmitResult, sent: "sent" | ScreenTestRefusal): ShellState {
+  if (s.screenTest?.test !== test || s.screenTest.report !== report) return s;
+  return { ...s, screenTest: { test, sent, report } };
+}
+
+/** The screen test as the done screen of `submitted` shows it: only what was sent for that claim. */
+export function screen_test_for(s: Pick<ShellState, "screenTest">, submitted: SubmitResult): ScreenTestState | null {
+  return s.screenTest?.report === submitted ? s.screenTest : null;
 }
 
 /** The step bar's jumps: step 0 is the summary of the kept scan, step 2 the done screen of the kept claim. */

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { CommandBridge } from "../bridge/command_bridge";
 import { to_failure } from "../bridge/failure";
-import type { PairedTarget, ScreenTestResult } from "../bridge/types";
+import type { PairedTarget, ScreenTestResult, SubmitResult } from "../bridge/types";
 import type { ScanReport } from "../scoring/scan_report";
 import { normalize_check_result } from "../screens/check/check_result";
 import * as T from "./shell_state";
@@ -111,24 +111,24 @@ export function use_shell(restarted = false) {
         });
     };
 
-    const send_screen_test = (test: ScreenTestResult) => {
-      update((s) => T.screen_test_sending(s, test));
+    // The program sends a screen test for its current session, which is the last claim answered.
+    const send_screen_test = (test: ScreenTestResult, report: SubmitResult) => {
+      update((s) => T.screen_test_sending(s, test, report));
       CommandBridge.submitScreenTest(test).then(
-        () => update((s) => T.screen_test_outcome(s, test, "sent")),
-        (error) => update((s) => T.screen_test_outcome(s, test, T.screen_test_refusal(error))),
+        () => update((s) => T.screen_test_outcome(s, test, report, "sent")),
+        (error) => update((s) => T.screen_test_outcome(s, test, report, T.screen_test_refusal(error))),
       );
     };
 
     const send_report = () => {
-      const kept = current.current.screenTest;
-      const pending = kept?.sent === "pending" ? kept.test : null;
       update(T.send_started);
       const least = delay(SENDING_MIN_MS);
       CommandBridge.submit().then(
         async (result) => {
           await least;
           update((s) => T.send_succeeded(s, result));
-          if (pending) send_screen_test(pending);
+          const kept = current.current.screenTest;
+          if (kept?.report === result) send_screen_test(kept.test, result);
           refresh_history_count();
         },
         async (error) => {
@@ -207,13 +207,13 @@ export function use_shell(restarted = false) {
       screen_test_finished: (test: ScreenTestResult) => {
         const { state: next, send } = T.screen_test_finished(current.current, test);
         update(() => next);
-        if (send) send_screen_test(send);
+        if (send && next.submitted) send_screen_test(send, next.submitted);
       },
       screen_test_cancelled: () => update(T.screen_test_cancelled),
       clear_screen_test: () => update(T.clear_screen_test),
       retry_screen_test: () => {
         const kept = current.current.screenTest;
-        if (kept) send_screen_test(kept.test);
+        if (kept?.report) send_screen_test(kept.test, kept.report);
       },
       select_step: (step: number) => update((s) => T.select_step(s, step)),
       set_drawer: (open: boolean) => update((s) => T.set_drawer(s, open)),

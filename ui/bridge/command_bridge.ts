@@ -174,7 +174,8 @@ export const CommandBridge = {
   history: () => invoke<HistoryItem[]>("history_list"),
   refreshHistory: () => invoke<HistoryItem[]>("history_refresh"),
   removeHistory: (sessionId: string) => invoke<null>("history_remove", { sessionId }),
-  clearHistory: () => invoke<null>("history_clear"),
+  /** `sessionIds`: every record of the list the person agreed to clear; the program keeps a report that is not among them. */
+  clearHistory: (sessionIds: readonly string[]) => invoke<null>("history_clear", { sessionIds: [...sessionIds] }),
   storageAccess: () => invoke<StorageAccess>("storage_access"),
   unlockStorage: () => invoke<UnlockAnswer>("unlock_storage"),
   openUrl: open_url,

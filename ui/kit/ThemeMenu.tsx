@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { UiText } from "../texts";
 import { set_theme_choice, use_theme_choice, type ThemeChoice } from "../theme/theme";
 import { use_escape_layer } from "./escape_layers";
+import { FOCUS_LAYER_ATTRIBUTE } from "./focus_trap";
 import { Icon } from "./Icon";
 import type { IconName } from "./icon_names";
 
@@ -74,6 +75,8 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
         dir="rtl"
         aria-label={UiText.theme.label}
         onKeyDown={moveFocus}
+        // While open it may hold the focus above an open dialog (the payload drawer).
+        {...(open ? { [FOCUS_LAYER_ATTRIBUTE]: "" } : {})}
         className={[
           "absolute right-0 top-full z-50 mt-1 w-44 origin-top-right rounded-xl bg-frame-deep/95 p-1 text-white/80",
           "shadow-lg ring-1 ring-white/10 backdrop-blur transition duration-150",
@@ -95,6 +98,9 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
             onClick={() => {
               set_theme_choice(option.choice);
               setOpen(false);
+              // The chosen item is about to be hidden: the focus goes back to the menu's button, as
+              // with Escape, rather than to nowhere (a dialog under the menu then takes it back).
+              if (menuRef.current?.contains(document.activeElement)) buttonRef.current?.focus();
             }}
           >
             <Icon name={option.icon} size={16} />

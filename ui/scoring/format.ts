@@ -18,6 +18,13 @@ const dateTime = new Intl.DateTimeFormat(CALENDAR_LOCALE, {
   minute: "2-digit",
   hourCycle: "h23",
 });
+const clockTime = new Intl.DateTimeFormat(LOCALE, {
+  timeZone: TIME_ZONE,
+  hour: "2-digit",
+  minute: "2-digit",
+  second: "2-digit",
+  hourCycle: "h23",
+});
 const dateOnly = new Intl.DateTimeFormat(CALENDAR_LOCALE, {
   timeZone: TIME_ZONE,
   year: "numeric",
@@ -57,6 +64,12 @@ export function format_date_time(t: number | string): string {
 export function format_date(t: number | string): string {
   const date = to_date(t);
   return date ? dateOnly.format(date) : "—";
+}
+
+/** The time of day to the second, as "۱۴:۰۵:۳۲": two tries a few seconds apart read apart. */
+export function format_clock_time(t: number | string): string {
+  const date = to_date(t);
+  return date ? clockTime.format(date) : "—";
 }
 
 export function format_capacity(bytes: number): string {

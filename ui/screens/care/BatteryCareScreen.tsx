@@ -71,6 +71,7 @@ export function BatteryCareScreen({ report, onBack, onAgain }: BatteryCareScreen
   const { tips, hint } = battery_care_tips(battery, report.identity.manufacturer);
   const [featured, ...others] = tips;
   const health = battery.healthPct;
+  const missing = battery.availability === "unsupported";
 
   return (
     <div className="flex h-full flex-col" data-testid="battery-care">
@@ -116,10 +117,16 @@ export function BatteryCareScreen({ report, onBack, onAgain }: BatteryCareScreen
                 </div>
               </dl>
             ) : (
-              <p className="text-center text-sm text-muted-foreground" data-testid="care-no-battery">
+              <div className="text-center text-sm" data-testid="care-no-battery">
                 {/* The same statement as the summary's battery card: none found, or found and not read. */}
-                {battery.availability === "unsupported" ? UiText.care.noBattery : UiText.care.unreadable}
-              </p>
+                <p className="text-muted-foreground" data-testid="care-no-battery-state">
+                  {missing ? UiText.care.noBattery : UiText.care.unreadable}
+                </p>
+                {/* Beside tips written for a battery: which of them hold here. */}
+                <p className="mt-2" data-testid="care-no-battery-tips">
+                  {missing ? UiText.care.noBatteryTips : UiText.care.unreadableTips}
+                </p>
+              </div>
             )}
           </aside>
           <div className="min-w-0">

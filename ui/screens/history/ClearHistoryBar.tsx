@@ -3,11 +3,17 @@ import { useRef } from "react";
 import { Button } from "../../kit/Button";
 import { use_focus_return } from "../../kit/focus_return";
 import { Icon } from "../../kit/Icon";
+import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
-import { AnswerButtons, FailedNote, is_asked, type QuestionView } from "./QuestionParts";
+import type { HistoryFailureCause } from "./history_failure";
+import { AnswerButtons, FailedNote, is_asked, refusal_detail, type QuestionView } from "./QuestionParts";
 
 export interface ClearHistoryBarProps {
   view: QuestionView;
+  /** Why the program refused the last clearing, while its note shows. */
+  refusal: HistoryFailureCause | null;
+  /** The question is asked again: the program kept the list, which held a report not shown. */
+  askedAgain: boolean;
   /** Reports of the list still waiting for publication: clearing loses their claim codes. */
   waiting: number;
   onAsk: () => void;
@@ -15,19 +21,29 @@ export interface ClearHistoryBarProps {
   onClear: () => void;
 }
 
-export function ClearHistoryBar({ view, waiting, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
+export function ClearHistoryBar({ view, refusal, askedAgain, waiting, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
   const clearButton = useRef<HTMLButtonElement>(null);
+  const confirm = useRef<HTMLDivElement>(null);
   const asked = is_asked(view);
   use_focus_return(asked, clearButton);
+  // The question stands at the foot of the list, often at the window's lower edge, and is taller
+  // than the button it replaces: it is brought whole into view, and again when asked again.
+  use_reveal(confirm, asked && (askedAgain ? "again" : "asked"));
   return (
     <div className="flex flex-wrap items-center justify-between gap-4 border-t pt-4" data-testid="clear-history">
       <div className="flex max-w-[28rem] flex-col gap-1">
-        {view === "failed" && <FailedNote text={UiText.history.clearFailed} testId="clear-failed" />}
+        {view === "failed" && <FailedNote text={UiText.history.clearFailed} detail={refusal_detail(refusal)} testId="clear-failed" />}
         <p className="text-xs text-muted-foreground">{UiText.history.sellerTip}</p>
       </div>
       {asked ? (
-        <div className="flex flex-wrap items-center gap-3" role="group" data-testid="clear-confirm">
+        // Asked again, the answers are made anew, so the focus starts on "cancel" as on a first asking.
+        <div ref={confirm} key={askedAgain ? "again" : "first"} className="flex flex-wrap items-center gap-3" role="group" data-testid="clear-confirm">
           <p className="max-w-[24rem] text-sm">
+            {askedAgain && (
+              <span role="status" className="mb-1 block font-medium text-copper" data-testid="clear-changed">
+                {UiText.history.clearChanged}
+              </span>
+            )}
             {UiText.history.clearConfirm}
             {waiting > 0 && (
               <span className="ms-1 text-copper" data-testid="clear-waiting">

@@ -6,12 +6,14 @@ import { Button } from "../../kit/Button";
 import { use_focus_return } from "../../kit/focus_return";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
+import { use_reveal } from "../../kit/reveal";
 import { stagger_style } from "../../kit/stagger";
 import { format_date, format_date_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { use_copy } from "../send/done_parts";
 import { grade_tone, history_device_name, is_filled, without_scheme, type HistoryEntryState } from "./history_entry";
-import { AnswerButtons, FailedNote, is_asked, type QuestionView } from "./QuestionParts";
+import type { HistoryFailureCause } from "./history_failure";
+import { AnswerButtons, FailedNote, is_asked, refusal_detail, type QuestionView } from "./QuestionParts";
 
 /** How long a copy button shows that it copied. */
 export const HISTORY_COPIED_MS = 1600;
@@ -23,6 +25,8 @@ export interface HistoryEntryProps {
   onOpen: (url: string) => void;
   /** This entry's removal: not asked, asked, sent, or refused by the program. */
   removal: QuestionView;
+  /** Why the program refused this entry's last removal, while its note shows. */
+  refusal: HistoryFailureCause | null;
   onAskRemove: () => void;
   onCancelRemove: () => void;
   onRemove: () => void;
@@ -59,11 +63,14 @@ function Dot() {
   return <span aria-hidden="true">·</span>;
 }
 
-export function HistoryEntry({ item, state, index, onOpen, removal, onAskRemove, onCancelRemove, onRemove }: HistoryEntryProps) {
+export function HistoryEntry({ item, state, index, onOpen, removal, refusal, onAskRemove, onCancelRemove, onRemove }: HistoryEntryProps) {
   const [copied, copy] = use_copy<"link" | "code">(HISTORY_COPIED_MS);
   const removeButton = useRef<HTMLButtonElement>(null);
+  const confirm = useRef<HTMLDivElement>(null);
   const asked = is_asked(removal);
   use_focus_return(asked, removeButton);
+  // The last record's question opens at the window's lower edge: it is brought whole into view.
+  use_reveal(confirm, asked);
   const note = REMOVE_NOTE[state];
   const certificate = state === "published" && is_filled(item.certificateUrl) ? item.certificateUrl : null;
   const code = state === "waiting" && is_filled(item.claimCode) ? item.claimCode : null;
@@ -160,7 +167,7 @@ export function HistoryEntry({ item, state, index, onOpen, removal, onAskRemove,
         </div>
       </div>
       {asked && (
-        <div className="flex flex-wrap items-center justify-between gap-3 border-t pt-3" role="group" data-testid="remove-confirm">
+        <div ref={confirm} className="flex flex-wrap items-center justify-between gap-3 border-t pt-3" role="group" data-testid="remove-confirm">
           <p className="min-w-0 flex-1 text-sm">
             {UiText.history.removeAsk}
             {note && <span className={`ms-1 ${note.tone}`}>{note.text}</span>}
@@ -168,7 +175,7 @@ export function HistoryEntry({ item, state, index, onOpen, removal, onAskRemove,
           <AnswerButtons yes={UiText.history.removeYes} view={removal} onConfirm={onRemove} onCancel={onCancelRemove} />
         </div>
       )}
-      {removal === "failed" && <FailedNote text={UiText.history.removeFailed} testId="remove-failed" />}
+      {removal === "failed" && <FailedNote text={UiText.history.removeFailed} detail={refusal_detail(refusal)} testId="remove-failed" />}
     </li>
   );
 }

@@ -5,7 +5,10 @@
 // A removal or a clearing is asked once and then sent to the program at once; nothing waits for
 // a later moment that leaving the screen or closing the window could skip. One question is open
 // at a time and one command is out at a time, and the list only changes when the program says
-// it did: a refused removal or clearing keeps the entries and says so.
+// it did: a refused removal or clearing keeps the entries and says so. A clearing names the
+// reports it was shown; when the program holds one more that still waits for publication (a send
+// that ended after the list was read), it deletes nothing, and the list is read again and the
+// question asked again over it.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -19,13 +22,26 @@ import { UiText } from "../../texts";
 import { ClearHistoryBar } from "./ClearHistoryBar";
 import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
+import { history_failure_cause, shown_session_ids, type HistoryFailureCause } from "./history_failure";
 import type { QuestionView } from "./QuestionParts";
+import { UnreadableList } from "./UnreadableList";
 
 /** A question of this screen: removing one session's entries, or clearing the list. */
 type Question = { kind: "remove"; sessionId: string } | { kind: "clear" };
 
 const same_question = (a: Question | null, b: Question) =>
   a !== null && a.kind === b.kind && (a.kind === "clear" || (b.kind === "remove" && a.sessionId === b.sessionId));
+
+/** A question the program refused, and why. */
+interface Refusal {
+  question: Question;
+  cause: HistoryFailureCause;
+}
+
+/** The least time "read again" shows that it reads: an answer in a few milliseconds would look like no answer. */
+export const RELOAD_MIN_MS = 600;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export interface HistoryScreenProps {
   onBack: () => void;
@@ -36,14 +52,18 @@ export interface HistoryScreenProps {
 export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   // null until the first answer: nothing is drawn for the list then.
   const [items, setItems] = useState<HistoryItem[] | null>(null);
-  // Why the list could not be read (the program's text), and whether it is being read again.
+  // Why the list could not be read (the program's text), whether it is being read, and when the
+  // last "read again" that failed again was tried.
   const [unreadable, setUnreadable] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
+  const [triedAt, setTriedAt] = useState<number | null>(null);
   const [refreshing, setRefreshing] = useState(false);
   const [question, setQuestion] = useState<Question | null>(null);
-  // Whether the open question's command is out, and the last question the program refused.
+  // Whether the open question's command is out, the last question the program refused, and
+  // whether the clear question is asked again over a list that changed.
   const [working, setWorking] = useState(false);
-  const [refused, setRefused] = useState<Question | null>(null);
+  const [refused, setRefused] = useState<Refusal | null>(null);
+  const [askedAgain, setAskedAgain] = useState(false);
   // The list as last shown, and whether a command is out, for handlers that run before a redraw.
   const shown = useRef<HistoryItem[]>([]);
   const busy = useRef(false);
@@ -68,40 +88,47 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   };
 
   // A list that could not be read is never shown as an empty one: the screen says so, with the
-  // program's reason, and reads it again when asked.
-  const load = () => {
+  // program's reason, and reads it again when asked. Read again, it stays busy a moment however
+  // fast the answer, and a read that fails again says when it was tried: a click never looks as
+  // if nothing happened.
+  const load = (again = false) => {
     setLoading(true);
+    const least = again ? delay(RELOAD_MIN_MS) : Promise.resolve();
     CommandBridge.history().then(
-      (list) => {
-        if (!live.current) return;
-        const loaded = Array.isArray(list) ? list : [];
-        setUnreadable(null);
-        setLoading(false);
-        show(loaded);
-        if (!needs_refresh(loaded)) return;
-        setRefreshing(true);
-        CommandBridge.refreshHistory()
-          .then(
-            (fresh) => {
-              if (live.current && Array.isArray(fresh)) show(fresh);
-            },
-            () => {},
-          )
-          .finally(() => {
-            if (live.current) setRefreshing(false);
-          });
-      },
-      (error) => {
-        if (!live.current) return;
-        setLoading(false);
-        setUnreadable(error_text(error));
-        onChange(null);
-      },
+      (list) =>
+        least.then(() => {
+          if (!live.current) return;
+          const loaded = Array.isArray(list) ? list : [];
+          setUnreadable(null);
+          setTriedAt(null);
+          setLoading(false);
+          show(loaded);
+          if (!needs_refresh(loaded)) return;
+          setRefreshing(true);
+          CommandBridge.refreshHistory()
+            .then(
+              (fresh) => {
+                if (live.current && Array.isArray(fresh)) show(fresh);
+              },
+              () => {},
+            )
+            .finally(() => {
+              if (live.current) setRefreshing(false);
+            });
+        }),
+      (error) =>
+        least.then(() => {
+          if (!live.current) return;
+          setLoading(false);
+          setUnreadable(error_text(error));
+          if (again) setTriedAt(Date.now());
+          onChange(null);
+        }),
     );
   };
 
   useEffect(() => {
-    load();
+    load(false);
     // The list is loaded once per visit (the screen is made anew for each), and again on request.
   }, []);
 
@@ -109,9 +136,12 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     if (busy.current) return;
     setQuestion(next);
     setRefused(null);
+    setAskedAgain(false);
   };
   const cancel = () => {
-    if (!busy.current) setQuestion(null);
+    if (busy.current) return;
+    setQuestion(null);
+    setAskedAgain(false);
   };
   use_escape_layer(question !== null && !working, cancel);
 
@@ -121,17 +151,22 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     busy.current = true;
     setWorking(true);
     command().then(
-      () => settle(asked, true, done),
-      () => settle(asked, false, done),
+      () => settle(asked, null, done),
+      (error) => {
+        const cause = history_failure_cause(error_text(error));
+        if (asked.kind === "clear" && cause === "newReport") ask_clear_again();
+        else settle(asked, cause, done);
+      },
     );
   };
-  const settle = (asked: Question, ok: boolean, done: (list: HistoryItem[]) => HistoryItem[]) => {
+  const settle = (asked: Question, refusal: HistoryFailureCause | null, done: (list: HistoryItem[]) => HistoryItem[]) => {
     busy.current = false;
     if (!live.current) return;
     setWorking(false);
     setQuestion(null);
-    if (!ok) {
-      setRefused(asked);
+    setAskedAgain(false);
+    if (refusal !== null) {
+      setRefused({ question: asked, cause: refusal });
       return;
     }
     const at = asked.kind === "remove" ? shown.current.findIndex((item) => item.sessionId === asked.sessionId) : -1;
@@ -139,18 +174,45 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     focusAt.current = at >= 0 ? at : Number.MAX_SAFE_INTEGER;
     show(done(shown.current));
   };
+  // The program kept the list: it holds a waiting report the person was not shown. The list is
+  // read again and shown, and the question is asked again over it, with its new count of reports
+  // whose code would be lost. The command stays "out" until then, so nothing is asked twice.
+  const ask_clear_again = () => {
+    CommandBridge.history().then(
+      (list) => {
+        busy.current = false;
+        if (!live.current) return;
+        const loaded = Array.isArray(list) ? list : [];
+        setWorking(false);
+        show(loaded);
+        setQuestion(loaded.length > 0 ? { kind: "clear" } : null);
+        setAskedAgain(loaded.length > 0);
+      },
+      () => {
+        busy.current = false;
+        if (!live.current) return;
+        setWorking(false);
+        setQuestion(null);
+        setAskedAgain(false);
+        setRefused({ question: { kind: "clear" }, cause: "newReport" });
+      },
+    );
+  };
 
   const remove = (sessionId: string) =>
     carry_out({ kind: "remove", sessionId }, () => CommandBridge.removeHistory(sessionId), (list) =>
       list.filter((item) => item.sessionId !== sessionId),
     );
-  const clear = () => carry_out({ kind: "clear" }, () => CommandBridge.clearHistory(), () => []);
+  // The ids are those of the list as drawn when the person said yes.
+  const clear = () => carry_out({ kind: "clear" }, () => CommandBridge.clearHistory(shown_session_ids(shown.current)), () => []);
 
   /** Where a question stands on screen: asked, sent, refused, or none of these. */
   const view_of = (which: Question): QuestionView => {
     if (same_question(question, which)) return working ? "working" : "asking";
-    return same_question(refused, which) ? "failed" : "none";
+    return same_question(refused?.question ?? null, which) ? "failed" : "none";
   };
+  const refusal_of = (which: Question): HistoryFailureCause | null =>
+    refused && same_question(refused.question, which) ? refused.cause : null;
 
   const now = Date.now();
   return (
@@ -182,24 +244,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       )}
 
       {items === null && unreadable !== null && (
-        <div
-          role="alert"
-          className="flex animate-rise flex-col items-center gap-3 rounded-3xl border border-dashed border-warning/50 bg-warning/5 px-8 py-10 text-center"
-          data-testid="history-unreadable"
-        >
-          <span className="grid size-14 place-items-center rounded-full bg-warning/15 text-warning-foreground">
-            <Icon name="danger-triangle-linear" size={24} />
-          </span>
-          <p className="font-semibold">{UiText.history.unreadable}</p>
-          <p className="max-w-[34rem] text-sm text-muted-foreground">{UiText.history.unreadableBody}</p>
-          <p dir="ltr" className="selectable max-w-full break-words text-xs text-muted-foreground" data-testid="history-unreadable-reason">
-            {unreadable}
-          </p>
-          <Button variant="outline" className="mt-2" onClick={load} disabled={loading} data-testid="history-reload">
-            <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
-            {UiText.history.reload}
-          </Button>
-        </div>
+        <UnreadableList reason={unreadable} loading={loading} triedAt={triedAt} onReload={() => load(true)} />
       )}
 
       {items !== null && items.length === 0 && (
@@ -226,6 +271,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
                   index={i}
                   onOpen={(url) => void CommandBridge.openUrl(url).catch(() => {})}
                   removal={earlier === 0 ? view_of(which) : "none"}
+                  refusal={earlier === 0 ? refusal_of(which) : null}
                   onAskRemove={() => ask(which)}
                   onCancelRemove={cancel}
                   onRemove={() => remove(item.sessionId)}
@@ -235,6 +281,8 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
           </ul>
           <ClearHistoryBar
             view={view_of({ kind: "clear" })}
+            refusal={refusal_of({ kind: "clear" })}
+            askedAgain={askedAgain}
             waiting={waiting_count(items, now)}
             onAsk={() => ask({ kind: "clear" })}
             onCancel={cancel}

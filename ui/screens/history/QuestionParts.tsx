@@ -4,6 +4,7 @@ import type { MouseEvent } from "react";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { UiText } from "../../texts";
+import type { HistoryFailureCause } from "./history_failure";
 
 /** Where a removal or clearing stands: not asked, asked, sent to the program, or refused by it. */
 export type QuestionView = "none" | "asking" | "working" | "failed";
@@ -34,12 +35,26 @@ export function AnswerButtons({ yes, view, onConfirm, onCancel }: { yes: string;
   );
 }
 
+/** What a refusal adds to its note: that another copy of the program has the list, or that it changed. */
+export function refusal_detail(cause: HistoryFailureCause | null): string | null {
+  if (cause === "inUse") return UiText.history.inUse;
+  if (cause === "newReport") return UiText.history.clearChanged;
+  return null;
+}
+
 /** A refused removal or clearing: said where it was asked, until the next question. */
-export function FailedNote({ text, testId }: { text: string; testId: string }) {
+export function FailedNote({ text, detail = null, testId }: { text: string; detail?: string | null; testId: string }) {
   return (
-    <p role="alert" className="flex items-center gap-2 text-sm text-copper" data-testid={testId}>
-      <Icon name="danger-triangle-linear" />
-      {text}
-    </p>
+    <div role="alert" className="flex items-start gap-2 text-sm text-copper" data-testid={testId}>
+      <Icon name="danger-triangle-linear" className="mt-0.5" />
+      <p>
+        <span data-testid={`${testId}-text`}>{text}</span>
+        {detail && (
+          <span className="mt-0.5 block text-foreground" data-testid={`${testId}-detail`}>
+            {detail}
+          </span>
+        )}
+      </p>
+    </div>
   );
 }

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/Button";
 import { use_escape_layer } from "../../kit/escape_layers";
+import { use_focus_trap } from "../../kit/focus_trap";
 import { Icon } from "../../kit/Icon";
 import type { ScanReport } from "../../scoring/scan_report";
 import { UiText } from "../../texts";
@@ -25,27 +26,11 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
     // Focus moves into the dialog and returns to where it was when the drawer closes.
     const before = document.activeElement as HTMLElement | null;
     closeButton.current?.focus({ preventScroll: true });
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || !panel.current) return;
-      // Tab stays inside the open dialog.
-      const items = [...panel.current.querySelectorAll<HTMLElement>("button, [tabindex='0']")];
-      if (items.length === 0) return;
-      const first = items[0];
-      const last = items[items.length - 1];
-      if (event.shiftKey && document.activeElement === first) {
-        event.preventDefault();
-        last.focus({ preventScroll: true });
-      } else if (!event.shiftKey && document.activeElement === last) {
-        event.preventDefault();
-        first.focus({ preventScroll: true });
-      }
-    };
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("keydown", onKey);
-      before?.focus?.({ preventScroll: true });
-    };
+    return () => before?.focus?.({ preventScroll: true });
   }, [open]);
+  // While open, Tab stays inside the dialog (and the theme menu opened over it): what it covers
+  // must not be reached, nor started, from the keyboard.
+  use_focus_trap(open, panel, closeButton);
 
   use_escape_layer(open, () => onCloseRef.current());
 

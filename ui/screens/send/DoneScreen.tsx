@@ -16,6 +16,7 @@ import { Confetti } from "./Confetti";
 import { ClaimCodeDigits, OpenFailedNote, ScreenTestStatusLine, use_copy, use_open_link } from "./done_parts";
 import { ExpiredClaim } from "./ExpiredClaim";
 import { GradeSeal } from "./GradeSeal";
+import { NotKeptNote } from "./NotKeptNote";
 import { use_publication } from "./publication";
 
 export interface DoneScreenProps {
@@ -44,25 +45,6 @@ function Eyebrow({ children }: { children: ReactNode }) {
       <Icon name="verified-check-linear" />
       {children}
     </p>
-  );
-}
-
-/**
- * The report went out but its record could not be written: the claim code on this screen is the
- * only copy there is, and the person is asked to keep it.
- */
-function NotKeptNote({ reason }: { reason: string }) {
-  return (
-    <div role="alert" className="mt-4 flex gap-3 rounded-2xl border border-copper/35 bg-copper/8 px-4 py-3 text-sm" data-testid="history-not-kept">
-      <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-copper" />
-      <div className="min-w-0 flex-1">
-        <p className="font-semibold text-copper">{UiText.done.notKept}</p>
-        <p className="mt-0.5">{UiText.done.notKeptBody}</p>
-        <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
-          {reason}
-        </p>
-      </div>
-    </div>
   );
 }
 
@@ -104,6 +86,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                 onClick={() => copy("link", poll.certificateUrl!)}
               />
             </div>
+            {notKept && <NotKeptNote reason={notKept} advice={UiText.done.notKeptLink} />}
             {openFailed && <OpenFailedNote url={openFailed} />}
             <div className="flex animate-rise flex-wrap items-center gap-3" style={stagger_style(4)}>
               <Button variant="gold" size="lg" onClick={() => open(poll.certificateUrl!)}>
@@ -119,7 +102,12 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
           </>
         ) : expired ? (
           <>
-            <ExpiredClaim claimCode={submitted.claimCode} onBack={onBack} onNewCheck={onNewCheck} />
+            <ExpiredClaim
+              claimCode={submitted.claimCode}
+              notKept={notKept && <NotKeptNote reason={notKept} advice={UiText.done.notKeptExpired} />}
+              onBack={onBack}
+              onNewCheck={onNewCheck}
+            />
             {status}
           </>
         ) : (
@@ -168,7 +156,11 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                   onClick={() => copy("code", submitted.claimCode)}
                 />
               </div>
-              {notKept && <NotKeptNote reason={notKept} />}
+              {notKept && (
+                <div className="mt-4">
+                  <NotKeptNote reason={notKept} advice={UiText.done.notKeptBody} />
+                </div>
+              )}
             </div>
             {openFailed && <OpenFailedNote url={openFailed} />}
             {submitted.viaProxy && <p className="text-xs text-muted-foreground">{UiText.done.viaProxy}</p>}

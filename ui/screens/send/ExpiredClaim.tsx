@@ -1,13 +1,22 @@
 // The done screen once the site says the claim has expired: the header, the code card and the
 // main action all say so, and the way on is a new check, which makes a new code. Nothing here
 // offers to publish or to open the claim on the site any more.
+import type { ReactNode } from "react";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { stagger_style } from "../../kit/stagger";
 import { UiText } from "../../texts";
 import { ClaimCodeDigits } from "./done_parts";
 
-export function ExpiredClaim({ claimCode, onBack, onNewCheck }: { claimCode: string; onBack: () => void; onNewCheck: () => void }) {
+export interface ExpiredClaimProps {
+  claimCode: string;
+  /** Said in the code card when the report's record could not be kept. */
+  notKept: ReactNode;
+  onBack: () => void;
+  onNewCheck: () => void;
+}
+
+export function ExpiredClaim({ claimCode, notKept, onBack, onNewCheck }: ExpiredClaimProps) {
   return (
     <>
       <div data-testid="claim-expired">
@@ -34,6 +43,7 @@ export function ExpiredClaim({ claimCode, onBack, onNewCheck }: { claimCode: str
         <div className="mt-4 opacity-45 grayscale">
           <ClaimCodeDigits code={claimCode} />
         </div>
+        {notKept && <div className="mt-4">{notKept}</div>}
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <Button variant="ghost" onClick={onBack}>

@@ -8,6 +8,7 @@ import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
 import { stagger_style } from "../../kit/stagger";
 import { use_mounted } from "../../kit/use_mounted";
+import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
 import { claim_code_groups } from "./claim_code";
 import { ScreenTestIllustration } from "./ScreenTestIllustration";
@@ -105,10 +106,14 @@ export function use_open_link(): [string | null, (url: string) => void] {
 /** What a screen test that ended without being added says, and whether it is offered again. */
 const REFUSAL_TEXT: Record<ScreenTestRefusal, string> = {
   failed: UiText.screenTest.failed,
+  serverFailed: UiText.screenTest.serverFailed,
   closed: UiText.screenTest.closed,
   rejected: UiText.screenTest.rejected,
   upgrade: UiText.screenTest.upgrade,
 };
+
+/** Refusals that sending again may mend: the connection's, and the server's own errors. */
+const OFFERED_AGAIN: ReadonlySet<ScreenTestRefusal> = new Set<ScreenTestRefusal>(["failed", "serverFailed"]);
 
 /**
  * The screen-test line at the foot of the done screen. On a claim that expired nothing can be
@@ -133,11 +138,9 @@ export function ScreenTestStatusLine({
   const line = useRef<HTMLDivElement>(null);
   const sent = state?.sent;
   const ended = sent === undefined || sent === "pending" || sent === "sending" || sent === "sent" ? null : sent;
-  // On an expired claim a failed test cannot be sent again: its session is closed.
-  const refused = expired && ended === "failed" ? "closed" : ended;
-  useEffect(() => {
-    if (refused) line.current?.scrollIntoView({ block: "nearest" });
-  }, [refused]);
+  // On an expired claim a test that failed cannot be sent again: its session is closed.
+  const refused = expired && ended !== null && OFFERED_AGAIN.has(ended) ? "closed" : ended;
+  use_reveal(line, refused);
 
   if (!state) {
     if (expired) return null;
@@ -178,7 +181,7 @@ export function ScreenTestStatusLine({
     >
       <Icon name="monitor-linear" />
       <p className="flex-1">{REFUSAL_TEXT[shown]}</p>
-      {shown === "failed" && (
+      {OFFERED_AGAIN.has(shown) && (
         <Button variant="outline" onClick={onRetry}>
           <Icon name="restart-linear" />
           {UiText.screenTest.retry}

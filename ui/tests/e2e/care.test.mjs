@@ -61,8 +61,13 @@ for (const c of CASES) {
     else assert(hint.includes("برنامه‌ی سازنده"), `generic hint ${hint}`);
     equal(await page.getByTestId("care-figures").count(), c.figures ? 1 : 0, "figures");
     equal(await page.getByTestId("care-no-battery").count(), c.figures ? 0 : 1, "no-battery note");
-    // The same statement as the summary's battery card ("باتری پیدا نشد").
-    if (!c.figures) equal(await page.getByTestId("care-no-battery").innerText(), "در این لپ‌تاپ باتری پیدا نشد.", "no-battery words");
+    if (!c.figures) {
+      // The same statement as the summary's battery card ("باتری پیدا نشد"), and which of the
+      // battery's tips beside it still hold here.
+      equal(await page.getByTestId("care-no-battery-state").innerText(), "در این لپ‌تاپ باتری پیدا نشد.", "no-battery words");
+      const holds = await page.getByTestId("care-no-battery-tips").innerText();
+      assert(holds.includes("«خنک نگهش دارید»") && holds.includes("«شارژر استاندارد و هم‌توان»"), `tips that hold: ${holds}`);
+    }
     // Nothing of battery care is sent or kept: no upload, and no summary to jump to.
     equal((await invoked(page, "submit")).length, 0, "nothing sent");
     equal(await page.getByTestId("step-bar").count(), 0, "no step bar");

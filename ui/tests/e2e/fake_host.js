@@ -50,10 +50,16 @@
     if (!step.ms) return settle();
     return new Promise((resolve) => setTimeout(resolve, step.ms)).then(settle);
   };
+  // As the program, the host holds one current upload session: the claim of the last submit that
+  // succeeded. Each call is recorded with the session current when it was made, so a test can
+  // count what was sent for which report (a screen test goes to the current session).
+  let session = null;
   window.__ZORVAN__ = {
     invoke(cmd, args) {
-      calls.push({ kind: "invoke", name: cmd, args: args ?? null });
-      return answer(cmd);
+      calls.push({ kind: "invoke", name: cmd, args: args ?? null, session });
+      const answered = answer(cmd);
+      if (cmd === "submit") answered.then((result) => (session = result?.claimCode ?? session), () => {});
+      return answered;
     },
     op(name, args) {
       calls.push({ kind: "op", name, args: args ?? null });

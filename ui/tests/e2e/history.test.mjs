@@ -246,7 +246,10 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
   },
 });
 
-test("history: a list that cannot be read says so with the reason and reads again; the start screen keeps its way there", async (page) => {
+const IN_USE = "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.";
+const tried = (page) => page.getByTestId("history-tried");
+
+test("history: a list that cannot be read says so with the reason and reads again, visibly; the start screen keeps its way there", async (page) => {
   // The count failed at start: unknown is not zero, so the way to the list is offered.
   await open_history(page);
   const box = page.getByTestId("history-unreadable");
@@ -255,12 +258,34 @@ test("history: a list that cannot be read says so with the reason and reads agai
   const reason = page.getByTestId("history-unreadable-reason");
   equal(await reason.innerText(), "history.json could not be read: Input/output error (os error 5)", "the program's reason");
   equal(await reason.evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), "برنامه چیزی از این فهرست پاک نکرده است. چند لحظه بعد دوباره امتحان کنید.", "a disk's fault is not blamed on another copy");
   equal(await page.getByTestId("history-empty").count(), 0, "never the empty box");
   equal(await page.getByTestId("clear-history").count(), 0, "no clear control");
+  equal(await tried(page).count(), 0, "no try said before any");
 
-  // Read again: still refused, with the new reason; the welcome screen still offers the list.
-  await page.getByTestId("history-reload").click();
-  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent.includes("another copy"), null, "new reason");
+  // Read again: busy while it reads, however fast the answer; refused again, now because another
+  // copy was writing the list, which is said in Persian, with the time of the try.
+  const reload = page.getByTestId("history-reload");
+  await reload.click();
+  equal(await reload.innerText(), "در حال خواندن دوباره…", "busy label");
+  equal(await reload.getAttribute("aria-disabled"), "true", "busy");
+  // Pressed again while busy (the pointer does not wait for a control that says it is disabled).
+  await reload.click({ force: true });
+  await advance(page, 600);
+  await tried(page).waitFor();
+  equal(await reason.innerText(), "history.json could not be read: Resource temporarily unavailable (os error 11)", "new reason");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "another copy named in Persian");
+  equal(await reload.innerText(), "خواندن دوباره", "ready again");
+  const first = await tried(page).innerText();
+  assert(/^دوباره امتحان شد، ساعت [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}؛ باز هم خوانده نشد\.$/.test(first), `tried line: ${first}`);
+  equal((await invoked(page, "history_list")).length, 3, "a second click while busy reads nothing more");
+
+  // Tried again a few seconds later, failing the same way: the line says the new time.
+  await advance(page, 2000);
+  await reload.click();
+  await advance(page, 600);
+  await wait_for(page, (before) => document.querySelector("[data-testid=history-tried]")?.textContent !== before, first, "a new try's time");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "still another copy");
   await page.getByTestId("brand-button").click();
   await view_is(page, "welcome");
   await settle(page);
@@ -268,24 +293,101 @@ test("history: a list that cannot be read says so with the reason and reads agai
 
   // Read again and found missing: a missing file is an empty history.
   await box.waitFor();
-  await page.getByTestId("history-reload").click();
+  await reload.click();
+  await advance(page, 600);
   await page.getByTestId("history-empty").waitFor();
   equal(await box.count(), 0, "the failure box goes");
   equal(await page.getByRole("alert").count(), 0, "no alert left");
   await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
   await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor({ state: "detached" });
-  equal((await invoked(page, "history_list")).length, 7, "a count each time the start screen was shown, a load per visit and per retry");
+  equal((await invoked(page, "history_list")).length, 8, "a count each time the start screen was shown, a load per visit and per retry");
 }, {
   clock: true,
   host: {
     history_list: [
-      { err: "the history is in use by another copy of the program" },
+      { err: "history.json is in use by another copy of the program" },
       { err: "history.json could not be read: Input/output error (os error 5)" },
-      { err: "the history is in use by another copy of the program" },
+      { err: "history.json could not be read: Resource temporarily unavailable (os error 11)" },
       { err: "history.json changed while it was read" },
-      { err: "history.json changed while it was read" },
+      { err: "history.json was changed moments ago and does not read as a history yet" },
+      { err: "history.json could not be read whole" },
       { ok: [] },
     ],
+  },
+});
+
+test("history: a removal or a clearing refused because another copy of the program has the list says so in Persian", async (page) => {
+  await open_history(page);
+  const waiting = page.locator("[data-session=waiting]");
+  await waiting.getByTestId("history-remove").click();
+  await waiting.getByRole("button", { name: "بله، حذف شود" }).click();
+  await waiting.getByTestId("remove-failed").waitFor();
+  equal(await waiting.getByTestId("remove-failed-text").innerText(), "این گزارش حذف نشد؛ فهرست ذخیره‌شده تغییر نکرد.", "removal refused");
+  equal(await waiting.getByTestId("remove-failed-detail").innerText(), IN_USE, "another copy named");
+
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  equal(await waiting.getByTestId("remove-failed").count(), 0, "the removal's note goes with a new question");
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
+  await page.getByTestId("clear-failed").waitFor();
+  equal(await page.getByTestId("clear-failed-detail").innerText(), IN_USE, "another copy named");
+  equal(await states(page), ["published:published", "waiting:waiting"], "nothing taken off the list");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [PUBLISHED, WAITING] }],
+    history_refresh: [{ err: "offline" }],
+    history_remove: [{ err: "history.json is in use by another copy of the program" }],
+    history_clear: [{ err: "history.json is in use by another copy of the program" }],
+  },
+});
+
+const FIVE = [PUBLISHED, WAITING, EXPIRED, entry("older", { expired: true, claimCode: null }), entry("oldest", { certificateUrl: "https://example.test/c/ZV-0" })];
+const FRESH = entry("fresh", { sentAt: Date.parse("2025-03-02T09:15:00Z") });
+
+/** Waits (entrance animations run on real time) until the clear question stands whole in view. */
+const question_in_view = (page) =>
+  wait_for(
+    page,
+    () => {
+      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
+      const r = document.querySelector("[data-testid=clear-confirm]")?.getBoundingClientRect();
+      return r !== undefined && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
+    },
+    null,
+    "the whole clear question in view",
+  );
+
+test("history: clearing five records opens its question in view and names the records shown; one sent since is not deleted, and the question is asked again", async (page) => {
+  await open_history(page);
+  equal(await entries(page), 5, "five records");
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  await question_in_view(page);
+  assert((await page.getByTestId("clear-waiting").innerText()).startsWith("یکی از این گزارش‌ها"), "one waiting report");
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
+
+  // The program holds a report sent after the list was read: it deletes nothing; the list is read
+  // again and the question asked again over it, with the new count.
+  const changed = page.getByTestId("clear-changed");
+  await changed.waitFor();
+  equal(await changed.innerText(), "از وقتی این فهرست را دیدید، گزارش تازه‌ای به آن اضافه شده است؛ برای همین چیزی پاک نشد.", "why nothing was deleted");
+  equal(await entries(page), 6, "the new list shown");
+  equal(await page.locator("[data-session=fresh]").getAttribute("data-state"), "waiting", "the new report listed");
+  assert((await page.getByTestId("clear-waiting").innerText()).startsWith("۲ گزارش از این فهرست"), "the new count of waiting reports");
+  await question_in_view(page);
+  equal(await focused(page), "question-cancel", "asked again from the start: the focus on cancel");
+
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
+  await page.getByTestId("history-empty").waitFor();
+  equal((await invoked(page, "history_clear")).map((c) => c.args), [
+    { sessionIds: ["published", "waiting", "expired", "older", "oldest"] },
+    { sessionIds: ["fresh", "published", "waiting", "expired", "older", "oldest"] },
+  ], "each clear names the records shown when it was agreed to");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: FIVE }, { ok: FIVE }, { ok: [FRESH, ...FIVE] }],
+    history_refresh: [{ err: "offline" }],
+    history_clear: [{ err: "the history holds a report that was not on the list shown; nothing was deleted" }, { ok: null }],
   },
 });

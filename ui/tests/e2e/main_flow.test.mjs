@@ -162,12 +162,27 @@ test("done screen: a poll that waits for its answer is never overlapped by the n
   },
 });
 
-test("done screen: a report whose record could not be kept says so, with the reason, and asks to keep the code", async (page) => {
+/** Waits (entrance animations run on real time) until the note stands whole in view. */
+const note_in_view = (page) =>
+  wait_for(
+    page,
+    () => {
+      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
+      const r = document.querySelector("[data-testid=history-not-kept]")?.getBoundingClientRect();
+      return r !== undefined && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
+    },
+    null,
+    "the whole note in view",
+  );
+
+test("done screen: a report whose record could not be kept says so on every face, whole in view, with the reason and what to keep", async (page) => {
   const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
+  // The second claim's code, of 18 characters, takes two rows: the note then starts below the fold.
+  const codes = [SUBMITTED.claimCode, "K7M2Q9XABCDEFGHJKM"];
   for (const [i, reason] of reasons.entries()) {
     if (i === 0) await scan_to_summary(page);
     else await rescan_from_done(page);
-    await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r } }]), reason);
+    await page.evaluate(([r, c]) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r, claimCode: c } }]), [reason, codes[i]]);
     await send(page, "done");
     const note = page.getByTestId("history-not-kept");
     const said = await note.innerText();
@@ -175,11 +190,13 @@ test("done screen: a report whose record could not be kept says so, with the rea
     assert(said.includes("کد گواهی را کپی کنید یا جایی یادداشت کنید"), `asks to keep the code: ${said}`);
     equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
     equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+    // At the default window size the note stands below the fold: it is brought whole into view.
+    await note_in_view(page);
     // The note stands in the code card, and the code can still be copied.
-    equal(await note.evaluate((e) => e.parentElement.contains(document.querySelector("[data-testid=claim-code]"))), true, "note in the code card");
+    equal(await note.evaluate((e) => e.closest("[data-testid=code-card]")?.contains(document.querySelector("[data-testid=claim-code]")) ?? false), true, "note in the code card");
     await page.getByRole("button", { name: "کپی کد" }).click();
     await page.getByRole("button", { name: "کپی شد" }).waitFor();
-    equal(await page.evaluate(() => navigator.clipboard.readText()), SUBMITTED.claimCode, "copied code");
+    equal(await page.evaluate(() => navigator.clipboard.readText()), codes[i], "copied code");
     await advance(page, 1800);
   }
   // The step bar's way back to the done screen brings the note with it.
@@ -188,6 +205,25 @@ test("done screen: a report whose record could not be kept says so, with the rea
   await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
   await view_is(page, "done");
   equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "note kept with the claim");
+
+  // Published after its record failed: the note stays, and asks to keep the certificate's link.
+  await page.evaluate((p) => window.__answer("poll_status", [{ ok: p }]), PUBLISHED);
+  await advance(page, 3000);
+  await page.getByTestId("certificate-url").waitFor();
+  const published = await page.getByTestId("history-not-kept").innerText();
+  assert(published.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد.") && published.includes("لینک گواهی را کپی کنید"), `published note: ${published}`);
+  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "reason on the published screen");
+  await note_in_view(page);
+
+  // Expired after its record failed: the note stays, and says the code is no use any more.
+  await page.evaluate(() => window.__answer("poll_status", [{ ok: { state: "expired", certificateUrl: null, publicId: null } }]));
+  await page.getByTestId("step-bar").getByRole("button", { name: "بررسی" }).click();
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await page.getByTestId("claim-expired").waitFor();
+  const expired = await page.getByTestId("history-not-kept").innerText();
+  assert(expired.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد.") && expired.includes("دیگر پذیرفته نمی‌شود"), `expired note: ${expired}`);
+  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "reason on the expired screen");
+  await note_in_view(page);
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
@@ -537,3 +573,70 @@ test("payload drawer: what is sent and not, the scan as JSON, every way to close
   equal(await drawer.getAttribute("data-open"), "true", "the drawer stays open");
   await settle(page);
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] }, init: `window.__scanned = ${JSON.stringify(scan())};` });
+
+test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu over it; closing the menu puts the focus back in the drawer", async (page) => {
+  await scan_to_summary(page);
+  await page.getByRole("button", { name: "چه چیزی فرستاده می‌شود؟" }).click();
+  await page.getByRole("dialog", { name: "گزارشی که فرستاده می‌شود" }).waitFor();
+  await page.getByRole("button", { name: "نمایش گزارش (JSON)" }).click();
+  // Where the focus is: in the drawer, in the theme menu, or the label of what else holds it.
+  const where = () =>
+    page.evaluate(() => {
+      const a = document.activeElement;
+      if (document.querySelector("[role=dialog]").contains(a)) return "drawer";
+      if (a?.closest("[role=menu]")) return "menu";
+      return a?.getAttribute("aria-label") || a?.innerText?.trim() || a?.tagName;
+    });
+  const presses = async (key, n) => {
+    const seen = [];
+    for (let i = 0; i < n; i++) {
+      await page.keyboard.press(key);
+      seen.push(await where());
+    }
+    return seen;
+  };
+
+  // The menu opened over the drawer: Tab goes round its items and the drawer's controls.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  for (const key of ["Tab", "Shift+Tab"]) {
+    const seen = await presses(key, 10);
+    assert(seen.every((w) => w === "drawer" || w === "menu") && seen.includes("drawer") && seen.includes("menu"), `${key} with the menu open: ${seen}`);
+  }
+
+  // Escape closes the menu; the focus is back in the drawer, and the keyboard never leaves it.
+  await page.keyboard.press("Escape");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await where(), "drawer", "focus after Escape");
+  for (const key of ["Tab", "Shift+Tab"]) {
+    const seen = await presses(key, 10);
+    assert(seen.every((w) => w === "drawer"), `${key} after the menu closed: ${seen}`);
+  }
+  // Enter on every control Tab reaches but the closing ones acts in the drawer only.
+  for (let i = 0; i < 6; i++) {
+    await page.keyboard.press("Tab");
+    const label = await page.evaluate(() => document.activeElement.getAttribute("aria-label") || document.activeElement.innerText.trim());
+    if (label !== "بستن") await page.keyboard.press("Enter");
+  }
+  equal((await invoked(page, "scan")).length, 1, "no scan started behind the drawer");
+  equal(await page.getByTestId("payload-drawer").getAttribute("data-open"), "true", "the drawer stays open");
+  await view_is(page, "summary");
+
+  // A theme chosen from the menu with the keyboard: the focus comes back into the drawer too.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  equal(await where(), "drawer", "focus after a choice");
+
+  // What the drawer covers takes no focus at all.
+  equal(await page.evaluate(() => {
+    const rescan = [...document.querySelectorAll("[data-testid=screen] button")].find((b) => b.innerText.includes("بررسی دوباره"));
+    rescan.focus();
+    return document.activeElement === rescan;
+  }), false, "a covered button took the focus");
+  await page.keyboard.press("Escape");
+  await wait_for(page, () => document.querySelector("[data-testid=payload-drawer]").dataset.open === "false", null, "drawer closed");
+  equal(await where(), "چه چیزی فرستاده می‌شود؟", "focus back on the button that opened the drawer");
+}, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] } });

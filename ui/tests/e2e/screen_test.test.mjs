@@ -153,13 +153,13 @@ async function clean_run_from_done(page) {
 
 const line_state = (page) => page.getByTestId("screen-test-line").getAttribute("data-state");
 
-test("screen test from the done screen: sent at once; each refusal in its own words, only a failure offered again and kept in view", async (page) => {
+test("screen test from the done screen: sent at once; each refusal in its own words, only failures offered again and kept in view", async (page) => {
   const outcomes = [
     // failure, line state, what the line says, its button, then a retry that succeeds
     [{ kind: "network", detail: "connect: timed out", report: null }, "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", true],
-    // A server error is no closed session: the test is offered again.
-    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", true],
-    ["task 7 panicked with message boom", "failed", "اتصال اینترنت را بررسی کنید", "ارسال دوباره", false],
+    // A server error is no closed session: the test is offered again, and the connection is not blamed.
+    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "serverFailed", "خطای غیرمنتظره‌ای پیش آمد", "ارسال دوباره", true],
+    ["task 7 panicked with message boom", "serverFailed", "خطای غیرمنتظره‌ای پیش آمد", "ارسال دوباره", false],
     [{ kind: "expired", detail: "gone (expired, HTTP 410)", report: null }, "closed", "زمان افزودن تست صفحه به این گزارش گذشته است", null, false],
     [{ kind: "rejected", detail: "invalid screen test", report: "ref-3" }, "rejected", "سرور این تست صفحه را نپذیرفت و آن را ثبت نمی‌کند", null, false],
     [{ kind: "upgrade", detail: "426", report: null }, "upgrade", "این نسخه‌ی برنامه دیگر پشتیبانی نمی‌شود", "رفتن به سایت زوروان", false],
@@ -238,4 +238,75 @@ test("on a claim that expired the screen-test line never says the test is on the
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }] },
+});
+
+const SECOND = { ...SUBMITTED, claimCode: "W4N8P3", claimUrl: "https://example.test/claim/W4N8P3" };
+const THIRD = { ...SUBMITTED, claimCode: "H2R5T7", claimUrl: "https://example.test/claim/H2R5T7" };
+const FOURTH = { ...SUBMITTED, claimCode: "Q3D6F9", claimUrl: "https://example.test/claim/Q3D6F9" };
+
+/** The screen tests the program was asked to send, counted by the session each went to. */
+const tests_per_session = (page) =>
+  page.evaluate(() => {
+    const counts = {};
+    for (const c of window.__calls) if (c.name === "submit_screen_test") counts[c.session] = (counts[c.session] ?? 0) + 1;
+    return counts;
+  });
+const line_is = (page, state) =>
+  wait_for(page, (s) => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === s, state, `${state} line`);
+
+test("a screen test belongs to the report it was sent for: every new report sends it for itself and says only what its own server did", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "done");
+  await clean_run_from_done(page);
+  await page.getByRole("button", { name: "ثبت نتیجه" }).click();
+  await view_is(page, "done");
+  await line_is(page, "sent");
+  equal(await tests_per_session(page), { K7M2Q9: 1 }, "sent once, for the first report");
+
+  // Back to the result: the summary says the test goes with the report, so the next report sends
+  // it, and its done screen says nothing of it before its own server has taken it.
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await view_is(page, "summary");
+  assert((await page.getByTestId("screen-test-card").innerText()).includes("نتیجه‌ی تست صفحه همراه گزارش فرستاده می‌شود."), "the summary keeps the test with the report");
+  await page.evaluate(() => window.__answer("submit_screen_test", [{ hold: true }]));
+  await send(page, "done");
+  await line_is(page, "sending");
+  assert(!(await page.getByTestId("done").innerText()).includes("تست صفحه به گواهی اضافه شد"), "the new report says the test was added before its server took it");
+  equal(await tests_per_session(page), { K7M2Q9: 1, W4N8P3: 1 }, "sent for the second report");
+
+  // Its server refuses it; the report after it sends the test again, for itself, and has it added.
+  await page.evaluate(() => window.__release("submit_screen_test", { err: { kind: "rejected", detail: "invalid screen test", report: null } }));
+  await line_is(page, "rejected");
+  await page.evaluate(() => window.__answer("submit_screen_test", [{ ok: null }]));
+  await page.getByTestId("step-bar").getByRole("button", { name: "بررسی" }).click();
+  await view_is(page, "summary");
+  await send(page, "done");
+  await line_is(page, "sent");
+  equal(await tests_per_session(page), { K7M2Q9: 1, W4N8P3: 1, H2R5T7: 1 }, "one send for each report");
+
+  // A send that fails makes no report: the last claim's done screen is as it was, nothing more is sent.
+  await page.evaluate(() => window.__answer("submit", [{ err: { kind: "network", detail: "connect: timed out", report: null } }]));
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await send(page, "failure");
+  await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
+  await view_is(page, "done");
+  await line_is(page, "sent");
+
+  // Taken off on the summary, the test goes with no later report, and its done screen offers one.
+  await page.evaluate((r) => window.__answer("submit", [{ ok: r }]), FOURTH);
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await page.getByTestId("screen-test-card").getByRole("button", { name: "حذف" }).click();
+  await send(page, "done");
+  await line_is(page, "none");
+  equal(await tests_per_session(page), { K7M2Q9: 1, W4N8P3: 1, H2R5T7: 1 }, "no send for a report without a test");
+  equal((await invoked(page, "submit")).map((c) => c.session), [null, "K7M2Q9", "W4N8P3", "H2R5T7", "H2R5T7"], "the sends, each after the last claim");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: SUBMITTED }, { ok: SECOND }, { ok: THIRD }],
+    poll_status: [{ ok: WAITING }],
+    submit_screen_test: [{ ok: null }],
+  },
 });

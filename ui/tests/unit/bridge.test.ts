@@ -17,6 +17,7 @@ describe("commands inside the host", () => {
     await expect(CommandBridge.appInfo()).resolves.toEqual({ version: "0.3.4", server: "https://s" });
     await CommandBridge.checkPair("123456");
     await CommandBridge.removeHistory("sid-1");
+    await CommandBridge.clearHistory(["sid-2", "sid-3"]);
     const test = { version: 1 as const, screen: { width: 1920, height: 1080 }, colors: ["black"], defects: [], durationMs: 5000 };
     await CommandBridge.submitScreenTest(test);
     await CommandBridge.openUrl("https://s/x");
@@ -24,6 +25,7 @@ describe("commands inside the host", () => {
       { kind: "invoke", name: "app_info", args: undefined },
       { kind: "invoke", name: "check_pair", args: { code: "123456" } },
       { kind: "invoke", name: "history_remove", args: { sessionId: "sid-1" } },
+      { kind: "invoke", name: "history_clear", args: { sessionIds: ["sid-2", "sid-3"] } },
       { kind: "invoke", name: "submit_screen_test", args: { test } },
       { kind: "invoke", name: "open_link", args: { url: "https://s/x" } },
     ]);

@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   format_bytes_written,
   format_capacity,
+  format_clock_time,
   format_date,
   format_date_time,
   format_degrees,
@@ -33,6 +34,8 @@ describe("formatters", () => {
     ["ISO text across midnight into the new year", () => format_date_time("2025-03-20T20:30:00Z"), "۱ فروردین ۱۴۰۴ ساعت ۰۰:۰۰"],
     ["date only", () => format_date("2025-03-20T20:30:00Z"), "۱ فروردین ۱۴۰۴"],
     ["unreadable time", () => format_date_time("soon"), "—"],
+    ["clock time to the second in Tehran", () => format_clock_time(Date.UTC(2025, 2, 1, 20, 35, 2)), "۰۰:۰۵:۰۲"],
+    ["unreadable clock time", () => format_clock_time("soon"), "—"],
     ["capacity just below 10^12", () => format_capacity(999_999_999_999), "۱٬۰۰۰ گیگابایت"],
     ["capacity of 10^12", () => format_capacity(1e12), "۱ ترابایت"],
     ["capacity of a 1 TB drive", () => format_capacity(1_000_204_886_016), "۱ ترابایت"],

@@ -8,6 +8,7 @@ import {
   waiting_count,
   without_scheme,
 } from "../../screens/history/history_entry";
+import { NEW_REPORT_REFUSAL, history_failure_cause, shown_session_ids } from "../../screens/history/history_failure";
 import {
   MAX_MARKS,
   add_mark,
@@ -82,6 +83,28 @@ describe("history entry state", () => {
     expect(grade_tone("C", "published")).toContain("text-warning-foreground");
     expect(grade_tone("A", "expired")).toContain("text-muted-foreground");
     expect(grade_tone(null, "published")).toContain("text-muted-foreground");
+  });
+});
+
+describe("history refusals", () => {
+  // The program's texts, as its history commands fail with them.
+  it.each([
+    ["history.json is in use by another copy of the program", "inUse"],
+    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "inUse"],
+    ["history.json changed while it was read", "inUse"],
+    ["history.json could not be read whole", "inUse"],
+    ["history.json was changed moments ago and does not read as a history yet", "inUse"],
+    [NEW_REPORT_REFUSAL, "newReport"],
+    ["history.json could not be read: Input/output error (os error 5)", "other"],
+    ["Permission denied (os error 13)", "other"],
+    ["", "other"],
+  ] as const)("%j is %s", (reason, cause) => {
+    expect(history_failure_cause(reason)).toBe(cause);
+  });
+
+  it("names every session of the shown list once, in list order", () => {
+    expect(shown_session_ids([item({ sessionId: "b" }), item({ sessionId: "a" }), item({ sessionId: "b" })])).toEqual(["b", "a"]);
+    expect(shown_session_ids([])).toEqual([]);
   });
 });
 

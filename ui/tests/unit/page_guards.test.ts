@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { is_swallowed_key } from "../../app/key_guards";
 import { create_escape_layers, install_escape_key } from "../../kit/escape_layers";
+import { next_stop } from "../../kit/focus_trap";
 import { build_icon_subset, ICON_SUBSTITUTES } from "../../build/solar_icons";
 import { ICON_NAMES } from "../../kit/icon_names";
 import { band_tone, ring_offset } from "../../kit/RingGauge";
@@ -20,6 +21,22 @@ describe("swallowed keys", () => {
     [{ key: "F4", ctrlKey: false }, false],
   ])("%j → %j", (event, swallowed) => {
     expect(is_swallowed_key(event)).toBe(swallowed);
+  });
+});
+
+describe("focus trap", () => {
+  it.each([
+    ["on to the next stop", "b", false, "c"],
+    ["round from the last to the first", "d", false, "a"],
+    ["back round from the first to the last", "a", true, "d"],
+    ["from outside the ring to its first stop", "x", false, "a"],
+    ["from outside the ring, backwards, to its last stop", null, true, "d"],
+  ] as const)("Tab goes %s", (_name, active, back, next) => {
+    expect(next_stop(["a", "b", "c", "d"], active, back)).toBe(next);
+  });
+
+  it("has nowhere to go without stops", () => {
+    expect(next_stop([], "a", false)).toBeNull();
   });
 });
 

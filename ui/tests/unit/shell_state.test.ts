@@ -53,7 +53,7 @@ describe("main flow", () => {
 
   it("a new check forgets the claim, the kept test and the drive state but keeps the payload until the scan answers", () => {
     let s = after_send();
-    s = { ...s, screenTest: { test: test_record(), sent: "sent" }, driveAccess: "granted" };
+    s = { ...s, screenTest: { test: test_record(), sent: "sent", report: submitted }, driveAccess: "granted" };
     const next = T.start_scan(s, pending);
     expect(next.submitted).toBeNull();
     expect(next.screenTest).toBeNull();
@@ -138,7 +138,7 @@ describe("screen test hand-over", () => {
     let s = T.open_screen_test(T.scan_finished(T.initial_shell_state, scan()), "summary");
     const fromSummary = T.screen_test_finished(s, t);
     expect(fromSummary.send).toBeNull();
-    expect(fromSummary.state.screenTest).toEqual({ test: t, sent: "pending" });
+    expect(fromSummary.state.screenTest).toEqual({ test: t, sent: "pending", report: null });
     expect(fromSummary.state.view).toEqual({ name: "summary" });
 
     s = T.open_screen_test(after_send(), "done");
@@ -155,27 +155,56 @@ describe("screen test hand-over", () => {
   });
 
   // A closed session, a refused test and an outdated program end the test, each in its own words;
-  // a server error (an HTTP 500) or an answer the program refused is offered again.
+  // a failed connection is offered again with a word on the connection, and the server's own
+  // errors (an HTTP 500, an answer the program refused, too many tries, a failed task) without one.
   it.each([
     [{ kind: "expired", detail: "", report: null }, "closed"],
     [{ kind: "rejected", detail: "invalid screen test", report: "r-1" }, "rejected"],
     [{ kind: "upgrade", detail: "426", report: null }, "upgrade"],
-    [{ kind: "server", detail: "boom (internal, HTTP 500)", report: null }, "failed"],
-    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "failed"],
-    [{ kind: "badAnswer", detail: "unexpected server response (HTTP 200): trailing characters", report: null }, "failed"],
-    [{ kind: "rateLimited", detail: "429", report: null }, "failed"],
     [{ kind: "network", detail: "", report: null }, "failed"],
-    ["nothing uploaded", "failed"],
+    [{ kind: "server", detail: "boom (internal, HTTP 500)", report: null }, "serverFailed"],
+    [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "serverFailed"],
+    [{ kind: "badAnswer", detail: "unexpected server response (HTTP 200): trailing characters", report: null }, "serverFailed"],
+    [{ kind: "rateLimited", detail: "429", report: null }, "serverFailed"],
+    ["task 7 panicked with message boom", "serverFailed"],
   ] as const)("a refusal %j ends as %s", (error, outcome) => {
     expect(T.screen_test_refusal(error)).toBe(outcome);
   });
 
-  it("an upload outcome only touches the test it was about", () => {
+  it("an upload outcome only touches the test and the report it was about", () => {
     const t = test_record();
-    const s = T.screen_test_sending(after_send(), t);
-    expect(T.screen_test_outcome(s, t, "sent").screenTest).toEqual({ test: t, sent: "sent" });
+    const s = T.screen_test_sending(after_send(), t, submitted);
+    expect(T.screen_test_outcome(s, t, submitted, "sent").screenTest).toEqual({ test: t, sent: "sent", report: submitted });
     const dropped = T.clear_screen_test(s);
-    expect(T.screen_test_outcome(dropped, t, "sent").screenTest).toBeNull();
+    expect(T.screen_test_outcome(dropped, t, submitted, "sent").screenTest).toBeNull();
+  });
+
+  it("a kept test goes out with every new report; the done screen shows only what its own report's server did", () => {
+    const t = test_record(1);
+    const second: SubmitResult = { ...submitted, claimCode: "W4N8P3" };
+    // Added to the first report, refused for it.
+    let s = T.screen_test_outcome(T.screen_test_sending(after_send(), t, submitted), t, submitted, "rejected");
+    expect(T.screen_test_for(s, submitted)?.sent).toBe("rejected");
+
+    // Back on the summary the test is still shown as going with the report; the next report
+    // starts with it not yet sent for it, and sends it.
+    s = T.send_started(T.show_view(s, { name: "summary" }));
+    const failedSend = T.send_failed(s, { kind: "network", detail: "", report: null });
+    expect(T.screen_test_for(failedSend, submitted)?.sent).toBe("rejected");
+    s = T.send_succeeded(s, second);
+    expect(s.screenTest).toEqual({ test: t, sent: "sending", report: second });
+    expect(T.screen_test_for(s, second)?.sent).toBe("sending");
+    expect(T.screen_test_for(s, submitted)).toBeNull();
+
+    // A late answer about the first report does not speak for the second.
+    expect(T.screen_test_outcome(s, t, submitted, "sent")).toBe(s);
+    expect(T.screen_test_outcome(s, t, second, "sent").screenTest?.sent).toBe("sent");
+
+    // Without a kept test a report has none; a test kept from the summary shows on no done screen.
+    expect(T.send_succeeded(T.clear_screen_test(s), second).screenTest).toBeNull();
+    const kept = T.screen_test_finished(T.open_screen_test(s, "summary"), t).state;
+    expect(kept.screenTest).toEqual({ test: t, sent: "pending", report: null });
+    expect(T.screen_test_for(kept, second)).toBeNull();
   });
 });
 

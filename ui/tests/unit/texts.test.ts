@@ -17,7 +17,7 @@ const UI_KEYS: Record<string, string> = {
     "verdicts.unknown.body notes.battery notes.saver notes.short notes.notSaturated notes.hot stats.sustained stats.peak " +
     "stats.base stats.drop stats.temp stats.tempHint stats.power stats.powerIdle tipsTitle tips failed again back",
   care:
-    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable best where tipsTitle tips.chargeLimit.title " +
+    "eyebrow title privateNote scanContext health cycles capacity noBattery unreadable noBatteryTips unreadableTips best where tipsTitle tips.chargeLimit.title " +
     "tips.chargeLimit.body tips.chargeLimit.generic tips.range.title tips.range.body tips.heat.title tips.heat.body " +
     "tips.storage.title tips.storage.body tips.charger.title tips.charger.body tips.calibrate.title tips.calibrate.body " +
     "tips.replace.title tips.replace.body again back",
@@ -36,19 +36,19 @@ const UI_KEYS: Record<string, string> = {
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
   sending: "title steps",
   done:
-    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
-    "colors.gray reviewTitle clean found honest save redo skip failed closed rejected upgrade",
+    "colors.gray reviewTitle clean found honest save redo skip failed serverFailed closed rejected upgrade",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty unreadable unreadableBody reload sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
-    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed removeAsk removeWaiting removePublished removeYes removeFailed " +
+    "open eyebrow title body refreshing empty unreadable unreadableBody reload reloading triedAt inUse sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
 };
@@ -68,6 +68,7 @@ const SITE_KEYS =
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
   "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
+  "history.triedAt",
   "footer.version",
 ]);
 const LISTS: Record<string, number> = {
@@ -116,6 +117,21 @@ describe("UiText", () => {
     // One waiting report is said in the singular; more are counted in Persian digits.
     expect(UiText.history.clearWaiting(1)).toMatch(/^یکی از این گزارش‌ها .*کد گواهی‌اش .* این کد از دست می‌رود\.$/);
     expect(UiText.history.clearWaiting(3)).toMatch(/^۳ گزارش از این فهرست .* این کدها از دست می‌روند\.$/);
+    expect(UiText.history.triedAt("۱۲:۳۵:۰۲")).toBe("دوباره امتحان شد، ساعت ۱۲:۳۵:۰۲؛ باز هم خوانده نشد.");
+  });
+
+  it("says in Persian what the program's refusals of the history mean", () => {
+    expect(UiText.history.inUse).toMatch(/^نسخه‌ی دیگری از زوروان .* از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید\.$/);
+    expect(UiText.history.clearChanged).toContain("چیزی پاک نشد");
+  });
+
+  it("names, by their own titles, the battery tips that still hold without a battery", () => {
+    for (const tip of [UiText.care.tips.heat.title, UiText.care.tips.charger.title]) expect(UiText.care.noBatteryTips).toContain(`«${tip}»`);
+  });
+
+  it("never sends the person to their connection for a screen test the server failed", () => {
+    expect(UiText.screenTest.serverFailed).not.toMatch(/اینترنت|اتصال|فیلترشکن/);
+    expect(UiText.screenTest.failed).toContain("اینترنت");
   });
 
   it("keeps the zero-width non-joiners of Persian spelling", () => {

@@ -1,0 +1,58 @@
+// The history screen when the list could not be read: that it could not, why (in Persian when
+// another copy of the program has the list, and always the program's own reason), and reading it
+// again with a visible busy state and the time of the last try that failed again.
+import { Button } from "../../kit/Button";
+import { Icon } from "../../kit/Icon";
+import { format_clock_time } from "../../scoring/format";
+import { UiText } from "../../texts";
+import { history_failure_cause } from "./history_failure";
+
+export interface UnreadableListProps {
+  reason: string;
+  /** A read is out: the button says so and ignores a second click. */
+  loading: boolean;
+  /** When the last "read again" that failed again was tried; null before any. */
+  triedAt: number | null;
+  onReload: () => void;
+}
+
+export function UnreadableList({ reason, loading, triedAt, onReload }: UnreadableListProps) {
+  const inUse = history_failure_cause(reason) === "inUse";
+  return (
+    <div
+      role="alert"
+      aria-busy={loading}
+      className="flex animate-rise flex-col items-center gap-3 rounded-3xl border border-dashed border-warning/50 bg-warning/5 px-8 py-10 text-center"
+      data-testid="history-unreadable"
+      data-cause={inUse ? "inUse" : "other"}
+    >
+      <span className="grid size-14 place-items-center rounded-full bg-warning/15 text-warning-foreground">
+        <Icon name="danger-triangle-linear" size={24} />
+      </span>
+      <p className="font-semibold">{UiText.history.unreadable}</p>
+      <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-body">
+        {inUse ? UiText.history.inUse : UiText.history.unreadableBody}
+      </p>
+      <p dir="ltr" className="selectable max-w-full break-words text-xs text-muted-foreground" data-testid="history-unreadable-reason">
+        {reason}
+      </p>
+      {/* Not disabled while it reads: a disabled button would drop the keyboard's focus. */}
+      <Button
+        variant="outline"
+        className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
+        onClick={loading ? undefined : onReload}
+        aria-disabled={loading}
+        data-testid="history-reload"
+      >
+        <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
+        {loading ? UiText.history.reloading : UiText.history.reload}
+      </Button>
+      {triedAt !== null && !loading && (
+        // Made anew for every try, so it rises in again even when the second is the same.
+        <p key={triedAt} className="animate-rise text-xs text-warning-foreground" data-testid="history-tried">
+          {UiText.history.triedAt(format_clock_time(triedAt))}
+        </p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,33 @@
+// The report went out but its record could not be written: what the person needs from this
+// screen (the claim code, or the certificate's link) is kept nowhere else on this computer.
+import { useRef } from "react";
+import { Icon } from "../../kit/Icon";
+import { use_reveal } from "../../kit/reveal";
+import { UiText } from "../../texts";
+
+/**
+ * Said on every face of the done screen (waiting, published, expired), each with its own advice,
+ * and brought whole into view when it appears: at the default window size it stands below the
+ * fold, under a heading that says the report was registered.
+ */
+export function NotKeptNote({ reason, advice }: { reason: string; advice: string }) {
+  const note = useRef<HTMLDivElement>(null);
+  use_reveal(note, true);
+  return (
+    <div
+      ref={note}
+      role="alert"
+      className="flex gap-3 rounded-2xl border border-copper/35 bg-copper/8 px-4 py-3 text-sm"
+      data-testid="history-not-kept"
+    >
+      <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-copper" />
+      <div className="min-w-0 flex-1">
+        <p className="font-semibold text-copper">{UiText.done.notKept}</p>
+        <p className="mt-0.5">{advice}</p>
+        <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
+          {reason}
+        </p>
+      </div>
+    </div>
+  );
+}
