@@ -6,18 +6,13 @@ export const NEW_REPORT_REFUSAL = "the history holds a report that was not on th
 
 export type HistoryFailureCause = "inUse" | "newReport" | "other";
 
-// Another copy holds the list (a removal or clearing), or was writing it while this one read it.
-const IN_USE_REASONS = [
-  "is in use by another copy of the program",
-  "Resource temporarily unavailable (os error 11)",
-  "changed while it was read",
-  "could not be read whole",
-  "was changed moments ago",
-];
+// Another copy of the program holds the list's lock (a removal or a clearing). A read that met a
+// file being written, or another program's lease, is not another copy's doing: said by its reason.
+const IN_USE_REASON = "is in use by another copy of the program";
 
 export function history_failure_cause(reason: string): HistoryFailureCause {
   if (reason.includes(NEW_REPORT_REFUSAL)) return "newReport";
-  return IN_USE_REASONS.some((text) => reason.includes(text)) ? "inUse" : "other";
+  return reason.includes(IN_USE_REASON) ? "inUse" : "other";
 }
 
 /** The session ids of a shown list, each once, in list order: what a clear of that list may delete. */

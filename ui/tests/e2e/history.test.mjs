@@ -264,7 +264,7 @@ test("history: a list that cannot be read says so with the reason and reads agai
   equal(await tried(page).count(), 0, "no try said before any");
 
   // Read again: busy while it reads, however fast the answer; refused again, now because another
-  // copy was writing the list, which is said in Persian, with the time of the try.
+  // copy has the list, which is said in Persian, with the time of the try.
   const reload = page.getByTestId("history-reload");
   await reload.click();
   equal(await reload.innerText(), "در حال خواندن دوباره…", "busy label");
@@ -273,7 +273,7 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await reload.click({ force: true });
   await advance(page, 600);
   await tried(page).waitFor();
-  equal(await reason.innerText(), "history.json could not be read: Resource temporarily unavailable (os error 11)", "new reason");
+  equal(await reason.innerText(), "history.json is in use by another copy of the program", "new reason");
   equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "another copy named in Persian");
   equal(await reload.innerText(), "خواندن دوباره", "ready again");
   const first = await tried(page).innerText();
@@ -285,7 +285,9 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await reload.click();
   await advance(page, 600);
   await wait_for(page, (before) => document.querySelector("[data-testid=history-tried]")?.textContent !== before, first, "a new try's time");
-  equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "still another copy");
+  // A file another program was writing as it was read is not blamed on another copy.
+  equal(await reason.innerText(), "history.json changed while it was read", "the newer reason");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), "برنامه چیزی از این فهرست پاک نکرده است. چند لحظه بعد دوباره امتحان کنید.", "said plainly");
   await page.getByTestId("brand-button").click();
   await view_is(page, "welcome");
   await settle(page);
@@ -308,7 +310,7 @@ test("history: a list that cannot be read says so with the reason and reads agai
     history_list: [
       { err: "history.json is in use by another copy of the program" },
       { err: "history.json could not be read: Input/output error (os error 5)" },
-      { err: "history.json could not be read: Resource temporarily unavailable (os error 11)" },
+      { err: "history.json is in use by another copy of the program" },
       { err: "history.json changed while it was read" },
       { err: "history.json was changed moments ago and does not read as a history yet" },
       { err: "history.json could not be read whole" },

@@ -90,10 +90,10 @@ describe("history refusals", () => {
   // The program's texts, as its history commands fail with them.
   it.each([
     ["history.json is in use by another copy of the program", "inUse"],
-    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "inUse"],
-    ["history.json changed while it was read", "inUse"],
-    ["history.json could not be read whole", "inUse"],
-    ["history.json was changed moments ago and does not read as a history yet", "inUse"],
+    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "other"],
+    ["history.json changed while it was read", "other"],
+    ["history.json could not be read whole", "other"],
+    ["history.json was changed moments ago and does not read as a history yet", "other"],
     [NEW_REPORT_REFUSAL, "newReport"],
     ["history.json could not be read: Input/output error (os error 5)", "other"],
     ["Permission denied (os error 13)", "other"],
