@@ -344,6 +344,21 @@ test("another copy of the program holding the history's lock: the list still rea
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
     await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
+    // A removal asked for with the pointer is refused within a moment, in Persian too.
+    await wait_for(() => click_on(d, "[data-testid=history-entry] [data-testid=history-remove]"));
+    await wait_for(() => click_button(d, "بله، حذف شود"), 10000, 50);
+    const asked = Date.now();
+    const detail = await wait_for(() => text_of(d, "[data-testid=remove-failed-detail]"), 15000, 20);
+    const refused_in = Date.now() - asked;
+    if (!detail.includes("نسخه‌ی دیگری از زوروان")) throw new Error(`removal refused with: ${detail}`);
+    if (refused_in > moment) throw new Error(`the refusal showed ${refused_in} ms after the click`);
+    // The window answers the next click at once: the theme menu opens.
+    const clicked = Date.now();
+    await click_on(d, "[data-testid=theme-button]");
+    await wait_for(() => d.run(`return document.querySelector("[data-testid=theme-button]").getAttribute("aria-expanded") === "true"`), 15000, 20);
+    const opened_in = Date.now() - clicked;
+    if (opened_in > moment) throw new Error(`the theme menu opened ${opened_in} ms after the click`);
+    await click_on(d, "[data-testid=theme-button]");
   } finally {
     holder.kill("SIGKILL");
   }
