@@ -7,7 +7,8 @@ namespace zorvan::host {
 
 enum class BoxAnswer { Yes, No, Ok, NoDisplay };
 
-// ask: a yes/no question (warning), else an error with one button.
-BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask);
+// ask: a yes/no question (warning), else an error with one button labelled close_label.
+BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
+                           const std::string& close_label);
 
 }  // namespace zorvan::host
