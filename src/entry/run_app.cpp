@@ -43,6 +43,15 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
         (void)app::open_link(platform, std::string(app::kWebViewDownloadLink));
 }
 
+// A send the server may already have taken makes its record (the claim code's only copy) before
+// the program ends, however it ends. The wait is bounded: the program still ends if a send hangs.
+void wait_for_running_sends(app::AppState& state) {
+    if (state.sends.running() == 0) return;
+    std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
+    if (!state.sends.wait_until_none(kRunningSendsWait))
+        std::fputs("zorvan: a send was still running when the program ended\n", stderr);
+}
+
 bool automation_requested(win::Platform& platform) {
     const auto value = platform.environment.get_variable(u"ZORVAN_AUTOMATION");
     return value && *value == u"1";
@@ -92,6 +101,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         const auto box = app::page_lost_box(detail, state->sends.running() > 0);
         host::show_failure_box(box.caption, box.text, false, box.close_label);
     };
+    options.before_exit = [state] { wait_for_running_sends(*state); };
     options.automation = automation_requested(platform);
     options.renderer_probe = std::move(renderer_probe);
 
@@ -100,15 +110,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         show_startup_failure(platform, host.error());
         return kExitOk;
     }
-    const int code = (*host)->run();
-    // A send the server may already have taken makes its record (the claim code's only copy)
-    // before the program ends, also when the window closed or the host gave up on the page.
-    if (state->sends.running() > 0) {
-        std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
-        if (!state->sends.wait_until_none(kRunningSendsWait))
-            std::fputs("zorvan: a send was still running when the program ended\n", stderr);
-    }
-    return code;
+    return (*host)->run();
 }
 
 }  // namespace zorvan::entry

@@ -6,6 +6,13 @@
 
 namespace zorvan::host {
 
+namespace {
+
+// The box gtk_dialog_run is waiting on, if any (only the main thread shows boxes).
+GtkDialog* open_box = nullptr;
+
+}  // namespace
+
 BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
                            const std::string& close_label) {
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -22,11 +29,17 @@ BoxAnswer show_failure_box(const std::string& caption, const std::string& text, 
     }
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    open_box = GTK_DIALOG(dialog);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    open_box = nullptr;
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();
     if (!ask) return BoxAnswer::Ok;
     return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+void close_open_box() {
+    if (open_box) gtk_dialog_response(open_box, GTK_RESPONSE_DELETE_EVENT);
 }
 
 }  // namespace zorvan::host

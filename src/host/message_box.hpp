@@ -11,4 +11,8 @@ enum class BoxAnswer { Yes, No, Ok, NoDisplay };
 BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
                            const std::string& close_label);
 
+// Answers the box being shown, if any, as if its window were closed: the program was asked to
+// end (a signal) while the box waits for the person. Main thread only.
+void close_open_box();
+
 }  // namespace zorvan::host
