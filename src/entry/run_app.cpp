@@ -101,6 +101,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         const auto box = app::page_lost_box(detail, state->sends.running() > 0);
         host::show_failure_box(box.caption, box.text, false, box.close_label);
     };
+    // Also run when the display goes away, inside Xlib's handler: it touches only the state.
     options.before_exit = [state] { wait_for_running_sends(*state); };
     options.automation = automation_requested(platform);
     options.renderer_probe = std::move(renderer_probe);

@@ -19,6 +19,7 @@
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
 #include "host/call_channel.hpp"
+#include "host/display_loss.hpp"
 #include "host/end_signals.hpp"
 #include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
@@ -468,6 +469,8 @@ base::Result<std::unique_ptr<WebHost>, std::string> WebHost::build(HostOptions o
     auto state = std::make_unique<State>();
     state->options = std::move(options);
     state->origin_prefix = std::string(app::kAppOrigin) + "/";
+    // The display is open: GDK has set its handler of a lost display, which this one replaces.
+    end_on_display_loss(state->options.before_exit);
     return std::unique_ptr<WebHost>(new WebHost(std::move(state)));
 }
 
