@@ -12,6 +12,7 @@ import {
   with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
+import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
@@ -567,6 +568,22 @@ for (const rendering of ["software", "hardware"]) {
   }
   // The pictures stay for a person to look at when a test of this path failed.
   if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
+}
+
+// The program's end during a send, on a program each (each ends it): the signals, and the
+// display going away, on an X server of its own so the rest of the suite keeps its display.
+for (const t of end_tests) {
+  let display = null;
+  try {
+    if (t.own_display) display = await start_own_display();
+    await with_attached_program(binary, reference_server, (run) => run_tests([t], { ...run, display }),
+      { ZORVAN_RENDERING: "software", ...(display ? { DISPLAY: display.name } : {}) });
+  } catch (e) {
+    failed += 1;
+    console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+  } finally {
+    display?.stop();
+  }
 }
 console.log(`host-e2e: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -8,7 +8,7 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { click_button, click_on, text_of, uploaded_session, view_is } from "./program.mjs";
+import { click_button, click_on, hold_a_send, text_of, uploaded_session, view_is } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
 import { expect_painted, wm_state } from "./window_e2e.mjs";
 
@@ -65,30 +65,6 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   } catch {
     throw new Error(`no new web process after ${before} was killed; the program ${running(program) ? "runs" : "is gone"}`);
   }
-}
-
-// Whether a request to the server on this port waits unread (the server is stopped): its socket
-// has bytes in its receive queue.
-function request_waiting(port) {
-  const local = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
-  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
-    if (!fs.existsSync(table)) continue;
-    for (const line of fs.readFileSync(table, "utf8").split("\n").slice(1)) {
-      const fields = line.trim().split(/\s+/);
-      if (fields.length < 5 || !fields[1].endsWith(local)) continue;
-      if (parseInt(fields[4].split(":")[1], 16) > 0) return true;
-    }
-  }
-  return false;
-}
-
-// A send in flight: the stopped server holds its first request, so the program holds the page's
-// call. The server stays stopped until the caller lets it go on (SIGCONT).
-async function hold_a_send(d, run) {
-  const port = Number(new URL(run.server.url).port);
-  run.server.proc.kill("SIGSTOP");
-  await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-  await wait_for(() => request_waiting(port), 30000, 100);
 }
 
 // The page's process killed while a send is held; the server goes on afterwards.
