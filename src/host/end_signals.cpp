@@ -28,7 +28,7 @@ bool ignored_since_start(int number) {
     return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
-gboolean on_end_signal(gpointer data) {
+gboolean dispatch_end_signal(gpointer data) {
     const auto& watch = *static_cast<const EndSignals::Watch*>(data);
     (*watch.on_signal)(watch.name);
     return G_SOURCE_CONTINUE;
@@ -40,7 +40,7 @@ EndSignals::EndSignals(std::function<void(const char* name)> on_signal) : on_sig
     for (const auto& end_signal : kEndSignals) {
         if (ignored_since_start(end_signal.number)) continue;
         auto watch = std::make_unique<Watch>(Watch{&on_signal_, end_signal.name});
-        watch->source = g_unix_signal_add(end_signal.number, on_end_signal, watch.get());
+        watch->source = g_unix_signal_add(end_signal.number, dispatch_end_signal, watch.get());
         watches_.push_back(std::move(watch));
     }
 }
