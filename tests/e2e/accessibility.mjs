@@ -19,6 +19,8 @@ export async function start_accessibility_bus() {
     // A program looks for the registry once, as it starts.
     await wait_for(() => execFileSync("dbus-send", [`--bus=${address}`, "--print-reply", "--dest=org.freedesktop.DBus", "/",
       "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"]).toString().includes("boolean true"), 15000, 100);
+    // Also when the suite ends early on an error it did not catch.
+    process.once("exit", stop);
     return { address, stop };
   } catch (e) {
     stop();
