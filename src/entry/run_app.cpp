@@ -36,11 +36,20 @@ constexpr std::chrono::minutes kRunningSendsWait{3};
 void show_startup_failure(win::Platform& platform, const std::string& error) {
     const auto box = app::startup_failure_box(error, scanner::read_webview2_version(platform.registry));
     const bool ask = box.kind == app::FailureBox::Kind::WebViewMissing;
-    const auto answer = host::show_failure_box(box.caption, box.text, ask);
+    const auto answer = host::show_failure_box(box.caption, box.text, ask, box.close_label);
     // The program ends after the box either way: a browser that does not open has no one left to
     // be told to.
     if (ask && answer == host::BoxAnswer::Yes && app::is_web_url(app::kWebViewDownloadLink))
         (void)app::open_link(platform, std::string(app::kWebViewDownloadLink));
+}
+
+// A send the server may already have taken makes its record (the claim code's only copy) before
+// the program ends, however it ends. The wait is bounded: the program still ends if a send hangs.
+void wait_for_running_sends(app::AppState& state) {
+    if (state.sends.running() == 0) return;
+    std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
+    if (!state.sends.wait_until_none(kRunningSendsWait))
+        std::fputs("zorvan: a send was still running when the program ended\n", stderr);
 }
 
 bool automation_requested(win::Platform& platform) {
@@ -86,11 +95,14 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     };
     // A cooling test of the ended page would load every processor to its deadline unseen.
     options.page_reloading = [state] { app::stop_cooling_test_of_ended_page(*state); };
-    // The window is gone by then; the program ends after the box with the fatal code.
-    options.page_lost = [](const std::string& detail) {
-        const auto box = app::page_lost_box(detail);
-        host::show_failure_box(box.caption, box.text, false);
+    // The window is gone by then; the program ends after the box with the fatal code, once a
+    // send still running has been recorded, which the box then tells of.
+    options.page_lost = [state](const std::string& detail) {
+        const auto box = app::page_lost_box(detail, state->sends.running() > 0);
+        host::show_failure_box(box.caption, box.text, false, box.close_label);
     };
+    // Also run when the display goes away, inside Xlib's handler: it touches only the state.
+    options.before_exit = [state] { wait_for_running_sends(*state); };
     options.automation = automation_requested(platform);
     options.renderer_probe = std::move(renderer_probe);
 
@@ -99,15 +111,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         show_startup_failure(platform, host.error());
         return kExitOk;
     }
-    const int code = (*host)->run();
-    // A send the server may already have taken makes its record (the claim code's only copy)
-    // before the program ends, also when the window closed or the host gave up on the page.
-    if (state->sends.running() > 0) {
-        std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
-        if (!state->sends.wait_until_none(kRunningSendsWait))
-            std::fputs("zorvan: a send was still running when the program ended\n", stderr);
-    }
-    return code;
+    return (*host)->run();
 }
 
 }  // namespace zorvan::entry

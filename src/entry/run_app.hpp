@@ -9,10 +9,12 @@
 
 namespace zorvan::entry {
 
-// The normal mode builds the host and runs its event loop (the loop's exit code; kExitFatal
-// when the context, the window or the setup stage failed, and after the box that says the page's
-// process kept ending; kExitOk after a start-up failure box). The helper mode writes the drive-health document to the named pipe and gives its exit
-// code.
+// The normal mode builds the host and runs its event loop (the loop's exit code, also when
+// SIGTERM, SIGINT or SIGHUP closed the window; kExitFatal when the context, the window or the
+// setup stage failed, and after the box that says the page's process kept ending; kExitOk after a
+// start-up failure box). However it ends, a send still running is first recorded, within a bound;
+// when the display goes away the process ends from inside the host with code 1 after that wait.
+// The helper mode writes the drive-health document to the named pipe and gives its exit code.
 int run_app(const std::vector<std::string>& args, win::Platform& platform, const app::AssetTable& assets);
 
 }  // namespace zorvan::entry

@@ -6,21 +6,40 @@
 
 namespace zorvan::host {
 
-BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask) {
+namespace {
+
+// The box gtk_dialog_run is waiting on, if any (only the main thread shows boxes).
+GtkDialog* open_box = nullptr;
+
+}  // namespace
+
+BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
+                           const std::string& close_label) {
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
         return BoxAnswer::NoDisplay;
     }
     gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, ask ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR,
-                                               ask ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
+                                               ask ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_NONE, "%s", text.c_str());
+    // GTK's own OK button is labelled in English; the box speaks Persian. Enter presses it.
+    if (!ask) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), close_label.c_str(), GTK_RESPONSE_CLOSE);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    }
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    open_box = GTK_DIALOG(dialog);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    open_box = nullptr;
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();
     if (!ask) return BoxAnswer::Ok;
     return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+void close_open_box() {
+    if (open_box) gtk_dialog_response(open_box, GTK_RESPONSE_DELETE_EVENT);
 }
 
 }  // namespace zorvan::host

@@ -7,7 +7,12 @@ namespace zorvan::host {
 
 enum class BoxAnswer { Yes, No, Ok, NoDisplay };
 
-// ask: a yes/no question (warning), else an error with one button.
-BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask);
+// ask: a yes/no question (warning), else an error with one button labelled close_label.
+BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
+                           const std::string& close_label);
+
+// Answers the box being shown, if any, as if its window were closed: the program was asked to
+// end (a signal) while the box waits for the person. Main thread only.
+void close_open_box();
 
 }  // namespace zorvan::host

@@ -19,8 +19,11 @@
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
 #include "host/call_channel.hpp"
+#include "host/display_loss.hpp"
+#include "host/end_signals.hpp"
 #include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
+#include "host/message_box.hpp"
 #include "host/page_restarts.hpp"
 #include "host/rendering_path.hpp"
 #include "host/resize_border.hpp"
@@ -53,6 +56,8 @@ struct WebHost::State {
     std::string page_lost_detail;  // set when the host gave up loading the page again
     // The window leaves full screen and the top once the reloaded page stands (see on_reloaded_page_loaded).
     bool free_window_on_load = false;
+    // Held until the host goes, past the program's last task, so that no signal ends it sooner.
+    std::unique_ptr<EndSignals> end_signals;
 };
 
 namespace {
@@ -435,6 +440,18 @@ void on_destroy(GtkWidget*, gpointer data) {
     gtk_main_quit();
 }
 
+// A signal asks the program to end: the window goes as when a person closes it (the loop ends
+// and the program's end follows); the page-lost box, shown once the window is gone, is closed.
+void on_end_signal(WebHost::State& state, const char* name) {
+    if (state.window) {
+        std::fprintf(stderr, "zorvan: %s: closing the window\n", name);
+        gtk_widget_destroy(state.window);
+    } else {
+        std::fprintf(stderr, "zorvan: %s: the window is already closed\n", name);
+        close_open_box();
+    }
+}
+
 gboolean on_view_close(WebKitWebView*, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     if (state.window) gtk_widget_destroy(state.window);
@@ -452,6 +469,8 @@ base::Result<std::unique_ptr<WebHost>, std::string> WebHost::build(HostOptions o
     auto state = std::make_unique<State>();
     state->options = std::move(options);
     state->origin_prefix = std::string(app::kAppOrigin) + "/";
+    // The display is open: GDK has set its handler of a lost display, which this one replaces.
+    end_on_display_loss(state->options.before_exit);
     return std::unique_ptr<WebHost>(new WebHost(std::move(state)));
 }
 
@@ -555,10 +574,19 @@ int WebHost::run() {
         std::fputs("zorvan: the setup stage failed\n", stderr);
         return kExitFatal;
     }
+    state.end_signals = std::make_unique<EndSignals>([&state](const char* name) { on_end_signal(state, name); });
     gtk_main();
     if (state.after_end_source) g_source_remove(state.after_end_source);
     state.after_end_source = 0;
     if (!state.page_lost_detail.empty() && state.options.page_lost) state.options.page_lost(state.page_lost_detail);
+    if (state.options.before_exit) {
+        // Held by this thread while the last task waits: a command that ends meanwhile answers the
+        // page through the main context, and another thread that found it free would run that
+        // answer itself, on a view that is gone; held, the answer waits in the context for good.
+        const bool held = g_main_context_acquire(nullptr);
+        state.options.before_exit();
+        if (held) g_main_context_release(nullptr);
+    }
     return state.exit_code;
 }
 

@@ -33,6 +33,13 @@ struct HostOptions {
     // process ended, just before the load: the new page starts from its first screen, so what
     // the ended page had running and would go on unseen is ended here. May be empty.
     std::function<void()> page_reloading;
+    // The program's last task, run as the program ends, however it ends: on the main thread once
+    // the loop has ended and the window is gone (closed, given up on, or closed by SIGTERM, SIGINT
+    // or SIGHUP; after the page-lost box), before run() returns; and when the X display goes away,
+    // from inside Xlib's handler on the thread that met the loss (the main one, as a rule), after
+    // which the process ends with code 1 (display_loss.hpp), so it must touch nothing of X or GTK.
+    // Signals that come meanwhile are held. May be empty.
+    std::function<void()> before_exit;
     // The renderer probe, started by the caller as early as it can (start_renderer_probe), so it
     // works while the view and the window are made; when null and the override variable names
     // no path, the host asks the display once it chooses the path.
@@ -49,7 +56,9 @@ public:
 
     // Creates the window "main", calls the setup hook and runs the event loop; the exit code.
     // When the page's process ends the window stays and loads the page again, from its start and
-    // with a mark the page reads to say so; see page_restarts.hpp for when it gives up.
+    // with a mark the page reads to say so; see page_restarts.hpp for when it gives up. SIGTERM,
+    // SIGINT and SIGHUP close the window (or the page-lost box) as a person would, so the program
+    // ends with the same code (end_signals.hpp).
     int run();
 
     struct State;

@@ -12,6 +12,8 @@ import {
   with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
+import { start_accessibility_bus } from "./accessibility.mjs";
+import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
 
@@ -566,8 +568,10 @@ await with_program(binary, reference_server, (run) => run_tests(tests, run));
 
 // The window tests, on a fresh window each time, drawn without compositing and composited (forced
 // by the override, on whatever OpenGL the display has), with a desktop whose theme they change;
-// the page's process is killed last, and then, on a program of its own, killed until it gives up.
+// the page's process is killed last, and then, on a program of its own, killed until it gives up
+// (that program on the accessibility bus, which reads its box).
 const tools = path.dirname(reference_server);
+const a11y = await start_accessibility_bus();
 for (const rendering of ["software", "hardware"]) {
   const settings = await start_desktop_settings(path.join(tools, "zorvan-xsettings"));
   const work = fs.mkdtempSync(path.join(os.tmpdir(), `zorvan-window-${rendering}-`));
@@ -580,17 +584,39 @@ for (const rendering of ["software", "hardware"]) {
       `[${rendering}] `,
     ), { ZORVAN_RENDERING: rendering });
     for (const list of [restart_tests, fresh_program_restart_tests, give_up_tests]) {
+      const on_bus = list === give_up_tests ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
       await with_attached_program(binary, reference_server, (run) => run_tests(
         list.map(([name, fn]) => ({ name, fn })),
-        { ...run, work, grab },
+        // The give-up box is closed with the pointer on one path and by SIGTERM on the other.
+        {
+          ...run, work, grab, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y.address,
+          close_box_by: rendering === "software" ? "pointer" : "SIGTERM",
+        },
         `[${rendering}] `,
-      ), { ZORVAN_RENDERING: rendering });
+      ), { ZORVAN_RENDERING: rendering, ...on_bus });
     }
   } finally {
     settings.stop();
   }
   // The pictures stay for a person to look at when a test of this path failed.
   if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
+}
+a11y.stop();
+
+// The program's end during a send, on a program each (each ends it): the signals, and the
+// display going away, on an X server of its own so the rest of the suite keeps its display.
+for (const t of end_tests) {
+  let display = null;
+  try {
+    if (t.own_display) display = await start_own_display();
+    await with_attached_program(binary, reference_server, (run) => run_tests([t], { ...run, display }),
+      { ZORVAN_RENDERING: "software", ...(display ? { DISPLAY: display.name } : {}) });
+  } catch (e) {
+    failed += 1;
+    console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+  } finally {
+    display?.stop();
+  }
 }
 console.log(`host-e2e: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

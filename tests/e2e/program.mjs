@@ -107,6 +107,30 @@ export async function uploaded_session(server, seen) {
   return server.lines.slice(seen).findLast(is_upload).split("/")[4];
 }
 
+// Whether a request to the server on this port waits unread (the server is stopped): its socket
+// has bytes in its receive queue.
+function request_waiting(port) {
+  const local = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    if (!fs.existsSync(table)) continue;
+    for (const line of fs.readFileSync(table, "utf8").split("\n").slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      if (fields.length < 5 || !fields[1].endsWith(local)) continue;
+      if (parseInt(fields[4].split(":")[1], 16) > 0) return true;
+    }
+  }
+  return false;
+}
+
+// A send in flight: the stopped server holds its first request, so the program holds the page's
+// call. The server stays stopped until the caller lets it go on (SIGCONT).
+export async function hold_a_send(d, run) {
+  const port = Number(new URL(run.server.url).port);
+  run.server.proc.kill("SIGSTOP");
+  await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+  await wait_for(() => request_waiting(port), 30000, 100);
+}
+
 // The seller publishes the certificate of that session on the site.
 export async function publish(server, id) {
   server.proc.stdin.write(`publish ${id}\n`);

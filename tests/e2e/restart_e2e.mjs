@@ -8,7 +8,8 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { click_button, click_on, text_of, uploaded_session, view_is } from "./program.mjs";
+import { read_boxes } from "./accessibility.mjs";
+import { click_button, click_on, hold_a_send, text_of, uploaded_session, view_is } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
 import { expect_painted, wm_state } from "./window_e2e.mjs";
 
@@ -65,30 +66,6 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   } catch {
     throw new Error(`no new web process after ${before} was killed; the program ${running(program) ? "runs" : "is gone"}`);
   }
-}
-
-// Whether a request to the server on this port waits unread (the server is stopped): its socket
-// has bytes in its receive queue.
-function request_waiting(port) {
-  const local = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
-  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
-    if (!fs.existsSync(table)) continue;
-    for (const line of fs.readFileSync(table, "utf8").split("\n").slice(1)) {
-      const fields = line.trim().split(/\s+/);
-      if (fields.length < 5 || !fields[1].endsWith(local)) continue;
-      if (parseInt(fields[4].split(":")[1], 16) > 0) return true;
-    }
-  }
-  return false;
-}
-
-// A send in flight: the stopped server holds its first request, so the program holds the page's
-// call. The server stays stopped until the caller lets it go on (SIGCONT).
-async function hold_a_send(d, run) {
-  const port = Number(new URL(run.server.url).port);
-  run.server.proc.kill("SIGSTOP");
-  await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-  await wait_for(() => request_waiting(port), 30000, 100);
 }
 
 // The page's process killed while a send is held; the server goes on afterwards.
@@ -248,7 +225,9 @@ function failure_box(program) {
 
 // On a program of its own: the page's process killed again and again, each time once the page
 // stands again. After the third end within a minute the program shows the failure box, and
-// ends with the fatal code once the box is closed.
+// ends with the fatal code once the box is closed: by a click on its button, or, with
+// `run.close_box_by` "SIGTERM", by that signal. The program is started on the accessibility bus
+// (`run.a11y_bus`), through which the box is read.
 export const give_up_tests = [
   ["the page's process ending three times within a minute closes the window, shows the failure box and ends the program with the fatal code", async (d, run) => {
     const program = run.program.pid;
@@ -297,7 +276,28 @@ export const give_up_tests = [
     const logged = "zorvan: the page's process ended 3 times within 60 s (last: WEBKIT_WEB_PROCESS_CRASHED); giving up";
     if (!run.log().includes(logged)) throw new Error(`the log lacks "${logged}":\n${run.log()}`);
     if (exit) throw new Error(`the program ended before the box was closed: ${JSON.stringify(exit)}`);
-    execFileSync("xdotool", ["windowactivate", "--sync", box, "key", "--clearmodifiers", "Return"]);
+    // The box as a screen reader reads it: it tells of the send it waits for, and its one button
+    // is labelled in Persian; a person clicks that button with the pointer.
+    const shown = await wait_for(() => {
+      const boxes = read_boxes(run.box_reader, program, run.a11y_bus);
+      return boxes.buttons.length > 0 ? boxes : null;
+    }, 30000, 250).catch(() => { throw new Error("the box's button cannot be read through the accessibility bus"); });
+    const names = shown.buttons.map((b) => b.name);
+    if (names.length !== 1 || names[0] !== "بستن") throw new Error(`the box's buttons: ${JSON.stringify(names)}`);
+    const send_line = "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست گزارش‌های ارسال‌شده ثبت می‌شود.";
+    if (sending && !shown.texts.some((t) => t.includes(send_line))) throw new Error(`the box does not tell of the send: ${JSON.stringify(shown.texts)}`);
+    if (run.close_box_by === "SIGTERM") {
+      // Asked to end (a logout) while the box waits for the person: the box closes as if clicked.
+      run.program.kill("SIGTERM");
+      const asked = "zorvan: SIGTERM: the window is already closed";
+      await wait_for(() => run.log().includes(asked) || exit, 30000).catch(() => {});
+      if (!run.log().includes(asked)) throw new Error(`the log lacks "${asked}":\n${run.log()}`);
+      await wait_for(() => !failure_box(program), 30000).catch(() => { throw new Error("the box stays after SIGTERM"); });
+    } else {
+      const [close] = shown.buttons;
+      execFileSync("xdotool", ["windowactivate", "--sync", box, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
+        String(Math.round(close.y + close.height / 2)), "click", "1"]);
+    }
     if (sending) {
       // The send still runs: the program waits for it to end and be recorded, then ends.
       const waiting = "zorvan: waiting for a send still running to end and be recorded";

@@ -1,5 +1,7 @@
 #include "app/startup/startup_failure.hpp"
 
+#include <utility>
+
 #include "base/text.hpp"
 
 namespace zorvan::app {
@@ -17,19 +19,26 @@ FailureBox startup_failure_box(std::string_view error_text, const std::optional<
         return {FailureBox::Kind::WebViewMissing,
                 "برای اجرای زوروان، «Microsoft Edge WebView2» روی این ویندوز لازم است، اما نصب نیست.\n\n"
                 "آیا صفحه\u200Cی دریافت رسمی مایکروسافت باز شود؟ پس از نصب (چند دقیقه)، زوروان را دوباره اجرا کنید.",
-                std::string(kBoxCaption), kWebViewBoxStyle};
+                std::string(kBoxCaption), kWebViewBoxStyle, ""};
     }
     return {FailureBox::Kind::General,
             "زوروان نتوانست اجرا شود. لطفاً این پیام را برای پشتیبانی زوروان بفرستید:\n\n" + std::string(error_text),
-            std::string(kBoxCaption), kGeneralBoxStyle};
+            std::string(kBoxCaption), kGeneralBoxStyle, std::string(kBoxCloseLabel)};
 }
 
-FailureBox page_lost_box(std::string_view detail) {
-    return {FailureBox::Kind::General,
-            "نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. می\u200Cتوانید آن را دوباره اجرا "
-            "کنید؛ اگر باز هم چنین شد، لطفاً این پیام را برای پشتیبانی زوروان بفرستید:\n\n" +
-                std::string(detail),
-            std::string(kBoxCaption), kGeneralBoxStyle};
+FailureBox page_lost_box(std::string_view detail, bool send_running) {
+    std::string text = "نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. ";
+    if (send_running) {
+        text +=
+            "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست گزارش\u200Cهای "
+            "ارسال\u200Cشده ثبت می\u200Cشود. ";
+    }
+    text +=
+        "می\u200Cتوانید آن را دوباره اجرا کنید؛ اگر باز هم چنین شد، لطفاً این پیام را برای پشتیبانی زوروان "
+        "بفرستید:\n\n";
+    text += detail;
+    return {FailureBox::Kind::General, std::move(text), std::string(kBoxCaption), kGeneralBoxStyle,
+            std::string(kBoxCloseLabel)};
 }
 
 }  // namespace zorvan::app

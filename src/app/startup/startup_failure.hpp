@@ -9,6 +9,9 @@
 namespace zorvan::app {
 
 inline constexpr std::string_view kBoxCaption = "زوروان";
+// The one button of a box that only tells: GTK would label it in English ("OK"), where Windows
+// labels its own in the system's language.
+inline constexpr std::string_view kBoxCloseLabel = "بستن";
 // Microsoft's download page for the web view runtime the Windows build needs.
 inline constexpr std::string_view kWebViewDownloadLink = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
@@ -17,7 +20,8 @@ struct FailureBox {
     Kind kind;
     std::string text;
     std::string caption;
-    std::uint32_t style;  // the Windows MessageBoxW style
+    std::uint32_t style;      // the Windows MessageBoxW style
+    std::string close_label;  // the one button of a General box; a yes/no box has none
 };
 
 inline constexpr std::uint32_t kWebViewBoxStyle = 0x180034;  // yes/no, warning, right-aligned RTL
@@ -27,7 +31,9 @@ inline constexpr std::uint32_t kGeneralBoxStyle = 0x180010;  // ok, error, right
 FailureBox startup_failure_box(std::string_view error_text, const std::optional<std::string>& runtime_version);
 
 // The box after the page's process ended again and again and the program gives up: it says the
-// display kept failing and that the program closes, with the host's detail for support.
-FailureBox page_lost_box(std::string_view detail);
+// display kept failing and that the program closes, with the host's detail for support. While a
+// send is still running it also says that the report is first sent and recorded in the list of
+// sent reports, since the program waits for it after the box.
+FailureBox page_lost_box(std::string_view detail, bool send_running);
 
 }  // namespace zorvan::app

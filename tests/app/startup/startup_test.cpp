@@ -51,20 +51,29 @@ TEST(StartupFailure, RuntimeCaseWhenVersionMissingOrErrorMentionsWebView) {
     EXPECT_TRUE(general.text.ends_with(":\n\nboom"));
     EXPECT_EQ(general.style, 0x180010u);
     EXPECT_EQ(general.caption, "زوروان");
+    EXPECT_EQ(general.close_label, "بستن");
     const auto runtime = za::startup_failure_box("x", std::nullopt);
     EXPECT_EQ(runtime.style, 0x180034u);
     EXPECT_NE(runtime.text.find("صفحه\u200Cی"), std::string::npos);
     EXPECT_EQ(za::kWebViewDownloadLink.size(), 49u);
 }
 
-TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingAndCarriesTheDetail) {
-    const auto box = za::page_lost_box("the page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)");
-    EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
-    EXPECT_EQ(box.style, 0x180010u);
-    EXPECT_EQ(box.caption, "زوروان");
-    EXPECT_TRUE(box.text.starts_with("نمایش زوروان چند بار پشت سر هم از کار افتاد")) << box.text;
-    EXPECT_NE(box.text.find("بسته می\u200Cشود"), std::string::npos);
-    EXPECT_TRUE(box.text.ends_with(":\n\nthe page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)"));
+TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingCarriesTheDetailAndTellsOfARunningSend) {
+    const std::string detail = "the page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)";
+    const std::string send_line =
+        "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست "
+        "گزارش\u200Cهای ارسال\u200Cشده ثبت می\u200Cشود.";
+    for (const bool send_running : {false, true}) {
+        const auto box = za::page_lost_box(detail, send_running);
+        EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
+        EXPECT_EQ(box.style, 0x180010u);
+        EXPECT_EQ(box.caption, "زوروان");
+        EXPECT_EQ(box.close_label, "بستن");
+        EXPECT_TRUE(box.text.starts_with("نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. "))
+            << box.text;
+        EXPECT_EQ(box.text.find(send_line) != std::string::npos, send_running) << box.text;
+        EXPECT_TRUE(box.text.ends_with("پشتیبانی زوروان بفرستید:\n\n" + detail)) << box.text;
+    }
 }
 
 TEST(SetupHook, DecidesByWhichFilesExist) {

@@ -1,0 +1,33 @@
+#pragma once
+// SIGTERM (logout, shutdown), SIGINT (Ctrl+C) and SIGHUP (the terminal went away) end the
+// program as a closed window does, not at once by their default action: a send the server has
+// taken must still make its record. GLib's own signal sources note the signal in their handler
+// and run the callback later from the main loop, where the window can be closed safely; nothing
+// else runs inside the signal handler. While the sources live the default action never comes
+// back, so a signal that comes once the loop no longer runs (the program's end waiting for a
+// send) changes nothing.
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zorvan::host {
+
+class EndSignals {
+public:
+    // on_signal runs on the thread of the default main loop with the signal's name ("SIGTERM"),
+    // once for each time a signal came while the loop ran or before it ran again. A signal the
+    // program was started with ignored (nohup, a shell's background job) stays ignored.
+    explicit EndSignals(std::function<void(const char* name)> on_signal);
+    // The signals' default actions come back.
+    ~EndSignals();
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    struct Watch;
+
+private:
+    std::function<void(const char*)> on_signal_;
+    std::vector<std::unique_ptr<Watch>> watches_;
+};
+
+}  // namespace zorvan::host

@@ -1,0 +1,104 @@
+// The program's end with a send in flight, on real signals and a real loss of the display: a send
+// the stopped stand-in server holds has reached the server, whose answer makes the record that
+// keeps its claim code, so the program ends only once that record is written (within its bound).
+// Each test ends its program: host_e2e.mjs runs each on a program of its own, attached to by the
+// driver (with_attached_program), the display test on an X server of its own.
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { hold_a_send, uploaded_session } from "./program.mjs";
+import { wait_for } from "./webdriver.mjs";
+
+const WAITING = "zorvan: waiting for a send still running to end and be recorded";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// An X server of its own (Xvfb picks a free display and writes its number to fd 3): `name` for
+// DISPLAY, `proc` to end it.
+export async function start_own_display() {
+  const proc = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  let text = "";
+  proc.stdio[3].on("data", (chunk) => { text += chunk.toString(); });
+  const number = await wait_for(() => (text.includes("\n") ? text.trim() : null), 15000, 50)
+    .catch(() => { proc.kill("SIGKILL"); throw new Error("Xvfb did not start"); });
+  return { name: `:${number}`, proc, stop: () => proc.kill("SIGKILL") };
+}
+
+// The program's end as { code, signal }, or null while it runs.
+function watch_exit(program) {
+  let exit = program.exitCode !== null || program.signalCode !== null ? { code: program.exitCode, signal: program.signalCode } : null;
+  program.on("exit", (code, signal) => { exit = { code, signal }; });
+  return () => exit;
+}
+
+// The visible windows of a process on the display.
+function visible_windows(pid) {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { stdio: ["ignore", "pipe", "ignore"] })
+      .toString().trim().split("\n").filter(Boolean);
+  } catch {
+    return [];  // xdotool found none
+  }
+}
+
+// A send is held by the stopped server when `end` asks the program to end. The program logs
+// `logged`, then that it waits for the send; a moment later it still runs, also after `again`
+// asks once more. Once the server goes on the program ends with `code`, and history.json holds
+// the record of that send.
+async function end_during_send(d, run, { end, again, logged, code, window_closes }) {
+  const exited = watch_exit(run.program);
+  // The first-run report has been answered, so the request the stopped server holds is the send's.
+  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
+  const seen = run.server.lines.length;
+  try {
+    await hold_a_send(d, run);
+    end();
+    await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
+    if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+    for (const line of [logged, WAITING]) {
+      if (!run.log().includes(line)) throw new Error(`the log lacks "${line}":\n${run.log()}`);
+    }
+    if (window_closes && visible_windows(run.program.pid).length > 0) throw new Error("the window stays while the program waits");
+    if (again) {
+      again();
+      await sleep(500);
+    }
+    await sleep(1000);
+    if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+  } finally {
+    run.server.proc.kill("SIGCONT");
+  }
+  await wait_for(exited, 120000, 100).catch(() => { throw new Error(`the program did not end once the send went on:\n${run.log()}`); });
+  if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
+  const id = await uploaded_session(run.server, seen);
+  const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
+  if (history.length !== 1 || history[0].sessionId !== id) {
+    throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 300)}, expected the record of ${id}`);
+  }
+}
+
+// Each asks for the program's end while a send is held; a signal closes the window, and the
+// program ends with the code a closed window gives (0).
+export const end_tests = ["SIGTERM", "SIGINT", "SIGHUP"].map((signal) => ({
+  name: `${signal} during a send closes the window and the program ends with code 0 once the send is recorded; a second ${signal} does not cut the wait short`,
+  fn: (d, run) => end_during_send(d, run, {
+    end: () => run.program.kill(signal),
+    again: () => run.program.kill(signal),
+    logged: `zorvan: ${signal}: closing the window`,
+    code: 0,
+    window_closes: true,
+  }),
+}));
+
+// The X server the program draws on ends: the program ends with the code of a lost display (1),
+// once the send is recorded.
+end_tests.push({
+  name: "the display going away during a send: the program ends with code 1 once the send is recorded",
+  own_display: true,
+  fn: (d, run) => end_during_send(d, run, {
+    end: () => run.display.stop(),
+    logged: "zorvan: the connection to the display was lost",
+    code: 1,
+  }),
+});

@@ -1,0 +1,56 @@
+#include "host/end_signals.hpp"
+
+#include <glib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace zh = zorvan::host;
+
+namespace {
+
+// Runs the default main loop's context until `done`, or for at most `bound`.
+template <typename Done>
+void run_loop_until(Done done, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+}  // namespace
+
+// A real signal to this process: the callback runs later from the main loop with its name, and
+// the process lives on. Two of one signal before the loop looks may be seen as one.
+TEST(EndSignals, EachEndSignalReachesTheCallbackFromTheMainLoop) {
+    std::vector<std::string> seen;
+    zh::EndSignals signals([&](const char* name) { seen.emplace_back(name); });
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        seen.clear();
+        ASSERT_EQ(kill(getpid(), number), 0);
+        EXPECT_TRUE(seen.empty()) << "ran inside the signal handler";
+        run_loop_until([&] { return !seen.empty(); }, std::chrono::seconds(10));
+        EXPECT_EQ(seen, std::vector<std::string>{name});
+    }
+}
+
+// A program started with SIGHUP ignored (nohup) keeps ignoring it: no callback, no end.
+TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    int calls = 0;
+    {
+        zh::EndSignals signals([&](const char*) { ++calls; });
+        // An ignored signal is dropped when it is sent, so nothing can be left to come later.
+        ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+        run_loop_until([] { return false; }, std::chrono::milliseconds(200));
+    }
+    struct sigaction after {};
+    sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
