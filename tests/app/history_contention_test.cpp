@@ -154,10 +154,11 @@ TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNo
     // The changes fail after a moment with the lock's text. The bound tells a moment from a wait
     // of seconds, with room for a slow, busy machine.
     const std::string removal = R"({"sessionId":"session-1"})";
-    for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& change : std::vector<std::pair<std::string, std::string>>{
              {"history_remove", removal}, {"history_clear", "{}"}, {"history_clear", R"({"sessionIds":[]})"}}) {
+        const std::string& name = change.first;
         Reply reply;
-        const auto took = timed([&] { reply = call(name, args); });
+        const auto took = timed([&] { reply = call(name, change.second); });
         EXPECT_FALSE(reply.ok) << name;
         EXPECT_EQ(reply.json, "\"" + kInUse + "\"") << name;
         EXPECT_LT(took, app::kTaskLockWait) << name;
