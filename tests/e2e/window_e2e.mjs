@@ -41,6 +41,10 @@ function click_screen(x, y, count = 1) {
 // and lets go.
 async function drag_screen(x, y, dx, dy) {
   xdotool("mousemove", "--sync", Math.round(x), Math.round(y), "mousedown", 1);
+  // The press reaches the page, which asks the host to start the move; the window manager moves
+  // the window only by the motion after that. A person's hand rests a moment too; on a slow, busy
+  // machine the request takes longer than the first steps of a quick drag.
+  await sleep(500);
   const steps = 12;
   for (let i = 1; i <= steps; i++) {
     await sleep(25);
