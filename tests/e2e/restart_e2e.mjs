@@ -274,6 +274,9 @@ export const give_up_tests = [
     }
     if (window_left) throw new Error("the window stays beside the failure box");
     const logged = "zorvan: the page's process ended 3 times within 60 s (last: WEBKIT_WEB_PROCESS_CRASHED); giving up";
+    // Written before the box shows, but read from the program's error output on this process's
+    // own time: on a busy machine the box can be found first.
+    await wait_for(() => run.log().includes(logged), 15000).catch(() => {});
     if (!run.log().includes(logged)) throw new Error(`the log lacks "${logged}":\n${run.log()}`);
     if (exit) throw new Error(`the program ended before the box was closed: ${JSON.stringify(exit)}`);
     // The box as a screen reader reads it: it tells of the send it waits for, and its one button
