@@ -80,10 +80,10 @@ IoError changed_while_read(const std::string& name) { return IoError{0, name + "
 // Whether the file changed within kSettledAge of now, by the program's clock: either way round,
 // since a clock set back a little puts a fresh change in the future. A change further ahead than
 // that was made before the clock went back, by no writer still at work.
-bool changed_lately(const FileStamp& stamp, std::int64_t now_ms) {
+bool changed_lately(const FileStamp& stamp, std::uint64_t now_ms) {
     const std::int64_t changed_ms = stamp.changed_s * 1000 + stamp.changed_ns / 1'000'000;
     const std::int64_t settled_ms = std::chrono::milliseconds(kSettledAge).count();
-    const std::int64_t age = now_ms - changed_ms;
+    const std::int64_t age = static_cast<std::int64_t>(now_ms) - changed_ms;
     return age > -settled_ms && age < settled_ms;
 }
 
@@ -95,7 +95,7 @@ bool changed_lately(const FileStamp& stamp, std::int64_t now_ms) {
 // judged not a history only when the file has stood unchanged for kSettledAge and a second look
 // finds the same file with the same bytes; else the read failed.
 base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name,
-                                                std::int64_t now_ms) {
+                                                std::uint64_t now_ms) {
     using Kind = FoundFile::Kind;
     auto read = folder.read_file(name, kHistoryFileLimit);
     if (!read.ok()) {
@@ -151,11 +151,11 @@ base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs:
     const std::string name = path.filename().string();
     auto held = hold_folder_lock(folder, name, need);
     if (!held.ok()) return base::make_err(std::move(held).error().error);
-    const std::int64_t now_ms = clock.unix_time_ms();
+    const std::uint64_t now_ms = unix_ms_now(clock);
     auto loaded = read_found(folder, name, now_ms);
     if (!loaded.ok()) return loaded;
     LoadedHistory& history = loaded.value();
-    if (apply_claim_expiry(history.entries, now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms)) && held.value()) {
+    if (apply_claim_expiry(history.entries, now_ms) && held.value()) {
         if (save_history(path, history.entries, history.found, log).ok())
             history.found = {FoundFile::Kind::History, {}};
     }
@@ -164,10 +164,9 @@ base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs:
 
 // A plain read, with no lock: what the file holds, expired claims cleared in the answer only.
 base::Result<LoadedHistory, IoError> read_unlocked(const DataFolder& folder, const fs::path& path, win::Clock& clock) {
-    const std::int64_t now_ms = clock.unix_time_ms();
+    const std::uint64_t now_ms = unix_ms_now(clock);
     auto loaded = read_found(folder, path.filename().string(), now_ms);
-    if (loaded.ok())
-        (void)apply_claim_expiry(loaded.value().entries, now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms));
+    if (loaded.ok()) (void)apply_claim_expiry(loaded.value().entries, now_ms);
     return loaded;
 }
 

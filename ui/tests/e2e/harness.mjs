@@ -82,6 +82,18 @@ export const wait_for = async (page, fn, arg, what, timeout = 3000) => {
     throw new Error(`timed out waiting for ${what}`);
   }
 };
+/** Waits (entrance animations run on real time) until the element stands whole inside the screen area. */
+export const whole_in_view = (page, selector, what) =>
+  wait_for(
+    page,
+    (sel) => {
+      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
+      const r = document.querySelector(sel)?.getBoundingClientRect();
+      return r !== undefined && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
+    },
+    selector,
+    what,
+  );
 /** Waits until the screen area shows the named view. */
 export const view_is = (page, name, timeout = 3000) =>
   wait_for(page, (n) => document.querySelector("[data-testid=screen]")?.dataset.view === n, name, `view ${name}`, timeout);

@@ -2,7 +2,7 @@
 // refresh on entering, copying and opening, removing one entry and clearing the list, each after
 // one question.
 import { advance, settle } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, test, view_is, wait_for, whole_in_view } from "./harness.mjs";
 
 const FUTURE = "2099-03-20T14:30:00Z";
 const PAST = "2001-03-20T14:30:00Z";
@@ -347,18 +347,7 @@ test("history: a removal or a clearing refused because another copy of the progr
 const FIVE = [PUBLISHED, WAITING, EXPIRED, entry("older", { expired: true, claimCode: null }), entry("oldest", { certificateUrl: "https://example.test/c/ZV-0" })];
 const FRESH = entry("fresh", { sentAt: Date.parse("2025-03-02T09:15:00Z") });
 
-/** Waits (entrance animations run on real time) until the clear question stands whole in view. */
-const question_in_view = (page) =>
-  wait_for(
-    page,
-    () => {
-      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
-      const r = document.querySelector("[data-testid=clear-confirm]")?.getBoundingClientRect();
-      return r !== undefined && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
-    },
-    null,
-    "the whole clear question in view",
-  );
+const question_in_view = (page) => whole_in_view(page, "[data-testid=clear-confirm]", "the whole clear question in view");
 
 test("history: clearing five records opens its question in view and names the records shown; one sent since is not deleted, and the question is asked again", async (page) => {
   await open_history(page);

@@ -2,7 +2,7 @@
 // every kind, the drive-health reading, the screen-test hand-over and the payload drawer.
 import { PUBLISHED, SUBMITTED, drive, locked_hdd, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, WAITING, advance, rescan_from_done, scan_to_summary, send, settle } from "./flow_steps.mjs";
-import { assert, equal, invoked, percent_sides, snap, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, percent_sides, snap, test, view_is, wait_for, whole_in_view } from "./harness.mjs";
 
 const text = (page, id) => page.getByTestId(id).innerText();
 const HISTORY_ITEM = { sessionId: "s1", sentAt: 0, claimCode: "K7M2Q9" };
@@ -162,18 +162,7 @@ test("done screen: a poll that waits for its answer is never overlapped by the n
   },
 });
 
-/** Waits (entrance animations run on real time) until the note stands whole in view. */
-const note_in_view = (page) =>
-  wait_for(
-    page,
-    () => {
-      const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
-      const r = document.querySelector("[data-testid=history-not-kept]")?.getBoundingClientRect();
-      return r !== undefined && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
-    },
-    null,
-    "the whole note in view",
-  );
+const note_in_view = (page) => whole_in_view(page, "[data-testid=history-not-kept]", "the whole note in view");
 
 test("done screen: a report whose record could not be kept says so on every face, whole in view, with the reason and what to keep", async (page) => {
   const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
