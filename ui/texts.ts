@@ -18,6 +18,17 @@ function fa(n: number): string {
   return persian_whole.format(Math.round(n));
 }
 
+/**
+ * Why the history's file could not be used, as the program's refusals say it (see
+ * screens/history/history_failure.ts): one sentence each, without what to do next.
+ */
+const HISTORY_CAUSES = {
+  inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند",
+  busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است",
+  beingWritten: "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد",
+  lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد",
+} as const;
+
 export const UiText = {
   brandLatin: "zorvan",
   tagline: "گواهی سلامت سخت‌افزار لپ‌تاپ",
@@ -331,6 +342,13 @@ export const UiText = {
     notKeptBody: "کد گواهی را کپی کنید یا جایی یادداشت کنید؛ این کد جای دیگری در این کامپیوتر نگه داشته نمی‌شود.",
     notKeptLink: "لینک گواهی را کپی کنید یا جایی یادداشت کنید؛ این گزارش در فهرست گزارش‌های این کامپیوتر دیده نمی‌شود.",
     notKeptExpired: "کد این گزارش هم دیگر پذیرفته نمی‌شود، پس نگه داشتنش کمکی نمی‌کند؛ برای گواهی، بررسی تازه انجام دهید.",
+    // Why the record was not kept, when the program's reason is one the page knows.
+    notKeptWhy: {
+      inUse: `${HISTORY_CAUSES.inUse}.`,
+      busy: `${HISTORY_CAUSES.busy}.`,
+      beingWritten: `${HISTORY_CAUSES.beingWritten}.`,
+      lease: `${HISTORY_CAUSES.lease}.`,
+    },
     copy: "کپی کد",
     copied: "کپی شد",
     open: "باز کردن در سایت",
@@ -468,7 +486,13 @@ export const UiText = {
     reload: "خواندن دوباره",
     reloading: "در حال خواندن دوباره…",
     triedAt: (time: string) => `دوباره امتحان شد، ساعت ${isolate(time)}؛ باز هم خوانده نشد.`,
-    inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.",
+    // What the program's refusals mean, said where the list is asked for something, with what to
+    // do about it; the done screen says the same causes alone (HISTORY_CAUSES).
+    inUse: `${HISTORY_CAUSES.inUse}؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.`,
+    busy: `${HISTORY_CAUSES.busy}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    beingWritten: `${HISTORY_CAUSES.beingWritten}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    lease: `${HISTORY_CAUSES.lease}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    keptAside: "فایل فهرست خوانده نمی‌شد، برای همین پاک نشد: برنامه آن را با این نام کنارش در همان پوشه نگه داشت تا چیزی از آن از دست نرود. فهرست حالا خالی است.",
     sent: (date: string) => `ارسال ${isolate(date)}`,
     published: "منتشر شده",
     waiting: "منتظر انتشار",

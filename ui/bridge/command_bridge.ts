@@ -6,6 +6,7 @@ import type {
   AppInfo,
   CheckResult,
   CoolingProgress,
+  HistoryClearAnswer,
   HistoryItem,
   PairedTarget,
   PollResult,
@@ -174,8 +175,11 @@ export const CommandBridge = {
   history: () => invoke<HistoryItem[]>("history_list"),
   refreshHistory: () => invoke<HistoryItem[]>("history_refresh"),
   removeHistory: (sessionId: string) => invoke<null>("history_remove", { sessionId }),
-  /** `sessionIds`: every record of the list the person agreed to clear; the program keeps a report that is not among them. */
-  clearHistory: (sessionIds: readonly string[]) => invoke<null>("history_clear", { sessionIds: [...sessionIds] }),
+  /**
+   * `sessionIds`: every record of the list the person agreed to clear; the program keeps a report
+   * that is not among them. A file that did not read as a history is set aside, not deleted.
+   */
+  clearHistory: (sessionIds: readonly string[]) => invoke<HistoryClearAnswer>("history_clear", { sessionIds: [...sessionIds] }),
   storageAccess: () => invoke<StorageAccess>("storage_access"),
   unlockStorage: () => invoke<UnlockAnswer>("unlock_storage"),
   openUrl: open_url,

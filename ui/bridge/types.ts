@@ -80,6 +80,13 @@ export interface HistoryItem {
   expired: boolean;
 }
 
+/**
+ * What a clear of the history answers: null when the list's file was deleted; the name it was set
+ * aside under (as "history.json.invalid.1", in the same folder) when it did not read as a history,
+ * so the program kept it rather than delete it. The list is empty either way.
+ */
+export type HistoryClearAnswer = null | { keptAs: string };
+
 export type StorageAccess = "open" | "locked";
 export type UnlockAnswer = "granted" | "unreadable" | "declined" | "failed";
 

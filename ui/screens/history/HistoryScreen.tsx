@@ -8,7 +8,8 @@
 // it did: a refused removal or clearing keeps the entries and says so. A clearing names the
 // reports it was shown; when the program holds one more that still waits for publication (a send
 // that ended after the list was read), it deletes nothing, and the list is read again and the
-// question asked again over it.
+// question asked again over it. A clear that found the list's file unreadable set the file aside
+// rather than delete it: the list is shown empty, with the name the file is kept under.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -43,6 +44,13 @@ export const RELOAD_MIN_MS = 600;
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** The name a clear set the unreadable file aside under, when its answer says so. */
+function kept_aside_as(answer: unknown): string | null {
+  if (typeof answer !== "object" || answer === null) return null;
+  const name = (answer as { keptAs?: unknown }).keptAs;
+  return typeof name === "string" && name !== "" ? name : null;
+}
+
 export interface HistoryScreenProps {
   onBack: () => void;
   /** Called with the number of entries every time the list is set; null when it could not be read. */
@@ -64,6 +72,8 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   const [working, setWorking] = useState(false);
   const [refused, setRefused] = useState<Refusal | null>(null);
   const [askedAgain, setAskedAgain] = useState(false);
+  // The name the last clear kept the unreadable file under, until the next question.
+  const [keptAs, setKeptAs] = useState<string | null>(null);
   // The list as last shown, and whether a command is out, for handlers that run before a redraw.
   const shown = useRef<HistoryItem[]>([]);
   const busy = useRef(false);
@@ -137,6 +147,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     setQuestion(next);
     setRefused(null);
     setAskedAgain(false);
+    setKeptAs(null);
   };
   const cancel = () => {
     if (busy.current) return;
@@ -204,7 +215,15 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       list.filter((item) => item.sessionId !== sessionId),
     );
   // The ids are those of the list as drawn when the person said yes.
-  const clear = () => carry_out({ kind: "clear" }, () => CommandBridge.clearHistory(shown_session_ids(shown.current)), () => []);
+  const clear = () =>
+    carry_out(
+      { kind: "clear" },
+      () =>
+        CommandBridge.clearHistory(shown_session_ids(shown.current)).then((answer) => {
+          if (live.current) setKeptAs(kept_aside_as(answer));
+        }),
+      () => [],
+    );
 
   /** Where a question stands on screen: asked, sent, refused, or none of these. */
   const view_of = (which: Question): QuestionView => {
@@ -245,6 +264,18 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
 
       {items === null && unreadable !== null && (
         <UnreadableList reason={unreadable} loading={loading} triedAt={triedAt} onReload={() => load(true)} />
+      )}
+
+      {keptAs !== null && (
+        <div role="status" className="flex animate-rise gap-3 rounded-2xl border border-warning/40 bg-warning/10 px-4 py-3 text-sm" data-testid="history-kept-aside">
+          <Icon name="file-check-linear" size={20} className="mt-0.5 shrink-0 text-warning-foreground" />
+          <div className="min-w-0">
+            <p>{UiText.history.keptAside}</p>
+            <p dir="ltr" className="selectable mt-1 w-fit max-w-full break-words font-mono text-xs" data-testid="history-kept-aside-name">
+              {keptAs}
+            </p>
+          </div>
+        </div>
       )}
 
       {items !== null && items.length === 0 && (

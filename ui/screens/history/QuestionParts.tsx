@@ -35,11 +35,14 @@ export function AnswerButtons({ yes, view, onConfirm, onCancel }: { yes: string;
   );
 }
 
-/** What a refusal adds to its note: that another copy of the program has the list, or that it changed. */
+/**
+ * What a refusal adds to its note, in Persian: who has the list's file or why it could not be
+ * used, or that a report arrived since the list was shown. Nothing for a cause the page does not know.
+ */
 export function refusal_detail(cause: HistoryFailureCause | null): string | null {
-  if (cause === "inUse") return UiText.history.inUse;
+  if (cause === null || cause === "other") return null;
   if (cause === "newReport") return UiText.history.clearChanged;
-  return null;
+  return UiText.history[cause];
 }
 
 /** A refused removal or clearing: said where it was asked, until the next question. */

@@ -1,11 +1,11 @@
-// The history screen when the list could not be read: that it could not, why (in Persian when
-// another copy of the program has the list, and always the program's own reason), and reading it
-// again with a visible busy state and the time of the last try that failed again.
+// The history screen when the list could not be read: that it could not, why (in Persian when the
+// page knows the program's reason, and always the program's own words), and reading it again with
+// a visible busy state and the time of the last try that failed again.
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
-import { history_failure_cause } from "./history_failure";
+import { history_failure_cause, is_file_cause } from "./history_failure";
 
 export interface UnreadableListProps {
   reason: string;
@@ -17,21 +17,22 @@ export interface UnreadableListProps {
 }
 
 export function UnreadableList({ reason, loading, triedAt, onReload }: UnreadableListProps) {
-  const inUse = history_failure_cause(reason) === "inUse";
+  const cause = history_failure_cause(reason);
+  const known = is_file_cause(cause);
   return (
     <div
       role="alert"
       aria-busy={loading}
       className="flex animate-rise flex-col items-center gap-3 rounded-3xl border border-dashed border-warning/50 bg-warning/5 px-8 py-10 text-center"
       data-testid="history-unreadable"
-      data-cause={inUse ? "inUse" : "other"}
+      data-cause={cause}
     >
       <span className="grid size-14 place-items-center rounded-full bg-warning/15 text-warning-foreground">
         <Icon name="danger-triangle-linear" size={24} />
       </span>
       <p className="font-semibold">{UiText.history.unreadable}</p>
       <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-body">
-        {inUse ? UiText.history.inUse : UiText.history.unreadableBody}
+        {known ? UiText.history[cause] : UiText.history.unreadableBody}
       </p>
       <p dir="ltr" className="selectable max-w-full break-words text-xs text-muted-foreground" data-testid="history-unreadable-reason">
         {reason}

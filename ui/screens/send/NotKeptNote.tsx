@@ -4,29 +4,43 @@ import { useRef } from "react";
 import { Icon } from "../../kit/Icon";
 import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
+import { history_failure_cause, is_file_cause } from "../history/history_failure";
 
 /**
  * Said on every face of the done screen (waiting, published, expired), each with its own advice,
  * and brought whole into view when it appears: at the default window size it stands below the
- * fold, under a heading that says the report was registered.
+ * fold, under a heading that says the report was registered. Why it was not kept is said in
+ * Persian when the page knows the program's reason (the history screen's words for it, without
+ * its "try again": the program already tried for a while); else the program's own words stand
+ * under the advice. A reason about a clear of the list cannot come here and is taken as unknown.
  */
 export function NotKeptNote({ reason, advice }: { reason: string; advice: string }) {
   const note = useRef<HTMLDivElement>(null);
   use_reveal(note, true);
+  const cause = history_failure_cause(reason);
+  const known = is_file_cause(cause);
   return (
     <div
       ref={note}
       role="alert"
       className="flex gap-3 rounded-2xl border border-copper/35 bg-copper/8 px-4 py-3 text-sm"
       data-testid="history-not-kept"
+      data-cause={known ? cause : "other"}
     >
       <Icon name="danger-triangle-linear" size={20} className="mt-0.5 text-copper" />
       <div className="min-w-0 flex-1">
         <p className="font-semibold text-copper">{UiText.done.notKept}</p>
+        {known && (
+          <p className="mt-0.5" data-testid="history-not-kept-why">
+            {UiText.done.notKeptWhy[cause]}
+          </p>
+        )}
         <p className="mt-0.5">{advice}</p>
-        <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
-          {reason}
-        </p>
+        {!known && (
+          <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
+            {reason}
+          </p>
+        )}
       </div>
     </div>
   );

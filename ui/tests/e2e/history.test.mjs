@@ -247,6 +247,9 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
 });
 
 const IN_USE = "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.";
+const BUSY = "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است؛ چند لحظه بعد دوباره امتحان کنید.";
+const BEING_WRITTEN = "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد؛ چند لحظه بعد دوباره امتحان کنید.";
+const LEASE = "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد؛ چند لحظه بعد دوباره امتحان کنید.";
 const tried = (page) => page.getByTestId("history-tried");
 
 test("history: a list that cannot be read says so with the reason and reads again, visibly; the start screen keeps its way there", async (page) => {
@@ -287,14 +290,18 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await wait_for(page, (before) => document.querySelector("[data-testid=history-tried]")?.textContent !== before, first, "a new try's time");
   // A file another program was writing as it was read is not blamed on another copy.
   equal(await reason.innerText(), "history.json changed while it was read", "the newer reason");
-  equal(await page.getByTestId("history-unreadable-body").innerText(), "برنامه چیزی از این فهرست پاک نکرده است. چند لحظه بعد دوباره امتحان کنید.", "said plainly");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), BEING_WRITTEN, "another program writes the file");
   await page.getByTestId("brand-button").click();
   await view_is(page, "welcome");
   await settle(page);
   await open_history(page);
 
-  // Read again and found missing: a missing file is an empty history.
+  // Held by another program's lease: said so, with the program's words beside it.
   await box.waitFor();
+  equal(await reason.innerText(), "history.json could not be read: Resource temporarily unavailable (os error 11)", "the lease's reason");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), LEASE, "another program holds the file");
+
+  // Read again and found missing: a missing file is an empty history.
   await reload.click();
   await advance(page, 600);
   await page.getByTestId("history-empty").waitFor();
@@ -313,13 +320,13 @@ test("history: a list that cannot be read says so with the reason and reads agai
       { err: "history.json is in use by another copy of the program" },
       { err: "history.json changed while it was read" },
       { err: "history.json was changed moments ago and does not read as a history yet" },
-      { err: "history.json could not be read whole" },
+      { err: "history.json could not be read: Resource temporarily unavailable (os error 11)" },
       { ok: [] },
     ],
   },
 });
 
-test("history: a removal or a clearing refused because another copy of the program has the list says so in Persian", async (page) => {
+test("history: a removal or a clearing refused because another copy, or this program, has the list says so in Persian", async (page) => {
   await open_history(page);
   const waiting = page.locator("[data-session=waiting]");
   await waiting.getByTestId("history-remove").click();
@@ -327,6 +334,12 @@ test("history: a removal or a clearing refused because another copy of the progr
   await waiting.getByTestId("remove-failed").waitFor();
   equal(await waiting.getByTestId("remove-failed-text").innerText(), "این گزارش حذف نشد؛ فهرست ذخیره‌شده تغییر نکرد.", "removal refused");
   equal(await waiting.getByTestId("remove-failed-detail").innerText(), IN_USE, "another copy named");
+
+  // This program's own save held the list a moment: busy, never another copy.
+  await waiting.getByTestId("history-remove").click();
+  await waiting.getByRole("button", { name: "بله، حذف شود" }).click();
+  await wait_for(page, () => document.querySelector("[data-testid=remove-failed-detail]")?.textContent?.includes("درگیر"), null, "the busy note");
+  equal(await waiting.getByTestId("remove-failed-detail").innerText(), BUSY, "the list is busy");
 
   await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
   equal(await waiting.getByTestId("remove-failed").count(), 0, "the removal's note goes with a new question");
@@ -339,7 +352,7 @@ test("history: a removal or a clearing refused because another copy of the progr
   host: {
     history_list: [{ ok: [PUBLISHED, WAITING] }],
     history_refresh: [{ err: "offline" }],
-    history_remove: [{ err: "history.json is in use by another copy of the program" }],
+    history_remove: [{ err: "history.json is in use by another copy of the program" }, { err: "history.json is busy with another change; try again in a moment" }],
     history_clear: [{ err: "history.json is in use by another copy of the program" }],
   },
 });
@@ -380,5 +393,31 @@ test("history: clearing five records opens its question in view and names the re
     history_list: [{ ok: FIVE }, { ok: FIVE }, { ok: [FRESH, ...FIVE] }],
     history_refresh: [{ err: "offline" }],
     history_clear: [{ err: "the history holds a report that was not on the list shown; nothing was deleted" }, { ok: null }],
+  },
+});
+
+test("history: a clear that found the list's file unreadable shows the list cleared and names the file kept beside it", async (page) => {
+  await open_history(page);
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
+  await page.getByTestId("history-empty").waitFor();
+  const note = page.getByTestId("history-kept-aside");
+  assert((await note.innerText()).includes("فایل فهرست خوانده نمی‌شد، برای همین پاک نشد"), `kept-aside note: ${await note.innerText()}`);
+  const name = page.getByTestId("history-kept-aside-name");
+  equal(await name.innerText(), "history.json.invalid.3", "the name it is kept under");
+  equal(await name.evaluate((e) => getComputedStyle(e).direction), "ltr", "name left to right");
+  equal(await page.getByTestId("clear-failed").count(), 0, "not said as a failure");
+  equal(await focused(page), "history-heading", "focus on the heading");
+
+  // The start screen counts the list as empty now.
+  await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
+  await view_is(page, "welcome");
+  equal(await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).count(), 0, "history button gone");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [PUBLISHED, WAITING] }, { ok: [PUBLISHED, WAITING] }, { ok: [] }],
+    history_refresh: [{ err: "offline" }],
+    history_clear: [{ ok: { keptAs: "history.json.invalid.3" } }],
   },
 });

@@ -164,8 +164,31 @@ test("done screen: a poll that waits for its answer is never overlapped by the n
 
 const note_in_view = (page) => whole_in_view(page, "[data-testid=history-not-kept]", "the whole note in view");
 
+// The Persian said on the done screen for each reason the page knows.
+const WHY = {
+  inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند.",
+  busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است.",
+  beingWritten: "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد.",
+  lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد.",
+};
+const IN_USE_REASON = "history.json is in use by another copy of the program";
+
+/** The not-kept note says `cause` in Persian and hides the program's words, or shows them for an unknown one. */
+async function note_says(page, cause, reason) {
+  equal(await page.getByTestId("history-not-kept").getAttribute("data-cause"), cause, `cause of "${reason}"`);
+  if (cause === "other") {
+    equal(await page.getByTestId("history-not-kept-why").count(), 0, "no Persian reason for an unknown one");
+    equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
+    equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+  } else {
+    equal(await page.getByTestId("history-not-kept-why").innerText(), WHY[cause], "said in Persian");
+    equal(await page.getByTestId("history-not-kept-reason").count(), 0, "the program's English not shown");
+  }
+}
+
 test("done screen: a report whose record could not be kept says so on every face, whole in view, with the reason and what to keep", async (page) => {
-  const reasons = ["No space left on device (os error 28)", "history.json could not be read: Input/output error (os error 5)"];
+  const reasons = ["No space left on device (os error 28)", IN_USE_REASON];
+  const causes = ["other", "inUse"];
   // The second claim's code, of 18 characters, takes two rows: the note then starts below the fold.
   const codes = [SUBMITTED.claimCode, "K7M2Q9XABCDEFGHJKM"];
   for (const [i, reason] of reasons.entries()) {
@@ -177,8 +200,7 @@ test("done screen: a report whose record could not be kept says so on every face
     const said = await note.innerText();
     assert(said.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد."), `note: ${said}`);
     assert(said.includes("کد گواهی را کپی کنید یا جایی یادداشت کنید"), `asks to keep the code: ${said}`);
-    equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
-    equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+    await note_says(page, causes[i], reason);
     // At the default window size the note stands below the fold: it is brought whole into view.
     await note_in_view(page);
     // The note stands in the code card, and the code can still be copied.
@@ -193,7 +215,7 @@ test("done screen: a report whose record could not be kept says so on every face
   await view_is(page, "summary");
   await page.getByTestId("step-bar").getByRole("button", { name: "گواهی" }).click();
   await view_is(page, "done");
-  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "note kept with the claim");
+  await note_says(page, "inUse", IN_USE_REASON);
 
   // Published after its record failed: the note stays, and asks to keep the certificate's link.
   await page.evaluate((p) => window.__answer("poll_status", [{ ok: p }]), PUBLISHED);
@@ -201,7 +223,7 @@ test("done screen: a report whose record could not be kept says so on every face
   await page.getByTestId("certificate-url").waitFor();
   const published = await page.getByTestId("history-not-kept").innerText();
   assert(published.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد.") && published.includes("لینک گواهی را کپی کنید"), `published note: ${published}`);
-  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "reason on the published screen");
+  await note_says(page, "inUse", IN_USE_REASON);
   await note_in_view(page);
 
   // Expired after its record failed: the note stays, and says the code is no use any more.
@@ -211,8 +233,42 @@ test("done screen: a report whose record could not be kept says so on every face
   await page.getByTestId("claim-expired").waitFor();
   const expired = await page.getByTestId("history-not-kept").innerText();
   assert(expired.includes("این گزارش در فهرست گزارش‌های ارسال‌شده نگه داشته نشد.") && expired.includes("دیگر پذیرفته نمی‌شود"), `expired note: ${expired}`);
-  equal(await page.getByTestId("history-not-kept-reason").innerText(), reasons[1], "reason on the expired screen");
+  await note_says(page, "inUse", IN_USE_REASON);
   await note_in_view(page);
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
+test("done screen: every reason the history gives for a record not kept is said in Persian, the rest in the program's words, whole in view at both sizes and in both themes", async (page) => {
+  const CASES = [
+    ["history.json is busy with another change; try again in a moment", "busy"],
+    ["history.json changed while it was read", "beingWritten"],
+    ["history.json was changed moments ago and does not read as a history yet", "beingWritten"],
+    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "lease"],
+    // About a clear of the list: it cannot be this record's reason, and is not said as one.
+    ["the history holds a report that was not on the list shown; nothing was deleted", "other"],
+    ["history.json could not be read: Input/output error (os error 5)", "other"],
+  ];
+  const LOOKS = [
+    [{ width: 1120, height: 760 }, "light"],
+    [{ width: 980, height: 700 }, "dark"],
+    [{ width: 1120, height: 760 }, "dark"],
+    [{ width: 980, height: 700 }, "light"],
+  ];
+  for (const [i, [reason, cause]] of CASES.entries()) {
+    const [viewport, colorScheme] = LOOKS[i % LOOKS.length];
+    await page.setViewportSize(viewport);
+    await page.emulateMedia({ colorScheme });
+    if (i === 0) await scan_to_summary(page);
+    else await rescan_from_done(page);
+    // An 18-character code in two rows puts the note below the fold.
+    await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r, claimCode: "K7M2Q9XABCDEFGHJKM" } }]), reason);
+    await send(page, "done");
+    await note_says(page, cause, reason);
+    await note_in_view(page);
+  }
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },

@@ -90,12 +90,14 @@ describe("history refusals", () => {
   // The program's texts, as its history commands fail with them.
   it.each([
     ["history.json is in use by another copy of the program", "inUse"],
-    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "other"],
-    ["history.json changed while it was read", "other"],
-    ["history.json could not be read whole", "other"],
-    ["history.json was changed moments ago and does not read as a history yet", "other"],
+    ["history.json is busy with another change; try again in a moment", "busy"],
+    ["history.json could not be read: Resource temporarily unavailable (os error 11)", "lease"],
+    ["history.json changed while it was read", "beingWritten"],
+    ["history.json could not be read whole", "beingWritten"],
+    ["history.json was changed moments ago and does not read as a history yet", "beingWritten"],
     [NEW_REPORT_REFUSAL, "newReport"],
     ["history.json could not be read: Input/output error (os error 5)", "other"],
+    ["history.json could not be read: Resource temporarily unavailable (os error 110)", "other"],
     ["Permission denied (os error 13)", "other"],
     ["", "other"],
   ] as const)("%j is %s", (reason, cause) => {
