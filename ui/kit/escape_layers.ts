@@ -36,7 +36,8 @@ export const escape_layers = create_escape_layers();
 /** Hands Escape presses on the target to the page's layers; a press nobody wanted stays untouched. */
 export function install_escape_key(target: Document, layers: EscapeLayers = escape_layers): void {
   target.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape" || event.defaultPrevented) return;
+    // The physical key counts too: a key the web view could not name comes as "Unidentified".
+    if ((event.key !== "Escape" && event.code !== "Escape") || event.defaultPrevented) return;
     if (layers.escape()) event.preventDefault();
   });
 }

@@ -27,6 +27,14 @@ export function next_stop<T>(stops: readonly T[], active: T | null, back: boolea
   return stops[(at + (back ? -1 : 1) + stops.length) % stops.length];
 }
 
+/**
+ * Whether a key press is Tab. Under X, WebKitGTK delivers Shift+Tab (the ISO_Left_Tab key) with
+ * `key` "Unidentified" and `code` "Tab": the physical key says it.
+ */
+export function is_tab_key(event: Pick<KeyboardEvent, "key" | "code">): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
 const in_document_order = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
 
 /**
@@ -52,7 +60,7 @@ export function use_focus_trap(active: boolean, dialog: RefObject<HTMLElement | 
       else if (!allowed(target)) back_inside();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || event.defaultPrevented || !dialog.current) return;
+      if (!is_tab_key(event) || event.defaultPrevented || !dialog.current) return;
       const stops = [...layers(), dialog.current].flatMap(tab_stops).sort(in_document_order);
       const active_element = doc.activeElement instanceof HTMLElement ? doc.activeElement : null;
       const next = next_stop(stops, active_element, event.shiftKey);

@@ -657,6 +657,16 @@ test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu ov
     const seen = await presses(key, 10);
     assert(seen.every((w) => w === "drawer"), `${key} after the menu closed: ${seen}`);
   }
+  // Shift+Tab as WebKitGTK delivers it under X (ISO_Left_Tab: key "Unidentified", code "Tab")
+  // goes round from the drawer's first control to its last, as Shift+Tab does.
+  const went_round = await page.evaluate(() => {
+    const stops = [...document.querySelectorAll("[role=dialog] button, [role=dialog] [tabindex='0']")];
+    stops[0].focus();
+    const press = new KeyboardEvent("keydown", { key: "Unidentified", code: "Tab", shiftKey: true, bubbles: true, cancelable: true });
+    document.activeElement.dispatchEvent(press);
+    return { last: document.activeElement === stops[stops.length - 1], taken: press.defaultPrevented };
+  });
+  equal(went_round, { last: true, taken: true }, "an unnamed Shift+Tab from the first control");
   // Enter on every control Tab reaches but the closing ones acts in the drawer only.
   for (let i = 0; i < 6; i++) {
     await page.keyboard.press("Tab");

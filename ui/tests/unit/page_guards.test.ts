@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { is_swallowed_key } from "../../app/key_guards";
 import { create_escape_layers, install_escape_key } from "../../kit/escape_layers";
-import { next_stop } from "../../kit/focus_trap";
+import { is_tab_key, next_stop } from "../../kit/focus_trap";
 import { build_icon_subset, ICON_SUBSTITUTES } from "../../build/solar_icons";
 import { ICON_NAMES } from "../../kit/icon_names";
 import { band_tone, ring_offset } from "../../kit/RingGauge";
@@ -10,21 +10,38 @@ import solar from "@iconify-json/solar/icons.json";
 
 describe("swallowed keys", () => {
   it.each([
-    [{ key: "F5", ctrlKey: false }, true],
-    [{ key: "F5", ctrlKey: true }, true],
-    [{ key: "r", ctrlKey: true }, true],
-    [{ key: "R", ctrlKey: true }, true],
-    [{ key: "p", ctrlKey: true }, true],
-    [{ key: "P", ctrlKey: true }, true],
-    [{ key: "r", ctrlKey: false }, false],
-    [{ key: "c", ctrlKey: true }, false],
-    [{ key: "F4", ctrlKey: false }, false],
+    [{ key: "F5", code: "F5", ctrlKey: false }, true],
+    [{ key: "F5", code: "F5", ctrlKey: true }, true],
+    [{ key: "Unidentified", code: "F5", ctrlKey: false }, true],
+    [{ key: "r", code: "KeyR", ctrlKey: true }, true],
+    [{ key: "R", code: "KeyR", ctrlKey: true }, true],
+    [{ key: "p", code: "KeyP", ctrlKey: true }, true],
+    [{ key: "P", code: "KeyP", ctrlKey: true }, true],
+    // A Persian layout names the letters of its own script.
+    [{ key: "ق", code: "KeyR", ctrlKey: true }, true],
+    [{ key: "ح", code: "KeyP", ctrlKey: true }, true],
+    [{ key: "ق", code: "KeyR", ctrlKey: false }, false],
+    [{ key: "r", code: "KeyR", ctrlKey: false }, false],
+    [{ key: "c", code: "KeyC", ctrlKey: true }, false],
+    [{ key: "ز", code: "KeyC", ctrlKey: true }, false],
+    [{ key: "F4", code: "F4", ctrlKey: false }, false],
   ])("%j → %j", (event, swallowed) => {
     expect(is_swallowed_key(event)).toBe(swallowed);
   });
 });
 
 describe("focus trap", () => {
+  it.each([
+    [{ key: "Tab", code: "Tab" }, true],
+    // Shift+Tab under X in WebKitGTK: ISO_Left_Tab, which it cannot name.
+    [{ key: "Unidentified", code: "Tab" }, true],
+    [{ key: "Tab", code: "" }, true],
+    [{ key: "Unidentified", code: "Escape" }, false],
+    [{ key: "Enter", code: "Enter" }, false],
+  ])("%j is Tab: %j", (event, tab) => {
+    expect(is_tab_key(event)).toBe(tab);
+  });
+
   it.each([
     ["on to the next stop", "b", false, "c"],
     ["round from the last to the first", "d", false, "a"],
@@ -56,8 +73,8 @@ describe("Escape layers", () => {
     expect(closed).toEqual(["menu", "question"]);
   });
 
-  const press = (target: EventTarget, key: string, alreadyTaken = false) => {
-    const event = Object.assign(new Event("keydown", { cancelable: true }), { key });
+  const press = (target: EventTarget, key: string, alreadyTaken = false, code = key) => {
+    const event = Object.assign(new Event("keydown", { cancelable: true }), { key, code });
     if (alreadyTaken) event.preventDefault();
     target.dispatchEvent(event);
     return event.defaultPrevented;
@@ -75,6 +92,10 @@ describe("Escape layers", () => {
     expect(press(target, "Escape")).toBe(true);
     expect(closes).toBe(1);
     expect(press(target, "Escape")).toBe(false);
+    // An Escape key the web view could not name closes as well.
+    layers.open(() => closes++);
+    expect(press(target, "Unidentified", false, "Escape")).toBe(true);
+    expect(closes).toBe(2);
   });
 });
 
