@@ -118,9 +118,9 @@ const OFFERED_AGAIN: ReadonlySet<ScreenTestRefusal> = new Set<ScreenTestRefusal>
 /**
  * The screen-test line at the foot of the done screen. On a claim that expired nothing can be
  * added any more: a test already added is not said to be on the certificate, and one that failed
- * is not offered again. A line that asks for something (a refused or failed test) scrolls into
- * view when it appears: coming back from the screen test the done screen starts at its top, and
- * the line stands below the fold.
+ * is not offered again. A line that asks for something (a refused or failed test), and the
+ * confirmation that the test was added, scroll whole into view when they appear: coming back from
+ * the screen test the done screen starts at its top, and the line stands below the fold.
  */
 export function ScreenTestStatusLine({
   state,
@@ -140,7 +140,8 @@ export function ScreenTestStatusLine({
   const ended = sent === undefined || sent === "pending" || sent === "sending" || sent === "sent" ? null : sent;
   // On an expired claim a test that failed cannot be sent again: its session is closed.
   const refused = expired && ended !== null && OFFERED_AGAIN.has(ended) ? "closed" : ended;
-  use_reveal(line, refused);
+  const added = sent === "sent" && !expired;
+  use_reveal(line, refused ?? (added ? "added" : null));
 
   if (!state) {
     if (expired) return null;
@@ -165,10 +166,10 @@ export function ScreenTestStatusLine({
   if (state.sent === "sent") {
     if (expired) return null;
     return (
-      <p className="flex items-center gap-2 text-sm text-success" data-testid="screen-test-line" data-state="sent">
+      <div ref={line} className="flex items-center gap-2 text-sm text-success" data-testid="screen-test-line" data-state="sent">
         <Icon name="check-linear" />
         {UiText.screenTest.added}
-      </p>
+      </div>
     );
   }
   const shown = refused ?? "failed";

@@ -3,7 +3,7 @@
 // and the record's way to the server from the summary and from the done screen.
 import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
 import { WAITING, advance, rescan_from_done, scan_to_summary, send } from "./flow_steps.mjs";
-import { assert, equal, invoked, test, view_is, wait_for } from "./harness.mjs";
+import { assert, equal, invoked, test, view_is, wait_for, whole_in_view } from "./harness.mjs";
 
 const COLORS = ["black", "white", "red", "green", "blue", "gray"];
 
@@ -150,6 +150,34 @@ async function clean_run_from_done(page) {
   equal(await page.getByTestId("screen-test-found").innerText(), "روی هیچ رنگی نقطه‌ی معیوبی علامت نزدید.", "clean run");
   equal(await page.getByTestId("screen-test-counts").count(), 0, "no chips");
 }
+
+test("screen test from the done screen: the line that says it was added is brought whole into view at the default size", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "done");
+  await clean_run_from_done(page);
+  await page.getByRole("button", { name: "ثبت نتیجه" }).click();
+  await view_is(page, "done");
+  // Back from the screen test the done screen starts at its top. With a code of two rows and the
+  // proxy's line, the screen-test line stands below the fold at 1120×760.
+  await page.getByTestId("screen-test-line").and(page.locator("[data-state=sending]")).waitFor();
+  const below = await page.evaluate(() => {
+    const screen = document.querySelector("[data-testid=screen]");
+    return document.querySelector("[data-testid=screen-test-line]").getBoundingClientRect().bottom - screen.getBoundingClientRect().bottom;
+  });
+  assert(below > 0, `the line already in view (${below} px from the screen's lower edge)`);
+  await page.evaluate(() => window.__release("submit_screen_test", { ok: null }));
+  await wait_for(page, () => document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent", null, "sent line");
+  await whole_in_view(page, "[data-testid=screen-test-line]", "the whole confirmation in view");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: { ...SUBMITTED, claimCode: "K7M2Q9XABCDEFGHJKM", viaProxy: true } }],
+    poll_status: [{ ok: WAITING }],
+    submit_screen_test: [{ hold: true }],
+  },
+});
 
 const line_state = (page) => page.getByTestId("screen-test-line").getAttribute("data-state");
 
