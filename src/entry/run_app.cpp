@@ -18,6 +18,7 @@
 #include "app/startup/threads.hpp"
 #include "app/state/app_state.hpp"
 #include "build_info.hpp"
+#include "host/end_signals.hpp"
 #include "host/message_box.hpp"
 #include "host/web_host.hpp"
 #include "scanner/windows/webview2.hpp"
@@ -45,11 +46,18 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
 
 // A send the server may already have taken makes its record (the claim code's only copy) before
 // the program ends, however it ends. The wait is bounded: the program still ends if a send hangs.
-void wait_for_running_sends(app::AppState& state) {
-    if (state.sends.running() == 0) return;
-    std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
-    if (!state.sends.wait_until_none(kRunningSendsWait))
-        std::fputs("zorvan: a send was still running when the program ended\n", stderr);
+// A send that could not be kept once the window was gone, or is still running when the wait
+// ends, is said here, with its claim code, since no screen is left to say it; the answer is
+// whether every send was kept.
+bool wait_for_running_sends(app::AppState& state) {
+    state.sends.begin_ending();
+    if (state.sends.running() > 0) {
+        std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
+        (void)state.sends.wait_until_none(kRunningSendsWait);  // what is still running is told below
+    }
+    const auto losses = state.sends.losses_to_tell();
+    for (const auto& line : losses) std::fprintf(stderr, "zorvan: %s\n", line.c_str());
+    return losses.empty();
 }
 
 bool automation_requested(win::Platform& platform) {
@@ -65,6 +73,13 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         return app::run_helper_mode(
             args, [&platform] { return app::encode_drive_document(platform.files); }, pipe);
     }
+
+    // From the start a signal ends the program as a closed window does, never by its default
+    // action; until the window runs it can only close a start-up failure box.
+    host::EndSignals end_signals([](const char* name) {
+        std::fprintf(stderr, "zorvan: %s: ending\n", name);
+        host::close_open_box();
+    });
 
     // The window's renderer probe needs only the display: its child starts first and runs while
     // the program builds its context, opens the display and makes the view.
@@ -98,11 +113,14 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     // The window is gone by then; the program ends after the box with the fatal code, once a
     // send still running has been recorded, which the box then tells of.
     options.page_lost = [state](const std::string& detail) {
+        state->sends.begin_ending();
         const auto box = app::page_lost_box(detail, state->sends.running() > 0);
         host::show_failure_box(box.caption, box.text, false, box.close_label);
     };
     // Also run when the display goes away, inside Xlib's handler: it touches only the state.
-    options.before_exit = [state] { wait_for_running_sends(*state); };
+    options.before_exit = [state] { return wait_for_running_sends(*state); };
+    options.window_closed = [state] { state->sends.begin_ending(); };
+    options.end_signals = &end_signals;
     options.automation = automation_requested(platform);
     options.renderer_probe = std::move(renderer_probe);
 

@@ -12,7 +12,8 @@ inline constexpr int kExitDisplayLost = 1;
 
 // Call after the display is open (GDK sets its own handler then). before_exit runs inside
 // Xlib's handler, on whichever thread met the loss, with the display gone: it must touch nothing
-// of X or GTK, and the process ends once it returns.
-void end_on_display_loss(std::function<void()> before_exit);
+// of X or GTK, and the process ends once it returns, with GDK's code when it answers true
+// (everything was kept) and with kExitReportNotKept when not.
+void end_on_display_loss(std::function<bool()> before_exit);
 
 }  // namespace zorvan::host

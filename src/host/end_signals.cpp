@@ -9,9 +9,15 @@
 namespace zorvan::host {
 
 struct EndSignals::Watch {
-    const std::function<void(const char*)>* on_signal;
+    EndSignals* signals;
     const char* name;
     guint source = 0;
+};
+
+// A signal the first callback got, passed on to the routed one from the main loop.
+struct EndSignals::Rerun {
+    std::function<void(const char*)> on_signal;
+    const char* name;
 };
 
 namespace {
@@ -28,10 +34,11 @@ bool ignored_since_start(int number) {
     return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
-gboolean dispatch_end_signal(gpointer data) {
-    const auto& watch = *static_cast<const EndSignals::Watch*>(data);
-    (*watch.on_signal)(watch.name);
-    return G_SOURCE_CONTINUE;
+gboolean rerun_early_signal(gpointer data) {
+    const auto* rerun = static_cast<const EndSignals::Rerun*>(data);
+    rerun->on_signal(rerun->name);
+    delete rerun;
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -39,10 +46,29 @@ gboolean dispatch_end_signal(gpointer data) {
 EndSignals::EndSignals(std::function<void(const char* name)> on_signal) : on_signal_(std::move(on_signal)) {
     for (const auto& end_signal : kEndSignals) {
         if (ignored_since_start(end_signal.number)) continue;
-        auto watch = std::make_unique<Watch>(Watch{&on_signal_, end_signal.name});
-        watch->source = g_unix_signal_add(end_signal.number, dispatch_end_signal, watch.get());
+        auto watch = std::make_unique<Watch>(Watch{this, end_signal.name});
+        watch->source = g_unix_signal_add(
+            end_signal.number,
+            [](gpointer data) -> gboolean {
+                const auto& watch = *static_cast<const Watch*>(data);
+                watch.signals->deliver(watch.name);
+                return G_SOURCE_CONTINUE;
+            },
+            watch.get());
         watches_.push_back(std::move(watch));
     }
+}
+
+void EndSignals::deliver(const char* name) {
+    if (!routed_) early_ = name;
+    on_signal_(name);
+}
+
+void EndSignals::route_to(std::function<void(const char* name)> on_signal) {
+    on_signal_ = std::move(on_signal);
+    routed_ = true;
+    if (early_) g_idle_add(rerun_early_signal, new Rerun{on_signal_, early_});
+    early_ = nullptr;
 }
 
 EndSignals::~EndSignals() {

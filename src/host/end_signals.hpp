@@ -18,6 +18,10 @@ public:
     // once for each time a signal came while the loop ran or before it ran again. A signal the
     // program was started with ignored (nohup, a shell's background job) stays ignored.
     explicit EndSignals(std::function<void(const char* name)> on_signal);
+    // From now on the signals go to `on_signal` instead (on the main loop's thread, as above). A
+    // signal that reached the first callback before (a loop ran early) is passed on once more,
+    // from the main loop, so that one that came during the start still ends the program.
+    void route_to(std::function<void(const char* name)> on_signal);
     // The signals' default actions come back.
     ~EndSignals();
     EndSignals(const EndSignals&) = delete;
@@ -25,8 +29,15 @@ public:
 
     struct Watch;
 
+    struct Rerun;
+    // Runs the callback for a signal that came (from the signal's source).
+    void deliver(const char* name);
+
 private:
     std::function<void(const char*)> on_signal_;
+    // The last signal the first callback got, until route_to.
+    const char* early_ = nullptr;
+    bool routed_ = false;
     std::vector<std::unique_ptr<Watch>> watches_;
 };
 

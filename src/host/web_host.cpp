@@ -437,6 +437,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     state.window = nullptr;
     state.view = nullptr;
+    if (state.options.window_closed) state.options.window_closed();
     gtk_main_quit();
 }
 
@@ -574,7 +575,11 @@ int WebHost::run() {
         std::fputs("zorvan: the setup stage failed\n", stderr);
         return kExitFatal;
     }
-    state.end_signals = std::make_unique<EndSignals>([&state](const char* name) { on_end_signal(state, name); });
+    const auto on_signal = [&state](const char* name) { on_end_signal(state, name); };
+    if (state.options.end_signals)
+        state.options.end_signals->route_to(on_signal);
+    else
+        state.end_signals = std::make_unique<EndSignals>(on_signal);
     gtk_main();
     if (state.after_end_source) g_source_remove(state.after_end_source);
     state.after_end_source = 0;
@@ -584,8 +589,9 @@ int WebHost::run() {
         // page through the main context, and another thread that found it free would run that
         // answer itself, on a view that is gone; held, the answer waits in the context for good.
         const bool held = g_main_context_acquire(nullptr);
-        state.options.before_exit();
+        const bool kept = state.options.before_exit();
         if (held) g_main_context_release(nullptr);
+        if (!kept) return kExitReportNotKept;
     }
     return state.exit_code;
 }

@@ -9,6 +9,7 @@
 #include "app/config/app_context.hpp"
 #include "base/json_reader.hpp"
 #include "base/result.hpp"
+#include "host/end_signals.hpp"
 #include "host/gl_renderer.hpp"
 
 namespace zorvan::host {
@@ -38,8 +39,18 @@ struct HostOptions {
     // or SIGHUP; after the page-lost box), before run() returns; and when the X display goes away,
     // from inside Xlib's handler on the thread that met the loss (the main one, as a rule), after
     // which the process ends with code 1 (display_loss.hpp), so it must touch nothing of X or GTK.
-    // Signals that come meanwhile are held. May be empty.
-    std::function<void()> before_exit;
+    // Signals that come meanwhile are held. It answers whether everything the program had to
+    // keep was kept; when not, the process ends with kExitReportNotKept instead of its own code.
+    // May be empty.
+    std::function<bool()> before_exit;
+    // Called on the main thread the moment the window is gone (closed by a person, a signal or
+    // the host giving up on the page), before the loop ends: from then on nothing can reach the
+    // page. May be empty.
+    std::function<void()> window_closed;
+    // SIGTERM, SIGINT and SIGHUP, watched since before the host was built (a signal during the
+    // start must not end the program by its default action); the host routes them to its window
+    // while it runs. When null the host watches them itself once its window shows.
+    EndSignals* end_signals = nullptr;
     // The renderer probe, started by the caller as early as it can (start_renderer_probe), so it
     // works while the view and the window are made; when null and the override variable names
     // no path, the host asks the display once it chooses the path.

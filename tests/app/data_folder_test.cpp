@@ -430,8 +430,9 @@ TEST(DataFolder, ALeaseOnTheHistoryOrItsLockFailsTheChangeAtOnceAndLosesNothing)
             const auto started = std::chrono::steady_clock::now();
             const std::string failed = c.change(program);
             const auto took = std::chrono::steady_clock::now() - started;
-            // The holder is still there: it did not die of the break signal.
-            EXPECT_EQ(::kill(holder.pid, 0), 0);
+            // The holder is still there: it did not die of the break signal (a child that died
+            // is no longer running, reaped or not).
+            EXPECT_EQ(::waitpid(holder.pid, nullptr, WNOHANG), 0);
             holder.let_go();
             EXPECT_EQ(failed, c.text);
             // A moment, far from the break time; room for a slow, busy machine.

@@ -1,12 +1,15 @@
 // The history commands that touch only the file (list, remove, clear) and every command's
 // answer without a data folder or without history.json; a clear never deletes a claim code the
 // person was not shown.
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "app/data_folder/data_folder.hpp"
+#include "app/history/history_file.hpp"
 #include "app/history/history_store.hpp"
 #include "upload_fixture.hpp"
 
@@ -90,9 +93,8 @@ TEST_F(HistoryCommands, RemoveTakesEveryRecordOfTheSessionAndKeepsTheOrderOfTheR
     EXPECT_NE(wrong.json.find("invalid type"), std::string::npos);
 }
 
-TEST_F(HistoryCommands, ClearDeletesTheFileWhateverItHoldsAndLeavesTheFolder) {
-    std::filesystem::create_directories(history_file().parent_path());
-    { std::ofstream(history_file()) << "not a history"; }
+TEST_F(HistoryCommands, ClearDeletesAHistoryAndLeavesTheFolder) {
+    ASSERT_TRUE(app::save_history(history_file(), {record("a")}, {}).ok());
     { std::ofstream(history_file().string() + ".tmp") << "left over"; }
     EXPECT_EQ(call("history_clear").json, "null");
     EXPECT_FALSE(std::filesystem::exists(history_file()));
@@ -104,6 +106,56 @@ TEST_F(HistoryCommands, ClearDeletesTheFileWhateverItHoldsAndLeavesTheFolder) {
     const Reply refused = call("history_clear");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.json.find("(os error "), std::string::npos) << refused.json;
+}
+
+// A clear deletes only what it read as a history: a file it cannot read stays as it is, and one
+// that does not read as a history (cut short, or not valid), whose records were never on a list,
+// is kept aside as a save keeps it, and the answer says where.
+TEST_F(HistoryCommands, AClearNeverDestroysAFileItCouldNotReadAsAHistory) {
+    std::vector<Entry> two = {record("waiting"), record("published")};
+    two[1].certificate_url = "https://z.test/v/1";
+    const std::string whole = app::write_history_text(two);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"cut, the list shown", whole.substr(0, whole.size() - 40), R"({"sessionIds":["published"]})"},
+        {"cut, no list", whole.substr(0, whole.size() - 40), "{}"},
+        {"not valid, the list shown", "[{\"sessionId\": 7}]", R"({"sessionIds":[]})"},
+        {"not valid, no list", "null", "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(history_file().parent_path());
+        std::filesystem::create_directories(history_file().parent_path());
+        { std::ofstream(history_file(), std::ios::binary) << c.bytes; }
+        // Not yet judged: another program may be writing it. Nothing is deleted.
+        const Reply young = call("history_clear", c.args);
+        EXPECT_FALSE(young.ok);
+        EXPECT_EQ(young.json, "\"history.json does not read as a history yet\"");
+        EXPECT_EQ(file_text(), c.bytes);
+        // Seen unchanged for ten seconds and more: kept aside, the list empty.
+        fake.clock.advance_ms(10'500);
+        const Reply cleared = call("history_clear", c.args);
+        EXPECT_TRUE(cleared.ok) << cleared.json;
+        EXPECT_EQ(cleared.json, R"({"keptAs":"history.json.invalid.1"})");
+        EXPECT_FALSE(std::filesystem::exists(history_file()));
+        std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.bytes);
+        EXPECT_EQ(call("history_list").json, "[]");
+    }
+    EXPECT_NE(log().find("history file was not valid; kept it as history.json.invalid.1"), std::string::npos);
+
+    // A file that cannot be read at all stays byte for byte.
+    ASSERT_TRUE(app::save_history(history_file(), two, {}).ok());
+    app::inject_read_fault({"history.json", app::ReadFault::At::Open, EIO, 1, 0});
+    const Reply unreadable = call("history_clear");
+    app::clear_read_faults();
+    EXPECT_FALSE(unreadable.ok);
+    EXPECT_EQ(unreadable.json, "\"history.json could not be read: Input/output error (os error 5)\"");
+    EXPECT_EQ(file_text(), whole);
 }
 
 TEST_F(HistoryCommands, ClearGivenTheListShownNeverDeletesAWaitingReportThatWasNotOnIt) {

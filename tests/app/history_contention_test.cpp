@@ -125,6 +125,7 @@ protected:
     static bool is_read_failure(const std::string& json) {
         return json == "\"history.json changed while it was read\"" ||
                json == "\"history.json was changed moments ago and does not read as a history yet\"" ||
+               json == "\"history.json does not read as a history yet\"" ||
                json == "\"history.json could not be read whole\"";
     }
 
@@ -154,16 +155,21 @@ TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNo
     // The changes fail after a moment with the lock's text. The bound tells a moment from a wait
     // of seconds, with room for a slow, busy machine.
     const std::string removal = R"({"sessionId":"session-1"})";
+    std::vector<std::chrono::milliseconds> refusals;
     for (const auto& change : std::vector<std::pair<std::string, std::string>>{
              {"history_remove", removal}, {"history_clear", "{}"}, {"history_clear", R"({"sessionIds":[]})"}}) {
         const std::string& name = change.first;
         Reply reply;
-        const auto took = timed([&] { reply = call(name, change.second); });
+        refusals.push_back(timed([&] { reply = call(name, change.second); }));
         EXPECT_FALSE(reply.ok) << name;
         EXPECT_EQ(reply.json, "\"" + kInUse + "\"") << name;
-        EXPECT_LT(took, app::kTaskLockWait) << name;
+        EXPECT_LT(refusals.back(), std::chrono::milliseconds(1000)) << name;
     }
-    EXPECT_LT(list_took, app::kTaskLockWait);
+    // A tenth of a second: the quickest of the three shows it, however busy the machine.
+    const auto quickest = *std::min_element(refusals.begin(), refusals.end());
+    EXPECT_GE(quickest, std::chrono::milliseconds(95));
+    EXPECT_LT(quickest, std::chrono::milliseconds(300));
+    EXPECT_LT(list_took, std::chrono::milliseconds(1000));
     // A report sent meanwhile waits for the history as long as its send may take (the fake
     // clock's sleeps pass at once), then says its record was not kept.
     const Reply sent = call("submit");
@@ -180,26 +186,34 @@ TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNo
 TEST_F(HistoryContention, TheWindowWaitsForThisProgramsOwnChangesOnlyAMomentToo) {
     seed(3);
     // A task of this program in the middle of a change that takes long (a slow disk, or itself
-    // waiting for another copy).
+    // waiting for another copy). It lets go when told, or after ten seconds at the latest, so that
+    // a command that waited for it fails this test instead of hanging it.
     std::promise<void> holding;
     std::promise<void> release;
     std::thread task([&] {
         auto lock = app::lock_history();
         holding.set_value();
-        release.get_future().wait();
+        release.get_future().wait_for(std::chrono::seconds(10));
     });
     holding.get_future().wait();
     Reply listed;
     const auto list_took = timed([&] { listed = call("history_list"); });
+    // The window's wait is a tenth of a second: the quickest of three refusals shows it, however
+    // busy the machine (a wait of 400 ms could not pass, one of 10 ms could not either).
+    std::vector<std::chrono::milliseconds> refusals;
     Reply removed;
-    const auto remove_took = timed([&] { removed = call("history_remove", R"({"sessionId":"session-1"})"); });
+    for (int i = 0; i < 3; ++i)
+        refusals.push_back(timed([&] { removed = call("history_remove", R"({"sessionId":"session-1"})"); }));
     release.set_value();
     task.join();
     EXPECT_TRUE(listed.ok) << listed.json;
     EXPECT_EQ(value_of(listed.json).size(), 3u);
-    EXPECT_LT(list_took, app::kTaskLockWait);
-    EXPECT_EQ(removed.json, "\"" + kInUse + "\"");
-    EXPECT_LT(remove_took, app::kTaskLockWait);
+    EXPECT_LT(list_took, std::chrono::milliseconds(1000));
+    // Another thread of this program, not another copy: busy for a moment.
+    EXPECT_EQ(removed.json, "\"history.json is busy with another change; try again in a moment\"");
+    const auto quickest = *std::min_element(refusals.begin(), refusals.end());
+    EXPECT_GE(quickest, std::chrono::milliseconds(95));
+    EXPECT_LT(quickest, std::chrono::milliseconds(300));
     EXPECT_TRUE(call("history_remove", R"({"sessionId":"session-1"})").ok);
 }
 
@@ -381,6 +395,49 @@ TEST_F(HistoryContention, AReportSentWhileAnotherProgramPausesMidWriteIsRecorded
     EXPECT_EQ(kept[0].claim_code, value_of(sent.json)["claimCode"].get<std::string>());
     expect_nothing_set_aside();
 }
+
+// The program's clock a minute off the file's change times (another machine's clock, or a clock
+// set wrong): a file another program is writing is still never judged by a look at it. During a
+// writer's three-second pause every list, removal and clear is a failed read, nothing is set
+// aside or deleted, and a report sent meanwhile is recorded with the ten once the file is whole.
+class WrongClock : public HistoryContention, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WrongClock, AFileBeingWrittenIsNeverJudgedByItsChangeTime) {
+    fake.clock.follow_real_time(GetParam());
+    const std::string text = seed(10);
+    const std::string file = history_file().string();
+    Child writer = start_child([file, text](int ready, int) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return 1;
+        const std::size_t half = text.size() / 2;
+        (void)::write(fd, text.data(), half);
+        (void)::write(ready, "r", 1);
+        ::sleep(3);
+        (void)::write(fd, text.data() + half, text.size() - half);
+        ::close(fd);
+        return 0;
+    });
+    ASSERT_GT(writer.pid, 0);
+    for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+             {"history_list", "{}"},
+             {"history_remove", R"({"sessionId":"nobody"})"},
+             {"history_clear", R"({"sessionIds":["session-0","session-1"]})"},
+             {"history_clear", "{}"}}) {
+        const Reply reply = call(name, args);
+        EXPECT_FALSE(reply.ok) << name;
+        EXPECT_TRUE(is_read_failure(reply.json)) << name << ": " << reply.json;
+    }
+    const Reply sent = call("submit");
+    writer.finish();
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_TRUE(value_of(sent.json)["historyError"].is_null()) << sent.json;
+    EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 11u);
+    expect_nothing_set_aside();
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryContention, WrongClock, ::testing::Values(-60'000, 60'000), [](const auto& info) {
+    return info.param < 0 ? std::string("Behind") : std::string("Ahead");
+});
 
 }  // namespace
 }  // namespace zorvan::testing

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/data_folder/data_folder.hpp"
+#include "app/history/history_file.hpp"
 #include "app/history/history_store.hpp"
+#include "platform/fake/fake_clock.hpp"
 #include "upload_fixture.hpp"
 
 namespace zorvan::testing {
@@ -51,6 +55,8 @@ const char* at_name(ReadFault::At at) {
         case ReadFault::At::Read: return "read";
         case ReadFault::At::Cut: return "cut";
         case ReadFault::At::Write: return "write";
+        case ReadFault::At::BeforeOpen: return "before-open";
+        case ReadFault::At::BeforeRead: return "before-read";
     }
     return "";
 }
@@ -150,8 +156,9 @@ TEST_F(UploadFixture, AReportWhoseHistoryNeverReadsAgainSaysSoAfterItsWaitAndCos
     EXPECT_EQ(value_of(sent.json)["historyError"], failure_text({ReadFault::At::Open, EMFILE}));
     // It gave up only once its wait was over, and said why.
     const auto waited = std::chrono::milliseconds(fake.clock.total_slept_ms() - slept_before);
-    EXPECT_GE(waited + app::kRecordRetryPause, app::kRecordWait);
-    EXPECT_LT(waited, app::kRecordWait + std::chrono::seconds(1));
+    // Thirty seconds of the program's clock, give or take one pause between tries.
+    EXPECT_GE(waited, std::chrono::milliseconds(29'900));
+    EXPECT_LT(waited, std::chrono::milliseconds(30'200));
     EXPECT_NE(log().find("] history not saved: " + failure_text({ReadFault::At::Open, EMFILE}) + "\n"),
               std::string::npos)
         << log();
@@ -176,31 +183,132 @@ TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
     EXPECT_TRUE(value_of(call("submit").json)["historyError"].is_null());
 }
 
-TEST_F(UploadFixture, ATextThatDoesNotParseIsSetAsideOnlyOnceTheFileHasStoodStill) {
-    // The program's clock reads the machine's time, so the file was changed just now.
-    fake.clock.set_unix_time_ms(
+// A text that does not parse is judged not a history only once this program has seen the file
+// stand unchanged for ten seconds by its own clock: whatever its wall clock says of the file's
+// change time (set by another machine, or before a clock step), and only then.
+TEST_F(UploadFixture, ATextThatDoesNotParseIsSetAsideOnlyOnceThisProgramHasSeenItStandStill) {
+    const std::int64_t real_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-    std::filesystem::create_directories(history_file().parent_path());
-    std::ofstream(history_file(), std::ios::binary) << "[\n  {\n    \"sessionId\": \"half-writ";
-    const std::string young = "\"history.json was changed moments ago and does not read as a history yet\"";
-    for (const char* name : {"history_list", "history_remove", "history_clear"}) {
-        const Reply reply = std::string(name) == "history_clear" ? call(name, R"({"sessionIds":[]})")
-                                                                 : call(name, R"({"sessionId":"nobody"})");
-        EXPECT_FALSE(reply.ok) << name;
-        EXPECT_EQ(reply.json, young) << name;
+            .count();
+    // The program's wall clock beside the file's change time (the machine's).
+    const std::pair<const char*, std::int64_t> clocks[] = {{"the machine's", real_ms},
+                                                           {"a minute behind", real_ms - 60'000},
+                                                           {"a minute ahead", real_ms + 60'000},
+                                                           {"two years behind", win::fake::FakeClock::kStartUnixMs}};
+    const std::string half = "[\n  {\n    \"sessionId\": \"half-writ";
+    const std::string not_yet = "\"history.json does not read as a history yet\"";
+    for (const auto& [clock_name, wall_ms] : clocks) {
+        SCOPED_TRACE(clock_name);
+        fake.clock.set_unix_time_ms(wall_ms);
+        std::filesystem::remove_all(history_file().parent_path());
+        std::filesystem::create_directories(history_file().parent_path());
+        std::ofstream(history_file(), std::ios::binary) << half;
+        for (const char* name : {"history_list", "history_remove", "history_clear"}) {
+            const Reply reply = std::string(name) == "history_clear" ? call(name, R"({"sessionIds":[]})")
+                                                                     : call(name, R"({"sessionId":"nobody"})");
+            EXPECT_FALSE(reply.ok) << name;
+            EXPECT_EQ(reply.json, not_yet) << name;
+        }
+        // Nine and a half seconds after the first look: still not judged.
+        fake.clock.advance_ms(9'500);
+        EXPECT_EQ(call("history_list").json, not_yet);
+        EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, not_yet);
+        EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
+        // Ten and a half: not a history. The first change keeps it aside, once.
+        fake.clock.advance_ms(1'000);
+        EXPECT_EQ(call("history_list").json, "[]");
+        EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
+        EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
+        std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), half);
+        EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.2"));
     }
-    EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
+    EXPECT_EQ(log_lines(),
+              std::vector<std::string>(4, "history file was not valid; kept it as history.json.invalid.1"));
+}
 
-    // Still the same some seconds later: not a history. The first change keeps it aside, once.
-    fake.clock.advance_ms(std::chrono::milliseconds(app::kSettledAge).count() + 1000);
+// A file seen to change between two looks was changed moments ago, and its count starts again.
+TEST_F(UploadFixture, AFileThatChangedSinceTheLastLookIsSaidToHaveChangedAndIsWaitedForAgain) {
+    std::filesystem::create_directories(history_file().parent_path());
+    std::ofstream(history_file(), std::ios::binary) << "[\n  {";
+    EXPECT_EQ(call("history_list").json, "\"history.json does not read as a history yet\"");
+    fake.clock.advance_ms(6'000);
+    std::ofstream(history_file(), std::ios::binary | std::ios::app) << "\n    \"sessionId\"";
+    EXPECT_EQ(call("history_list").json, "\"history.json was changed moments ago and does not read as a history yet\"");
+    // Six seconds after the change, twelve after the first look: still waited for.
+    fake.clock.advance_ms(6'000);
+    EXPECT_EQ(call("history_list").json, "\"history.json does not read as a history yet\"");
+    fake.clock.advance_ms(4'500);
+    EXPECT_EQ(call("history_list").json, "[]");
+}
+
+// The second look before a file is set aside: a file rewritten between the two looks (another
+// program finishing its write just then) is not set aside, and once whole it is read.
+TEST_F(UploadFixture, AFileRewrittenJustBeforeItWouldBeSetAsideIsKept) {
+    std::filesystem::create_directories(history_file().parent_path());
+    std::ofstream(history_file(), std::ios::binary) << "[\n  {";
+    EXPECT_FALSE(call("history_remove", R"({"sessionId":"nobody"})").ok);
+    fake.clock.advance_ms(10'500);
+    const std::string whole = app::write_history_text({});
+    // The first read of the next command finds the old bytes; the second look, the file rewritten.
+    app::inject_read_fault({"history.json", ReadFault::At::BeforeOpen, 0, 1, 1,
+                            [this, whole] { std::ofstream(history_file(), std::ios::binary) << whole; }});
+    const Reply removed = call("history_remove", R"({"sessionId":"nobody"})");
+    app::clear_read_faults();
+    EXPECT_EQ(removed.json, "\"history.json changed while it was read\"");
+    EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
     EXPECT_EQ(call("history_list").json, "[]");
     EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
-    EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
-    std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "[\n  {\n    \"sessionId\": \"half-writ");
-    EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.2"));
-    EXPECT_EQ(log_lines(), std::vector<std::string>{"history file was not valid; kept it as history.json.invalid.1"});
+    EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
+}
+
+// Another program rewriting the file while it is read, with a text that parses all the same: the
+// bytes read may be the new text or pieces of both, never to be taken for the file as it was looked
+// at. A failed read, and the next read finds the new history.
+TEST_F(UploadFixture, AChangeDuringAReadIsAFailedReadEvenWhenWhatWasReadParses) {
+    std::filesystem::create_directories(history_file().parent_path());
+    std::ofstream(history_file(), std::ios::binary) << "[]";
+    app::Entry e;
+    e.session_id = "theirs";
+    e.server = "https://server.invalid";
+    e.upload_token = "t";
+    e.claim_expires_at = "2099-01-01T00:00:00Z";
+    const std::string theirs = app::write_history_text({e});
+    app::inject_read_fault({"history.json", ReadFault::At::BeforeRead, 0, 1, 0, [this, theirs] {
+                                std::fstream f(history_file(), std::ios::binary | std::ios::in | std::ios::out);
+                                f << theirs;
+                            }});
+    const Reply listed = call("history_list");
+    app::clear_read_faults();
+    EXPECT_EQ(listed.json, "\"history.json changed while it was read\"");
+    EXPECT_EQ(value_of(call("history_list").json).size(), 1u);
+}
+
+// Once the window is gone the program's end waits for a running send: its record keeps trying for
+// as long as that wait, past its own thirty seconds, and when the end gives up, the send is told
+// to the end with its claim code, since no screen is left to say it.
+TEST_F(UploadFixture, WhileTheProgramEndsARecordTriesForAsLongAsTheEndWaits) {
+    ASSERT_TRUE(call("submit").ok);
+    app::inject_read_fault({"history.json", ReadFault::At::Open, EMFILE, 1000000, 0});
+    state->sends.begin_ending();
+    const std::uint64_t slept_before = fake.clock.total_slept_ms();
+    auto sent = std::async(std::launch::async, [this] { return call("submit"); });
+    // The record is well past its own wait (the fake clock's sleeps pass at once) and still tries.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fake.clock.total_slept_ms() - slept_before < 60'000 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sent.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(state->sends.running(), 1);
+    EXPECT_FALSE(state->sends.wait_until_none(std::chrono::milliseconds(10)));
+    const Reply reply = sent.get();
+    app::clear_read_faults();
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const std::string code = value_of(reply.json)["claimCode"].get<std::string>();
+    const auto told = state->sends.losses_to_tell();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("a report was sent after the window closed, but it could not be kept")) << told[0];
+    EXPECT_NE(told[0].find("keep its claim code " + code + " (session "), std::string::npos) << told[0];
+    EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST_F(Publication, PollOfAnExpiredSessionMarksTheRecordAndFailuresTouchNothing)
     EXPECT_EQ(call("poll_status").json, R"({"state":"unknown","certificateUrl":null,"publicId":null})");
     EXPECT_EQ(file_text(), "not json");
 
-    // With the record removed a publication is still answered, and no history is made up.
-    ASSERT_TRUE(call("history_clear").ok);
+    // With the record gone a publication is still answered, and no history is made up.
+    std::filesystem::remove(history_file());
     ASSERT_TRUE(stand_in.model().set_session_status(s.id, "published"));
     EXPECT_NE(call("poll_status").json.find("\"state\":\"published\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(history_file()));

@@ -107,4 +107,52 @@ TEST(RunningSends, TheEndWaitsForARunningSendAndNoLongerThanItsBound) {
     EXPECT_EQ(sends.running(), 0);
 }
 
+// What a send lost once the window was gone is kept for the program's end to say, with the claim
+// the server gave; what the page could still show is not repeated.
+TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore) {
+    za::RunningSends sends;
+    const za::SendClaim claim{"s-1", "K7M2Q9", "https://z.test/c/K7M2Q9"};
+    {
+        za::RunningSends::Guard seen(sends);
+        seen.claimed(claim);
+        seen.failed("network: the server could not be reached");
+    }
+    EXPECT_FALSE(sends.end_waits());
+    sends.begin_ending();
+    EXPECT_TRUE(sends.end_waits());
+    {
+        za::RunningSends::Guard kept(sends);
+        kept.claimed(claim);
+    }
+    {
+        za::RunningSends::Guard unrecorded(sends);
+        unrecorded.claimed(claim);
+        unrecorded.not_recorded("history.json is in use by another copy of the program");
+    }
+    {
+        za::RunningSends::Guard failed(sends);
+        failed.failed("server: 503");
+    }
+    std::optional<za::RunningSends::Guard> hanging(std::in_place, sends);
+    hanging->claimed({"s-2", "W4N8P3", ""});
+    EXPECT_FALSE(sends.wait_until_none(std::chrono::milliseconds(10)));
+    EXPECT_FALSE(sends.end_waits());
+    EXPECT_EQ(sends.losses_to_tell(),
+              (std::vector<std::string>{
+                  "a report was sent after the window closed, but it could not be kept in the list of sent reports "
+                  "(history.json is in use by another copy of the program); keep its claim code K7M2Q9 (session s-1, "
+                  "claim link https://z.test/c/K7M2Q9)",
+                  "the report being sent when the window closed was not sent (server: 503); the server had given it "
+                  "no claim code",
+                  "a report was still being sent when the program ended; it may not be in the list of sent reports; "
+                  "keep its claim code W4N8P3 (session s-2)"}));
+}
+
+TEST(RunningSends, AFailedSendNamesTheClaimItWasGivenButDoesNotAskToKeepIt) {
+    EXPECT_EQ(za::send_loss_line(za::SendClaim{"s-1", "K7M2Q9", ""},
+                                 {za::SendEnd::Kind::Failed, "server: upload failed"}, false),
+              "the report being sent when the window closed was not sent (server: upload failed); the server had "
+              "given it claim code K7M2Q9 (session s-1)");
+}
+
 }  // namespace

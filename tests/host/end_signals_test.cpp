@@ -54,3 +54,22 @@ TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
+
+// Watched from the program's start: a signal that came before the window ran reached the first
+// callback; routed to the window's, it is passed on once more, so it still ends the program.
+TEST(EndSignals, ASignalThatCameBeforeTheRouteIsPassedOnToIt) {
+    std::vector<std::string> early;
+    std::vector<std::string> routed;
+    zh::EndSignals signals([&](const char* name) { early.emplace_back(name); });
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    run_loop_until([&] { return !early.empty(); }, std::chrono::seconds(10));
+    EXPECT_EQ(early, std::vector<std::string>{"SIGTERM"});
+    signals.route_to([&](const char* name) { routed.emplace_back(name); });
+    run_loop_until([&] { return !routed.empty(); }, std::chrono::seconds(10));
+    EXPECT_EQ(routed, std::vector<std::string>{"SIGTERM"});
+    // Later signals go to the route alone.
+    ASSERT_EQ(kill(getpid(), SIGINT), 0);
+    run_loop_until([&] { return routed.size() == 2; }, std::chrono::seconds(10));
+    EXPECT_EQ(routed, (std::vector<std::string>{"SIGTERM", "SIGINT"}));
+    EXPECT_EQ(early.size(), 1u);
+}

@@ -2,6 +2,7 @@
 #include "app/history/history_actions.hpp"
 #include "app/history/history_items.hpp"
 #include "app/publication/publication_steps.hpp"
+#include "base/json_writer.hpp"
 
 namespace zorvan::app {
 
@@ -29,6 +30,12 @@ void register_history_commands(CommandTable& table) {
         if (!shown.ok()) return base::make_err(shown.error());
         auto cleared = clear_history(call.app(), shown.value());
         if (!cleared) return base::make_err(reject_text(cleared.error()));
+        // A file that was not a history was kept aside, not deleted: the page says where.
+        if (const auto& kept = cleared.value().kept_as) {
+            std::string answer = "{\"keptAs\":";
+            base::append_json_string(answer, *kept);
+            return answer + "}";
+        }
         return null_json();
     });
 }

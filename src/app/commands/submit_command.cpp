@@ -6,9 +6,14 @@ namespace zorvan::app {
 
 void register_submit_command(CommandTable& table) {
     table.add("submit", CommandMode::Task, [](Invocation& call) -> Answer {
-        const RunningSends::Guard running(call.state().sends);
-        auto result = upload_report(call.app(), call.state());
-        if (!result) return base::make_err(reject_failure(std::move(result).error()));
+        RunningSends::Guard running(call.state().sends);
+        auto result = upload_report(call.app(), call.state(), &running);
+        if (!result) {
+            const CommandFailure& failure = result.error();
+            running.failed(failure.kind + ": " + failure.detail);
+            return base::make_err(reject_failure(std::move(result).error()));
+        }
+        if (const auto& not_kept = result.value().history_error) running.not_recorded(*not_kept);
         return write_submit_result(result.value());
     });
 }

@@ -101,9 +101,8 @@ InjectedFaults& injected_faults() {
     return *faults;
 }
 
-// What a test asked this call on `name` at `at` to meet (an error number, or for Cut the bytes
-// to stop after), if anything.
-std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
+// What a test asked this call on `name` at `at` to meet, if anything.
+std::optional<ReadFault> take_injected(const std::string& name, ReadFault::At at) {
     if (!faults_armed.load(std::memory_order_acquire)) return std::nullopt;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
@@ -113,12 +112,25 @@ std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
             --it->after;
             return std::nullopt;
         }
-        const int value = it->error;
+        ReadFault taken = *it;
         if (--it->count <= 0) faults.pending.erase(it);
         if (faults.pending.empty()) faults_armed.store(false, std::memory_order_release);
-        return value;
+        return taken;
     }
     return std::nullopt;
+}
+
+// The error number (or for Cut the bytes to stop after) a test asked for, if any.
+std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
+    auto taken = take_injected(name, at);
+    if (!taken) return std::nullopt;
+    return taken->error;
+}
+
+// Runs what a test asked to happen at this moment of a read, if anything; outside the lock, since
+// the act may read the folder itself.
+void run_injected_act(const std::string& name, ReadFault::At at) {
+    if (auto taken = take_injected(name, at); taken && taken->act) taken->act();
 }
 
 // A system call's result, or the failure a test asked for in its place: either way the caller's
@@ -204,6 +216,7 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     using Kind = FileFault::Kind;
     const std::string n(name);
     auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
+    run_injected_act(n, ReadFault::At::BeforeOpen);
     // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
     // blocks, no lease is broken), to see what stands there.
     UniqueFd entry(or_injected(n, ReadFault::At::Open,
@@ -220,6 +233,7 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     if (static_cast<std::uint64_t>(st.st_size) > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
     UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
     if (!fd) return unreadable(errno);
+    run_injected_act(n, ReadFault::At::BeforeRead);
     // A test's read that ends early: the reads stop after that many bytes.
     const std::optional<std::size_t> cut = take_fault(n, ReadFault::At::Cut);
     FileRead read{{}, stamp_of(st)};
@@ -348,7 +362,9 @@ base::Result<std::string, IoError> DataFolder::keep_aside(
 }
 
 void inject_read_fault(ReadFault fault) {
-    if (fault.count <= 0 || fault.error < 0 || (fault.error == 0 && fault.at != ReadFault::At::Cut)) return;
+    const bool acts = fault.at == ReadFault::At::BeforeOpen || fault.at == ReadFault::At::BeforeRead;
+    if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != ReadFault::At::Cut)) return;
+    if (fault.count <= 0) return;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
     faults.pending.push_back(std::move(fault));

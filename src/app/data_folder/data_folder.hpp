@@ -139,14 +139,17 @@ private:
 // `count` calls of read_file for a file called `name` fail with the error number `error`, at the
 // open or at the first read, or (Cut) that their reads end after `error` bytes, once `after` such
 // calls have gone through unharmed. Write: the next writes of a temporary of `name` fail with
-// `error` (a full disk, say).
+// `error` (a full disk, say). Another program's change at a chosen moment cannot be timed from
+// outside either: BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and
+// looked at, before its bytes are read.
 struct ReadFault {
-    enum class At { Open, Read, Cut, Write };
+    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead };
     std::string name;
     At at = At::Open;
     int error = 0;
     int count = 1;
     int after = 0;
+    std::function<void()> act;
 };
 void inject_read_fault(ReadFault fault);
 void clear_read_faults();

@@ -29,16 +29,15 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
     return base::Unit{};
 }
 
-base::Result<base::Unit, std::string> clear_history(const AppHandle& app,
-                                                    const std::optional<std::vector<std::string>>& shown) {
+base::Result<ClearOutcome, std::string> clear_history(const AppHandle& app,
+                                                      const std::optional<std::vector<std::string>>& shown) {
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
     auto lock = lock_history_for(*path, kWindowLockWait, FolderUse::Existing);
     if (!lock) return base::make_err(lock.error().error.describe());
-    auto deleted =
-        shown ? delete_shown_history(lock.value(), *path, app.platform().clock, *shown) : delete_history(*path);
-    if (!deleted) return base::make_err(deleted.error().describe());
-    return base::Unit{};
+    auto cleared = clear_history_file(lock.value(), *path, app.platform().clock, shown, state_log_sink(app));
+    if (!cleared) return base::make_err(cleared.error().describe());
+    return std::move(cleared).value();
 }
 
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id) {

@@ -10,6 +10,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/history/entry.hpp"
+#include "app/history/history_store.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::app {
@@ -26,12 +27,13 @@ base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app)
 // the save's text.
 base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id);
 
-// Deletes history.json under the same locks as every change; a file that is not there counts as
+// Clears the history under the same locks as every change (clear_history_file): deletes
+// history.json, or keeps aside one that is not a history; a file that is not there counts as
 // deleted. The folder and anything else in it stay. Given the sessions of the list the person was
 // shown, it deletes nothing when the file holds a report waiting for publication that was not
 // among them (its claim code would be lost unseen). The failure is "no data folder", the lock's
 // text, the read's, kUnshownReportText or the deletion's.
-base::Result<base::Unit, std::string> clear_history(
+base::Result<ClearOutcome, std::string> clear_history(
     const AppHandle& app, const std::optional<std::vector<std::string>>& shown = std::nullopt);
 
 // The first record of the session, or null.

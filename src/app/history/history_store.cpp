@@ -9,6 +9,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/data_folder/data_folder.hpp"
+#include "app/data_folder/quiet_watch.hpp"
 #include "app/history/claim_expiry.hpp"
 #include "app/history/history_file.hpp"
 #include "app/state/app_state.hpp"
@@ -51,7 +52,7 @@ void entered(std::chrono::steady_clock::time_point folder_lock_until) {
 enum class LockNeed { Required, IfFree };
 
 LockFailure lock_failure(const std::string& name, const LockFault& fault) {
-    if (fault.busy) return {IoError{0, name + " is in use by another copy of the program"}, true};
+    if (fault.busy) return {IoError{0, name + std::string(kInUseByAnotherCopy)}, true};
     // EWOULDBLOCK at the open is another program's lease on the lock file: it lets go in time.
     return {IoError{0, name + ".lock could not be opened: " + fault.error.describe()}, fault.error.code == EWOULDBLOCK};
 }
@@ -75,27 +76,21 @@ base::Result<bool, LockFailure> hold_folder_lock(const DataFolder& folder, const
     return true;
 }
 
-IoError changed_while_read(const std::string& name) { return IoError{0, name + " changed while it was read"}; }
+IoError changed_while_read(const std::string& name) { return IoError{0, name + std::string(kChangedWhileRead)}; }
 
-// Whether the file changed within kSettledAge of now, by the program's clock: either way round,
-// since a clock set back a little puts a fresh change in the future. A change further ahead than
-// that was made before the clock went back, by no writer still at work.
-bool changed_lately(const FileStamp& stamp, std::uint64_t now_ms) {
-    const std::int64_t changed_ms = stamp.changed_s * 1000 + stamp.changed_ns / 1'000'000;
-    const std::int64_t settled_ms = std::chrono::milliseconds(kSettledAge).count();
-    const std::int64_t age = static_cast<std::int64_t>(now_ms) - changed_ms;
-    return age > -settled_ms && age < settled_ms;
-}
+// The name under which the quiet watch knows a file of the folder.
+std::string watch_key(const DataFolder& folder, const std::string& name) { return (folder.path() / name).string(); }
 
 // What stands in history.json's place, read once. Only a failed read is an error; a file that is
 // not a history reads as empty and is kept aside by the save that replaces it.
 //
 // A text that does not parse may be a piece of a good file: another program (a sync tool, an
 // editor) may be rewriting it in place, and may pause mid-write for as long as it likes. So it is
-// judged not a history only when the file has stood unchanged for kSettledAge and a second look
-// finds the same file with the same bytes; else the read failed.
-base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name,
-                                                std::uint64_t now_ms) {
+// judged not a history only once this program has seen the same file stand unchanged for
+// kSettledAge by its own monotonic clock (the file's change time may come from another machine's
+// clock, or from before a clock step) and a second look finds the same file with the same bytes;
+// until then the read failed.
+base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const std::string& name, win::Clock& clock) {
     using Kind = FoundFile::Kind;
     auto read = folder.read_file(name, kHistoryFileLimit);
     if (!read.ok()) {
@@ -108,15 +103,16 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "was not a plain file"}};
             case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "was too large"}};
             case FileFault::Kind::Changed: return base::make_err(changed_while_read(name));
-            case FileFault::Kind::Short: return base::make_err(IoError{0, name + " could not be read whole"});
+            case FileFault::Kind::Short: return base::make_err(IoError{0, name + std::string(kNotReadWhole)});
             case FileFault::Kind::Unreadable: break;
         }
         return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
     auto parsed = read_history_text(read.value().bytes);
     if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
-    if (changed_lately(read.value().stamp, now_ms))
-        return base::make_err(IoError{0, name + " was changed moments ago and does not read as a history yet"});
+    const Sighting seen = quiet_watch().look(watch_key(folder, name), read.value().stamp, clock.monotonic_ns());
+    if (seen.still_ns < static_cast<std::uint64_t>(std::chrono::nanoseconds(kSettledAge).count()))
+        return base::make_err(IoError{0, name + std::string(seen.changed ? kChangedMomentsAgo : kNotAHistoryYet)});
     auto again = folder.read_file(name, kHistoryFileLimit);
     if (!again.ok() || again.value().stamp != read.value().stamp || again.value().bytes != read.value().bytes)
         return base::make_err(changed_while_read(name));
@@ -126,20 +122,22 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
 // Moves aside a history.json that the sequence's load found not to be a history, so that the
 // save replacing it loses none of its records. When the move fails, the save fails and the file
 // stays; a file that went away meanwhile needs no keeping.
-IoResult keep_invalid_file(const DataFolder& folder, const std::string& name, const FoundFile& found,
-                           const LogSink& log) {
-    if (found.kind != FoundFile::Kind::NotAHistory) return base::Unit{};
+// Gives the name it was kept under, or none when there was nothing to keep.
+base::Result<std::optional<std::string>, IoError> keep_invalid_file(const DataFolder& folder, const std::string& name,
+                                                                    const FoundFile& found, const LogSink& log) {
+    if (found.kind != FoundFile::Kind::NotAHistory) return std::optional<std::string>{};
     auto aside = folder.keep_aside(name, [&](const std::string& dropped) {
         if (log)
             log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) +
                 " are kept");
     });
     if (!aside.ok()) {
-        if (aside.error().code == ENOENT) return base::Unit{};
+        if (aside.error().code == ENOENT) return std::optional<std::string>{};
         return base::make_err(std::move(aside).error());
     }
+    quiet_watch().forget(watch_key(folder, name));
     if (log) log("history file " + found.fault + "; kept it as " + aside.value());
-    return base::Unit{};
+    return std::optional<std::string>(std::move(aside).value());
 }
 
 // The load of both kinds, in an open folder under the history lock: the records after the claim
@@ -151,8 +149,8 @@ base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs:
     const std::string name = path.filename().string();
     auto held = hold_folder_lock(folder, name, need);
     if (!held.ok()) return base::make_err(std::move(held).error().error);
+    auto loaded = read_found(folder, name, clock);
     const std::uint64_t now_ms = unix_ms_now(clock);
-    auto loaded = read_found(folder, name, now_ms);
     if (!loaded.ok()) return loaded;
     LoadedHistory& history = loaded.value();
     if (apply_claim_expiry(history.entries, now_ms) && held.value()) {
@@ -164,8 +162,8 @@ base::Result<LoadedHistory, IoError> load_in(const DataFolder& folder, const fs:
 
 // A plain read, with no lock: what the file holds, expired claims cleared in the answer only.
 base::Result<LoadedHistory, IoError> read_unlocked(const DataFolder& folder, const fs::path& path, win::Clock& clock) {
+    auto loaded = read_found(folder, path.filename().string(), clock);
     const std::uint64_t now_ms = unix_ms_now(clock);
-    auto loaded = read_found(folder, path.filename().string(), now_ms);
     if (loaded.ok()) (void)apply_claim_expiry(loaded.value().entries, now_ms);
     return loaded;
 }
@@ -230,7 +228,8 @@ base::Result<HistoryLock, LockFailure> lock_within(const fs::path& path,
     HistoryLock lock(history_mutex(), std::defer_lock);
     // Held by another thread of this program past the wait: that thread is waiting for another
     // copy's lock itself, or the disk is very slow; either way the history is busy.
-    if (!lock.try_lock_until(in_process_until)) return base::make_err(lock_failure(name, LockFault{true, {}}));
+    if (!lock.try_lock_until(in_process_until))
+        return base::make_err(LockFailure{IoError{0, name + std::string(kBusyInThisProgram)}, true});
     auto& books = history_lock_books();
     if (books.depth == 1) books.folder_lock_until = folder_until;
     auto folder = DataFolder::open(path.parent_path(), use == FolderUse::Create);
@@ -307,43 +306,43 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     if (!temporary.ok()) return base::make_err(std::move(temporary).error());
     if (auto kept = keep_invalid_file(folder, name, replacing, log); !kept.ok()) {
         folder.discard(temporary.value());
-        return kept;
+        return base::make_err(std::move(kept).error());
     }
     return folder.commit(temporary.value(), name);
 }
 
-IoResult delete_history(const fs::path& path) {
-    auto lock = lock_history();
-    auto folder = DataFolder::open(path.parent_path(), false);
-    if (!folder.ok()) {
-        if (folder.error().code == ENOENT) return base::Unit{};
-        return base::make_err(std::move(folder).error());
-    }
-    const std::string name = path.filename().string();
-    if (auto held = hold_folder_lock(folder.value(), name, LockNeed::Required); !held.ok())
-        return base::make_err(std::move(held).error().error);
-    // unlinkat removes the name itself, never what a link there points to.
-    if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
-        return base::make_err(IoError::from_errno(errno));
-    ::fsync(folder.value().fd());
-    return base::Unit{};
-}
-
-IoResult delete_shown_history(const HistoryLock& held, const fs::path& path, win::Clock& clock,
-                              const std::vector<std::string>& shown) {
+base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, const fs::path& path, win::Clock& clock,
+                                                       const std::optional<std::vector<std::string>>& shown,
+                                                       const LogSink& log) {
     (void)held;  // the caller's locks keep a report from landing between the look and the deletion
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
-        if (folder.error().code == ENOENT) return base::Unit{};
+        if (folder.error().code == ENOENT) return ClearOutcome{};
         return base::make_err(std::move(folder).error());
     }
-    auto loaded = load_in(folder.value(), path, clock, {}, LockNeed::Required);
+    const std::string name = path.filename().string();
+    // What is deleted is what was read: a file that could not be read is left as it is, and one
+    // that is not a history is kept aside, as a save keeps it, since its records were never shown.
+    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::Required);
     if (!loaded.ok()) return base::make_err(std::move(loaded).error());
-    for (const Entry& e : loaded.value().entries) {
-        if (waits_for_publication(e) && std::find(shown.begin(), shown.end(), e.session_id) == shown.end())
-            return base::make_err(IoError{0, std::string(kUnshownReportText)});
+    const LoadedHistory& found = loaded.value();
+    if (found.found.kind == FoundFile::Kind::NotAHistory) {
+        auto kept = keep_invalid_file(folder.value(), name, found.found, log);
+        if (!kept.ok()) return base::make_err(std::move(kept).error());
+        return ClearOutcome{std::move(kept).value()};
     }
-    return delete_history(path);
+    if (shown) {
+        for (const Entry& e : found.entries) {
+            if (waits_for_publication(e) && std::find(shown->begin(), shown->end(), e.session_id) == shown->end())
+                return base::make_err(IoError{0, std::string(kUnshownReportText)});
+        }
+    }
+    // unlinkat removes the name itself, never what a link there points to; a folder in the file's
+    // place (read as no file) is refused with the system's text.
+    if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+        return base::make_err(IoError::from_errno(errno));
+    ::fsync(folder.value().fd());
+    return ClearOutcome{};
 }
 
 LogSink state_log_sink(const AppHandle& app) {
@@ -388,10 +387,13 @@ IoResult record_sent_report(const AppHandle& app, Entry entry) {
     win::Clock& clock = app.platform().clock;
     // The send's own clock: the platform's, so a test's clock decides when the record gives up.
     const std::uint64_t until = clock.monotonic_ns() + std::chrono::nanoseconds(kRecordWait).count();
+    // While the program ends, its end waits for this record: it tries for as long as that wait.
+    RunningSends& sends = app.shared_state()->sends;
     bool told = false;
     for (;;) {
         RecordTry attempt = try_record(*path, entry, clock, log);
-        if (attempt.result.ok() || !attempt.again || clock.monotonic_ns() >= until) return std::move(attempt.result);
+        if (attempt.result.ok() || !attempt.again) return std::move(attempt.result);
+        if (clock.monotonic_ns() >= until && !sends.end_waits()) return std::move(attempt.result);
         if (!told) {
             log("history busy (" + attempt.result.error().describe() + "); the record waits");
             told = true;

@@ -33,14 +33,16 @@
 // disk, no descriptors left, a lease, a read cut short, a file another program was rewriting as
 // it was read): the sequence then ends with that failure and the file stays byte for byte. Only a
 // missing file is an empty history. A text that does not parse is taken for an invalid file only
-// when the file has stood unchanged for kSettledAge by the program's clock and a second look finds
-// the same file with the same bytes: another program writing it may pause mid-write far longer
-// than any pause a reader can afford, so a younger file that does not parse is a failed read. A
+// when this program has seen the file stand unchanged for kSettledAge by its own monotonic clock
+// (app/data_folder/quiet_watch.hpp; never by the file's change time, which another machine's clock
+// may have set) and a second look finds the same file with the same bytes: another program writing
+// it may pause mid-write far longer than any pause a reader can afford, so until then a file that
+// does not parse is a failed read. A
 // file that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
-// valid) is never destroyed silently: the save that replaces it first moves it aside to
-// history.json.invalid.N (the last kKeptAsideCopies are kept) and a log line says so. What the
-// save does with the old file is decided from what the sequence's own load found, never from a
-// second look.
+// valid) is never destroyed silently: the save that replaces it, or the clear, first moves it
+// aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log line says so.
+// What the save does with the old file is decided from what the sequence's own load found, never
+// from a second look.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,7 @@
 
 #include "app/files/io_error.hpp"
 #include "app/history/entry.hpp"
+#include "app/history/history_refusals.hpp"
 #include "base/result.hpp"
 #include "platform/win.hpp"
 
@@ -73,8 +76,9 @@ inline constexpr std::chrono::milliseconds kTaskLockWait{2000};
 inline constexpr std::chrono::seconds kRecordWait{30};
 // The pause between two tries of the record.
 inline constexpr std::chrono::milliseconds kRecordRetryPause{100};
-// How long a file must have stood unchanged, by the program's clock, before a text in it that
-// does not parse is taken for a file that is not a history rather than one still being written.
+// How long this program must have seen a file stand unchanged, by its own monotonic clock, before
+// a text in it that does not parse is taken for a file that is not a history rather than one still
+// being written.
 inline constexpr std::chrono::seconds kSettledAge{10};
 
 // Receives the store's own log lines (the state's log in the program).
@@ -160,26 +164,28 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
 base::Result<base::Unit, IoError> save_history(const std::filesystem::path& path, const std::vector<Entry>& entries,
                                                const FoundFile& replacing, const LogSink& log = {});
 
-// Deletes history.json under both locks; a file or folder that is not there counts as deleted.
-// Fails when the folder lock cannot be had (nothing is deleted then).
-base::Result<base::Unit, IoError> delete_history(const std::filesystem::path& path);
+// What a clear did besides deleting: the name a file that was not a history was kept under.
+struct ClearOutcome {
+    std::optional<std::string> kept_as;
+};
 
-// The failure of a clear that would lose a claim code the person was not shown.
-inline constexpr std::string_view kUnshownReportText =
-    "the history holds a report that was not on the list shown; nothing was deleted";
-
-// Deletes history.json unless it holds a record waiting for publication (a claim code, no
-// certificate, not expired) whose session is not among `shown`: then it fails with
-// kUnshownReportText and nothing is deleted. Under the caller's locks, so no report lands between
-// the look and the deletion; a history that could not be read fails with the read's text.
-base::Result<base::Unit, IoError> delete_shown_history(const HistoryLock& held, const std::filesystem::path& path,
-                                                       win::Clock& clock, const std::vector<std::string>& shown);
+// Clears the history under the caller's locks. What it read decides: a history is deleted, unless
+// `shown` is given and the file holds a record waiting for publication (a claim code, no
+// certificate, not expired) whose session is not among it: then it fails with kUnshownReportText
+// and nothing is deleted, since that claim code would be lost unseen. A file that does not read
+// as a history is not deleted but kept aside as a save keeps it (its name in the outcome); one
+// that could not be read fails with the read's text and stays. A file or folder that is not there
+// counts as cleared.
+base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, const std::filesystem::path& path,
+                                                       win::Clock& clock,
+                                                       const std::optional<std::vector<std::string>>& shown,
+                                                       const LogSink& log = {});
 
 // Puts a new record first: drops records of the same session, keeps the first 50. Without a
 // data folder nothing is written and the call succeeds. A busy history (another copy's lock, a
 // lease) or a read that failed or met a change is tried again for kRecordWait by the platform's
-// clock; then, or at once for any other failure, the history is left as it was and the error
-// given.
+// clock, or, while the program is ending, for as long as its end waits for running sends; then,
+// or at once for any other failure, the history is left as it was and the error given.
 base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry);
 
 // A LogSink that appends to the application's log.

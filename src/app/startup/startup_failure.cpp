@@ -29,9 +29,10 @@ FailureBox startup_failure_box(std::string_view error_text, const std::optional<
 FailureBox page_lost_box(std::string_view detail, bool send_running) {
     std::string text = "نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. ";
     if (send_running) {
+        // The box cannot know how the send will end: it says what the program does about it.
         text +=
-            "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست گزارش\u200Cهای "
-            "ارسال\u200Cشده ثبت می\u200Cشود. ";
+            "گزارشی در حال ارسال است: زوروان پیش از بسته شدن منتظر می\u200Cماند تا ارسال آن تمام شود و اگر "
+            "سرور آن را بپذیرد، آن را در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت می\u200Cکند. ";
     }
     text +=
         "می\u200Cتوانید آن را دوباره اجرا کنید؛ اگر باز هم چنین شد، لطفاً این پیام را برای پشتیبانی زوروان "

@@ -1,37 +1,94 @@
 #pragma once
 // The sends (submit) still running. A send that reached the server makes the record that keeps its
 // claim code; the program must not end between the two, so its end waits for running sends.
+//
+// Once the window is gone (closed, a signal, a lost display, the page given up), a send that then
+// fails, or whose record cannot be kept, has no screen left to say so: what the person needs of it
+// (the claim code and session the server gave, and why) is kept here for the program's end to say,
+// as is what is known of a send still running when the end stops waiting.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zorvan::app {
 
+// What the server gave a send: all the person needs to claim the report without the program.
+struct SendClaim {
+    std::string session_id;
+    std::string claim_code;
+    std::string claim_url;
+};
+
+// How a send ended, as far as the person must hear of it.
+struct SendEnd {
+    enum class Kind { Kept, Failed, NotRecorded };
+    Kind kind = Kind::Kept;
+    std::string reason;  // for Failed and NotRecorded
+};
+
 class RunningSends {
 public:
-    // Counts a send as running until the guard is destroyed.
+    // Counts a send as running until the guard is destroyed, and carries what it learns.
     class Guard {
     public:
-        explicit Guard(RunningSends& sends) : sends_(&sends) { sends.begin(); }
+        explicit Guard(RunningSends& sends);
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
-        ~Guard() { sends_->end(); }
+        ~Guard();
+
+        // The server gave the send a session and a claim (again, when the upload's answer gives
+        // another code).
+        void claimed(SendClaim claim);
+        // The send failed: no report reached the server, or its upload was refused.
+        void failed(std::string reason);
+        // The report was sent, but its record could not be kept in the history.
+        void not_recorded(std::string reason);
 
     private:
         RunningSends* sends_;
+        std::uint64_t id_;
     };
 
-    // Waits until no send is running, or at most `bound`; says whether none is.
+    // The window is gone: from now on a send that ends with a loss has nobody to tell but the end.
+    void begin_ending();
+    // Whether the program is ending and its end still waits for running sends: a record that
+    // finds the history busy keeps trying meanwhile instead of giving up after its own wait.
+    bool end_waits();
+
+    // Waits until no send is running, or at most `bound`; says whether none is. When the bound
+    // passes first, the end waits no more.
     bool wait_until_none(std::chrono::milliseconds bound);
     int running();
 
+    // What the end must say, one line each: every send that ended with a loss once the window was
+    // gone, and every send still running, with the claim the server gave it where it gave one.
+    std::vector<std::string> losses_to_tell();
+
 private:
-    void begin();
-    void end();
+    struct Send {
+        std::optional<SendClaim> claim;
+        SendEnd end;
+    };
+
+    std::uint64_t begin();
+    void end(std::uint64_t id);
 
     std::mutex mutex_;
     std::condition_variable ended_;
-    int running_ = 0;
+    std::uint64_t next_id_ = 1;
+    std::map<std::uint64_t, Send> running_;
+    bool ending_ = false;
+    bool end_gave_up_ = false;
+    std::vector<std::string> untold_;
 };
+
+// The line that tells the person of one lost send (pure; the end prefixes nothing to it).
+// `still_running`: the end stopped waiting for it.
+std::string send_loss_line(const std::optional<SendClaim>& claim, const SendEnd& end, bool still_running);
 
 }  // namespace zorvan::app

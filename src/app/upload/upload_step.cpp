@@ -76,7 +76,8 @@ std::string optional_score_text(const std::optional<double>& score) {
     return score ? "Some(" + score_text(*score) + ")" : "None";
 }
 
-base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state) {
+base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state,
+                                                         RunningSends::Guard* send) {
     using base::make_err;
     win::Platform& platform = app.platform();
 
@@ -95,6 +96,8 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
         return make_err(failed_server_step(app, "connect failed: ", "connect", created.error(), nullptr, nullptr));
     }
     api::Routed<api::CreatedSession> routed = std::move(created).value();
+
+    if (send) send->claimed({routed.answer.session_id, routed.answer.claim_code, routed.answer.claim_url});
 
     // The way that answered is the way the upload takes.
     const bool via_proxy = routed.client.has_proxy();
@@ -131,6 +134,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         answer.grade.partial,
                         via_proxy,
                         std::nullopt};
+    if (send) send->claimed({c.session_id, result.claim_code, result.claim_url});
 
     // The history: same session replaced, newest first, at most 50. The record may wait for a
     // busy history, so it waits on the blocking pool, not in a task worker's place. The report is

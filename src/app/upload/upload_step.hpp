@@ -8,6 +8,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/state/command_failure.hpp"
+#include "app/state/running_sends.hpp"
 #include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "server_api/scan_upload.hpp"
@@ -50,7 +51,10 @@ std::string write_submit_result(const SubmitResult& result);
 std::string optional_letter_text(const std::optional<std::string>& letter);
 std::string optional_score_text(const std::optional<double>& score);
 
-// The step; runs on a task worker and awaits its blocking pieces one after another.
-base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state);
+// The step; runs on a task worker and awaits its blocking pieces one after another. `send`, when
+// given, hears the claim as soon as the server gives it, so the program's end can say it should
+// the send not finish in time.
+base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state,
+                                                         RunningSends::Guard* send = nullptr);
 
 }  // namespace zorvan::app

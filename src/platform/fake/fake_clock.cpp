@@ -28,9 +28,10 @@ std::uint64_t FakeClock::total_slept_ms() const {
     return slept_;
 }
 
-void FakeClock::follow_real_time() {
+void FakeClock::follow_real_time(std::int64_t wall_offset_ms) {
     std::lock_guard lock(mutex_);
     real_ = true;
+    real_offset_ms_ = wall_offset_ms;
 }
 
 std::int64_t FakeClock::unix_time_ms() {
@@ -38,7 +39,8 @@ std::int64_t FakeClock::unix_time_ms() {
     if (real_) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
-            .count();
+                   .count() +
+               real_offset_ms_;
     }
     return unix_ms_;
 }

@@ -18,8 +18,9 @@ public:
     // default; negative runs it backwards), so timings over a few readings are known.
     void set_monotonic_step_ns(std::int64_t step_ns);
     std::uint64_t total_slept_ms() const;
-    // From now on: the system's wall clock, the steady clock and sleeps that take their time.
-    void follow_real_time();
+    // From now on: the system's wall clock (set off by `wall_offset_ms`, as a machine whose clock
+    // is wrong), the steady clock and sleeps that take their time.
+    void follow_real_time(std::int64_t wall_offset_ms = 0);
 
     std::int64_t unix_time_ms() override;
     std::uint64_t monotonic_ns() override;
@@ -32,6 +33,7 @@ private:
     std::int64_t mono_step_ns_ = 0;
     std::uint64_t slept_ = 0;
     bool real_ = false;
+    std::int64_t real_offset_ms_ = 0;
 };
 
 }  // namespace zorvan::win::fake

@@ -61,8 +61,8 @@ TEST(StartupFailure, RuntimeCaseWhenVersionMissingOrErrorMentionsWebView) {
 TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingCarriesTheDetailAndTellsOfARunningSend) {
     const std::string detail = "the page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)";
     const std::string send_line =
-        "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست "
-        "گزارش\u200Cهای ارسال\u200Cشده ثبت می\u200Cشود.";
+        "گزارشی در حال ارسال است: زوروان پیش از بسته شدن منتظر می\u200Cماند تا ارسال آن تمام شود و اگر سرور "
+        "آن را بپذیرد، آن را در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت می\u200Cکند.";
     for (const bool send_running : {false, true}) {
         const auto box = za::page_lost_box(detail, send_running);
         EXPECT_EQ(box.kind, za::FailureBox::Kind::General);

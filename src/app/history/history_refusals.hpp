@@ -1,0 +1,28 @@
+#pragma once
+// The texts with which the history refuses or explains itself. The page tells the person what
+// each means in Persian by finding these texts in the program's answer
+// (ui/screens/history/history_failure.ts); the page's unit suite reads this file and fails when
+// a text here is not one the page recognises, so neither end can change alone.
+//
+// Texts that start with a space follow the file's name ("history.json" + kInUseByAnotherCopy).
+#include <string_view>
+
+namespace zorvan::app {
+
+// Another copy of the program holds the history's lock.
+inline constexpr std::string_view kInUseByAnotherCopy = " is in use by another copy of the program";
+// A thread of this program holds it (a save on a slow disk): the list is busy for a moment.
+inline constexpr std::string_view kBusyInThisProgram = " is busy with another change; try again in a moment";
+// The file changed since this program last looked, and what it holds now does not parse.
+inline constexpr std::string_view kChangedMomentsAgo = " was changed moments ago and does not read as a history yet";
+// What it holds does not parse, and it has not yet stood still long enough to be judged.
+inline constexpr std::string_view kNotAHistoryYet = " does not read as a history yet";
+// The file was written, cut or replaced while it was read.
+inline constexpr std::string_view kChangedWhileRead = " changed while it was read";
+// A read of an unchanged file ended early.
+inline constexpr std::string_view kNotReadWhole = " could not be read whole";
+// A clear that would lose a claim code the person was not shown.
+inline constexpr std::string_view kUnshownReportText =
+    "the history holds a report that was not on the list shown; nothing was deleted";
+
+}  // namespace zorvan::app
