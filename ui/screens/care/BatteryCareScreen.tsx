@@ -1,5 +1,6 @@
 // Advice for keeping this laptop's battery healthy: its health and figures beside the tips, the
-// charge limit first with where the maker's own tool keeps it. Nothing here leaves the machine.
+// charge limit first with where the maker's own tool keeps it (without a battery read, what holds
+// now comes first). Nothing here leaves the machine.
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
@@ -19,6 +20,20 @@ export interface BatteryCareScreenProps {
 
 const WARNING_TIPS: ReadonlySet<CareTip> = new Set<CareTip>(["replace", "calibrate"]);
 
+/** Where the charge limit is set: the maker's own tool when it is known, else a general word. */
+function ChargeLimitWhere({ hint }: { hint: ChargeLimitHint | null }) {
+  return hint ? (
+    <>
+      <p className="opacity-85">{UiText.care.where}</p>
+      <LtrText className="mt-1 block text-right font-medium">
+        {hint.app} <span className="text-gold">›</span> {hint.path}
+      </LtrText>
+    </>
+  ) : (
+    <p>{UiText.care.tips.chargeLimit.generic}</p>
+  );
+}
+
 export function FeaturedTipCard({ id, hint }: { id: CareTip; hint: ChargeLimitHint | null }) {
   const tip = UiText.care.tips[id];
   return (
@@ -34,23 +49,14 @@ export function FeaturedTipCard({ id, hint }: { id: CareTip; hint: ChargeLimitHi
       <p className="mt-1 text-sm opacity-85">{tip.body}</p>
       {id === "chargeLimit" && (
         <div className="relative mt-4 rounded-2xl bg-white/10 px-4 py-3 text-sm ring-1 ring-white/15" data-testid="charge-limit-hint">
-          {hint ? (
-            <>
-              <p className="opacity-85">{UiText.care.where}</p>
-              <LtrText className="mt-1 block text-right font-medium">
-                {hint.app} <span className="text-gold">›</span> {hint.path}
-              </LtrText>
-            </>
-          ) : (
-            <p>{UiText.care.tips.chargeLimit.generic}</p>
-          )}
+          <ChargeLimitWhere hint={hint} />
         </div>
       )}
     </section>
   );
 }
 
-function TipCard({ id, stagger }: { id: CareTip; stagger: number }) {
+function TipCard({ id, hint, stagger }: { id: CareTip; hint: ChargeLimitHint | null; stagger: number }) {
   const tip = UiText.care.tips[id];
   const warning = WARNING_TIPS.has(id);
   return (
@@ -62,6 +68,11 @@ function TipCard({ id, stagger }: { id: CareTip; stagger: number }) {
       </span>
       <h3 className="mt-3 font-semibold">{tip.title}</h3>
       <p className="mt-1 text-sm text-muted-foreground">{tip.body}</p>
+      {id === "chargeLimit" && (
+        <div className="mt-3 rounded-xl bg-muted/60 px-3 py-2 text-xs" data-testid="charge-limit-hint">
+          <ChargeLimitWhere hint={hint} />
+        </div>
+      )}
     </li>
   );
 }
@@ -136,7 +147,7 @@ export function BatteryCareScreen({ report, onBack, onAgain }: BatteryCareScreen
             </h2>
             <ul className="mt-3 grid grid-cols-2 gap-3" data-testid="care-tips">
               {others.map((id, i) => (
-                <TipCard key={id} id={id} stagger={4 + i} />
+                <TipCard key={id} id={id} hint={hint} stagger={4 + i} />
               ))}
             </ul>
           </div>

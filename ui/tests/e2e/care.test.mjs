@@ -19,6 +19,7 @@ const CASES = [
     name: "a worn battery",
     scan: scan({ battery: battery({ designMwh: 57000, fullChargeMwh: 34200, cycleCount: 500 }) }),
     health: pct("۶۰"),
+    featured: "chargeLimit",
     tips: ["range", "heat", "storage", "charger", "replace"],
     hint: "Lenovo Vantage",
     figures: true,
@@ -30,6 +31,7 @@ const CASES = [
       battery: battery({ designMwh: 50000, fullChargeMwh: 47600, cycleCount: 150 }),
     }),
     health: pct("۹۵"),
+    featured: "chargeLimit",
     tips: ["heat", "range", "storage", "charger"],
     hint: "HP Power Manager / BIOS",
     figures: true,
@@ -41,7 +43,9 @@ const CASES = [
       battery: no_battery(),
     }),
     health: "—",
-    tips: ["heat", "range", "storage", "charger"],
+    // What holds without a battery leads; the battery's own tips follow.
+    featured: "heat",
+    tips: ["charger", "chargeLimit", "range", "storage"],
     hint: null,
     figures: false,
   },
@@ -51,7 +55,7 @@ for (const c of CASES) {
   test(`battery care: ${c.name}`, async (page) => {
     await open_care(page);
     equal(await page.getByTestId("care-health").innerText(), c.health, "health");
-    equal(await page.getByTestId("featured-tip").getAttribute("data-tip"), "chargeLimit", "featured tip");
+    equal(await page.getByTestId("featured-tip").getAttribute("data-tip"), c.featured, "featured tip");
     equal(await tips(page), c.tips, "tip order");
     // The gauge and the tips that name a charge level: every sign after its digits.
     const sides = await percent_sides(page.getByTestId("screen"));

@@ -225,14 +225,22 @@ describe("pickup check", () => {
 });
 
 describe("battery care", () => {
-  const b = (healthPct: number | null, cycleCount: number | null, reliable = true) => ({ healthPct, cycleCount, reliable });
+  const b = (healthPct: number | null, cycleCount: number | null, reliable = true, availability: "ok" | "unreadable" | "unsupported" = "ok") => ({
+    availability,
+    healthPct,
+    cycleCount,
+    reliable,
+  });
   it.each([
     [b(80, 200), ["chargeLimit", "range", "heat", "storage", "charger"]],
     [b(85, 300), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(40, 99), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
     [b(70, null), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(69, null), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
-    [b(null, 400, false), ["chargeLimit", "heat", "range", "storage", "charger", "calibrate"]],
+    // Without a battery, or with one not read, what holds now leads and the battery's tips follow.
+    [b(null, null, true, "unsupported"), ["heat", "charger", "chargeLimit", "range", "storage"]],
+    [b(null, 400, true, "unreadable"), ["heat", "charger", "chargeLimit", "range", "storage"]],
+    [b(null, 400, false, "unreadable"), ["heat", "charger", "chargeLimit", "range", "storage", "calibrate"]],
   ])("tips for %j", (battery, tips) => {
     expect(battery_care_tips(battery, null).tips).toEqual(tips);
   });
