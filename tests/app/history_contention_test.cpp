@@ -328,6 +328,22 @@ TEST_F(HistoryContention, AFileRewrittenInPlaceWithNoPauseIsNeverSetAside) {
     std::printf("reads that met a rewrite: %d of 60\n", failed);
 }
 
+// Another program writing history.json in place once: truncate, half the text, a pause of
+// `pause_s` seconds (ready once the half is written), the rest.
+Child write_pausing_once(const std::string& file, const std::string& text, unsigned pause_s) {
+    return start_child([file, text, pause_s](int ready, int) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return 1;
+        const std::size_t half = text.size() / 2;
+        (void)::write(fd, text.data(), half);
+        (void)::write(ready, "r", 1);
+        ::sleep(pause_s);
+        (void)::write(fd, text.data() + half, text.size() - half);
+        ::close(fd);
+        return 0;
+    });
+}
+
 class PausingWriter : public HistoryContention, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PausingWriter, AFileStillBeingWrittenIsAFailedReadForEveryCommandNeverAnEmptyHistory) {
@@ -374,17 +390,7 @@ TEST_F(HistoryContention, AReportSentWhileAnotherProgramPausesMidWriteIsRecorded
     const std::string text = seed(10);
     const std::string file = history_file().string();
     // One round: truncate, half the records, a pause of a second, the rest.
-    Child writer = start_child([file, text](int ready, int) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return 1;
-        const std::size_t half = text.size() / 2;
-        (void)::write(fd, text.data(), half);
-        (void)::write(ready, "r", 1);
-        ::sleep(1);
-        (void)::write(fd, text.data() + half, text.size() - half);
-        ::close(fd);
-        return 0;
-    });
+    Child writer = write_pausing_once(file, text, 1);
     ASSERT_GT(writer.pid, 0);
     const Reply sent = call("submit");
     writer.finish();
@@ -406,17 +412,7 @@ TEST_P(WrongClock, AFileBeingWrittenIsNeverJudgedByItsChangeTime) {
     fake.clock.follow_real_time(GetParam());
     const std::string text = seed(10);
     const std::string file = history_file().string();
-    Child writer = start_child([file, text](int ready, int) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return 1;
-        const std::size_t half = text.size() / 2;
-        (void)::write(fd, text.data(), half);
-        (void)::write(ready, "r", 1);
-        ::sleep(3);
-        (void)::write(fd, text.data() + half, text.size() - half);
-        ::close(fd);
-        return 0;
-    });
+    Child writer = write_pausing_once(file, text, 3);
     ASSERT_GT(writer.pid, 0);
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
              {"history_list", "{}"},
