@@ -1,8 +1,9 @@
 // The root of the page: the frame around the screens, and the view table that picks the screen
 // of the current view and wires its callbacks to the root's operations.
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CommandBridge } from "../bridge/command_bridge";
 import { Logo } from "../kit/Logo";
+import { use_screen_focus } from "../kit/screen_focus";
 import { StepBar } from "../kit/StepBar";
 import { TitleBar } from "../kit/TitleBar";
 import { build_local_report, type LocalPreview } from "../scoring/report";
@@ -140,6 +141,9 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
   const siteBase = site_base(state.appInfo);
   // The open payload drawer covers the sheet: what lies under it takes no focus and no key.
   const covered = state.drawerOpen && state.payload !== null;
+  // Each new screen takes the keyboard's focus, as a new page would.
+  const screenArea = useRef<HTMLDivElement>(null);
+  use_screen_focus(screenArea, view.name);
 
   // The frame and the sheet clip rather than hide their overflow: a hidden overflow can still be
   // scrolled by focus or by scrolling into view, which would shift the whole window's content.
@@ -179,6 +183,7 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
           )}
         </div>
         <div
+          ref={screenArea}
           key={view.name}
           inert={covered}
           className="mx-auto w-full max-w-[80rem] min-h-0 flex-1 animate-fade overflow-x-hidden overflow-y-auto"

@@ -1,9 +1,10 @@
 // The cooling load test: about half a minute of full load on every processor while the clock is
 // read, then a verdict on whether the cooling keeps up. The verdict is computed here and only
 // shown: nothing of the test is sent or kept.
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
+import { use_screen_focus } from "../../kit/screen_focus";
 import { stagger_style } from "../../kit/stagger";
 import { UiText } from "../../texts";
 import { assess_cooling } from "./cooling_assessment";
@@ -19,9 +20,12 @@ const T = UiText.cooling;
 export function CoolingScreen({ onBack }: CoolingScreenProps) {
   const { phase, progress, start, stop } = use_cooling_test();
   const assessment = useMemo(() => (phase === "result" && progress ? assess_cooling(progress) : null), [phase, progress]);
+  // Each phase replaces the button that started it: the focus, lost with it, goes to the heading.
+  const root = useRef<HTMLDivElement>(null);
+  use_screen_focus(root, phase);
 
   return (
-    <div className="flex h-full flex-col" data-testid="cooling" data-phase={phase}>
+    <div ref={root} className="flex h-full flex-col" data-testid="cooling" data-phase={phase}>
       <header className="flex flex-wrap items-end justify-between gap-4 px-12 pt-4 pb-4">
         <div className="min-w-0">
           <p className="flex animate-rise items-center gap-2 text-sm font-medium text-primary" style={stagger_style(0)}>

@@ -5,6 +5,7 @@ import { CommandBridge } from "../../bridge/command_bridge";
 import type { ScreenTestMark, ScreenTestResult } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
+import { use_screen_focus } from "../../kit/screen_focus";
 import { stagger_style } from "../../kit/stagger";
 import { use_mounted } from "../../kit/use_mounted";
 import { UiText } from "../../texts";
@@ -135,6 +136,10 @@ export function ScreenTestScreen({ onDone, onCancel }: ScreenTestScreenProps) {
   const duration = useRef(0);
   const switching = useRef(false);
   const live = use_mounted();
+  // The introduction and the review are screens of their own: each takes the focus when it comes
+  // back (the colour pages take the keys on the window and need none).
+  const root = useRef<HTMLDivElement>(null);
+  use_screen_focus(root, phase === "running" ? null : phase);
 
   // Whatever takes the screen away, the window does not stay in full screen.
   useEffect(() => () => void full_screen(false), []);
@@ -165,7 +170,7 @@ export function ScreenTestScreen({ onDone, onCancel }: ScreenTestScreenProps) {
   };
 
   return (
-    <div className="min-h-full" data-testid="screen-test" data-phase={phase}>
+    <div ref={root} className="min-h-full" data-testid="screen-test" data-phase={phase}>
       {phase === "intro" && <Intro onStart={() => void start()} onCancel={onCancel} />}
       {phase === "running" && <ScreenTestRunner onMarks={setMarks} onFinish={(completed) => void finish(completed)} />}
       {phase === "review" && <Review marks={marks} onSave={save} onRedo={() => void start()} onSkip={onCancel} />}

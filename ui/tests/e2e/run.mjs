@@ -12,5 +12,6 @@ import "./history.test.mjs";
 import "./screen_test.test.mjs";
 import "./screens.test.mjs";
 import "./motion.test.mjs";
+import "./screen_focus.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);

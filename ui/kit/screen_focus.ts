@@ -1,0 +1,53 @@
+// When the page shows another screen, the keyboard's focus goes to it: to its heading (made
+// focusable for the program, not for Tab), or to its main control when the screen marks one or
+// focused it itself. Without this the focus falls to the page's body with the old screen's
+// buttons, and the next Tab starts again from the title bar.
+//
+// The ring shows only for the keyboard. The browser's own guess (`:focus-visible`) for a focus
+// the program moves follows the last key press even when a click came after it, so the page keeps
+// its own record of the last input and marks the element it focuses: `data-focus-by` "keyboard"
+// draws the ring, "pointer" hides it (style/index.css), until the element loses the focus.
+import { useEffect, useRef, type RefObject } from "react";
+
+/** Marks a screen's main control, which takes the focus instead of its heading when the screen is shown. */
+export const SCREEN_FOCUS_ATTRIBUTE = "data-screen-focus";
+
+/** What may hold the focus above the screens: an open dialog or drawer, a menu, a layer over a dialog. */
+const ABOVE_SCREENS = "[role=dialog], [role=menu], [data-focus-layer]";
+
+/** The input that came last: a key press, or a press of the pointer. */
+export type InputKind = "keyboard" | "pointer";
+
+let lastInput: InputKind = "pointer";
+
+/** Records on `target` which kind of input came last (listened to before anything can stop it). */
+export function install_input_record(target: Window): void {
+  target.addEventListener("keydown", () => (lastInput = "keyboard"), true);
+  target.addEventListener("pointerdown", () => (lastInput = "pointer"), true);
+}
+
+/** Puts the focus on the screen shown in `screen`, unless it is already there or in something open above it. */
+export function focus_screen(screen: HTMLElement, by: InputKind = lastInput): void {
+  const active = document.activeElement;
+  if (active instanceof HTMLElement && active !== document.body && (screen.contains(active) || active.closest(ABOVE_SCREENS))) return;
+  const target = screen.querySelector<HTMLElement>(`[${SCREEN_FOCUS_ATTRIBUTE}]`) ?? screen.querySelector<HTMLElement>("h1");
+  if (!target) return;
+  if (!target.hasAttribute("tabindex") && target.tabIndex < 0) target.tabIndex = -1;
+  target.setAttribute("data-focus-by", by);
+  target.addEventListener("blur", () => target.removeAttribute("data-focus-by"), { once: true });
+  target.focus({ preventScroll: true });
+}
+
+/**
+ * Moves the focus to what `container` shows each time `screen` changes to another value (not when
+ * it is first shown, nor on a render of the same screen); null stands for a screen that keeps the
+ * focus its own way (the screen test's colour pages), and moves nothing.
+ */
+export function use_screen_focus(container: RefObject<HTMLElement | null>, screen: string | null): void {
+  const shown = useRef(screen);
+  useEffect(() => {
+    if (shown.current === screen) return;
+    shown.current = screen;
+    if (screen !== null && container.current) focus_screen(container.current);
+  }, [container, screen]);
+}
