@@ -1,16 +1,13 @@
 // When the page shows another screen, the keyboard's focus goes to it: to its heading (made
-// focusable for the program, not for Tab), or to its main control when the screen marks one or
-// focused it itself. Without this the focus falls to the page's body with the old screen's
-// buttons, and the next Tab starts again from the title bar.
+// focusable for the program, not for Tab), unless the screen focused its main control itself
+// (its effects run before the shell's). Without this the focus falls to the page's body with the
+// old screen's buttons, and the next Tab starts again from the title bar.
 //
 // The ring shows only for the keyboard. The browser's own guess (`:focus-visible`) for a focus
 // the program moves follows the last key press even when a click came after it, so the page keeps
 // its own record of the last input and marks the element it focuses: `data-focus-by` "keyboard"
 // draws the ring, "pointer" hides it (style/index.css), until the element loses the focus.
 import { useEffect, useRef, type RefObject } from "react";
-
-/** Marks a screen's main control, which takes the focus instead of its heading when the screen is shown. */
-export const SCREEN_FOCUS_ATTRIBUTE = "data-screen-focus";
 
 /** What may hold the focus above the screens: an open dialog or drawer, a menu, a layer over a dialog. */
 const ABOVE_SCREENS = "[role=dialog], [role=menu], [data-focus-layer]";
@@ -27,13 +24,13 @@ export function install_input_record(target: Window): void {
 }
 
 /** Puts the focus on the screen shown in `screen`, unless it is already there or in something open above it. */
-export function focus_screen(screen: HTMLElement, by: InputKind = lastInput): void {
+export function focus_screen(screen: HTMLElement): void {
   const active = document.activeElement;
   if (active instanceof HTMLElement && active !== document.body && (screen.contains(active) || active.closest(ABOVE_SCREENS))) return;
-  const target = screen.querySelector<HTMLElement>(`[${SCREEN_FOCUS_ATTRIBUTE}]`) ?? screen.querySelector<HTMLElement>("h1");
+  const target = screen.querySelector<HTMLElement>("h1");
   if (!target) return;
-  if (!target.hasAttribute("tabindex") && target.tabIndex < 0) target.tabIndex = -1;
-  target.setAttribute("data-focus-by", by);
+  if (!target.hasAttribute("tabindex")) target.tabIndex = -1;
+  target.setAttribute("data-focus-by", lastInput);
   target.addEventListener("blur", () => target.removeAttribute("data-focus-by"), { once: true });
   target.focus({ preventScroll: true });
 }
