@@ -3,11 +3,13 @@
 # whose processes it stops on exit.
 
 # A headless X server (Xvfb picks a free display and writes its number to fd 3) with a window
-# manager; exports DISPLAY. Fails when the server does not start.
+# manager; exports DISPLAY and sets display_pid to the server's process. Fails when the server does
+# not start.
 start_display() {
   exec 3>"$tmp/display"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  pids+=($!)
+  display_pid=$!
+  pids+=("$display_pid")
   for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
   exec 3>&-
   [ -s "$tmp/display" ] || return 1

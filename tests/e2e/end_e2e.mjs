@@ -3,11 +3,12 @@
 // keeps its claim code, so the program ends only once that record is written (within its bound).
 // Each test ends its program: host_e2e.mjs runs each on a program of its own, attached to by the
 // driver (with_attached_program), the display test on an X server of its own.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { hold_a_send, uploaded_session } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
+import { find_windows } from "./x_windows.mjs";
 
 const WAITING = "zorvan: waiting for a send still running to end and be recorded";
 
@@ -32,16 +33,6 @@ function watch_exit(program) {
   return () => exit;
 }
 
-// The visible windows of a process on the display.
-function visible_windows(pid) {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { stdio: ["ignore", "pipe", "ignore"] })
-      .toString().trim().split("\n").filter(Boolean);
-  } catch {
-    return [];  // xdotool found none
-  }
-}
-
 // A send is held by the stopped server when `end` asks the program to end. The program logs
 // `logged`, then that it waits for the send; a moment later it still runs, also after `again`
 // asks once more. Once the server goes on the program ends with `code`, and history.json holds
@@ -59,7 +50,7 @@ async function end_during_send(d, run, { end, again, logged, code, window_closes
     for (const line of [logged, WAITING]) {
       if (!run.log().includes(line)) throw new Error(`the log lacks "${line}":\n${run.log()}`);
     }
-    if (window_closes && visible_windows(run.program.pid).length > 0) throw new Error("the window stays while the program waits");
+    if (window_closes && (await find_windows({ pid: run.program.pid })).length > 0) throw new Error("the window stays while the program waits");
     if (again) {
       again();
       await sleep(500);

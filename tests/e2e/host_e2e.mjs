@@ -15,7 +15,8 @@ import { wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
-import { start_desktop_settings, window_tests, wm_state } from "./window_e2e.mjs";
+import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
+import { wm_state } from "./x_windows.mjs";
 
 const binary = path.resolve(process.argv[2]);
 const reference_server = path.resolve(process.argv[3]);
@@ -102,9 +103,9 @@ test("a host operation outside the grant is refused and names itself", async (d)
 
 test("granted window operations take effect", async (d) => {
   await d.call("op", "window.set_always_on_top", { value: true });
-  await wait_for(() => wm_state().includes("_NET_WM_STATE_ABOVE"));
+  await wait_for(async () => (await wm_state()).includes("_NET_WM_STATE_ABOVE"));
   await d.call("op", "window.set_always_on_top", { value: false });
-  await wait_for(() => !wm_state().includes("_NET_WM_STATE_ABOVE"));
+  await wait_for(async () => !(await wm_state()).includes("_NET_WM_STATE_ABOVE"));
 
   await d.call("op", "window.toggle_maximize", {});
   await wait_for(async () => (await d.call("op", "window.is_maximized", {})).ok === true);
@@ -112,9 +113,9 @@ test("granted window operations take effect", async (d) => {
   await wait_for(async () => (await d.call("op", "window.is_maximized", {})).ok === false);
 
   await d.call("op", "window.set_fullscreen", { value: true });
-  await wait_for(() => wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+  await wait_for(async () => (await wm_state()).includes("_NET_WM_STATE_FULLSCREEN"));
   await d.call("op", "window.set_fullscreen", { value: false });
-  await wait_for(() => !wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+  await wait_for(async () => !(await wm_state()).includes("_NET_WM_STATE_FULLSCREEN"));
 
   const theme = await d.call("op", "window.theme", {});
   if (theme.ok !== "light" && theme.ok !== "dark") throw new Error(`theme: ${JSON.stringify(theme)}`);
@@ -292,15 +293,22 @@ test("after submit the poll turns published when the server publishes; the histo
   await go_home(d);
 });
 
-test("the history screen shows the published report", async (d) => {
+test("the history screen shows the published report", async (d, run) => {
+  // A report of its own, sent and published; the poll records its certificate.
+  const seen = run.server.lines.length;
+  const sent = await d.call("invoke", "submit", {});
+  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+  const id = await uploaded_session(run.server, seen);
+  await publish(run.server, id);
+  await wait_for(async () => (await d.call("invoke", "poll_status", {})).ok?.state === "published");
   // Loaded anew, the page counts the history at start and offers it on the welcome screen.
   await d.refresh();
   await view_is(d, "welcome");
   await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
   await view_is(d, "history");
   const entry = await wait_for(() =>
-    d.run(`const e = document.querySelector("[data-testid=history-entry][data-state=published]");
-           return e ? e.querySelector("[data-testid=history-certificate]").innerText : null;`));
+    d.run(`return [...document.querySelectorAll("[data-testid=history-entry][data-state=published] [data-testid=history-certificate]")]
+             .map((e) => e.innerText).find((text) => text.endsWith(arguments[0])) ?? null;`, [`/c/ZV-${id}`]));
   if (!/^127\.0\.0\.1:\d+\/c\/ZV-/.test(entry)) throw new Error(`certificate shown: ${entry}`);
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
@@ -405,8 +413,10 @@ test("a claim link longer than any real one fails that send and keeps the histor
 
 test("a raw call cut by a lone surrogate or naming a key twice is refused and the history stays", async (d) => {
   const ids = async () => (await d.call("invoke", "history_list", {})).ok.map((r) => r.sessionId);
+  // A history to keep: a send of its own.
+  const sent = await d.call("invoke", "submit", {});
+  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
   const before = await ids();
-  if (before.length === 0) throw new Error("no history to keep");
   // Built in the page: a lone surrogate does not survive the driver's JSON on its way there.
   const post = (script) => d.run_async(`const done = arguments[0];
     window.webkit.messageHandlers.zorvan.postMessage(${script})
@@ -446,7 +456,7 @@ async function run_screen_test(d) {
   await view_is(d, "screenTest");
   await wait_for(() => click_button(d, "شروع", `document.querySelector("[data-testid=screen-test-intro]")`));
   await wait_for(async () => {
-    const state = wm_state();
+    const state = await wm_state();
     return state.includes("_NET_WM_STATE_FULLSCREEN") && state.includes("_NET_WM_STATE_ABOVE");
   });
   await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-runner]") !== null`));
@@ -455,7 +465,7 @@ async function run_screen_test(d) {
   for (let i = 0; i < 6; i++) await d.press(ENTER);
   await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-review]") !== null`));
   await wait_for(async () => {
-    const state = wm_state();
+    const state = await wm_state();
     return !state.includes("_NET_WM_STATE_FULLSCREEN") && !state.includes("_NET_WM_STATE_ABOVE");
   });
   await wait_for(() => click_button(d, "ثبت نتیجه"));
@@ -544,8 +554,31 @@ test("battery care: the care scan and the advice for this machine's battery", as
 let passed = 0;
 let failed = 0;
 
+function report_failure(name, e) {
+  failed += 1;
+  console.log(`not ok - ${name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+}
+
+// Every run ends with the summary line, also one cut short by an error nothing caught: that error
+// is counted as a failure of its own.
+function end_with_summary() {
+  console.log(`host-e2e: ${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+for (const event of ["uncaughtException", "unhandledRejection"]) {
+  process.on(event, (e) => {
+    report_failure(`the suite itself (${event})`, e);
+    end_with_summary();
+  });
+}
+
+// ZORVAN_E2E_ONLY=text runs only the tests whose name (with its "[rendering] " prefix) holds the
+// text, and starts only the programs those tests need.
+const only = process.env.ZORVAN_E2E_ONLY ?? "";
+const chosen = (list, prefix = "") => list.filter((t) => (prefix + t.name).includes(only));
+
 async function run_tests(list, run, prefix = "") {
-  for (const t of list) {
+  for (const t of chosen(list, prefix)) {
     const name = prefix + t.name;
     try {
       await t.fn(run.driver, run);
@@ -556,67 +589,85 @@ async function run_tests(list, run, prefix = "") {
         console.log(`skip - ${name} (${e.message})`);
         continue;
       }
-      failed += 1;
-      console.log(`not ok - ${name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
+      report_failure(name, e);
       // The next test starts from the welcome screen, as a passing one leaves the window.
       await go_home(run.driver).catch(() => {});
     }
   }
 }
 
-await with_program(binary, reference_server, (run) => run_tests(tests, run));
+// A part of the suite around its tests (a program started for them, the desktop's settings daemon,
+// the accessibility bus, an X server of its own): when it fails, that counts as a failure under
+// its own name and the suite goes on with the next part. Its value, or null.
+async function part(name, fn) {
+  try {
+    return await fn();
+  } catch (e) {
+    report_failure(name, e);
+    return null;
+  }
+}
+
+if (chosen(tests).length > 0) {
+  await part("the program the flows run in", () => with_program(binary, reference_server, (run) => run_tests(tests, run)));
+}
 
 // The window tests, on a fresh window each time, drawn without compositing and composited (forced
 // by the override, on whatever OpenGL the display has), with a desktop whose theme they change;
 // the page's process is killed last, and then, on a program of its own, killed until it gives up
 // (that program on the accessibility bus, which reads its box).
 const tools = path.dirname(reference_server);
-const a11y = await start_accessibility_bus();
+const grab = path.join(tools, "zorvan-screen-grab");
+const as_tests = (list) => list.map(([name, fn]) => ({ name, fn }));
+const a11y = await part("the accessibility bus", () => start_accessibility_bus());
 for (const rendering of ["software", "hardware"]) {
-  const settings = await start_desktop_settings(path.join(tools, "zorvan-xsettings"));
+  const prefix = `[${rendering}] `;
+  const lists = [window_tests, restart_tests, fresh_program_restart_tests, give_up_tests]
+    .filter((list) => chosen(as_tests(list), prefix).length > 0);
+  if (lists.length === 0) continue;
+  const settings = await part(`${prefix}the desktop's settings daemon`, () => start_desktop_settings(path.join(tools, "zorvan-xsettings")));
+  if (!settings) continue;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), `zorvan-window-${rendering}-`));
   const failed_before = failed;
   try {
-    const grab = path.join(tools, "zorvan-screen-grab");
-    await with_program(binary, reference_server, (run) => run_tests(
-      window_tests.map(([name, fn]) => ({ name, fn })),
-      { ...run, settings, work, grab },
-      `[${rendering}] `,
-    ), { ZORVAN_RENDERING: rendering });
-    for (const list of [restart_tests, fresh_program_restart_tests, give_up_tests]) {
-      const on_bus = list === give_up_tests ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
-      await with_attached_program(binary, reference_server, (run) => run_tests(
-        list.map(([name, fn]) => ({ name, fn })),
+    for (const list of lists) {
+      const common = { settings, work, grab };
+      if (list === window_tests) {
+        await part(`${prefix}the program the window tests run in`, () => with_program(binary, reference_server,
+          (run) => run_tests(as_tests(list), { ...run, ...common }, prefix), { ZORVAN_RENDERING: rendering }));
+        continue;
+      }
+      const on_bus = list === give_up_tests && a11y ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
+      await part(`${prefix}the program of "${list[0][0]}"`, () => with_attached_program(binary, reference_server, (run) => run_tests(
+        as_tests(list),
         // The give-up box is closed with the pointer on one path and by SIGTERM on the other.
         {
-          ...run, work, grab, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y.address,
+          ...run, ...common, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y?.address,
           close_box_by: rendering === "software" ? "pointer" : "SIGTERM",
         },
-        `[${rendering}] `,
-      ), { ZORVAN_RENDERING: rendering, ...on_bus });
+        prefix,
+      ), { ZORVAN_RENDERING: rendering, ...on_bus }));
     }
   } finally {
-    settings.stop();
+    await settings.stop();
   }
   // The pictures stay for a person to look at when a test of this path failed.
   if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
 }
-a11y.stop();
+a11y?.stop();
 
 // The program's end during a send, on a program each (each ends it): the signals, and the
 // display going away, on an X server of its own so the rest of the suite keeps its display.
-for (const t of end_tests) {
+for (const t of chosen(end_tests)) {
   let display = null;
-  try {
-    if (t.own_display) display = await start_own_display();
-    await with_attached_program(binary, reference_server, (run) => run_tests([t], { ...run, display }),
-      { ZORVAN_RENDERING: "software", ...(display ? { DISPLAY: display.name } : {}) });
-  } catch (e) {
-    failed += 1;
-    console.log(`not ok - ${t.name}\n  ${String(e && e.stack ? e.stack : e).split("\n").join("\n  ")}`);
-  } finally {
-    display?.stop();
-  }
+  await part(t.name, async () => {
+    try {
+      if (t.own_display) display = await start_own_display();
+      await with_attached_program(binary, reference_server, (run) => run_tests([t], { ...run, display }),
+        { ZORVAN_RENDERING: "software", ...(display ? { DISPLAY: display.name } : {}) });
+    } finally {
+      display?.stop();
+    }
+  });
 }
-console.log(`host-e2e: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end_with_summary();

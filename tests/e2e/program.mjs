@@ -83,7 +83,15 @@ export async function with_attached_program(binary, reference_server, body, extr
   });
   const driver = await Driver.start(env, [`--target=${inspector}`]);
   try {
-    await wait_for(() => driver.attach().then(() => true, () => false), 30000, 500);
+    // A program that ended (it could not start) is said at once, with what it wrote.
+    await wait_for(async () => {
+      if (program.exitCode !== null || program.signalCode !== null) {
+        // What it wrote last may still be on its way.
+        await Promise.race([new Promise((r) => program.stderr.once("close", r)), new Promise((r) => setTimeout(r, 1000))]);
+        throw new Error(`the program ended (${program.signalCode ?? `code ${program.exitCode}`}) before the driver could attach:\n${log}`);
+      }
+      return driver.attach().then(() => true, () => false);
+    }, 30000, 500);
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
     const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
     await body({ driver, server, program, log: () => log, data_folder: path.join(data, "app.zorvan.desktop"), shots });

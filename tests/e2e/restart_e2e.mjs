@@ -11,7 +11,8 @@ import path from "node:path";
 import { read_boxes } from "./accessibility.mjs";
 import { click_button, click_on, hold_a_send, text_of, uploaded_session, view_is } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
-import { expect_painted, wm_state } from "./window_e2e.mjs";
+import { expect_painted } from "./window_e2e.mjs";
+import { find_windows, window_property, wm_state } from "./x_windows.mjs";
 
 // Every process of the machine with its parent, its state and the program it runs.
 function processes() {
@@ -87,6 +88,8 @@ const ids = async (d) => {
 export const restart_tests = [
   ["the page's process killed: the window stays and draws the first screen again with the note; commands answer, a send in flight ends in the history, and what the program holds is kept", async (d, run) => {
     const program = run.program.pid;
+    // The desktop is light, and the first screen drawn again is checked in its colours.
+    await run.settings.set_theme("Adwaita");
     // What the program holds: a sent report in the history and the poll's current session.
     const seen = run.server.lines.length;
     const sent = await d.call("invoke", "submit", {});
@@ -100,7 +103,7 @@ export const restart_tests = [
     await view_is(d, "cooling");
     await d.call("op", "window.set_always_on_top", { value: true });
     await d.call("op", "window.set_fullscreen", { value: true });
-    await wait_for(() => wm_state().includes("_NET_WM_STATE_FULLSCREEN"));
+    await wait_for(async () => (await wm_state()).includes("_NET_WM_STATE_FULLSCREEN"));
 
     // A send in flight when the page's process ends.
     await kill_page_during_send(d, run, program);
@@ -115,10 +118,10 @@ export const restart_tests = [
     if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد")) throw new Error(`note: ${note}`);
     await wait_for(async () => (await d.url()) === "zorvan://app/index.html");
     // The window left full screen and no longer stays above the others.
-    await wait_for(() => {
-      const state = wm_state();
+    await wait_for(async () => {
+      const state = await wm_state();
       return !state.includes("_NET_WM_STATE_FULLSCREEN") && !state.includes("_NET_WM_STATE_ABOVE");
-    }).catch(() => { throw new Error(`window state after the restart: ${wm_state()}`); });
+    }).catch(async () => { throw new Error(`window state after the restart: ${await wm_state()}`); });
     // Drawn on the screen, not only in the page.
     await expect_painted(run, "light", "after-restart", 30000);
 
@@ -204,23 +207,12 @@ export const fresh_program_restart_tests = [
   }],
 ];
 
-// The failure box of the program: its visible window with the box's caption.
-function failure_box(program) {
-  let ids = [];
-  try {
-    // A window that goes while xdotool walks the tree makes it complain; the next look sees.
-    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program)], { stdio: ["ignore", "pipe", "ignore"] })
-      .toString().trim().split("\n").filter(Boolean);
-  } catch {
-    return null;
+// The failure box of the program: its visible window with the box's caption, or null.
+async function failure_box(program) {
+  for (const id of await find_windows({ pid: program })) {
+    if ((await window_property(id, "_NET_WM_NAME"))?.includes('"زوروان"')) return id;
   }
-  return ids.find((id) => {
-    try {
-      return execFileSync("xprop", ["-id", id, "_NET_WM_NAME"], { stdio: ["ignore", "pipe", "ignore"] }).toString().includes('"زوروان"');
-    } catch {
-      return false;
-    }
-  }) ?? null;
+  return null;
 }
 
 // On a program of its own: the page's process killed again and again, each time once the page
@@ -231,6 +223,8 @@ function failure_box(program) {
 export const give_up_tests = [
   ["the page's process ending three times within a minute closes the window, shows the failure box and ends the program with the fatal code", async (d, run) => {
     const program = run.program.pid;
+    // The desktop is light, and each first screen drawn again is checked in its colours.
+    await run.settings.set_theme("Adwaita");
     let exit = null;
     run.program.on("exit", (code, signal) => { exit = { code, signal }; });
     // Three ends within a minute give up; on a machine so slow that they spread wider the window
@@ -250,8 +244,8 @@ export const give_up_tests = [
       }
       const before = await kill_page_process(program, { expect_new: false });
       kills.push(Date.now());
-      const outcome = await wait_for(() => {
-        const found = failure_box(program);
+      const outcome = await wait_for(async () => {
+        const found = await failure_box(program);
         if (found) return { box: found };
         return web_processes(program).some((pid) => !before.includes(pid)) ? { reload: true } : null;
       }, 30000, 200).catch(() => {
@@ -266,13 +260,7 @@ export const give_up_tests = [
     // The screen with the box, for a person to look at when a test failed.
     const [width, height] = execFileSync("xdotool", ["getdisplaygeometry"]).toString().trim().split(" ");
     execFileSync(run.grab, ["grab", "0", "0", width, height, path.join(run.work, "failure-box.png")]);
-    let window_left = true;
-    try {
-      execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Zorvan$"], { stdio: "ignore" });
-    } catch {
-      window_left = false;  // xdotool found no such window
-    }
-    if (window_left) throw new Error("the window stays beside the failure box");
+    if ((await find_windows({ name: "^Zorvan$" })).length > 0) throw new Error("the window stays beside the failure box");
     const logged = "zorvan: the page's process ended 3 times within 60 s (last: WEBKIT_WEB_PROCESS_CRASHED); giving up";
     // Written before the box shows, but read from the program's error output on this process's
     // own time: on a busy machine the box can be found first.
@@ -287,7 +275,7 @@ export const give_up_tests = [
     }, 30000, 250).catch(() => { throw new Error("the box's button cannot be read through the accessibility bus"); });
     const names = shown.buttons.map((b) => b.name);
     if (names.length !== 1 || names[0] !== "بستن") throw new Error(`the box's buttons: ${JSON.stringify(names)}`);
-    const send_line = "گزارشی که در حال ارسال است، پیش از بسته شدن زوروان کامل فرستاده و در فهرست گزارش‌های ارسال‌شده ثبت می‌شود.";
+    const send_line = "گزارشی در حال ارسال است: زوروان پیش از بسته شدن منتظر می‌ماند تا ارسال آن تمام شود و اگر سرور آن را بپذیرد، آن را در فهرست گزارش‌های ارسال‌شده ثبت می‌کند.";
     if (sending && !shown.texts.some((t) => t.includes(send_line))) throw new Error(`the box does not tell of the send: ${JSON.stringify(shown.texts)}`);
     if (run.close_box_by === "SIGTERM") {
       // Asked to end (a logout) while the box waits for the person: the box closes as if clicked.
@@ -295,7 +283,7 @@ export const give_up_tests = [
       const asked = "zorvan: SIGTERM: the window is already closed";
       await wait_for(() => run.log().includes(asked) || exit, 30000).catch(() => {});
       if (!run.log().includes(asked)) throw new Error(`the log lacks "${asked}":\n${run.log()}`);
-      await wait_for(() => !failure_box(program), 30000).catch(() => { throw new Error("the box stays after SIGTERM"); });
+      await wait_for(async () => !(await failure_box(program)), 30000).catch(() => { throw new Error("the box stays after SIGTERM"); });
     } else {
       const [close] = shown.buttons;
       execFileSync("xdotool", ["windowactivate", "--sync", box, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),

@@ -49,11 +49,14 @@ export class Driver {
     this.session = null;
   }
 
-  async request(method, path, body) {
+  // `timeout_ms` bounds a request that may never be answered (see attach); others wait as long as
+  // the command takes.
+  async request(method, path, body, timeout_ms = undefined) {
     const res = await fetch(this.base + path, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: timeout_ms === undefined ? undefined : AbortSignal.timeout(timeout_ms),
     });
     const json = await res.json();
     if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
@@ -80,7 +83,9 @@ export class Driver {
       }
       this.session = null;
     }
-    const value = await this.request("POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } } });
+    // The driver never answers while no program listens at the target (one that could not start or
+    // has ended): each try is bounded, and the caller tries again or gives up.
+    const value = await this.request("POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } } }, 20000);
     this.session = value.sessionId;
     return value;
   }

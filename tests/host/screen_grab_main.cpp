@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -21,11 +22,27 @@
 
 namespace {
 
+// A failed grab says what failed on its error output, for the test that reports it.
 int grab(char** argv) {
-    if (!gtk_init_check(nullptr, nullptr)) return 2;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("zorvan-screen-grab: cannot open the display\n", stderr);
+        return 2;
+    }
+    // An X error while reading is told like any other failure, instead of the toolkit's abort.
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), std::atoi(argv[0]), std::atoi(argv[1]),
                                                  std::atoi(argv[2]), std::atoi(argv[3]));
-    const bool saved = shot && gdk_pixbuf_save(shot, argv[4], "png", nullptr, nullptr);
+    const int x_error = gdk_x11_display_error_trap_pop(display);
+    GError* error = nullptr;
+    const bool saved = shot && !x_error && gdk_pixbuf_save(shot, argv[4], "png", &error, nullptr);
+    if (x_error)
+        std::fprintf(stderr, "zorvan-screen-grab: X error %d while reading the screen\n", x_error);
+    else if (!shot)
+        std::fprintf(stderr, "zorvan-screen-grab: the screen could not be read at %s,%s %sx%s\n", argv[0], argv[1],
+                     argv[2], argv[3]);
+    else if (!saved)
+        std::fprintf(stderr, "zorvan-screen-grab: %s: %s\n", argv[4], error ? error->message : "not saved");
     // Ends without exit handlers, as the program does: a leak checker would only report the
     // memory GTK and D-Bus keep for the life of the process.
     std::_Exit(saved ? 0 : 2);
@@ -79,8 +96,12 @@ int compare(char** argv) {
 }
 
 int probe(int argc, char** argv) {
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(argv[0], nullptr);
-    if (!picture) return 2;
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(argv[0], &error);
+    if (!picture) {
+        std::fprintf(stderr, "zorvan-screen-grab: %s\n", error->message);
+        return 2;
+    }
     const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
     const int channels = gdk_pixbuf_get_n_channels(picture);
     const auto rgb = [&](int x, int y) {
@@ -93,7 +114,10 @@ int probe(int argc, char** argv) {
     std::printf("colours %zu\n", colours.size());
     for (int i = 1; i + 1 < argc; i += 2) {
         const int x = std::atoi(argv[i]), y = std::atoi(argv[i + 1]);
-        if (x < 0 || y < 0 || x >= w || y >= h) return 2;
+        if (x < 0 || y < 0 || x >= w || y >= h) {
+            std::fprintf(stderr, "zorvan-screen-grab: the point %d,%d is outside the %dx%d picture\n", x, y, w, h);
+            return 2;
+        }
         std::printf("#%06x\n", rgb(x, y));
     }
     g_object_unref(picture);
