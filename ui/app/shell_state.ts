@@ -103,9 +103,12 @@ export function set_drawer(s: ShellState, drawerOpen: boolean): ShellState {
   return { ...s, drawerOpen };
 }
 
-/** Home keeps the scan, the claim and the kept test, so the step bar still offers them. */
+/**
+ * Home keeps the scan, the claim and the kept test, so the step bar still offers them. The
+ * payload drawer, which the title bar's home button stands above, closes: it belongs to the screen left.
+ */
 export function go_home(s: ShellState): ShellState {
-  return show({ name: "welcome" })(s);
+  return { ...show({ name: "welcome" })(s), drawerOpen: false };
 }
 
 // ---- main flow ----

@@ -23,10 +23,16 @@ export function install_input_record(target: Window): void {
   target.addEventListener("pointerdown", () => (lastInput = "pointer"), true);
 }
 
+/** Whether the focus is in something open above the screens (one closing with the screen change does not count). */
+function held_above(active: HTMLElement): boolean {
+  const layer = active.closest(ABOVE_SCREENS);
+  return layer !== null && layer.closest("[inert], [aria-hidden=true]") === null;
+}
+
 /** Puts the focus on the screen shown in `screen`, unless it is already there or in something open above it. */
 export function focus_screen(screen: HTMLElement): void {
   const active = document.activeElement;
-  if (active instanceof HTMLElement && active !== document.body && (screen.contains(active) || active.closest(ABOVE_SCREENS))) return;
+  if (active instanceof HTMLElement && active !== document.body && (screen.contains(active) || held_above(active))) return;
   const target = screen.querySelector<HTMLElement>("h1");
   if (!target) return;
   if (!target.hasAttribute("tabindex")) target.tabIndex = -1;

@@ -109,7 +109,7 @@ test("screen focus: the pickup check's code, scanning and result screens, and th
   host: { check_pair: [{ ok: TARGET }], storage_access: [{ ok: "open" }], check_scan: [{ ok: scan() }], check_submit: [{ ok: CHECK_RESULTS.match }] },
 });
 
-test("screen focus: a screen that comes while the theme menu or the drawer is open leaves the focus there; a render of the same screen moves nothing", async (page) => {
+test("screen focus: a screen that comes while the theme menu is open leaves the focus there; a render of the same screen moves nothing; home from the open drawer closes it", async (page) => {
   // The scan ends while the theme menu is open: the menu keeps the focus.
   await page.getByRole("button", { name: "شروع بررسی" }).click();
   await view_is(page, "scanning");
@@ -131,14 +131,15 @@ test("screen focus: a screen that comes while the theme menu or the drawer is op
   await settle(page);
   equal(await page.evaluate(() => document.activeElement?.innerText.trim()), "بررسی دوباره", "the focus left where the person put it");
 
-  // The title bar's home button, above the open drawer, changes the screen under it: the drawer
-  // keeps the focus.
+  // The title bar's home button, above the open drawer, leaves the summary: the drawer, which
+  // belongs to it, closes, and the start screen takes the focus.
   await page.getByRole("button", { name: "چه چیزی فرستاده می‌شود؟" }).click();
   await page.getByRole("dialog").waitFor();
   await page.getByTestId("title-bar").getByRole("button", { name: "صفحه‌ی اول" }).click();
   await view_is(page, "welcome");
+  await page.getByRole("dialog").waitFor({ state: "hidden" });
   await settle(page);
-  equal(await inside("[role=dialog]"), true, "the drawer keeps the focus");
+  await tab_starts_in_screen(page, "home from the open drawer");
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ hold: true }] } });
 
 test("screen focus: the cooling test's start, which replaces its own button, hands the focus to the screen", async (page) => {

@@ -43,8 +43,9 @@ describe("main flow", () => {
     expect(s.payload).toBe(report);
     s = T.send_succeeded(T.send_started(s), submitted);
     expect(s.view).toEqual({ name: "done", submitted });
-    s = T.go_home(s);
+    s = T.go_home(T.set_drawer(s, true));
     expect(s.view.name).toBe("welcome");
+    expect(s.drawerOpen).toBe(false);
     expect(s.payload).toBe(report);
     expect(s.submitted).toBe(submitted);
     expect(T.select_step(s, 0).view).toEqual({ name: "summary" });
