@@ -14,6 +14,7 @@ import {
 import { wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
+import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
 import { wm_state } from "./x_windows.mjs";
@@ -657,8 +658,9 @@ for (const rendering of ["software", "hardware"]) {
 a11y?.stop();
 
 // The program's end during a send, on a program each (each ends it): the signals, and the
-// display going away, on an X server of its own so the rest of the suite keeps its display.
-for (const t of chosen(end_tests)) {
+// display going away, on an X server of its own so the rest of the suite keeps its display; and
+// the ends that cannot keep what a send had to keep.
+for (const t of chosen([...end_tests, ...end_loss_tests])) {
   let display = null;
   await part(t.name, async () => {
     try {
@@ -670,4 +672,10 @@ for (const t of chosen(end_tests)) {
     }
   });
 }
+// A signal while the program starts, on a program the test starts and ends itself.
+const starting = [{
+  name: "SIGTERM while the program starts, before its window runs, ends it as a closed window does: code 0, not the signal",
+  fn: () => signal_while_starting(binary),
+}];
+for (const t of chosen(starting)) await part(t.name, () => run_tests([t], {}));
 end_with_summary();

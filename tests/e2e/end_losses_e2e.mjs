@@ -1,0 +1,131 @@
+// The program's end when what a send had to keep cannot be kept as it should: a record that must
+// wait for the history longer than its own wait while the program ends, a send that fails once
+// the window is gone, and a record that cannot be written. Nothing is lost in silence: a record is
+// kept while the end waits, and a loss is said on the error output with the claim code, with the
+// exit code 102. And a signal while the program starts ends it as a closed window does.
+// Each test but the first runs on a program of its own (with_attached_program), which it ends.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { CLAIM_CODE, hold_a_send, uploaded_session } from "./program.mjs";
+import { free_port, wait_for } from "./webdriver.mjs";
+
+const WAITING = "zorvan: waiting for a send still running to end and be recorded";
+const NOT_KEPT = 102;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The program's end as { code, signal }, or null while it runs.
+function watch_exit(program) {
+  let exit = program.exitCode !== null || program.signalCode !== null ? { code: program.exitCode, signal: program.signalCode } : null;
+  program.on("exit", (code, signal) => { exit = { code, signal }; });
+  return () => exit;
+}
+
+async function ended_with(run, exited, code, bound) {
+  await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
+  if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
+}
+
+// A send held by the stopped server, and SIGTERM: the window closes and the program waits for it.
+async function term_during_send(d, run, exited) {
+  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
+  const seen = run.server.lines.length;
+  await hold_a_send(d, run);
+  run.program.kill("SIGTERM");
+  await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
+  if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+  return seen;
+}
+
+// Whether a process runs its handler for SIGTERM (bit 15 of SigCgt in its status).
+function catches_term(pid) {
+  try {
+    const line = fs.readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith("SigCgt:"));
+    return line !== undefined && (BigInt(`0x${line.split(/\s+/)[1]}`) & (1n << 14n)) !== 0n;
+  } catch {
+    return false;
+  }
+}
+
+export const end_loss_tests = [
+  {
+    name: "a record that finds the history held by another program past its own 30 s wait is kept while the program ends, which then exits with code 0",
+    fn: async (d, run) => {
+      const exited = watch_exit(run.program);
+      const seen = await term_during_send(d, run, exited);
+      // Another program takes the history's lock as the send goes on, for 36 s.
+      fs.mkdirSync(run.data_folder, { recursive: true });
+      const holder = spawn("flock", ["--exclusive", path.join(run.data_folder, "history.json.lock"), "sleep", "36"], { stdio: "ignore" });
+      try {
+        await sleep(500);
+        run.server.proc.kill("SIGCONT");
+        // Past the record's own wait the program still runs: its end waits for the record.
+        await sleep(32000);
+        if (exited()) throw new Error(`the program ended while the record waited: ${JSON.stringify(exited())}\n${run.log()}`);
+        await ended_with(run, exited, 0, 60000);
+      } finally {
+        holder.kill("SIGKILL");
+        run.server.proc.kill("SIGCONT");
+      }
+      const id = await uploaded_session(run.server, seen);
+      const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
+      if (history.length !== 1 || history[0].sessionId !== id) throw new Error(`history: ${JSON.stringify(history).slice(0, 300)}`);
+      if (run.log().includes("keep its claim code")) throw new Error(`a kept record was said lost:\n${run.log()}`);
+    },
+  },
+  {
+    name: "a send that fails once the window is gone is said on the error output, and the program exits with code 102",
+    fn: async (d, run) => {
+      const exited = watch_exit(run.program);
+      await term_during_send(d, run, exited);
+      // The server goes away with the send's request unanswered.
+      run.server.proc.kill("SIGKILL");
+      await ended_with(run, exited, NOT_KEPT, 120000);
+      if (!run.log().includes("zorvan: the report being sent when the window closed was not sent (network: ")) {
+        throw new Error(`the error output does not say the send failed:\n${run.log()}`);
+      }
+    },
+  },
+  {
+    name: "a report sent once the window is gone whose record cannot be written is said with its claim code, and the program exits with code 102",
+    fn: async (d, run) => {
+      const exited = watch_exit(run.program);
+      // The history's lock file cannot be opened: a folder stands in its place.
+      fs.mkdirSync(run.data_folder, { recursive: true });
+      fs.rmSync(path.join(run.data_folder, "history.json.lock"), { force: true });
+      fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
+      const seen = await term_during_send(d, run, exited);
+      run.server.proc.kill("SIGCONT");
+      await ended_with(run, exited, NOT_KEPT, 120000);
+      const id = await uploaded_session(run.server, seen);
+      const said = `a report was sent after the window closed, but it could not be kept in the list of sent reports (history.json.lock could not be opened: `;
+      const code = `; keep its claim code ${CLAIM_CODE} (session ${id}, claim link `;
+      if (!run.log().includes(said) || !run.log().includes(code)) throw new Error(`the error output does not say the claim code:\n${run.log()}`);
+      if (fs.existsSync(path.join(run.data_folder, "history.json"))) throw new Error("a history was written");
+    },
+  },
+];
+
+// SIGTERM in the program's first moments, once it watches for it and before its window runs:
+// the program ends as a closed window ends it, with code 0, never by the signal itself.
+export async function signal_while_starting(binary, reference_server_url) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-start-"));
+  const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), ZORVAN_SERVER: reference_server_url ?? `http://127.0.0.1:${await free_port()}` };
+  const program = spawn(binary, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  program.stderr.on("data", (chunk) => { log += chunk.toString(); });
+  const exited = watch_exit(program);
+  try {
+    await wait_for(() => catches_term(program.pid) || exited(), 30000, 2);
+    const window_shown = log.includes("zorvan: rendering path");
+    program.kill("SIGTERM");
+    await wait_for(exited, 60000, 50).catch(() => { throw new Error(`the program did not end:\n${log}`); });
+    if (exited().signal !== null || exited().code !== 0) throw new Error(`exit ${JSON.stringify(exited())}, expected code 0\n${log}`);
+    if (window_shown) throw new Error(`the window was already made when the signal came:\n${log}`);
+  } finally {
+    program.kill("SIGKILL");
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
