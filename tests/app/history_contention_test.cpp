@@ -217,6 +217,25 @@ TEST_F(HistoryContention, TheWindowWaitsForThisProgramsOwnChangesOnlyAMomentToo)
     EXPECT_TRUE(call("history_remove", R"({"sessionId":"session-1"})").ok);
 }
 
+// A change of this program that is itself waiting for another copy's lock (a status applied by a
+// task) holds this program's own lock meanwhile: what the window waits behind is the other copy.
+TEST_F(HistoryContention, BehindThisProgramsOwnChangeWaitingForAnotherCopyTheWindowBlamesTheOtherCopy) {
+    seed(3);
+    Child other = hold_the_lock();
+    ASSERT_GT(other.pid, 0);
+    std::promise<void> started;
+    std::thread task([&] {
+        started.set_value();
+        auto lock = app::lock_history_for(history_file(), std::chrono::milliseconds(3000), app::FolderUse::Create);
+        EXPECT_FALSE(lock.ok());
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Reply removed = call("history_remove", R"({"sessionId":"session-1"})");
+    task.join();
+    EXPECT_EQ(removed.json, "\"" + kInUse + "\"");
+}
+
 TEST_F(HistoryContention, ASentReportsRecordWaitsForAnotherCopyToLetGo) {
     fake.clock.follow_real_time();
     seed(2);

@@ -351,7 +351,11 @@ test("another copy of the program holding the history's lock: the list still rea
     const cleared = await timed("history_clear", () => d.call("invoke", "history_clear", { sessionIds: [id] }));
     assert_equal(cleared, { err: "history.json is in use by another copy of the program" }, "history_clear");
     await timed("app_info", () => d.call("invoke", "app_info", {}));
-    // The history screen shows the list.
+    // The history screen shows the list. The start screen counts the history each time it is
+    // shown: it is shown again after the report sent above, so it offers the list.
+    await wait_for(() => click_button(d, "تست خنک‌کنندگی"));
+    await view_is(d, "cooling");
+    await go_home(d);
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
     await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);

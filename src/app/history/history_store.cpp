@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -33,6 +34,9 @@ struct HistoryLockBooks {
     std::chrono::steady_clock::time_point folder_lock_until;
     // The folder locks the outermost holder took, released when it unlocks.
     std::vector<std::pair<fs::path, FolderLock>> folder_locks;
+    // Whether the holder is waiting for a folder lock another process holds: read without the
+    // mutex by a thread that could not have it, to tell whose change it waits behind.
+    std::atomic<bool> waiting_for_folder{false};
 };
 
 HistoryLockBooks& history_lock_books() {
@@ -67,7 +71,9 @@ base::Result<bool, LockFailure> hold_folder_lock(const DataFolder& folder, const
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(books.folder_lock_until -
                                                                             std::chrono::steady_clock::now());
     const auto wait = need == LockNeed::IfFree ? std::chrono::milliseconds(0) : std::max(left, {});
+    books.waiting_for_folder.store(true, std::memory_order_release);
     auto taken = FolderLock::take(folder, name + ".lock", wait);
+    books.waiting_for_folder.store(false, std::memory_order_release);
     if (!taken.ok()) {
         if (need == LockNeed::IfFree) return false;
         return base::make_err(lock_failure(name, taken.error()));
@@ -226,10 +232,14 @@ base::Result<HistoryLock, LockFailure> lock_within(const fs::path& path,
                                                    std::chrono::steady_clock::time_point folder_until, FolderUse use) {
     const std::string name = path.filename().string();
     HistoryLock lock(history_mutex(), std::defer_lock);
-    // Held by another thread of this program past the wait: that thread is waiting for another
-    // copy's lock itself, or the disk is very slow; either way the history is busy.
-    if (!lock.try_lock_until(in_process_until))
+    // Held by another thread of this program past the wait: either that thread is waiting for
+    // another copy's lock itself, which is then what holds the history, or this program's own
+    // change takes long (a slow disk), and the history is busy for a moment.
+    if (!lock.try_lock_until(in_process_until)) {
+        if (history_lock_books().waiting_for_folder.load(std::memory_order_acquire))
+            return base::make_err(lock_failure(name, LockFault{true, {}}));
         return base::make_err(LockFailure{IoError{0, name + std::string(kBusyInThisProgram)}, true});
+    }
     auto& books = history_lock_books();
     if (books.depth == 1) books.folder_lock_until = folder_until;
     auto folder = DataFolder::open(path.parent_path(), use == FolderUse::Create);
