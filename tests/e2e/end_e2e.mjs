@@ -27,10 +27,37 @@ export async function start_own_display() {
 }
 
 // The program's end as { code, signal }, or null while it runs.
-function watch_exit(program) {
+export function watch_exit(program) {
   let exit = program.exitCode !== null || program.signalCode !== null ? { code: program.exitCode, signal: program.signalCode } : null;
   program.on("exit", (code, signal) => { exit = { code, signal }; });
   return () => exit;
+}
+
+// A send held by the stopped server when `end` asks the program to end: the program says it waits
+// for the send, and still runs. The number of the server's lines before the send.
+export async function end_with_send_held(d, run, end, exited) {
+  // The first-run report has been answered, so the request the stopped server holds is the send's.
+  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
+  const seen = run.server.lines.length;
+  await hold_a_send(d, run);
+  end();
+  await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
+  if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+  return seen;
+}
+
+// Waits up to `bound` ms for the program to end, which it must with `code`.
+export async function ended_with(run, exited, code, bound) {
+  await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
+  if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
+}
+
+// history.json holds the record of the session `id` and nothing else.
+export function only_record_kept(run, id) {
+  const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
+  if (history.length !== 1 || history[0].sessionId !== id) {
+    throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 300)}, expected the record of ${id}`);
+  }
 }
 
 // A send is held by the stopped server when `end` asks the program to end. The program logs
@@ -39,14 +66,9 @@ function watch_exit(program) {
 // the record of that send.
 async function end_during_send(d, run, { end, again, logged, code, window_closes }) {
   const exited = watch_exit(run.program);
-  // The first-run report has been answered, so the request the stopped server holds is the send's.
-  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
-  const seen = run.server.lines.length;
+  let seen;
   try {
-    await hold_a_send(d, run);
-    end();
-    await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
-    if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+    seen = await end_with_send_held(d, run, end, exited);
     for (const line of [logged, WAITING]) {
       if (!run.log().includes(line)) throw new Error(`the log lacks "${line}":\n${run.log()}`);
     }
@@ -60,13 +82,8 @@ async function end_during_send(d, run, { end, again, logged, code, window_closes
   } finally {
     run.server.proc.kill("SIGCONT");
   }
-  await wait_for(exited, 120000, 100).catch(() => { throw new Error(`the program did not end once the send went on:\n${run.log()}`); });
-  if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
-  const id = await uploaded_session(run.server, seen);
-  const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
-  if (history.length !== 1 || history[0].sessionId !== id) {
-    throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 300)}, expected the record of ${id}`);
-  }
+  await ended_with(run, exited, code, 120000);
+  only_record_kept(run, await uploaded_session(run.server, seen));
 }
 
 // Each asks for the program's end while a send is held; a signal closes the window, and the

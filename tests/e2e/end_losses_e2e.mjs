@@ -8,36 +8,16 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { CLAIM_CODE, hold_a_send, uploaded_session } from "./program.mjs";
+import { end_with_send_held, ended_with, only_record_kept, watch_exit } from "./end_e2e.mjs";
+import { CLAIM_CODE, uploaded_session } from "./program.mjs";
 import { free_port, wait_for } from "./webdriver.mjs";
 
-const WAITING = "zorvan: waiting for a send still running to end and be recorded";
 const NOT_KEPT = 102;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The program's end as { code, signal }, or null while it runs.
-function watch_exit(program) {
-  let exit = program.exitCode !== null || program.signalCode !== null ? { code: program.exitCode, signal: program.signalCode } : null;
-  program.on("exit", (code, signal) => { exit = { code, signal }; });
-  return () => exit;
-}
-
-async function ended_with(run, exited, code, bound) {
-  await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
-  if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
-}
-
 // A send held by the stopped server, and SIGTERM: the window closes and the program waits for it.
-async function term_during_send(d, run, exited) {
-  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
-  const seen = run.server.lines.length;
-  await hold_a_send(d, run);
-  run.program.kill("SIGTERM");
-  await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
-  if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
-  return seen;
-}
+const term_during_send = (d, run, exited) => end_with_send_held(d, run, () => run.program.kill("SIGTERM"), exited);
 
 // Whether a process runs its handler for SIGTERM (bit 15 of SigCgt in its status).
 function catches_term(pid) {
@@ -69,9 +49,7 @@ export const end_loss_tests = [
         holder.kill("SIGKILL");
         run.server.proc.kill("SIGCONT");
       }
-      const id = await uploaded_session(run.server, seen);
-      const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
-      if (history.length !== 1 || history[0].sessionId !== id) throw new Error(`history: ${JSON.stringify(history).slice(0, 300)}`);
+      only_record_kept(run, await uploaded_session(run.server, seen));
       if (run.log().includes("keep its claim code")) throw new Error(`a kept record was said lost:\n${run.log()}`);
     },
   },
@@ -110,9 +88,10 @@ export const end_loss_tests = [
 
 // SIGTERM in the program's first moments, once it watches for it and before its window runs:
 // the program ends as a closed window ends it, with code 0, never by the signal itself.
-export async function signal_while_starting(binary, reference_server_url) {
+export async function signal_while_starting(binary) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-start-"));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), ZORVAN_SERVER: reference_server_url ?? `http://127.0.0.1:${await free_port()}` };
+  // No server listens: the program never gets as far as sending anything.
+  const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), ZORVAN_SERVER: `http://127.0.0.1:${await free_port()}` };
   const program = spawn(binary, [], { env, stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
   program.stderr.on("data", (chunk) => { log += chunk.toString(); });

@@ -8,8 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { loadLaptop } from "../guest/machine.mjs";
 import {
-  CLAIM_CODE, click_button, click_on, go_home, publish, shown_view, text_of, uploaded_session, view_is, with_attached_program,
-  with_program,
+  CLAIM_CODE, click_button, click_on, go_home, publish, send_report, shown_view, text_of, uploaded_session, view_is,
+  with_attached_program, with_program,
 } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
@@ -271,10 +271,7 @@ test("navigation to another origin is refused and the page stays", async (d) => 
 const ENTER = "\uE007";
 
 test("after submit the poll turns published when the server publishes; the history and the screen test follow", async (d, run) => {
-  const seen = run.server.lines.length;
-  const sent = await d.call("invoke", "submit", {});
-  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent)}`);
-  const id = await uploaded_session(run.server, seen);
+  const id = await send_report(d, run.server);
   assert_equal(await d.call("invoke", "poll_status", {}), { ok: { state: "waiting", certificateUrl: null, publicId: null } }, "before");
   await publish(run.server, id);
   const url = `${run.server.url}/c/ZV-${id}`;
@@ -296,10 +293,7 @@ test("after submit the poll turns published when the server publishes; the histo
 
 test("the history screen shows the published report", async (d, run) => {
   // A report of its own, sent and published; the poll records its certificate.
-  const seen = run.server.lines.length;
-  const sent = await d.call("invoke", "submit", {});
-  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
-  const id = await uploaded_session(run.server, seen);
+  const id = await send_report(d, run.server);
   await publish(run.server, id);
   await wait_for(async () => (await d.call("invoke", "poll_status", {})).ok?.state === "published");
   // Loaded anew, the page counts the history at start and offers it on the welcome screen.
@@ -317,8 +311,7 @@ test("the history screen shows the published report", async (d, run) => {
 
 test("another copy of the program holding the history's lock: the list still reads, a change fails within a moment, and the window never waits", async (d, run) => {
   // A record to list and to try to remove.
-  const sent = await d.call("invoke", "submit", {});
-  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+  await send_report(d, run.server);
   const lock = path.join(run.data_folder, "history.json.lock");
   // flock(1) holds the lock as another copy of the program would mid-change, until it is killed.
   // With --no-fork the command runs in flock's own process, so killing it lets the lock go.
@@ -389,12 +382,7 @@ test("a claim link longer than any real one fails that send and keeps the histor
     if (!listed.ok) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
     return listed.ok.map((r) => r.sessionId);
   };
-  const send = async () => {
-    const seen = run.server.lines.length;
-    const sent = await d.call("invoke", "submit", {});
-    if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
-    return uploaded_session(run.server, seen);
-  };
+  const send = () => send_report(d, run.server);
   const earlier = await ids();
   const three = [];
   for (let i = 0; i < 3; i++) three.unshift(await send());
@@ -416,11 +404,10 @@ test("a claim link longer than any real one fails that send and keeps the histor
   if (fs.statSync(path.join(run.data_folder, "history.json")).size > 100_000) throw new Error("history.json grew");
 });
 
-test("a raw call cut by a lone surrogate or naming a key twice is refused and the history stays", async (d) => {
+test("a raw call cut by a lone surrogate or naming a key twice is refused and the history stays", async (d, run) => {
   const ids = async () => (await d.call("invoke", "history_list", {})).ok.map((r) => r.sessionId);
   // A history to keep: a send of its own.
-  const sent = await d.call("invoke", "submit", {});
-  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+  await send_report(d, run.server);
   const before = await ids();
   // Built in the page: a lone surrogate does not survive the driver's JSON on its way there.
   const post = (script) => d.run_async(`const done = arguments[0];

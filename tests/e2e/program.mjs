@@ -115,6 +115,14 @@ export async function uploaded_session(server, seen) {
   return server.lines.slice(seen).findLast(is_upload).split("/")[4];
 }
 
+// Sends the report through the page's call; the id of the session the stand-in received.
+export async function send_report(d, server) {
+  const seen = server.lines.length;
+  const sent = await d.call("invoke", "submit", {});
+  if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
+  return uploaded_session(server, seen);
+}
+
 // Whether a request to the server on this port waits unread (the server is stopped): its socket
 // has bytes in its receive queue.
 function request_waiting(port) {

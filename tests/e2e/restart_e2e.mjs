@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { read_boxes } from "./accessibility.mjs";
-import { click_button, click_on, hold_a_send, text_of, uploaded_session, view_is } from "./program.mjs";
+import { click_button, click_on, hold_a_send, send_report, text_of, view_is } from "./program.mjs";
 import { wait_for } from "./webdriver.mjs";
 import { expect_painted } from "./window_e2e.mjs";
 import { find_windows, window_property, wm_state } from "./x_windows.mjs";
@@ -91,10 +91,7 @@ export const restart_tests = [
     // The desktop is light, and the first screen drawn again is checked in its colours.
     await run.settings.set_theme("Adwaita");
     // What the program holds: a sent report in the history and the poll's current session.
-    const seen = run.server.lines.length;
-    const sent = await d.call("invoke", "submit", {});
-    if (!sent.ok) throw new Error(`submit: ${JSON.stringify(sent).slice(0, 300)}`);
-    const first = await uploaded_session(run.server, seen);
+    const first = await send_report(d, run.server);
     const before = await ids(d);
     if (before[0] !== first) throw new Error(`history before: ${before}`);
 
