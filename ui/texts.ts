@@ -25,7 +25,10 @@ function fa(n: number): string {
 const HISTORY_CAUSES = {
   inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند",
   busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است",
-  beingWritten: "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد",
+  changing: "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود",
+  notReadYet:
+    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چیزی آن را تغییر ندهد، برنامه چند ثانیه بعد آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند",
+  readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد",
 } as const;
 
@@ -346,9 +349,14 @@ export const UiText = {
     notKeptWhy: {
       inUse: `${HISTORY_CAUSES.inUse}.`,
       busy: `${HISTORY_CAUSES.busy}.`,
-      beingWritten: `${HISTORY_CAUSES.beingWritten}.`,
+      changing: `${HISTORY_CAUSES.changing}.`,
+      notReadYet: `${HISTORY_CAUSES.notReadYet}.`,
+      readCut: `${HISTORY_CAUSES.readCut}.`,
       lease: `${HISTORY_CAUSES.lease}.`,
     },
+    // A file in the list's place that was not a list, set aside by this report's record.
+    keptAside:
+      "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شد؛ برنامه آن را پاک نکرد و با این نام در همان پوشه نگه داشت، و فهرست تازه‌ای را با همین گزارش شروع کرد:",
     copy: "کپی کد",
     copied: "کپی شد",
     open: "باز کردن در سایت",
@@ -490,8 +498,17 @@ export const UiText = {
     // do about it; the done screen says the same causes alone (HISTORY_CAUSES).
     inUse: `${HISTORY_CAUSES.inUse}؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.`,
     busy: `${HISTORY_CAUSES.busy}؛ چند لحظه بعد دوباره امتحان کنید.`,
-    beingWritten: `${HISTORY_CAUSES.beingWritten}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    changing: `${HISTORY_CAUSES.changing}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    notReadYet: `${HISTORY_CAUSES.notReadYet}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    readCut: `${HISTORY_CAUSES.readCut}؛ چند لحظه بعد دوباره امتحان کنید.`,
     lease: `${HISTORY_CAUSES.lease}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    // Something stands in the list's place that does not read as a list: it is kept as it is.
+    notAList: "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شود. برنامه آن را همان‌طور که هست نگه داشته و چیزی از آن پاک نشده است.",
+    notAListFile: "فایل نگه‌داشته‌شده:",
+    notAListWayOn:
+      "با دکمه‌ی زیر، این فایل با نام تازه‌ای در همان پوشه کنار گذاشته می‌شود و فهرست تازه‌ای شروع می‌شود. گزارشی هم که از حالا بفرستید همین کار را می‌کند و فهرست تازه‌ای با خودش شروع می‌کند.",
+    setAside: "کنار گذاشتن فایل و شروع فهرست تازه",
+    settingAside: "در حال کنار گذاشتن فایل…",
     keptAside: "فایل فهرست خوانده نمی‌شد، برای همین پاک نشد: برنامه آن را با این نام کنارش در همان پوشه نگه داشت تا چیزی از آن از دست نرود. فهرست حالا خالی است.",
     sent: (date: string) => `ارسال ${isolate(date)}`,
     published: "منتشر شده",

@@ -273,22 +273,23 @@ TEST(DataFolder, FilesThatCannotBeReadReadAsEmptyAndAreKeptOrRefused) {
             CHILD_CHECK(za::record_sent_report(program.app, entry("s-1")).ok());
             CHILD_CHECK(program.load() == std::vector<za::Entry>{entry("s-1")});
             CHILD_CHECK(fs::is_fifo(program.folder / "history.json.invalid.1"));
-            CHILD_CHECK(program.log().find("history file was not a plain file; kept it as history.json.invalid.1") !=
+            CHILD_CHECK(program.log().find("history file is not a plain file; kept it as history.json.invalid.1") !=
                         std::string::npos);
             return 0;
         },
         20);
     EXPECT_EQ(code, 0) << (code == -SIGALRM ? "a pipe in the history's place held the program" : "");
 
-    // A folder in the file's place is never moved: the save fails and says why.
+    // A folder in the file's place is moved aside whole, with what it holds, and the record saved.
     Program program(dir.path() / "second");
     fs::create_directories(program.path);
     write_file(program.path / "inside", "kept");
     EXPECT_TRUE(program.load().empty());
     const auto saved = za::record_sent_report(program.app, entry("s-1"));
-    ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().kind_text(), "is a directory");
-    EXPECT_EQ(read_file(program.path / "inside"), "kept");
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().kept_as, "history.json.invalid.1");
+    EXPECT_EQ(read_file(program.folder / "history.json.invalid.1" / "inside"), "kept");
+    EXPECT_EQ(program.load(), std::vector<za::Entry>{entry("s-1")});
     EXPECT_FALSE(any_temporary(program.folder));
 
     // A file in the data folder's place.

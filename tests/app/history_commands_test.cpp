@@ -101,11 +101,13 @@ TEST_F(HistoryCommands, ClearDeletesAHistoryAndLeavesTheFolder) {
     EXPECT_TRUE(std::filesystem::exists(history_file().string() + ".tmp"));
     EXPECT_EQ(call("history_list").json, "[]");
 
-    // Something that cannot be deleted as a file is the command's failure, with the system's text.
+    // A folder in the file's place is not a history: the clear keeps it aside with what it holds.
     std::filesystem::create_directories(history_file());
-    const Reply refused = call("history_clear");
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.json.find("(os error "), std::string::npos) << refused.json;
+    { std::ofstream(history_file() / "note.txt") << "kept"; }
+    const Reply cleared = call("history_clear");
+    EXPECT_EQ(cleared.json, R"({"keptAs":"history.json.invalid.1"})");
+    EXPECT_TRUE(std::filesystem::is_regular_file(history_file().string() + ".invalid.1/note.txt"));
+    EXPECT_EQ(call("history_list").json, "[]");
 }
 
 // A clear deletes only what it read as a history: a file it cannot read stays as it is, and one
@@ -146,7 +148,7 @@ TEST_F(HistoryCommands, AClearNeverDestroysAFileItCouldNotReadAsAHistory) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.bytes);
         EXPECT_EQ(call("history_list").json, "[]");
     }
-    EXPECT_NE(log().find("history file was not valid; kept it as history.json.invalid.1"), std::string::npos);
+    EXPECT_NE(log().find("history file is not valid; kept it as history.json.invalid.1"), std::string::npos);
 
     // A file that cannot be read at all stays byte for byte.
     ASSERT_TRUE(app::save_history(history_file(), two, {}).ok());

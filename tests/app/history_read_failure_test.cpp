@@ -3,10 +3,13 @@
 // an empty history: every command that rewrites the file leaves it byte for byte and says what
 // happened, the list says the history could not be read, and a sent report's record waits until
 // the file reads again, or says in its answer that it was not kept.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -122,6 +125,9 @@ TEST_P(HistoryReadFailure, LeavesTheFileByteForByteAndSaysSo) {
     } else {
         EXPECT_FALSE(reply.ok) << reply.json;
         EXPECT_EQ(reply.json, "\"" + read_text + "\"");
+        // The page knows another program's lease by the text's end, which the program declares.
+        if (fault.error == EAGAIN)
+            EXPECT_TRUE(reply.json.ends_with(std::string(app::kLeaseErrorCode) + "\"")) << reply.json;
     }
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(folder_names(), names_before);
@@ -214,17 +220,22 @@ TEST_F(UploadFixture, ATextThatDoesNotParseIsSetAsideOnlyOnceThisProgramHasSeenI
         EXPECT_EQ(call("history_list").json, not_yet);
         EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, not_yet);
         EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
-        // Ten and a half: not a history. The first change keeps it aside, once.
+        // Ten and a half: not a history. The list says so (never an empty list) and keeps it; the
+        // first change keeps it aside, once, and says under which name.
         fake.clock.advance_ms(1'000);
+        const Reply listed = call("history_list");
+        EXPECT_FALSE(listed.ok);
+        EXPECT_EQ(listed.json,
+                  "\"history.json is not valid; it does not read as a list of sent reports and is kept as it "
+                  "stands: nothing was deleted\"");
+        EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, R"({"keptAs":"history.json.invalid.1"})");
+        EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, "null");
         EXPECT_EQ(call("history_list").json, "[]");
-        EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
-        EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
         std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), half);
         EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.2"));
     }
-    EXPECT_EQ(log_lines(),
-              std::vector<std::string>(4, "history file was not valid; kept it as history.json.invalid.1"));
+    EXPECT_EQ(log_lines(), std::vector<std::string>(4, "history file is not valid; kept it as history.json.invalid.1"));
 }
 
 // A file seen to change between two looks was changed moments ago, and its count starts again.
@@ -239,7 +250,9 @@ TEST_F(UploadFixture, AFileThatChangedSinceTheLastLookIsSaidToHaveChangedAndIsWa
     fake.clock.advance_ms(6'000);
     EXPECT_EQ(call("history_list").json, "\"history.json does not read as a history yet\"");
     fake.clock.advance_ms(4'500);
-    EXPECT_EQ(call("history_list").json, "[]");
+    EXPECT_EQ(call("history_list").json,
+              "\"history.json is not valid; it does not read as a list of sent reports and is kept as it stands: "
+              "nothing was deleted\"");
 }
 
 // The second look before a file is set aside: a file rewritten between the two looks (another
@@ -282,6 +295,77 @@ TEST_F(UploadFixture, AChangeDuringAReadIsAFailedReadEvenWhenWhatWasReadParses) 
     app::clear_read_faults();
     EXPECT_EQ(listed.json, "\"history.json changed while it was read\"");
     EXPECT_EQ(value_of(call("history_list").json).size(), 1u);
+}
+
+// Something in the list's place that does not read as a history (a link to a real history, a
+// history grown past its bound, a folder, a pipe) is never shown as an empty list: the list and
+// the refresh say what it is and that it is kept, and it stays as it is. A sent report's record
+// then keeps it aside and says under which name, once.
+TEST_F(UploadFixture, AFileThatIsNotAHistoryIsNeverListedAsEmptyAndTheRecordThatSetsItAsideSaysSo) {
+    namespace fs = std::filesystem;
+    const fs::path folder = history_file().parent_path();
+    std::vector<app::Entry> records(2);
+    records[0].session_id = "earlier-1";
+    records[1].session_id = "earlier-2";
+    for (app::Entry& e : records) {
+        e.server = "https://server.invalid";
+        e.sent_at = 1714557600000;
+    }
+    const std::string two = app::write_history_text(records);
+    ASSERT_TRUE(app::read_history_text(two).ok());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"a link to a real history",
+         [&] {
+             std::ofstream(data.path() / "real.json", std::ios::binary) << two;
+             fs::create_symlink(data.path() / "real.json", history_file());
+         },
+         "is a link"},
+        {"a valid history over 4 MiB",
+         [&] {
+             std::ofstream(history_file(), std::ios::binary)
+                 << two.substr(0, two.size() - 1) << std::string(4 << 20, ' ') << "]";
+         },
+         "is too large"},
+        {"a folder", [&] { fs::create_directories(history_file() / "inside"); }, "is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(history_file().c_str(), 0600), 0); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove(data.path() / "real.json");
+        fs::create_directories(folder);
+        c.make();
+        const std::string said = "\"history.json " + c.what +
+                                 "; it does not read as a list of sent reports and is kept as it stands: nothing was "
+                                 "deleted\"";
+        for (const char* name : {"history_list", "history_refresh"}) {
+            const Reply reply = call(name);
+            EXPECT_FALSE(reply.ok) << name;
+            EXPECT_EQ(reply.json, said) << name;
+        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(history_file())));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(history_file().string() + ".invalid.1")));
+
+        const Reply sent = call("submit");
+        ASSERT_TRUE(sent.ok) << sent.json;
+        EXPECT_TRUE(value_of(sent.json)["historyError"].is_null()) << sent.json;
+        EXPECT_EQ(value_of(sent.json)["historyKeptAs"], "history.json.invalid.1") << sent.json;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(history_file().string() + ".invalid.1")));
+        EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
+        // The next report finds a history: nothing more to tell.
+        const Reply again = call("submit");
+        EXPECT_TRUE(value_of(again.json)["historyKeptAs"].is_null()) << again.json;
+        if (c.what == "is a link") {
+            // The link's target was never touched.
+            std::ifstream real(data.path() / "real.json", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(real), {}), two);
+        }
+    }
 }
 
 // Once the window is gone the program's end waits for a running send: its record keeps trying for

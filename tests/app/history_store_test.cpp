@@ -311,12 +311,12 @@ TEST_F(HistoryFixture, RecordingPutsNewFirstAndKeepsFifty) {
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.session_id == "old-10"; }), 1);
 }
 
-TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndTheLastFiveSurvive) {
+TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndNoCopyIsEverDeleted) {
     write_file(path, "[{\"sessionId\": broken");
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
     EXPECT_EQ(read_file(path.string() + ".invalid.1"), "[{\"sessionId\": broken");
-    EXPECT_NE(log().find("] history file was not valid; kept it as history.json.invalid.1\n"), std::string::npos);
+    EXPECT_NE(log().find("] history file is not valid; kept it as history.json.invalid.1\n"), std::string::npos);
 
     // A later invalid file gets a name of its own: the first copy stays.
     write_file(path, "null");
@@ -325,7 +325,8 @@ TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndTheLastFiveSurvive) {
     EXPECT_EQ(read_file(path.string() + ".invalid.2"), "null");
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("newer")});
 
-    for (int i = 3; i <= 7; ++i) {
+    // However many pile up, each keeps what it held: a copy may hold the only claim code of a report.
+    for (int i = 3; i <= 8; ++i) {
         write_file(path, "bad " + std::to_string(i));
         ASSERT_TRUE(za::record_sent_report(app, entry("n" + std::to_string(i))).ok());
     }
@@ -334,16 +335,11 @@ TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndTheLastFiveSurvive) {
         const std::string name = e.path().filename().string();
         if (name.starts_with("history.json.invalid")) kept.push_back(name);
     }
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept,
-              (std::vector<std::string>{"history.json.invalid.3", "history.json.invalid.4", "history.json.invalid.5",
-                                        "history.json.invalid.6", "history.json.invalid.7"}));
-    EXPECT_EQ(read_file(path.string() + ".invalid.7"), "bad 7");
-    EXPECT_NE(log().find("] history file copy history.json.invalid.1 deleted: only the last 5 are kept\n"),
-              std::string::npos);
-    EXPECT_NE(log().find("] history file copy history.json.invalid.2 deleted: only the last 5 are kept\n"),
-              std::string::npos);
-    EXPECT_NE(log().find("kept it as history.json.invalid.7\n"), std::string::npos);
+    EXPECT_EQ(kept.size(), 8u);
+    EXPECT_EQ(read_file(path.string() + ".invalid.1"), "[{\"sessionId\": broken");
+    for (int i = 3; i <= 8; ++i)
+        EXPECT_EQ(read_file(path.string() + ".invalid." + std::to_string(i)), "bad " + std::to_string(i));
+    EXPECT_EQ(log().find("deleted"), std::string::npos);
 }
 
 TEST_F(HistoryFixture, ALinkInTheFilesPlaceIsKeptAsideNeverFollowed) {
@@ -356,7 +352,7 @@ TEST_F(HistoryFixture, ALinkInTheFilesPlaceIsKeptAsideNeverFollowed) {
     EXPECT_FALSE(fs::is_symlink(path));
     EXPECT_TRUE(fs::is_symlink(path.string() + ".invalid.1"));
     EXPECT_EQ(read_file(dir.path() / "elsewhere.json"), "[]");
-    EXPECT_NE(log().find("] history file was a link; kept it as history.json.invalid.1\n"), std::string::npos);
+    EXPECT_NE(log().find("] history file is a link; kept it as history.json.invalid.1\n"), std::string::npos);
 }
 
 TEST_F(HistoryFixture, AFileLargerThanAnyHistoryIsNotReadAndIsKeptAside) {
@@ -369,7 +365,7 @@ TEST_F(HistoryFixture, AFileLargerThanAnyHistoryIsNotReadAndIsKeptAside) {
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
     EXPECT_EQ(load(), std::vector<za::Entry>{entry("new")});
     EXPECT_EQ(fs::file_size(path.string() + ".invalid.1"), big.size());
-    EXPECT_NE(log().find("] history file was too large; kept it as history.json.invalid.1\n"), std::string::npos);
+    EXPECT_NE(log().find("] history file is too large; kept it as history.json.invalid.1\n"), std::string::npos);
 }
 
 // The names in the data folder besides history.json: no temporary, no copy set aside.

@@ -36,7 +36,7 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     EXPECT_EQ(reply.json, "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" +
                               s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
                               "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false,"
-                              "\"historyError\":null}");
+                              "\"historyError\":null,\"historyKeptAs\":null}");
 
     // Session created, report scanned for it (raw data keys present) and uploaded with its token.
     const auto requests = stand_in.requests();
@@ -349,7 +349,9 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
 }
 
 TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
-    std::filesystem::create_directories(history_file());  // a folder where the file should be
+    // A file where the data folder should be: nothing can be saved in it.
+    std::filesystem::create_directories(history_file().parent_path().parent_path());
+    std::ofstream(history_file().parent_path()) << "not a folder";
     const Reply reply = call("submit");
     ASSERT_TRUE(reply.ok) << reply.json;
     const auto lines = log_lines();

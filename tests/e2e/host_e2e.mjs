@@ -15,6 +15,7 @@ import { wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
+import { history_file_tests } from "./history_files_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
 import { wm_state } from "./x_windows.mjs";
@@ -375,6 +376,8 @@ test("another copy of the program holding the history's lock: the list still rea
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
 });
+
+for (const t of history_file_tests) test(t.name, t.fn);
 
 test("a claim link longer than any real one fails that send and keeps the history: three before it, a fifth after", async (d, run) => {
   const ids = async () => {

@@ -19,6 +19,11 @@ export interface SubmitResult {
    * text, as "No space left on device (os error 28)"). The claim code is then kept nowhere.
    */
   historyError: string | null;
+  /**
+   * The name under which the record set aside a file in the list's place that was not a list
+   * (kept in the same folder, nothing deleted); null or absent when there was none.
+   */
+  historyKeptAs?: string | null;
 }
 
 export type PublicationState = "waiting" | "published" | "expired" | "unknown";

@@ -6,6 +6,19 @@
 
 namespace zorvan::app {
 
+namespace {
+
+// A change's answer: null, or the name a file that was not a history was kept under, which the
+// page then shows once.
+std::string change_answer(const ChangeOutcome& outcome) {
+    if (!outcome.kept_as) return null_json();
+    std::string answer = "{\"keptAs\":";
+    base::append_json_string(answer, *outcome.kept_as);
+    return answer + "}";
+}
+
+}  // namespace
+
 void register_history_commands(CommandTable& table) {
     table.add("history_list", CommandMode::Inline, [](Invocation& call) -> Answer {
         auto entries = list_history(call.app());
@@ -22,7 +35,7 @@ void register_history_commands(CommandTable& table) {
         if (!session_id.ok()) return base::make_err(session_id.error());
         auto removed = remove_history(call.app(), session_id.value());
         if (!removed) return base::make_err(reject_text(removed.error()));
-        return null_json();
+        return change_answer(removed.value());
     });
     table.add("history_clear", CommandMode::Inline, [](Invocation& call) -> Answer {
         // The sessions of the list the person agreed to clear, when the page says which.
@@ -31,12 +44,7 @@ void register_history_commands(CommandTable& table) {
         auto cleared = clear_history(call.app(), shown.value());
         if (!cleared) return base::make_err(reject_text(cleared.error()));
         // A file that was not a history was kept aside, not deleted: the page says where.
-        if (const auto& kept = cleared.value().kept_as) {
-            std::string answer = "{\"keptAs\":";
-            base::append_json_string(answer, *kept);
-            return answer + "}";
-        }
-        return null_json();
+        return change_answer(cleared.value());
     });
 }
 

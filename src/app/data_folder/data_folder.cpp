@@ -332,18 +332,13 @@ void DataFolder::remove_stale_temporaries(std::string_view name) const {
     }
 }
 
-base::Result<std::string, IoError> DataFolder::keep_aside(
-    std::string_view name, const std::function<void(const std::string&)>& dropped) const {
+base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name) const {
     const std::string prefix = std::string(name) + ".invalid";
-    std::vector<std::pair<unsigned long, std::string>> kept;
-    for (std::string& entry : list_names(fd_.get())) {
-        if (const auto n = aside_number(entry, prefix)) kept.emplace_back(*n, std::move(entry));
+    unsigned long highest = 0;
+    for (const std::string& entry : list_names(fd_.get())) {
+        if (const auto n = aside_number(entry, prefix)) highest = std::max(highest, *n);
     }
-    std::sort(kept.begin(), kept.end());
-    unsigned long next = kept.empty() ? 1 : kept.back().first + 1;
-    for (std::size_t i = 0; i + kKeptAsideCopies <= kept.size(); ++i) {
-        if (::unlinkat(fd_.get(), kept[i].second.c_str(), 0) == 0 && dropped) dropped(kept[i].second);
-    }
+    unsigned long next = highest + 1;
     const std::string source(name);
     for (int attempt = 0; attempt < 16; ++attempt, ++next) {
         const std::string aside = prefix + "." + std::to_string(next);

@@ -18,9 +18,6 @@
 
 namespace zorvan::app {
 
-// How many copies of one file the folder keeps aside; the oldest goes first.
-inline constexpr std::size_t kKeptAsideCopies = 5;
-
 // Why a file could not be read whole. Changed: the file was not the same after the read as when it
 // was opened (another program wrote to it, cut it or grew it meanwhile), so the bytes may mix two
 // versions. Short: the read gave fewer bytes than the file holds, though the file did not change
@@ -100,11 +97,10 @@ public:
     // "{name}.tmp" of older builds). Only call it while no other writer can be mid-write.
     void remove_stale_temporaries(std::string_view name) const;
 
-    // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far; when
-    // kKeptAsideCopies are kept already, the oldest are deleted first, each told to `dropped`.
-    // Gives the new name.
-    base::Result<std::string, IoError> keep_aside(std::string_view name,
-                                                  const std::function<void(const std::string&)>& dropped) const;
+    // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far, and gives
+    // the new name. No copy kept aside is ever deleted: each may hold the only record of something
+    // (a claim code), and a rename costs no space; the person deletes them.
+    base::Result<std::string, IoError> keep_aside(std::string_view name) const;
 
 private:
     DataFolder(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}

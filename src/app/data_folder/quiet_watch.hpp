@@ -25,7 +25,9 @@ class QuietWatch {
 public:
     // The file at `key` as it stands now (`stamp`) at `now_ns`; remembered for the next look.
     Sighting look(const std::string& key, const FileStamp& stamp, std::uint64_t now_ns);
-    // The file at `key` no longer needs watching (it read whole, or was set aside).
+    // The file at `key` no longer needs watching: it was set aside. (Only a file that does not
+    // parse is looked at; one that parses later is not forgotten, and ages out among the
+    // kWatchedFiles.)
     void forget(const std::string& key);
 
     // How many files are watched at most; the one seen least lately goes first.

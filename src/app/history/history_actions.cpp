@@ -14,7 +14,7 @@ base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app)
     return std::move(entries).value();
 }
 
-base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id) {
+base::Result<ChangeOutcome, std::string> remove_history(const AppHandle& app, std::string_view session_id) {
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
     const LogSink log = state_log_sink(app);
@@ -26,11 +26,11 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == session_id; });
     auto saved = save_history(*path, entries, loaded.value().found, log);
     if (!saved) return base::make_err(saved.error().describe());
-    return base::Unit{};
+    return std::move(saved).value();
 }
 
-base::Result<ClearOutcome, std::string> clear_history(const AppHandle& app,
-                                                      const std::optional<std::vector<std::string>>& shown) {
+base::Result<ChangeOutcome, std::string> clear_history(const AppHandle& app,
+                                                       const std::optional<std::vector<std::string>>& shown) {
     const auto path = history_path(app);
     if (!path) return base::make_err(std::string(kNoDataFolderText));
     auto lock = lock_history_for(*path, kWindowLockWait, FolderUse::Existing);

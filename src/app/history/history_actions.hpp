@@ -18,14 +18,14 @@ namespace zorvan::app {
 inline constexpr std::string_view kNoDataFolderText = "no data folder";
 
 // The records in file order; none without a data folder or history.json (the load may rewrite
-// the file through the claim expiry rule). A history that is there and could not be read is the
-// read's failure text, never an empty list.
+// the file through the claim expiry rule). A history that is there and could not be read, or a
+// file there that is not a history, is a failure text, never an empty list.
 base::Result<std::vector<Entry>, std::string> list_history(const AppHandle& app);
 
 // Removes every record of the session (exact comparison) and saves the list, also when nothing
-// was removed: without a file this writes the empty list. The failure is "no data folder" or
-// the save's text.
-base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::string_view session_id);
+// was removed: without a file this writes the empty list, and a file that is not a history is
+// kept aside first (its name in the outcome). The failure is "no data folder" or the save's text.
+base::Result<ChangeOutcome, std::string> remove_history(const AppHandle& app, std::string_view session_id);
 
 // Clears the history under the same locks as every change (clear_history_file): deletes
 // history.json, or keeps aside one that is not a history; a file that is not there counts as
@@ -33,7 +33,7 @@ base::Result<base::Unit, std::string> remove_history(const AppHandle& app, std::
 // shown, it deletes nothing when the file holds a report waiting for publication that was not
 // among them (its claim code would be lost unseen). The failure is "no data folder", the lock's
 // text, the read's, kUnshownReportText or the deletion's.
-base::Result<ClearOutcome, std::string> clear_history(
+base::Result<ChangeOutcome, std::string> clear_history(
     const AppHandle& app, const std::optional<std::vector<std::string>>& shown = std::nullopt);
 
 // The first record of the session, or null.

@@ -21,6 +21,13 @@ inline constexpr std::string_view kNotAHistoryYet = " does not read as a history
 inline constexpr std::string_view kChangedWhileRead = " changed while it was read";
 // A read of an unchanged file ended early.
 inline constexpr std::string_view kNotReadWhole = " could not be read whole";
+// Follows the file's name and what it is ("history.json is not valid"): a file that does not read
+// as a history stands in the list's place. The list is not shown as empty while it does.
+inline constexpr std::string_view kKeptAsItStands =
+    "; it does not read as a list of sent reports and is kept as it stands: nothing was deleted";
+// How a failure's text ends when another program holds a lease on the file (EWOULDBLOCK, as
+// IoError::describe writes it): the page says that another program holds the list's file.
+inline constexpr std::string_view kLeaseErrorCode = "(os error 11)";
 // A clear that would lose a claim code the person was not shown.
 inline constexpr std::string_view kUnshownReportText =
     "the history holds a report that was not on the list shown; nothing was deleted";

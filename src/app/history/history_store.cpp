@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using IoResult = base::Result<base::Unit, IoError>;
+using ChangeResult = base::Result<ChangeOutcome, IoError>;
 
 // The history lock's bookkeeping: its recursive mutex, how deep the holder is in it, how long a
 // folder lock taken inside it may be waited for, and the folder locks it took. Leaked: a thread
@@ -102,12 +102,13 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
     if (!read.ok()) {
         const FileFault& fault = read.error();
         switch (fault.kind) {
-            // A folder in the file's place is not moved aside: the save's rename refuses it.
-            case FileFault::Kind::Missing:
-            case FileFault::Kind::Folder: return LoadedHistory{{}, {Kind::Missing, {}}};
-            case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "was a link"}};
-            case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "was not a plain file"}};
-            case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "was too large"}};
+            case FileFault::Kind::Missing: return LoadedHistory{{}, {Kind::Missing, {}}};
+            // A folder is moved aside as a file is: what it holds stays, and the save can then put
+            // the history in its place.
+            case FileFault::Kind::Folder: return LoadedHistory{{}, {Kind::NotAHistory, "is a folder"}};
+            case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "is a link"}};
+            case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "is not a plain file"}};
+            case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "is too large"}};
             case FileFault::Kind::Changed: return base::make_err(changed_while_read(name));
             case FileFault::Kind::Short: return base::make_err(IoError{0, name + std::string(kNotReadWhole)});
             case FileFault::Kind::Unreadable: break;
@@ -122,7 +123,7 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
     auto again = folder.read_file(name, kHistoryFileLimit);
     if (!again.ok() || again.value().stamp != read.value().stamp || again.value().bytes != read.value().bytes)
         return base::make_err(changed_while_read(name));
-    return LoadedHistory{{}, {Kind::NotAHistory, "was not valid"}};
+    return LoadedHistory{{}, {Kind::NotAHistory, "is not valid"}};
 }
 
 // Moves aside a history.json that the sequence's load found not to be a history, so that the
@@ -132,11 +133,7 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
 base::Result<std::optional<std::string>, IoError> keep_invalid_file(const DataFolder& folder, const std::string& name,
                                                                     const FoundFile& found, const LogSink& log) {
     if (found.kind != FoundFile::Kind::NotAHistory) return std::optional<std::string>{};
-    auto aside = folder.keep_aside(name, [&](const std::string& dropped) {
-        if (log)
-            log("history file copy " + dropped + " deleted: only the last " + std::to_string(kKeptAsideCopies) +
-                " are kept");
-    });
+    auto aside = folder.keep_aside(name);
     if (!aside.ok()) {
         if (aside.error().code == ENOENT) return std::optional<std::string>{};
         return base::make_err(std::move(aside).error());
@@ -280,6 +277,9 @@ base::Result<std::vector<Entry>, IoError> read_history(const fs::path& path, win
     auto loaded = lock.owns_lock() ? load_in(folder.value(), path, clock, log, LockNeed::IfFree)
                                    : read_unlocked(folder.value(), path, clock);
     if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+    const FoundFile& found = loaded.value().found;
+    if (found.kind == FoundFile::Kind::NotAHistory)
+        return base::make_err(IoError{0, path.filename().string() + " " + found.fault + std::string(kKeptAsItStands)});
     return std::move(loaded.value().entries);
 }
 
@@ -298,8 +298,8 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
     return load_in(folder.value(), path, clock, log, LockNeed::Required);
 }
 
-IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, const FoundFile& replacing,
-                      const LogSink& log) {
+base::Result<ChangeOutcome, IoError> save_history(const fs::path& path, const std::vector<Entry>& entries,
+                                                  const FoundFile& replacing, const LogSink& log) {
     // What the load would refuse is never written: the change is refused and the file stays.
     const std::string text = write_history_text(entries);
     if (text.size() > kHistoryFileLimit) return base::make_err(history_too_large(text.size()));
@@ -314,20 +314,24 @@ IoResult save_history(const fs::path& path, const std::vector<Entry>& entries, c
     folder.remove_stale_temporaries(name);
     auto temporary = folder.write_temporary(name, text);
     if (!temporary.ok()) return base::make_err(std::move(temporary).error());
-    if (auto kept = keep_invalid_file(folder, name, replacing, log); !kept.ok()) {
+    auto kept = keep_invalid_file(folder, name, replacing, log);
+    if (!kept.ok()) {
         folder.discard(temporary.value());
         return base::make_err(std::move(kept).error());
     }
-    return folder.commit(temporary.value(), name);
+    if (auto committed = folder.commit(temporary.value(), name); !committed.ok())
+        return base::make_err(std::move(committed).error());
+    return ChangeOutcome{std::move(kept).value()};
 }
 
-base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, const fs::path& path, win::Clock& clock,
-                                                       const std::optional<std::vector<std::string>>& shown,
-                                                       const LogSink& log) {
+base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held, const fs::path& path,
+                                                        win::Clock& clock,
+                                                        const std::optional<std::vector<std::string>>& shown,
+                                                        const LogSink& log) {
     (void)held;  // the caller's locks keep a report from landing between the look and the deletion
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
-        if (folder.error().code == ENOENT) return ClearOutcome{};
+        if (folder.error().code == ENOENT) return ChangeOutcome{};
         return base::make_err(std::move(folder).error());
     }
     const std::string name = path.filename().string();
@@ -339,7 +343,7 @@ base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, 
     if (found.found.kind == FoundFile::Kind::NotAHistory) {
         auto kept = keep_invalid_file(folder.value(), name, found.found, log);
         if (!kept.ok()) return base::make_err(std::move(kept).error());
-        return ClearOutcome{std::move(kept).value()};
+        return ChangeOutcome{std::move(kept).value()};
     }
     if (shown) {
         for (const Entry& e : found.entries) {
@@ -352,7 +356,7 @@ base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, 
     if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
         return base::make_err(IoError::from_errno(errno));
     ::fsync(folder.value().fd());
-    return ClearOutcome{};
+    return ChangeOutcome{};
 }
 
 LogSink state_log_sink(const AppHandle& app) {
@@ -365,7 +369,7 @@ namespace {
 // One try of the record: the error, and whether trying again may help (the history was busy, or
 // its read failed or met a change; a failed save or a lock file that cannot be opened is final).
 struct RecordTry {
-    IoResult result;
+    ChangeResult result;
     bool again = false;
 };
 
@@ -390,9 +394,9 @@ RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock
 
 }  // namespace
 
-IoResult record_sent_report(const AppHandle& app, Entry entry) {
+ChangeResult record_sent_report(const AppHandle& app, Entry entry) {
     const auto path = history_path(app);
-    if (!path) return base::Unit{};
+    if (!path) return ChangeOutcome{};
     const LogSink log = state_log_sink(app);
     win::Clock& clock = app.platform().clock;
     // The send's own clock: the platform's, so a test's clock decides when the record gives up.

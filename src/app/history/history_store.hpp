@@ -16,8 +16,10 @@
 //
 // How long a step waits for the locks depends on where it runs. The window's thread never waits
 // on anything outside the process: its changes wait kWindowLockWait in all, the history lock
-// included, and then fail with "history.json is in use by another copy of the program"; opening
-// the lock file or history.json never blocks (another program's lease fails the open at once).
+// included, and then fail with kInUseByAnotherCopy when another copy holds the folder lock (or a
+// thread of this program waits for it) and with kBusyInThisProgram when a thread of this program
+// holds the history for longer (a save on a slow disk); opening the lock file or history.json never
+// blocks (another program's lease fails the open at once).
 // Tasks wait kTaskLockWait. The record of a sent report, the only copy of its claim code, waits
 // and tries again for kRecordWait. No lock is held across a network wait: callers fetch first,
 // then lock, load, change and save. The history lock is taken before any state lock (the store
@@ -31,18 +33,20 @@
 // A read that failed is not an empty history. A load-change-save sequence starts with
 // load_history_to_change, which fails when history.json is there but could not be read (a failing
 // disk, no descriptors left, a lease, a read cut short, a file another program was rewriting as
-// it was read): the sequence then ends with that failure and the file stays byte for byte. Only a
-// missing file is an empty history. A text that does not parse is taken for an invalid file only
-// when this program has seen the file stand unchanged for kSettledAge by its own monotonic clock
-// (app/data_folder/quiet_watch.hpp; never by the file's change time, which another machine's clock
-// may have set) and a second look finds the same file with the same bytes: another program writing
-// it may pause mid-write far longer than any pause a reader can afford, so until then a file that
-// does not parse is a failed read. A
-// file that does not read as a history (a link, a pipe, more than kHistoryFileLimit bytes, not
-// valid) is never destroyed silently: the save that replaces it, or the clear, first moves it
-// aside to history.json.invalid.N (the last kKeptAsideCopies are kept) and a log line says so.
-// What the save does with the old file is decided from what the sequence's own load found, never
-// from a second look.
+// it was read): the sequence then ends with that failure and the file stays byte for byte. A text
+// that does not parse is taken for an invalid file only when this program has seen the file stand
+// unchanged for kSettledAge by its own monotonic clock (app/data_folder/quiet_watch.hpp; never by
+// the file's change time, which another machine's clock may have set) and a second look finds the
+// same file with the same bytes: another program writing it may pause mid-write far longer than
+// any pause a reader can afford, so until then a file that does not parse is a failed read.
+//
+// Only a missing file is an empty history. A file that does not read as a history (a link, a
+// pipe, a folder, more than kHistoryFileLimit bytes, not valid) is not one either: the list
+// (read_history) fails with its name and kKeptAsItStands while it stands there, and a change
+// treats it as no records, but never destroys it: the save that replaces it, or the clear, first
+// moves it aside to history.json.invalid.N, says so in a log line and gives that name in its
+// outcome. No copy set aside is ever deleted. What the save does with the old file is decided
+// from what the sequence's own load found, never from a second look.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -102,9 +106,9 @@ using HistoryLock = std::unique_lock<HistoryMutex>;
 
 [[nodiscard]] HistoryLock lock_history();
 
-// Why the history's locks were not had, in the page's words: "history.json is in use by another
-// copy of the program" (busy: the holder will let go), or "history.json.lock could not be opened:
-// ..." (a lease on it is busy too: its holder will let go).
+// Why the history's locks were not had, in the page's words: kInUseByAnotherCopy or
+// kBusyInThisProgram after the file's name (busy: the holder will let go), or "history.json.lock
+// could not be opened: ..." (busy too when it is another program's lease: its holder will let go).
 struct LockFailure {
     IoError error;
     bool busy = false;
@@ -130,7 +134,7 @@ struct FoundFile {
         NotAHistory,  // a link, a pipe, too large or not valid: moved aside before it is replaced
     };
     Kind kind = Kind::Missing;
-    std::string fault;  // for NotAHistory: "was a link", "was not valid", ...
+    std::string fault;  // for NotAHistory: "is a link", "is not valid", ...
 };
 
 struct LoadedHistory {
@@ -138,17 +142,17 @@ struct LoadedHistory {
     FoundFile found;
 };
 
-// For display: the records in file order after the claim expiry rule; a missing, unreadable or
-// invalid file gives an empty list without a word, and then nothing is written. When the rule
-// changed a record and both locks are free at once the list is saved, and that save's failure is
-// ignored. Never waits for a lock.
-std::vector<Entry> load_history(const std::filesystem::path& path, win::Clock& clock, const LogSink& log = {});
-
-// As load_history, for an answer that must not pass a failed read off as an empty history (the
-// list's and the refresh's): a data folder or history.json that is there and could not be read
-// is an error. Never waits for a lock.
+// The list and the refresh: the records in file order after the claim expiry rule. A missing data
+// folder or history.json is an empty history; one that is there and could not be read is an
+// error, and so is a file that does not read as a history (its name, what it is and
+// kKeptAsItStands): neither is ever passed off as an empty list. When the rule changed a record
+// and both locks are free at once the list is saved, and that save's failure is ignored. Never
+// waits for a lock.
 base::Result<std::vector<Entry>, IoError> read_history(const std::filesystem::path& path, win::Clock& clock,
                                                        const LogSink& log = {});
+
+// As read_history, with an empty list for every failure: for tests that look at what a file holds.
+std::vector<Entry> load_history(const std::filesystem::path& path, win::Clock& clock, const LogSink& log = {});
 
 // The first step of a load-change-save sequence, under the caller's history lock: the records
 // after the claim expiry rule (saved as load_history does) and what was found. Fails when the
@@ -157,17 +161,18 @@ base::Result<std::vector<Entry>, IoError> read_history(const std::filesystem::pa
 base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& held, const std::filesystem::path& path,
                                                             win::Clock& clock, const LogSink& log = {});
 
+// What a change did besides its own work: the name a file that was not a history was kept under,
+// when the change set one aside. The person is told once, by the screen that follows.
+struct ChangeOutcome {
+    std::optional<std::string> kept_as;
+};
+
 // Writes the list (see history_file.hpp for the bytes) in place of what the sequence's load
 // found there. The error is that of the first step that failed; no temporary remains then. A
 // text longer than kHistoryFileLimit, which the next load would refuse, is never written: the
 // save fails before touching the folder's files and history.json stays as it was.
-base::Result<base::Unit, IoError> save_history(const std::filesystem::path& path, const std::vector<Entry>& entries,
-                                               const FoundFile& replacing, const LogSink& log = {});
-
-// What a clear did besides deleting: the name a file that was not a history was kept under.
-struct ClearOutcome {
-    std::optional<std::string> kept_as;
-};
+base::Result<ChangeOutcome, IoError> save_history(const std::filesystem::path& path, const std::vector<Entry>& entries,
+                                                  const FoundFile& replacing, const LogSink& log = {});
 
 // Clears the history under the caller's locks. What it read decides: a history is deleted, unless
 // `shown` is given and the file holds a record waiting for publication (a claim code, no
@@ -176,17 +181,18 @@ struct ClearOutcome {
 // as a history is not deleted but kept aside as a save keeps it (its name in the outcome); one
 // that could not be read fails with the read's text and stays. A file or folder that is not there
 // counts as cleared.
-base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, const std::filesystem::path& path,
-                                                       win::Clock& clock,
-                                                       const std::optional<std::vector<std::string>>& shown,
-                                                       const LogSink& log = {});
+base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held, const std::filesystem::path& path,
+                                                        win::Clock& clock,
+                                                        const std::optional<std::vector<std::string>>& shown,
+                                                        const LogSink& log = {});
 
 // Puts a new record first: drops records of the same session, keeps the first 50. Without a
 // data folder nothing is written and the call succeeds. A busy history (another copy's lock, a
 // lease) or a read that failed or met a change is tried again for kRecordWait by the platform's
 // clock, or, while the program is ending, for as long as its end waits for running sends; then,
-// or at once for any other failure, the history is left as it was and the error given.
-base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry);
+// or at once for any other failure, the history is left as it was and the error given. A file in
+// the history's place that was not a history is kept aside first (its name in the outcome).
+base::Result<ChangeOutcome, IoError> record_sent_report(const AppHandle& app, Entry entry);
 
 // A LogSink that appends to the application's log.
 LogSink state_log_sink(const AppHandle& app);

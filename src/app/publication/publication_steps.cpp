@@ -27,7 +27,9 @@ base::Result<base::Unit, IoError> apply_to_history(const AppHandle& app, const s
     Entry* entry = find_entry(loaded.value().entries, session_id);
     if (entry == nullptr) return base::Unit{};
     apply_session_status(*entry, status);
-    return save_history(path, loaded.value().entries, loaded.value().found, log);
+    auto saved = save_history(path, loaded.value().entries, loaded.value().found, log);
+    if (!saved) return base::make_err(std::move(saved).error());
+    return base::Unit{};
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ base::Result<base::Unit, std::string> write_first_run_marker(const fs::path& dat
     // Written like every file of the folder: a fresh temporary renamed over the marker, and a
     // link standing in the marker's place kept aside, never written through.
     if (folder.value().is_link(kFirstRunFile)) {
-        if (auto kept = folder.value().keep_aside(kFirstRunFile, {}); !kept.ok())
+        if (auto kept = folder.value().keep_aside(kFirstRunFile); !kept.ok())
             return failed("cannot write", kept.error());
     }
     const std::string text = base::json_text(FirstRunMarker{std::string(version)});

@@ -133,6 +133,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         answer.grade.score,
                         answer.grade.partial,
                         via_proxy,
+                        std::nullopt,
                         std::nullopt};
     if (send) send->claimed({c.session_id, result.claim_code, result.claim_url});
 
@@ -149,6 +150,8 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     } else if (const auto& saved = recorded.value(); !saved) {
         append_log(state, "history not saved: " + saved.error().kind_text());
         result.history_error = saved.error().describe();
+    } else {
+        result.history_kept_as = saved.value().kept_as;
     }
 
     // The session becomes the current one.

@@ -28,6 +28,9 @@ struct SubmitResult {
     // Why the sent report's record could not be kept in the history; none when it was. The claim
     // code is then kept nowhere else, and the page says so.
     std::optional<std::string> history_error;
+    // The name under which the record kept aside a file in the history's place that was not a
+    // history; none when there was none. The page says so once.
+    std::optional<std::string> history_kept_as;
     bool operator==(const SubmitResult&) const = default;
 };
 
@@ -41,6 +44,7 @@ void describe(R& r, F&& f) {
     f("gradePartial", r.grade_partial);
     f("viaProxy", r.via_proxy);
     f("historyError", r.history_error);
+    f("historyKeptAs", r.history_kept_as);
 }
 
 // The page's answer: every field, compact.

@@ -8,8 +8,10 @@
 // it did: a refused removal or clearing keeps the entries and says so. A clearing names the
 // reports it was shown; when the program holds one more that still waits for publication (a send
 // that ended after the list was read), it deletes nothing, and the list is read again and the
-// question asked again over it. A clear that found the list's file unreadable set the file aside
-// rather than delete it: the list is shown empty, with the name the file is kept under.
+// question asked again over it. A file in the list's place that does not read as a list is never
+// shown as an empty list: the screen says it is kept as it stands, and offers to set it aside and
+// start a new list. A clear or a removal that found such a file set it aside rather than delete
+// it: the list is shown empty, with the name the file is kept under.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -25,6 +27,7 @@ import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
 import { history_failure_cause, shown_session_ids, type HistoryFailureCause } from "./history_failure";
 import type { QuestionView } from "./QuestionParts";
+import { KeptAsideNote } from "./KeptAsideNote";
 import { UnreadableList } from "./UnreadableList";
 
 /** A question of this screen: removing one session's entries, or clearing the list. */
@@ -44,8 +47,8 @@ export const RELOAD_MIN_MS = 600;
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** The name a clear set the unreadable file aside under, when its answer says so. */
-function kept_aside_as(answer: unknown): string | null {
+/** The name a change set the unreadable file aside under, when its answer says so. */
+export function kept_aside_as(answer: unknown): string | null {
   if (typeof answer !== "object" || answer === null) return null;
   const name = (answer as { keptAs?: unknown }).keptAs;
   return typeof name === "string" && name !== "" ? name : null;
@@ -210,10 +213,20 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     );
   };
 
-  const remove = (sessionId: string) =>
-    carry_out({ kind: "remove", sessionId }, () => CommandBridge.removeHistory(sessionId), (list) =>
-      list.filter((item) => item.sessionId !== sessionId),
+  // A removal that found a file that was not a list in the list's place set it aside and saved a
+  // new, empty list: the screen then says so and shows that list.
+  const remove = (sessionId: string) => {
+    let setAside: string | null = null;
+    carry_out(
+      { kind: "remove", sessionId },
+      () =>
+        CommandBridge.removeHistory(sessionId).then((answer) => {
+          setAside = kept_aside_as(answer);
+          if (live.current) setKeptAs(setAside);
+        }),
+      (list) => (setAside !== null ? [] : list.filter((item) => item.sessionId !== sessionId)),
     );
+  };
   // The ids are those of the list as drawn when the person said yes.
   const clear = () =>
     carry_out(
@@ -224,6 +237,33 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
         }),
       () => [],
     );
+
+  // A file that is not a list stands in the list's place: clearing the list (with no list shown)
+  // sets it aside and starts a new one. A refusal is said as the list's new reason.
+  const set_aside = () => {
+    if (busy.current) return;
+    busy.current = true;
+    setLoading(true);
+    CommandBridge.clearHistory([]).then(
+      (answer) => {
+        busy.current = false;
+        if (!live.current) return;
+        setLoading(false);
+        setUnreadable(null);
+        setTriedAt(null);
+        setKeptAs(kept_aside_as(answer));
+        show([]);
+        heading.current?.focus();
+      },
+      (error) => {
+        busy.current = false;
+        if (!live.current) return;
+        setLoading(false);
+        setUnreadable(error_text(error));
+        setTriedAt(Date.now());
+      },
+    );
+  };
 
   /** Where a question stands on screen: asked, sent, refused, or none of these. */
   const view_of = (which: Question): QuestionView => {
@@ -263,20 +303,10 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       )}
 
       {items === null && unreadable !== null && (
-        <UnreadableList reason={unreadable} loading={loading} triedAt={triedAt} onReload={() => load(true)} />
+        <UnreadableList reason={unreadable} loading={loading} triedAt={triedAt} onReload={() => load(true)} onSetAside={set_aside} />
       )}
 
-      {keptAs !== null && (
-        <div role="status" className="flex animate-rise gap-3 rounded-2xl border border-warning/40 bg-warning/10 px-4 py-3 text-sm" data-testid="history-kept-aside">
-          <Icon name="file-check-linear" size={20} className="mt-0.5 shrink-0 text-warning-foreground" />
-          <div className="min-w-0">
-            <p>{UiText.history.keptAside}</p>
-            <p dir="ltr" className="selectable mt-1 w-fit max-w-full break-words font-mono text-xs" data-testid="history-kept-aside-name">
-              {keptAs}
-            </p>
-          </div>
-        </div>
-      )}
+      {keptAs !== null && <KeptAsideNote text={UiText.history.keptAside} name={keptAs} />}
 
       {items !== null && items.length === 0 && (
         <div className="flex animate-rise flex-col items-center gap-4 rounded-3xl border border-dashed px-8 py-12 text-center" style={stagger_style(3)} data-testid="history-empty">

@@ -1,11 +1,13 @@
 // The history screen when the list could not be read: that it could not, why (in Persian when the
 // page knows the program's reason, and always the program's own words), and reading it again with
-// a visible busy state and the time of the last try that failed again.
+// a visible busy state and the time of the last try that failed again. When what stands in the
+// list's place is no list at all, the screen names the file kept as it stands and offers the way
+// on: setting it aside and starting a new list.
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
-import { history_failure_cause, is_file_cause } from "./history_failure";
+import { history_failure_cause, is_file_cause, refused_file_name } from "./history_failure";
 
 export interface UnreadableListProps {
   reason: string;
@@ -14,11 +16,14 @@ export interface UnreadableListProps {
   /** When the last "read again" that failed again was tried; null before any. */
   triedAt: number | null;
   onReload: () => void;
+  /** Sets aside a file that is not a list and starts a new list. */
+  onSetAside: () => void;
 }
 
-export function UnreadableList({ reason, loading, triedAt, onReload }: UnreadableListProps) {
+export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside }: UnreadableListProps) {
   const cause = history_failure_cause(reason);
   const known = is_file_cause(cause);
+  const notAList = cause === "notAList";
   return (
     <div
       role="alert"
@@ -32,22 +37,48 @@ export function UnreadableList({ reason, loading, triedAt, onReload }: Unreadabl
       </span>
       <p className="font-semibold">{UiText.history.unreadable}</p>
       <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-body">
-        {known ? UiText.history[cause] : UiText.history.unreadableBody}
+        {notAList ? UiText.history.notAList : known ? UiText.history[cause] : UiText.history.unreadableBody}
       </p>
+      {notAList && (
+        <>
+          <p className="flex flex-wrap items-center justify-center gap-2 text-sm">
+            {UiText.history.notAListFile}
+            <span dir="ltr" className="selectable font-mono text-xs" data-testid="history-unreadable-file">
+              {refused_file_name(reason)}
+            </span>
+          </p>
+          <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-way-on">
+            {UiText.history.notAListWayOn}
+          </p>
+        </>
+      )}
       <p dir="ltr" className="selectable max-w-full break-words text-xs text-muted-foreground" data-testid="history-unreadable-reason">
         {reason}
       </p>
-      {/* Not disabled while it reads: a disabled button would drop the keyboard's focus. */}
-      <Button
-        variant="outline"
-        className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
-        onClick={loading ? undefined : onReload}
-        aria-disabled={loading}
-        data-testid="history-reload"
-      >
-        <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
-        {loading ? UiText.history.reloading : UiText.history.reload}
-      </Button>
+      {/* Not disabled while it works: a disabled button would drop the keyboard's focus. */}
+      {notAList ? (
+        <Button
+          variant="outline"
+          className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
+          onClick={loading ? undefined : onSetAside}
+          aria-disabled={loading}
+          data-testid="history-set-aside"
+        >
+          <Icon name="file-check-linear" className={loading ? "animate-pulse" : ""} />
+          {loading ? UiText.history.settingAside : UiText.history.setAside}
+        </Button>
+      ) : (
+        <Button
+          variant="outline"
+          className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
+          onClick={loading ? undefined : onReload}
+          aria-disabled={loading}
+          data-testid="history-reload"
+        >
+          <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
+          {loading ? UiText.history.reloading : UiText.history.reload}
+        </Button>
+      )}
       {triedAt !== null && !loading && (
         // Made anew for every try, so it rises in again even when the second is the same.
         <p key={triedAt} className="animate-rise text-xs text-warning-foreground" data-testid="history-tried">

@@ -7,11 +7,24 @@
  * - `inUse`: another copy of the program holds the list;
  * - `busy`: this program is itself saving another change to the list, for a moment;
  * - `newReport`: a clear whose list missed a report still waiting for publication;
- * - `beingWritten`: the list's file is being written or changed right now, as it was read;
+ * - `changing`: the list's file was seen to change moments ago, or changed as it was read;
+ * - `notReadYet`: the file does not read as a list, and has not stood unchanged long enough for
+ *   the program to set it aside (it does so once nothing changes it for a few seconds);
+ * - `readCut`: a read of the unchanged file ended early;
+ * - `notAList`: a file that does not read as a list stands in the list's place, kept as it is;
  * - `lease`: another program holds the file (the system's "try again", os error 11);
  * - `other`: anything else, said by the program's own words.
  */
-export type HistoryFailureCause = "inUse" | "busy" | "newReport" | "beingWritten" | "lease" | "other";
+export type HistoryFailureCause =
+  | "inUse"
+  | "busy"
+  | "newReport"
+  | "changing"
+  | "notReadYet"
+  | "readCut"
+  | "notAList"
+  | "lease"
+  | "other";
 
 /** The program's refusal of a clear whose list missed a report still waiting for publication. */
 export const NEW_REPORT_REFUSAL = "the history holds a report that was not on the list shown; nothing was deleted";
@@ -25,28 +38,37 @@ export const NEW_REPORT_REFUSAL = "the history holds a report that was not on th
 export const REFUSAL_TEXTS: ReadonlyArray<readonly [string, HistoryFailureCause]> = [
   [" is in use by another copy of the program", "inUse"],
   [" is busy with another change; try again in a moment", "busy"],
-  [" was changed moments ago and does not read as a history yet", "beingWritten"],
-  [" does not read as a history yet", "beingWritten"],
-  [" changed while it was read", "beingWritten"],
-  [" could not be read whole", "beingWritten"],
+  [" was changed moments ago and does not read as a history yet", "changing"],
+  [" does not read as a history yet", "notReadYet"],
+  [" changed while it was read", "changing"],
+  [" could not be read whole", "readCut"],
+  ["; it does not read as a list of sent reports and is kept as it stands: nothing was deleted", "notAList"],
+  ["(os error 11)", "lease"],
   [NEW_REPORT_REFUSAL, "newReport"],
 ];
-
-/** The system's word that another process holds a lease on the file (EAGAIN / EWOULDBLOCK). */
-const LEASE_ERROR = "(os error 11)";
 
 export function history_failure_cause(reason: string): HistoryFailureCause {
   let found: readonly [string, HistoryFailureCause] | null = null;
   for (const entry of REFUSAL_TEXTS) if (reason.includes(entry[0]) && (found === null || entry[0].length > found[0].length)) found = entry;
-  if (found) return found[1];
-  return reason.includes(LEASE_ERROR) ? "lease" : "other";
+  return found ? found[1] : "other";
 }
 
-/** The causes about the list's file itself: said in Persian wherever the history is refused or not kept. */
-export type FileCause = Extract<HistoryFailureCause, "inUse" | "busy" | "beingWritten" | "lease">;
+/** The name of the file a `notAList` reason is about: the word before its first space. */
+export function refused_file_name(reason: string): string {
+  const name = reason.split(" ", 1)[0];
+  return name === "" ? "history.json" : name;
+}
 
-export const is_file_cause = (cause: HistoryFailureCause): cause is FileCause =>
-  cause === "inUse" || cause === "busy" || cause === "beingWritten" || cause === "lease";
+/**
+ * The causes about the list's file itself that can stop a read or a change for a while: said in
+ * Persian wherever the history is refused or a report's record was not kept. (`notAList` stops
+ * no change, which sets such a file aside; the history screen says it on its own.)
+ */
+export type FileCause = Extract<HistoryFailureCause, "inUse" | "busy" | "changing" | "notReadYet" | "readCut" | "lease">;
+
+const FILE_CAUSES: ReadonlySet<HistoryFailureCause> = new Set(["inUse", "busy", "changing", "notReadYet", "readCut", "lease"]);
+
+export const is_file_cause = (cause: HistoryFailureCause): cause is FileCause => FILE_CAUSES.has(cause);
 
 /** The session ids of a shown list, each once, in list order: what a clear of that list may delete. */
 export function shown_session_ids(items: readonly { sessionId: string }[]): string[] {

@@ -16,6 +16,7 @@ import { Confetti } from "./Confetti";
 import { ClaimCodeDigits, OpenFailedNote, ScreenTestStatusLine, use_copy, use_open_link } from "./done_parts";
 import { ExpiredClaim } from "./ExpiredClaim";
 import { GradeSeal } from "./GradeSeal";
+import { KeptAsideNote } from "../history/KeptAsideNote";
 import { NotKeptNote } from "./NotKeptNote";
 import { use_publication } from "./publication";
 
@@ -55,6 +56,8 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
   const published = poll.state === "published" && poll.certificateUrl !== null;
   const expired = poll.state === "expired";
   const notKept = submitted.historyError || null;
+  // The record found a file that was not a list in the list's place and set it aside.
+  const keptAs = submitted.historyKeptAs || null;
   const status = (
     <ScreenTestStatusLine state={screenTest} expired={expired} onStart={onScreenTest} onRetry={onRetryScreenTest} onOpenSite={onOpenSite} />
   );
@@ -177,6 +180,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
             {status}
           </>
         )}
+        {keptAs && <KeptAsideNote text={UiText.done.keptAside} name={keptAs} />}
       </div>
       <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
         <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />

@@ -248,7 +248,7 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
 
 const IN_USE = "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.";
 const BUSY = "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است؛ چند لحظه بعد دوباره امتحان کنید.";
-const BEING_WRITTEN = "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد؛ چند لحظه بعد دوباره امتحان کنید.";
+const CHANGING = "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود؛ چند لحظه بعد دوباره امتحان کنید.";
 const LEASE = "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد؛ چند لحظه بعد دوباره امتحان کنید.";
 const tried = (page) => page.getByTestId("history-tried");
 
@@ -288,9 +288,9 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await reload.click();
   await advance(page, 600);
   await wait_for(page, (before) => document.querySelector("[data-testid=history-tried]")?.textContent !== before, first, "a new try's time");
-  // A file another program was writing as it was read is not blamed on another copy.
+  // A file that changed as it was read is not blamed on another copy.
   equal(await reason.innerText(), "history.json changed while it was read", "the newer reason");
-  equal(await page.getByTestId("history-unreadable-body").innerText(), BEING_WRITTEN, "another program writes the file");
+  equal(await page.getByTestId("history-unreadable-body").innerText(), CHANGING, "the file changed");
   await page.getByTestId("brand-button").click();
   await view_is(page, "welcome");
   await settle(page);
@@ -419,5 +419,55 @@ test("history: a clear that found the list's file unreadable shows the list clea
     history_list: [{ ok: [PUBLISHED, WAITING] }, { ok: [PUBLISHED, WAITING] }, { ok: [] }],
     history_refresh: [{ err: "offline" }],
     history_clear: [{ ok: { keptAs: "history.json.invalid.3" } }],
+  },
+});
+
+const NOT_A_LIST = "history.json is a link; it does not read as a list of sent reports and is kept as it stands: nothing was deleted";
+
+test("history: a file in the list's place that is not a list is never shown as an empty list; it is named as kept, and setting it aside starts a new list", async (page) => {
+  // The start screen's count failed: the way to the list stays.
+  await open_history(page);
+  const box = page.getByTestId("history-unreadable");
+  await box.waitFor();
+  equal(await box.getAttribute("data-cause"), "notAList", "the cause");
+  equal(await page.getByTestId("history-empty").count(), 0, "never the empty box");
+  const body = await page.getByTestId("history-unreadable-body").innerText();
+  assert(body.includes("به شکل فهرست خوانده نمی‌شود") && body.includes("همان‌طور که هست نگه داشته") && body.includes("چیزی از آن پاک نشده"), `says it is kept, nothing deleted: ${body}`);
+  const file = page.getByTestId("history-unreadable-file");
+  equal(await file.innerText(), "history.json", "names the file");
+  equal(await file.evaluate((e) => getComputedStyle(e).direction), "ltr", "name left to right");
+  assert((await page.getByTestId("history-unreadable-way-on").innerText()).includes("فهرست تازه‌ای شروع می‌شود"), "the way on");
+  equal(await page.getByTestId("history-reload").count(), 0, "reading again would find the same file");
+
+  // Set aside by keyboard: the list is new and empty, and the note names the file kept.
+  const set_aside = page.getByTestId("history-set-aside");
+  await set_aside.focus();
+  await page.keyboard.press("Enter");
+  await page.getByTestId("history-empty").waitFor();
+  equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.1", "the name it is kept under");
+  equal(await box.count(), 0, "the failure box goes");
+  equal(await focused(page), "history-heading", "focus on the heading");
+  equal((await invoked(page, "history_clear")).map((c) => c.args), [{ sessionIds: [] }], "one clear, naming no shown report");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }],
+    history_clear: [{ ok: { keptAs: "history.json.invalid.1" } }],
+  },
+});
+
+test("history: a removal that found the list's file was no list shows the new, empty list and names the file kept", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-entry").first().waitFor();
+  await page.getByRole("button", { name: "حذف از فهرست" }).first().click();
+  await page.getByRole("button", { name: "بله، حذف شود" }).click();
+  await page.getByTestId("history-empty").waitFor();
+  equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.2", "the name it is kept under");
+  equal(await page.getByTestId("history-entry").count(), 0, "the other entry is not shown: the list saved is empty");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [PUBLISHED, EXPIRED] }, { ok: [PUBLISHED, EXPIRED] }],
+    history_remove: [{ ok: { keptAs: "history.json.invalid.2" } }],
   },
 });

@@ -168,7 +168,10 @@ const note_in_view = (page) => whole_in_view(page, "[data-testid=history-not-kep
 const WHY = {
   inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند.",
   busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است.",
-  beingWritten: "برنامه‌ی دیگری همین حالا فایل فهرست گزارش‌های ارسال‌شده را می‌نویسد یا تغییر می‌دهد.",
+  changing: "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود.",
+  notReadYet:
+    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چیزی آن را تغییر ندهد، برنامه چند ثانیه بعد آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند.",
+  readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند.",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد.",
 };
 const IN_USE_REASON = "history.json is in use by another copy of the program";
@@ -244,8 +247,10 @@ test("done screen: a report whose record could not be kept says so on every face
 test("done screen: every reason the history gives for a record not kept is said in Persian, the rest in the program's words, whole in view at both sizes and in both themes", async (page) => {
   const CASES = [
     ["history.json is busy with another change; try again in a moment", "busy"],
-    ["history.json changed while it was read", "beingWritten"],
-    ["history.json was changed moments ago and does not read as a history yet", "beingWritten"],
+    ["history.json changed while it was read", "changing"],
+    ["history.json was changed moments ago and does not read as a history yet", "changing"],
+    ["history.json does not read as a history yet", "notReadYet"],
+    ["history.json could not be read whole", "readCut"],
     ["history.json could not be read: Resource temporarily unavailable (os error 11)", "lease"],
     // About a clear of the list: it cannot be this record's reason, and is not said as one.
     ["the history holds a report that was not on the list shown; nothing was deleted", "other"],
@@ -269,6 +274,21 @@ test("done screen: every reason the history gives for a record not kept is said 
     await note_says(page, cause, reason);
     await note_in_view(page);
   }
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
+test("done screen: a record that set aside a file in the list's place that was no list says so once, naming the file kept", async (page) => {
+  await scan_to_summary(page);
+  await page.evaluate(() => window.__answer("submit", [{ ok: { ...window.__submitted, historyKeptAs: "history.json.invalid.4" } }]));
+  await send(page, "done");
+  const note = page.getByTestId("history-kept-aside");
+  await note.waitFor();
+  assert((await note.innerText()).includes("پاک نکرد"), `says nothing was deleted: ${await note.innerText()}`);
+  equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.4", "the name it is kept under");
+  equal(await page.getByTestId("history-not-kept").count(), 0, "the report itself was kept");
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },

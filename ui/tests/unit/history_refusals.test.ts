@@ -11,10 +11,12 @@ const HEADER = new URL("../../../src/app/history/history_refusals.hpp", import.m
 const MEANING: Record<string, HistoryFailureCause> = {
   kInUseByAnotherCopy: "inUse",
   kBusyInThisProgram: "busy",
-  kChangedMomentsAgo: "beingWritten",
-  kNotAHistoryYet: "beingWritten",
-  kChangedWhileRead: "beingWritten",
-  kNotReadWhole: "beingWritten",
+  kChangedMomentsAgo: "changing",
+  kNotAHistoryYet: "notReadYet",
+  kChangedWhileRead: "changing",
+  kNotReadWhole: "readCut",
+  kKeptAsItStands: "notAList",
+  kLeaseErrorCode: "lease",
   kUnshownReportText: "newReport",
 };
 
@@ -42,8 +44,15 @@ describe("the program's history refusals", () => {
 
   it.each(texts)("%s means what the page says for it", (name, text) => {
     expect(Object.keys(MEANING), `${name} is a text the page does not know: give it a meaning`).toContain(name);
-    // Texts that start with a space follow the file's name, as the program writes them.
-    const reason = text.startsWith(" ") ? `history.json${text}` : text;
+    // Texts that start with a space or ";" follow the file's name (and what it is), as the
+    // program writes them; the lease's code ends the system's message.
+    const reason = text.startsWith(" ")
+      ? `history.json${text}`
+      : text.startsWith(";")
+        ? `history.json is a link${text}`
+        : text.startsWith("(")
+          ? `history.json.lock could not be opened: Resource temporarily unavailable ${text}`
+          : text;
     expect(history_failure_cause(reason)).toBe(MEANING[name]);
   });
 
