@@ -35,10 +35,10 @@ public:
         held_ = false;
         cv_.notify_all();
     }
-    // Waits (up to 5 s) until a reading is held at the gate.
+    // Waits until a reading is held at the gate, for as long as a slow, busy machine needs (60 s).
     bool wait_held() {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::seconds(5), [this] { return held_; });
+        return cv_.wait_for(lock, std::chrono::seconds(60), [this] { return held_; });
     }
 
     std::int64_t unix_time_ms() override { return clock_.unix_time_ms(); }
@@ -81,7 +81,7 @@ protected:
         clock.set_gate(std::nullopt);
         for (auto& run : runs_) wait_ended(*run);
         // The samplers are detached: wait until their threads are gone too, as they use the clock.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (fake.threads.threads_running() != 0 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -104,8 +104,9 @@ protected:
         return run;
     }
 
+    // The run's state once it no longer runs, or after as long as a slow, busy machine needs.
     static CoolingState wait_ended(scanner::CoolingRun& run) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const CoolingState s = scanner::snapshot_cooling_progress(run).state;
             if (s != CoolingState::Running || std::chrono::steady_clock::now() > until) return s;

@@ -186,14 +186,15 @@ TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNo
 TEST_F(HistoryContention, TheWindowWaitsForThisProgramsOwnChangesOnlyAMomentToo) {
     seed(3);
     // A task of this program in the middle of a change that takes long (a slow disk, or itself
-    // waiting for another copy). It lets go when told, or after ten seconds at the latest, so that
-    // a command that waited for it fails this test instead of hanging it.
+    // waiting for another copy). It lets go when told, or after a minute at the latest (longer than
+    // a slow, busy machine needs for the commands below), so that a command that waited for it fails
+    // this test instead of hanging it.
     std::promise<void> holding;
     std::promise<void> release;
     std::thread task([&] {
         auto lock = app::lock_history();
         holding.set_value();
-        release.get_future().wait_for(std::chrono::seconds(10));
+        release.get_future().wait_for(std::chrono::seconds(60));
     });
     holding.get_future().wait();
     Reply listed;

@@ -238,6 +238,61 @@ TEST_F(UploadFixture, ATextThatDoesNotParseIsSetAsideOnlyOnceThisProgramHasSeenI
     EXPECT_EQ(log_lines(), std::vector<std::string>(4, "history file is not valid; kept it as history.json.invalid.1"));
 }
 
+// The wall clock stepping between two looks at a text that does not parse (the time set by hand or
+// by the network) tells nothing of how long the file stood: only the monotonic clock does. An hour
+// forward is not an hour of quiet, two hours back restart nothing, and a change seen a second ago
+// was made moments ago whichever way the wall clock went.
+struct WallStep {
+    const char* name;
+    std::int64_t wall_step_ms;
+    std::uint64_t monotonic_ms;
+    bool rewritten;     // the file changed between the looks
+    const char* reply;  // the list's answer at the second look
+};
+
+void PrintTo(const WallStep& step, std::ostream* out) { *out << step.name; }
+
+class WallClockStep : public UploadFixture, public ::testing::WithParamInterface<WallStep> {};
+
+constexpr std::int64_t kHourMs = 3'600'000;
+constexpr const char* kNotYet = "\"history.json does not read as a history yet\"";
+constexpr const char* kChangedJustNow = "\"history.json was changed moments ago and does not read as a history yet\"";
+
+TEST_P(WallClockStep, OnlyTheMonotonicClockCountsTheQuiet) {
+    const WallStep& c = GetParam();
+    std::filesystem::create_directories(history_file().parent_path());
+    const std::string half = "[\n  {\n    \"sessionId\": \"half-writ";
+    std::ofstream(history_file(), std::ios::binary) << half;
+    ASSERT_EQ(call("history_list").json, kNotYet);
+    const std::int64_t wall_before = fake.clock.unix_time_ms();
+    fake.clock.advance_ms(c.monotonic_ms);
+    fake.clock.set_unix_time_ms(wall_before + c.wall_step_ms);
+    if (c.rewritten) std::ofstream(history_file(), std::ios::binary | std::ios::app) << "ten";
+    EXPECT_EQ(call("history_list").json, c.reply);
+    const std::string aside = history_file().string() + ".invalid.1";
+    if (std::string(c.reply) == "[]") {
+        // Judged: the first change keeps the file aside as it was.
+        EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
+        std::ifstream kept(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), half);
+        EXPECT_EQ(log_lines(),
+                  std::vector<std::string>{"history file was not valid; kept it as history.json.invalid.1"});
+    } else {
+        EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, kNotYet);
+        EXPECT_FALSE(std::filesystem::exists(aside));
+        EXPECT_EQ(log_lines(), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BetweenTwoLooks, WallClockStep,
+    ::testing::Values(WallStep{"HourAheadSecondLater", kHourMs, 1'000, false, kNotYet},
+                      WallStep{"TwoHoursBackSecondLater", -2 * kHourMs, 1'000, false, kNotYet},
+                      WallStep{"HourAheadRewritten", kHourMs, 1'000, true, kChangedJustNow},
+                      WallStep{"TwoHoursBackRewritten", -2 * kHourMs, 1'000, true, kChangedJustNow},
+                      WallStep{"TwoHoursBackTenAndAHalfSecondsLater", -2 * kHourMs, 10'500, false, "[]"}),
+    [](const ::testing::TestParamInfo<WallStep>& info) { return std::string(info.param.name); });
+
 // A file seen to change between two looks was changed moments ago, and its count starts again.
 TEST_F(UploadFixture, AFileThatChangedSinceTheLastLookIsSaidToHaveChangedAndIsWaitedForAgain) {
     std::filesystem::create_directories(history_file().parent_path());

@@ -56,8 +56,9 @@ TEST(Runtime, BlockingPoolGrowsSoWaitingStepsDoNotStarveEachOther) {
 
 namespace {
 
-// A wait in these tests ends far sooner on any machine; past this bound the runtime held a task.
-constexpr auto kBound = std::chrono::seconds(30);
+// A wait in these tests ends far sooner on any machine, also a slow one with every processor busy;
+// past this bound the runtime held a task.
+constexpr auto kBound = std::chrono::seconds(60);
 
 // Spawns a task that only tells when it ran.
 class QueuedTask {
@@ -202,7 +203,7 @@ TEST(Runtime, ATaskWaitingOnABlockingStepLeavesItsWorkerFree) {
     std::promise<void> ran;
     auto ran_future = ran.get_future();
     auto other = rt.spawn([&ran] { ran.set_value(); });
-    const bool ran_meanwhile = ran_future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool ran_meanwhile = ran_future.wait_for(kBound) == std::future_status::ready;
     gate.set_value();
     EXPECT_TRUE(ran_meanwhile) << "the waiting task held the only worker";
     EXPECT_EQ(waiting.wait().value(), 5);

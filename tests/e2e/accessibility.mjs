@@ -3,7 +3,7 @@
 // windows to screen readers there, and zorvan-box-reader reads the program's boxes as one does:
 // what they say, and their buttons with where they are on the screen, for a real click.
 import { execFileSync, spawn } from "node:child_process";
-import { wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 
 export async function start_accessibility_bus() {
   const bus = spawn("dbus-daemon", ["--config-file=/usr/share/defaults/at-spi2/accessibility.conf", "--nofork", "--print-address=1"],
@@ -13,12 +13,12 @@ export async function start_accessibility_bus() {
   const stop_all = [() => bus.kill()];
   const stop = () => stop_all.forEach((f) => f());
   try {
-    const address = await wait_for(() => (text.includes("\n") ? text.trim() : null), 15000, 50);
+    const address = await wait_for(() => (text.includes("\n") ? text.trim() : null), BUSY_MACHINE_MS, 50);
     const registry = spawn("/usr/libexec/at-spi2-registryd", [], { env: { ...process.env, AT_SPI_BUS_ADDRESS: address }, stdio: "ignore" });
     stop_all.unshift(() => registry.kill());
     // A program looks for the registry once, as it starts.
     await wait_for(() => execFileSync("dbus-send", [`--bus=${address}`, "--print-reply", "--dest=org.freedesktop.DBus", "/",
-      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"]).toString().includes("boolean true"), 15000, 100);
+      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"]).toString().includes("boolean true"), BUSY_MACHINE_MS, 100);
     // Also when the suite ends early on an error it did not catch.
     process.once("exit", stop);
     return { address, stop };

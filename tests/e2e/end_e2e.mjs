@@ -7,7 +7,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { hold_a_send, uploaded_session } from "./program.mjs";
-import { wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { find_windows } from "./x_windows.mjs";
 
 const WAITING = "zorvan: waiting for a send still running to end and be recorded";
@@ -21,7 +21,7 @@ export async function start_own_display() {
     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   let text = "";
   proc.stdio[3].on("data", (chunk) => { text += chunk.toString(); });
-  const number = await wait_for(() => (text.includes("\n") ? text.trim() : null), 15000, 50)
+  const number = await wait_for(() => (text.includes("\n") ? text.trim() : null), BUSY_MACHINE_MS, 50)
     .catch(() => { proc.kill("SIGKILL"); throw new Error("Xvfb did not start"); });
   return { name: `:${number}`, proc, stop: () => proc.kill("SIGKILL") };
 }
@@ -37,11 +37,11 @@ export function watch_exit(program) {
 // for the send, and still runs. The number of the server's lines before the send.
 export async function end_with_send_held(d, run, end, exited) {
   // The first-run report has been answered, so the request the stopped server holds is the send's.
-  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
+  await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"));
   const seen = run.server.lines.length;
   await hold_a_send(d, run);
   end();
-  await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
+  await wait_for(() => run.log().includes(WAITING) || exited()).catch(() => {});
   if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
   return seen;
 }

@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { end_with_send_held, ended_with, only_record_kept, watch_exit } from "./end_e2e.mjs";
 import { CLAIM_CODE, uploaded_session } from "./program.mjs";
-import { free_port, wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, free_port, wait_for } from "./webdriver.mjs";
 
 const NOT_KEPT = 102;
 
@@ -97,7 +97,7 @@ export async function signal_while_starting(binary) {
   program.stderr.on("data", (chunk) => { log += chunk.toString(); });
   const exited = watch_exit(program);
   try {
-    await wait_for(() => catches_term(program.pid) || exited(), 30000, 2);
+    await wait_for(() => catches_term(program.pid) || exited(), BUSY_MACHINE_MS, 2);
     const window_shown = log.includes("zorvan: rendering path");
     program.kill("SIGTERM");
     await wait_for(exited, 60000, 50).catch(() => { throw new Error(`the program did not end:\n${log}`); });

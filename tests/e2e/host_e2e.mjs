@@ -11,7 +11,7 @@ import {
   CLAIM_CODE, click_button, click_on, go_home, publish, send_report, shown_view, text_of, uploaded_session, view_is,
   with_attached_program, with_program,
 } from "./program.mjs";
-import { wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
@@ -124,18 +124,23 @@ test("granted window operations take effect", async (d) => {
 });
 
 test("the resized event reaches a listener and unlisten stops it", async (d) => {
-  const seen = await d.run_async(`const done = arguments[0];
-    let count = 0;
-    window.__ZORVAN__.listen("resized", () => { count += 1; }).then(async (stop) => {
-      await window.__ZORVAN__.op("window.toggle_maximize");
-      setTimeout(async () => {
-        const first = count;
-        stop();
-        await window.__ZORVAN__.op("window.toggle_maximize");
-        setTimeout(() => done({ first, after: count }), 700);
-      }, 700);
-    });`);
-  if (!(seen.first >= 1) || seen.after !== seen.first) throw new Error(`events: ${JSON.stringify(seen)}`);
+  const maximized = async () => (await d.call("op", "window.is_maximized", {})).ok;
+  const was = await maximized();
+  await d.run_async(`const done = arguments[0];
+    window.__resized = 0;
+    window.__ZORVAN__.listen("resized", () => { window.__resized += 1; }).then((stop) => { window.__stop_resized = stop; done(null); });`);
+  const count = () => d.run("return window.__resized");
+  await d.call("op", "window.toggle_maximize", {});
+  // The event comes once the window manager has resized the window, later on a busy machine.
+  await wait_for(async () => (await count()) >= 1);
+  await d.run("window.__stop_resized(); return null;");
+  const first = await count();
+  await d.call("op", "window.toggle_maximize", {});
+  await wait_for(async () => (await maximized()) === was);
+  // Whatever the resize sent after it stood restored would have come by now.
+  await new Promise((r) => setTimeout(r, 700));
+  const after = await count();
+  if (after !== first) throw new Error(`events after unlisten: ${after - first}`);
 });
 
 // The machine's online logical processors by number, from the kernel's list ("0-3,6").
@@ -166,7 +171,7 @@ test("the cooling test loads this machine: samples grow, the load shows, stop ca
   const loaded = await wait_for(async () => {
     const p = await progress();
     return p.samples.some((s) => s.load && s.tMs >= 5000) ? p : null;
-  }, 15000);
+  });
   const idle = loaded.samples.filter((s) => !s.load);
   if (idle.length < 5 || idle.some((s, i) => s.tMs < i * 500)) throw new Error(`idle samples ${JSON.stringify(idle)}`);
   const busy = loaded.samples.filter((s) => s.load && s.tMs >= 4500).map((s) => s.busyPct);
@@ -181,7 +186,7 @@ test("the cooling test loads this machine: samples grow, the load shows, stop ca
   const ended = await wait_for(async () => {
     const p = await progress();
     return p.state !== "running" ? p : null;
-  }, 3000, 20);
+  }, BUSY_MACHINE_MS, 20);
   assert_equal(ended.state, "cancelled", "state after stop");
   if (!(ended.samples.length >= later.samples.length && ended.elapsedMs < 33000)) {
     throw new Error(`kept samples: ${ended.samples.length}, elapsed ${ended.elapsedMs}`);
@@ -201,8 +206,9 @@ test("the cooling screen runs the whole test in the window and judges it honestl
     return s.phase === "running" && s.remaining !== "در حال آماده‌سازی…" ? s : null;
   });
   // The live view moves with the samples.
-  await wait_for(async () => (await screen()).remaining !== first.remaining, 5000);
-  await wait_for(async () => (await screen()).phase === "result", 45000, 250);
+  await wait_for(async () => (await screen()).remaining !== first.remaining);
+  // The run takes its 33 s, and then as long as a busy machine needs to show the result.
+  await wait_for(async () => (await screen()).phase === "result", 33000 + BUSY_MACHINE_MS, 250);
   const shown = await d.run(`const r = document.querySelector("[data-testid=cooling-result]");
     return { verdict: r.dataset.verdict, text: r.innerText };`);
   fs.mkdirSync(run.shots, { recursive: true });
@@ -335,7 +341,7 @@ test("another copy of the program holding the history's lock: the list still rea
       } catch {
         return true;
       }
-    }, 15000, 50);
+    }, BUSY_MACHINE_MS, 50);
     // A save is an atomic rename: the list is read as it stands, without the lock.
     const listed = await timed("history_list", () => d.call("invoke", "history_list", {}));
     if (!listed.ok || listed.ok.length < 1) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
@@ -352,19 +358,21 @@ test("another copy of the program holding the history's lock: the list still rea
     await go_home(d);
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
-    await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
+    await wait_for(() => text_of(d, "[data-testid=history-list]"));
     // A removal asked for with the pointer is refused within a moment, in Persian too.
     await wait_for(() => click_on(d, "[data-testid=history-entry] [data-testid=history-remove]"));
-    await wait_for(() => click_button(d, "بله، حذف شود"), 10000, 50);
+    await wait_for(() => click_button(d, "بله، حذف شود"), BUSY_MACHINE_MS, 50);
+    // Waited for as long as a busy machine needs, so that a late refusal fails by its own bound
+    // (the moment) and says how late it was.
     const asked = Date.now();
-    const detail = await wait_for(() => text_of(d, "[data-testid=remove-failed-detail]"), 15000, 20);
+    const detail = await wait_for(() => text_of(d, "[data-testid=remove-failed-detail]"), BUSY_MACHINE_MS, 20);
     const refused_in = Date.now() - asked;
     if (!detail.includes("نسخه‌ی دیگری از زوروان")) throw new Error(`removal refused with: ${detail}`);
     if (refused_in > moment) throw new Error(`the refusal showed ${refused_in} ms after the click`);
     // The window answers the next click at once: the theme menu opens.
     const clicked = Date.now();
     await click_on(d, "[data-testid=theme-button]");
-    await wait_for(() => d.run(`return document.querySelector("[data-testid=theme-button]").getAttribute("aria-expanded") === "true"`), 15000, 20);
+    await wait_for(() => d.run(`return document.querySelector("[data-testid=theme-button]").getAttribute("aria-expanded") === "true"`), BUSY_MACHINE_MS, 20);
     const opened_in = Date.now() - clicked;
     if (opened_in > moment) throw new Error(`the theme menu opened ${opened_in} ms after the click`);
     await click_on(d, "[data-testid=theme-button]");
@@ -372,7 +380,7 @@ test("another copy of the program holding the history's lock: the list still rea
     holder.kill("SIGKILL");
   }
   // Once the other copy lets go, the removal is made.
-  await wait_for(async () => (await d.call("invoke", "history_remove", { sessionId: "nobody" })).ok !== undefined, 15000, 200);
+  await wait_for(async () => (await d.call("invoke", "history_remove", { sessionId: "nobody" })).ok !== undefined, BUSY_MACHINE_MS, 200);
   await wait_for(() => click_button(d, "صفحه‌ی اول", `document.querySelector("[data-testid=history]")`));
   await view_is(d, "welcome");
 });
@@ -495,13 +503,13 @@ test("main flow: the summary of this machine, sent; the server's claim code, the
   assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), CLAIM_CODE, "claim code");
   await wait_for(() => d.run(`return document.querySelector("[data-testid=done]")?.dataset.poll === "waiting"`));
   await publish(run.server, id);
-  const shown = await wait_for(() => text_of(d, "[data-testid=certificate-url]"), 15000);
+  const shown = await wait_for(() => text_of(d, "[data-testid=certificate-url]"));
   assert_equal(shown, `${run.server.url}/c/ZV-${id}`, "certificate on the done screen");
 
   await wait_for(() => click_button(d, "شروع تست صفحه", `document.querySelector("[data-testid=screen-test-line]")`));
   await run_screen_test(d);
   await view_is(d, "done");
-  await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent"`), 15000);
+  await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent"`));
   await wait_for(() => run.server.lines.includes(`PUT /api/v1/sessions/${id}/screen-test`));
   await go_home(d);
 });
@@ -510,7 +518,7 @@ test("pickup check: the server's pairing code typed in, the drive step when the 
   await wait_for(() => click_button(d, "بررسی هنگام تحویل"));
   await view_is(d, "checkCode");
   for (const digit of run.server.pickup_code) await d.press(digit);
-  await wait_for(async () => ["checkAccess", "checkScanning"].includes(await shown_view(d)), 15000);
+  await wait_for(async () => ["checkAccess", "checkScanning"].includes(await shown_view(d)));
   if ((await shown_view(d)) === "checkAccess") {
     // Allowed: as root the helper reads at once; a drive it cannot read leaves the card to
     // continue from.

@@ -4,7 +4,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Driver, free_port, wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, Driver, free_port, wait_for } from "./webdriver.mjs";
 
 // A pickup-check answer with differences: another memory module than the certified one and a
 // replaced drive, so the result screen has parts to lay side by side.
@@ -91,7 +91,7 @@ export async function with_attached_program(binary, reference_server, body, extr
         throw new Error(`the program ended (${program.signalCode ?? `code ${program.exitCode}`}) before the driver could attach:\n${log}`);
       }
       return driver.attach().then(() => true, () => false);
-    }, 30000, 500);
+    }, BUSY_MACHINE_MS, 500);
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
     const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
     await body({ driver, server, program, log: () => log, data_folder: path.join(data, "app.zorvan.desktop"), shots });
@@ -108,7 +108,7 @@ export async function with_attached_program(binary, reference_server, body, extr
 export async function uploaded_session(server, seen) {
   const is_upload = (l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l);
   try {
-    await wait_for(() => server.lines.slice(seen).some(is_upload), 5000);
+    await wait_for(() => server.lines.slice(seen).some(is_upload));
   } catch {
     throw new Error("no scan upload reached the server");
   }
@@ -144,7 +144,7 @@ export async function hold_a_send(d, run) {
   const port = Number(new URL(run.server.url).port);
   run.server.proc.kill("SIGSTOP");
   await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
-  await wait_for(() => request_waiting(port), 30000, 100);
+  await wait_for(() => request_waiting(port), BUSY_MACHINE_MS, 100);
 }
 
 // The seller publishes the certificate of that session on the site.
@@ -177,7 +177,7 @@ export async function click_on(d, selector) {
 export const text_of = (d, selector) => d.run(`return document.querySelector(arguments[0])?.innerText ?? null`, [selector]);
 
 export const shown_view = (d) => d.run(`return document.querySelector("[data-testid=screen]")?.dataset.view ?? null`);
-export async function view_is(d, name, timeout = 15000) {
+export async function view_is(d, name, timeout = BUSY_MACHINE_MS) {
   try {
     await wait_for(async () => (await shown_view(d)) === name, timeout, 50);
   } catch {

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { read_boxes } from "./accessibility.mjs";
 import { click_button, click_on, hold_a_send, send_report, text_of, view_is } from "./program.mjs";
-import { wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { expect_painted } from "./window_e2e.mjs";
 import { find_windows, window_property, wm_state } from "./x_windows.mjs";
 
@@ -59,11 +59,11 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   const before = await wait_for(() => {
     const pids = web_processes(program);
     return pids.length > 0 ? pids : null;
-  }, 30000);
+  });
   for (const pid of before) process.kill(pid, "SIGKILL");
   if (!expect_new) return before;
   try {
-    return await wait_for(() => web_processes(program).find((pid) => !before.includes(pid)), 30000, 200);
+    return await wait_for(() => web_processes(program).find((pid) => !before.includes(pid)), BUSY_MACHINE_MS, 200);
   } catch {
     throw new Error(`no new web process after ${before} was killed; the program ${running(program) ? "runs" : "is gone"}`);
   }
@@ -109,8 +109,8 @@ export const restart_tests = [
     await wait_for(() => run.log().includes(logged)).catch(() => { throw new Error(`the log lacks "${logged}":\n${run.log()}`); });
 
     // The first screen again, with the note; the mark is off the address.
-    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
-    await view_is(d, "welcome", 30000);
+    await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+    await view_is(d, "welcome");
     const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
     if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد")) throw new Error(`note: ${note}`);
     await wait_for(async () => (await d.url()) === "zorvan://app/index.html");
@@ -120,7 +120,7 @@ export const restart_tests = [
       return !state.includes("_NET_WM_STATE_FULLSCREEN") && !state.includes("_NET_WM_STATE_ABOVE");
     }).catch(async () => { throw new Error(`window state after the restart: ${await wm_state()}`); });
     // Drawn on the screen, not only in the page.
-    await expect_painted(run, "light", "after-restart", 30000);
+    await expect_painted(run, "light", "after-restart");
 
     // Commands answer; the send that was in flight goes on in the program and lands in the
     // history before the earlier one, which is kept; the poll follows the newest session.
@@ -166,20 +166,22 @@ export const fresh_program_restart_tests = [
     await view_is(d, "cooling");
     await wait_for(() => click_button(d, "شروع تست"));
     // Under load: the load threads start 3 s into the test.
-    await wait_for(() => cooling_threads().some((name) => name.startsWith("cooling-load-")), 15000, 100)
+    await wait_for(() => cooling_threads().some((name) => name.startsWith("cooling-load-")), BUSY_MACHINE_MS, 100)
       .catch(() => { throw new Error(`no load threads: ${thread_names(program)}`); });
 
     await kill_page_process(program);
-    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
-    await view_is(d, "welcome", 30000);
+    await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+    await view_is(d, "welcome");
     // Stopped, not run out: a run that reached its deadline would read "done".
     const progress = await wait_for(async () => {
       const p = (await d.call("invoke", "cooling_progress", {})).ok;
       return p && p.state !== "running" ? p : null;
-    }, 10000).catch(() => { throw new Error("the cooling test still runs after the page was loaded again"); });
+    }).catch(() => { throw new Error("the cooling test still runs after the page was loaded again"); });
     if (progress.state !== "cancelled" || !(progress.elapsedMs < 33000)) {
       throw new Error(`the run after the restart: ${progress.state}, ${progress.elapsedMs} ms`);
     }
+    // A stopped run's threads end at once; threads left to the run's deadline would load the machine
+    // for up to half a minute more. This bound tells the two apart, so it stays short.
     await wait_for(() => cooling_threads().length === 0, 10000)
       .catch(() => { throw new Error(`cooling threads left: ${cooling_threads()}`); });
   }],
@@ -187,20 +189,20 @@ export const fresh_program_restart_tests = [
     const program = run.program.pid;
     const history_offered = () => d.run(`return [...document.querySelectorAll("[data-testid=screen] button")]
       .some((b) => b.innerText.includes("گزارش‌های ارسال‌شده"))`);
-    await view_is(d, "welcome", 30000);
+    await view_is(d, "welcome");
     if ((await ids(d)).length !== 0 || await history_offered()) throw new Error("a history before the first send");
     await kill_page_during_send(d, run, program);
-    await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
-    await view_is(d, "welcome", 30000);
+    await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+    await view_is(d, "welcome");
     // The send ends in the program and its record is written; the first screen, shown before
     // that, learns of it without being left.
     await wait_for(async () => (await ids(d)).length === 1, 60000, 250)
       .catch(async () => { throw new Error(`history after the restart: ${await ids(d)}`); });
-    await wait_for(history_offered, 30000, 250)
+    await wait_for(history_offered, BUSY_MACHINE_MS, 250)
       .catch(() => { throw new Error("the first screen does not offer the sent report"); });
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
-    await wait_for(() => text_of(d, "[data-testid=history-list]"), 30000);
+    await wait_for(() => text_of(d, "[data-testid=history-list]"));
   }],
 ];
 
@@ -231,9 +233,9 @@ export const give_up_tests = [
     let sending = false;
     while (!box) {
       if (kills.length === 6) throw new Error(`no failure box after six ends:\n${run.log()}`);
-      await wait_for(() => d.attach().then(() => true, () => false), 30000, 500);
-      await view_is(d, "welcome", 30000);
-      await expect_painted(run, "light", `give-up-${kills.length + 1}`, 30000);
+      await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+      await view_is(d, "welcome");
+      await expect_painted(run, "light", `give-up-${kills.length + 1}`);
       // From the third end on, a send is in flight: the stopped server holds its first request.
       if (kills.length >= 2 && !sending) {
         sending = true;
@@ -245,7 +247,7 @@ export const give_up_tests = [
         const found = await failure_box(program);
         if (found) return { box: found };
         return web_processes(program).some((pid) => !before.includes(pid)) ? { reload: true } : null;
-      }, 30000, 200).catch(() => {
+      }, BUSY_MACHINE_MS, 200).catch(() => {
         throw new Error(`neither a new page nor the box; the program ${exit ? `ended ${JSON.stringify(exit)}` : "runs"}\n${run.log()}`);
       });
       const n = kills.length;
@@ -261,7 +263,7 @@ export const give_up_tests = [
     const logged = "zorvan: the page's process ended 3 times within 60 s (last: WEBKIT_WEB_PROCESS_CRASHED); giving up";
     // Written before the box shows, but read from the program's error output on this process's
     // own time: on a busy machine the box can be found first.
-    await wait_for(() => run.log().includes(logged), 15000).catch(() => {});
+    await wait_for(() => run.log().includes(logged)).catch(() => {});
     if (!run.log().includes(logged)) throw new Error(`the log lacks "${logged}":\n${run.log()}`);
     if (exit) throw new Error(`the program ended before the box was closed: ${JSON.stringify(exit)}`);
     // The box as a screen reader reads it: it tells of the send it waits for, and its one button
@@ -269,7 +271,7 @@ export const give_up_tests = [
     const shown = await wait_for(() => {
       const boxes = read_boxes(run.box_reader, program, run.a11y_bus);
       return boxes.buttons.length > 0 ? boxes : null;
-    }, 30000, 250).catch(() => { throw new Error("the box's button cannot be read through the accessibility bus"); });
+    }, BUSY_MACHINE_MS, 250).catch(() => { throw new Error("the box's button cannot be read through the accessibility bus"); });
     const names = shown.buttons.map((b) => b.name);
     if (names.length !== 1 || names[0] !== "بستن") throw new Error(`the box's buttons: ${JSON.stringify(names)}`);
     const send_line = "گزارشی در حال ارسال است: زوروان پیش از بسته شدن منتظر می‌ماند تا ارسال آن تمام شود و اگر سرور آن را بپذیرد، آن را در فهرست گزارش‌های ارسال‌شده ثبت می‌کند.";
@@ -278,9 +280,9 @@ export const give_up_tests = [
       // Asked to end (a logout) while the box waits for the person: the box closes as if clicked.
       run.program.kill("SIGTERM");
       const asked = "zorvan: SIGTERM: the window is already closed";
-      await wait_for(() => run.log().includes(asked) || exit, 30000).catch(() => {});
+      await wait_for(() => run.log().includes(asked) || exit).catch(() => {});
       if (!run.log().includes(asked)) throw new Error(`the log lacks "${asked}":\n${run.log()}`);
-      await wait_for(async () => !(await failure_box(program)), 30000).catch(() => { throw new Error("the box stays after SIGTERM"); });
+      await wait_for(async () => !(await failure_box(program))).catch(() => { throw new Error("the box stays after SIGTERM"); });
     } else {
       const [close] = shown.buttons;
       execFileSync("xdotool", ["windowactivate", "--sync", box, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
@@ -289,7 +291,7 @@ export const give_up_tests = [
     if (sending) {
       // The send still runs: the program waits for it to end and be recorded, then ends.
       const waiting = "zorvan: waiting for a send still running to end and be recorded";
-      await wait_for(() => run.log().includes(waiting) || exit, 30000).catch(() => {});
+      await wait_for(() => run.log().includes(waiting) || exit).catch(() => {});
       if (exit) throw new Error(`the program ended with a send still running: ${JSON.stringify(exit)}\n${run.log()}`);
       if (!run.log().includes(waiting)) throw new Error(`the log lacks "${waiting}":\n${run.log()}`);
       run.server.proc.kill("SIGCONT");

@@ -16,7 +16,12 @@ export async function free_port() {
   });
 }
 
-export async function wait_for(check, timeout_ms = 10000, step_ms = 100) {
+// How long a test waits for what bounds no promise of the program (a view to appear, a click to
+// land, a helper to start): as long as a slow machine with every processor busy needs. A wait that
+// is the bound the program promises passes that bound instead.
+export const BUSY_MACHINE_MS = 60000;
+
+export async function wait_for(check, timeout_ms = BUSY_MACHINE_MS, step_ms = 100) {
   const end = Date.now() + timeout_ms;
   for (;;) {
     const value = await check();
@@ -68,7 +73,14 @@ export class Driver {
       capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
     });
     this.session = value.sessionId;
+    await this.allow_slow_scripts();
     return value;
+  }
+
+  // A script (a page call such as a scan or a send) may take as long as a busy machine needs; the
+  // session's own limit would otherwise end it after 30 s. A test that times a call times it itself.
+  allow_slow_scripts() {
+    return this.request("POST", `/session/${this.session}/timeouts`, { script: BUSY_MACHINE_MS });
   }
 
   // A session on the program a driver started with --target drives (one started with the web
@@ -84,9 +96,11 @@ export class Driver {
       this.session = null;
     }
     // The driver never answers while no program listens at the target (one that could not start or
-    // has ended): each try is bounded, and the caller tries again or gives up.
-    const value = await this.request("POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } } }, 20000);
+    // has ended): each try is bounded, well within the caller's wait (BUSY_MACHINE_MS), which tries
+    // again or gives up.
+    const value = await this.request("POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } } }, 30000);
     this.session = value.sessionId;
+    await this.allow_slow_scripts();
     return value;
   }
 

@@ -6,7 +6,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import readline from "node:readline";
 import { view_is } from "./program.mjs";
-import { wait_for } from "./webdriver.mjs";
+import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { geometry, program_window, run_tool, tool_failure, wm_state } from "./x_windows.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -117,7 +117,7 @@ async function shows_page_in(grab, theme, file) {
 // Waits for the window to show the page in the theme. A look that fails (the program window not
 // found, a grab that met a window going away) is tried again within the bound; when the last one
 // failed, the test fails with that failure's own words.
-export async function expect_painted(run, theme, what, timeout = 8000) {
+export async function expect_painted(run, theme, what, timeout = BUSY_MACHINE_MS) {
   const file = `${run.work}/${what}.png`;
   let last = null;
   try {
@@ -149,7 +149,7 @@ async function theme_is(d, theme) {
 
 // The first screen drawn: a fresh program's page draws it a moment after it has loaded, later on a
 // busy machine.
-const first_screen = (d) => view_is(d, "welcome", 30000);
+const first_screen = (d) => view_is(d, "welcome");
 
 // Chooses a theme from the theme menu with the pointer; opens the menu unless it is open.
 async function choose_theme(d, choice) {
@@ -174,14 +174,14 @@ async function window_at_rest(d) {
   await first_screen(d);
   await d.call("op", "window.set_fullscreen", { value: false });
   if ((await d.call("op", "window.is_maximized", {})).ok) await d.call("op", "window.toggle_maximize", {});
-  await wait_for(async () => !(await wm_state()).includes("_NET_WM_STATE_FULLSCREEN") && !(await maximized()), 5000)
+  await wait_for(async () => !(await wm_state()).includes("_NET_WM_STATE_FULLSCREEN") && !(await maximized()))
     .catch(async () => { throw new Error(`the window did not come to rest: ${await wm_state()}`); });
   const id = await program_window();
   xdotool("windowsize", id, REST.width, REST.height, "windowmove", id, REST.x, REST.y);
   return wait_for(async () => {
     const g = await geometry();
     return g.x === REST.x && g.y === REST.y && g.width === REST.width && g.height === REST.height ? g : null;
-  }, 5000).catch(async () => { throw new Error(`the window is at ${JSON.stringify(await geometry())}, not at ${JSON.stringify(REST)}`); });
+  }).catch(async () => { throw new Error(`the window is at ${JSON.stringify(await geometry())}, not at ${JSON.stringify(REST)}`); });
 }
 
 export const window_tests = [
@@ -210,7 +210,7 @@ export const window_tests = [
     const start = await window_at_rest(d);
     // A free spot of the title bar: its middle, away from the brand and the buttons.
     click_screen(start.x + start.width / 2, start.y + 22, 2);
-    await wait_for(maximized, 5000).catch(async () => { throw new Error(`not maximised: ${await wm_state()}`); });
+    await wait_for(maximized).catch(async () => { throw new Error(`not maximised: ${await wm_state()}`); });
     const big = await geometry();
     // Maximised, the window has no border to resize it by: the page reaches to the screen's edge.
     xdotool("mousemove", "--sync", big.x + big.width - 2, big.y + big.height / 2);
@@ -218,11 +218,11 @@ export const window_tests = [
     const shape = execFileSync(run.grab, ["cursor"]).toString().trim();
     if (shape.endsWith("-resize")) throw new Error(`the maximised window's edge shows ${shape}`);
     click_screen(big.x + big.width / 2, big.y + 22, 2);
-    await wait_for(async () => !(await maximized()), 5000).catch(async () => { throw new Error(`not restored: ${await wm_state()}`); });
-    const back = await wait_for(async () => { const g = await geometry(); return g.width === start.width ? g : null; }, 5000);
+    await wait_for(async () => !(await maximized())).catch(async () => { throw new Error(`not restored: ${await wm_state()}`); });
+    const back = await wait_for(async () => { const g = await geometry(); return g.width === start.width ? g : null; });
 
     await drag_screen(back.x + back.width / 2, back.y + 22, 90, 60);
-    await wait_for(async () => { const g = await geometry(); return g.x === back.x + 90 && g.y === back.y + 60; }, 5000)
+    await wait_for(async () => { const g = await geometry(); return g.x === back.x + 90 && g.y === back.y + 60; })
       .catch(async () => { throw new Error(`moved from ${JSON.stringify(back)} to ${JSON.stringify(await geometry())}, expected by 90, 60`); });
     if (await maximized()) throw new Error("the drag maximised the window");
   }],
@@ -236,7 +236,7 @@ export const window_tests = [
       xdotool("mousemove", "--sync", Math.round(start.x + start.width / 2), Math.round(start.y + start.height / 2));
       xdotool("mousemove", "--sync", Math.round(x), Math.round(y));
       let shape = "";
-      await wait_for(() => (shape = execFileSync(run.grab, ["cursor"]).toString().trim()) === expected, 2000).catch(() => {});
+      await wait_for(() => (shape = execFileSync(run.grab, ["cursor"]).toString().trim()) === expected).catch(() => {});
       return shape;
     };
     const right = start.x + start.width - 2;
@@ -249,11 +249,11 @@ export const window_tests = [
     assert_shapes(shapes, { right: "e-resize", corner: "se-resize", bottom: "s-resize" });
 
     await drag_screen(start.x + start.width - 2, start.y + start.height / 2, 120, 0);
-    await wait_for(async () => { const g = await geometry(); return g.width === start.width + 120 && g.height === start.height; }, 5000)
+    await wait_for(async () => { const g = await geometry(); return g.width === start.width + 120 && g.height === start.height; })
       .catch(async () => { throw new Error(`after the right edge: ${JSON.stringify(await geometry())}, from ${JSON.stringify(start)}`); });
     const wide = await geometry();
     await drag_screen(wide.x + wide.width - 2, wide.y + wide.height - 2, -700, -500);
-    await wait_for(async () => { const g = await geometry(); return g.width === 980 && g.height === 700; }, 5000)
+    await wait_for(async () => { const g = await geometry(); return g.width === 980 && g.height === 700; })
       .catch(async () => { throw new Error(`after the corner: ${JSON.stringify(await geometry())}, expected 980 x 700`); });
     const small = await geometry();
     if (small.x !== wide.x || small.y !== wide.y) throw new Error(`the corner moved the window: ${JSON.stringify(small)}`);

@@ -7,7 +7,7 @@
 import { execFile } from "node:child_process";
 
 // How long a search or a read is asked again while windows vanish under it, and how often.
-const VANISHED_BOUND_MS = 15000;
+const VANISHED_BOUND_MS = 60000;
 const VANISHED_STEP_MS = 100;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

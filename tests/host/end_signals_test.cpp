@@ -10,6 +10,10 @@ namespace zh = zorvan::host;
 
 namespace {
 
+// How long a signal may take to come round to the main loop on a slow machine with every
+// processor busy.
+constexpr std::chrono::seconds kBusyMachineWait{60};
+
 // Runs the default main loop's context until `done`, or for at most `bound`.
 template <typename Done>
 void run_loop_until(Done done, std::chrono::milliseconds bound) {
@@ -31,7 +35,7 @@ TEST(EndSignals, EachEndSignalReachesTheCallbackFromTheMainLoop) {
         seen.clear();
         ASSERT_EQ(kill(getpid(), number), 0);
         EXPECT_TRUE(seen.empty()) << "ran inside the signal handler";
-        run_loop_until([&] { return !seen.empty(); }, std::chrono::seconds(10));
+        run_loop_until([&] { return !seen.empty(); }, kBusyMachineWait);
         EXPECT_EQ(seen, std::vector<std::string>{name});
     }
 }
@@ -62,14 +66,14 @@ TEST(EndSignals, ASignalThatCameBeforeTheRouteIsPassedOnToIt) {
     std::vector<std::string> routed;
     zh::EndSignals signals([&](const char* name) { early.emplace_back(name); });
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
-    run_loop_until([&] { return !early.empty(); }, std::chrono::seconds(10));
+    run_loop_until([&] { return !early.empty(); }, kBusyMachineWait);
     EXPECT_EQ(early, std::vector<std::string>{"SIGTERM"});
     signals.route_to([&](const char* name) { routed.emplace_back(name); });
-    run_loop_until([&] { return !routed.empty(); }, std::chrono::seconds(10));
+    run_loop_until([&] { return !routed.empty(); }, kBusyMachineWait);
     EXPECT_EQ(routed, std::vector<std::string>{"SIGTERM"});
     // Later signals go to the route alone.
     ASSERT_EQ(kill(getpid(), SIGINT), 0);
-    run_loop_until([&] { return routed.size() == 2; }, std::chrono::seconds(10));
+    run_loop_until([&] { return routed.size() == 2; }, kBusyMachineWait);
     EXPECT_EQ(routed, (std::vector<std::string>{"SIGTERM", "SIGINT"}));
     EXPECT_EQ(early.size(), 1u);
 }

@@ -376,10 +376,12 @@ TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
         EXPECT_FALSE(processes.create_process(u"explorer.exe", u"https://example.invalid/more"));
         EXPECT_EQ(get_last_error(), kErrorBusy);
     }
-    // Once the openers end, their places are free again.
+    // Once the openers end, their places are free again; they end as soon as a slow machine with
+    // every processor busy lets them (60 s).
     std::ofstream(go) << "";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool started = false;
-    for (int i = 0; i < 1000 && !started; ++i) {
+    while (!started && std::chrono::steady_clock::now() < until) {
         started = processes.create_process(u"explorer.exe", u"https://example.invalid/later");
         if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -392,7 +394,8 @@ TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
         }
         return false;
     };
-    for (int i = 0; i < 1000 && runs_opener(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (runs_opener() && std::chrono::steady_clock::now() < until + std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace

@@ -438,6 +438,15 @@ TEST(LinuxPipes, StartsThatAreRefused) {
     EXPECT_EQ(machine.open_handles(), "");
 }
 
+// The child's exit code once it has ended, looked at until then for as long as a slow machine with
+// every processor busy needs (60 s); none when it still runs.
+std::optional<std::uint32_t> exit_code_within_a_busy_machines_wait(ChildProcess& child) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!child.exit_code() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return child.exit_code();
+}
+
 // pkexec's answers, played by stand-in scripts that take the program and its arguments.
 TEST(ElevatedStart, ThePromptsAnswers) {
     zorvan::testing::TempDir dir;
@@ -468,15 +477,12 @@ TEST(ElevatedStart, ThePromptsAnswers) {
         ASSERT_TRUE(started.ok()) << c.what << ": " << started.error();
         auto& child = *started.value();
         EXPECT_EQ(child.exit_code(), std::nullopt) << "the program runs";
-        for (int i = 0; i < 500 && !child.exit_code(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(child.exit_code(), 0u);
+        EXPECT_EQ(exit_code_within_a_busy_machines_wait(child), 0u);
     }
     // A program that ends at once is started all the same: its end is its own.
     auto quick = start_through_prompt(prompt("quick", "exec \"$@\""), "/bin/false", {});
     ASSERT_TRUE(quick.ok());
-    for (int i = 0; i < 500 && !quick.value()->exit_code(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(quick.value()->exit_code(), 1u);
+    EXPECT_EQ(exit_code_within_a_busy_machines_wait(*quick.value()), 1u);
 }
 
 TEST(ElevatedStart, ParametersSplitAtBlanksOnly) {

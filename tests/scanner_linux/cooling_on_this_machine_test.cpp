@@ -25,6 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a wait for the program's threads to reach a point may take on a slow machine with every
+// processor busy.
+constexpr auto kBusyMachineWait = 60s;
+
 struct CpuTimes {
     std::uint64_t all = 0;
     std::uint64_t idle = 0;
@@ -101,7 +105,10 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
     std::thread sampler([&] { sampler_thread_main(platform, threads, run, 500ms, 2500ms); });
 
     while (!load_has_begun(*run)) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(300ms);
+    // Every load thread has started a moment later; on a slow, busy machine the moment is long.
+    const auto started_by = std::chrono::steady_clock::now() + kBusyMachineWait;
+    while (threads_named("cooling-load-").size() < threads && std::chrono::steady_clock::now() < started_by)
+        std::this_thread::sleep_for(10ms);
     const auto load_threads = threads_named("cooling-load-");
     EXPECT_EQ(load_threads.size(), threads);
     // The load gives way to everything else: the lowest thread priority is nice 10 here (or the
@@ -140,8 +147,10 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
     ASSERT_FALSE(busy.empty());
     EXPECT_GE(*std::min_element(busy.begin(), busy.end()), least_busy);
     EXPECT_EQ(machine.open_handles(), "");
-    // The threads themselves are gone soon after the run has ended.
-    for (int i = 0; i < 100 && !threads_named("cooling-").empty(); ++i) std::this_thread::sleep_for(10ms);
+    // The threads themselves are gone once the run has ended (as soon as a busy machine lets them).
+    const auto gone_by = std::chrono::steady_clock::now() + kBusyMachineWait;
+    while (!threads_named("cooling-").empty() && std::chrono::steady_clock::now() < gone_by)
+        std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(threads_named("cooling-").empty());
 }
 

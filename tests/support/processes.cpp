@@ -64,7 +64,9 @@ std::uint16_t free_port() {
 }
 
 bool wait_listening(std::uint16_t port) {
-    for (int i = 0; i < 500; ++i) {
+    // As long as a slow machine with every processor busy needs to start the server (60 s).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr = loopback(port);
         const bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
