@@ -9,7 +9,7 @@ import { init_theme } from "./theme/theme";
 import { install_key_guards } from "./app/key_guards";
 import { install_escape_key } from "./kit/escape_layers";
 import { install_motion_rest } from "./kit/motion_rest";
-import { install_input_record } from "./kit/screen_focus";
+import { install_input_record } from "./kit/focus_mark";
 import { AppShell } from "./app/AppShell";
 import { take_restart_mark } from "./app/restart_mark";
 import "./style/index.css";

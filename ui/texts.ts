@@ -245,6 +245,8 @@ export const UiText = {
   },
   summary: {
     eyebrow: "نتیجه‌ی بررسی",
+    // The heading when neither the maker nor the model could be read.
+    unnamed: "این لپ‌تاپ",
     preview: "پیش‌نمایش نمره؛ نمره‌ی نهایی هنگام ثبت روی سرور محاسبه می‌شود.",
     battery: "باتری",
     storage: "SSD / هارد",

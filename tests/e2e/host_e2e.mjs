@@ -489,7 +489,8 @@ test("main flow: the summary of this machine, sent; the server's claim code, the
   const report = this_machine();
   const specs = await text_of(d, "[data-testid=summary-specs]");
   if (!specs.includes(report.os.name)) throw new Error(`the summary's specifications do not name ${report.os.name}: ${specs}`);
-  assert_equal(await text_of(d, "[data-testid=summary-model]"), report.identity.model ?? "—", "the model on the summary");
+  // Without a model read the summary's heading says "this laptop" (ui/texts.ts, summary.unnamed).
+  assert_equal(await text_of(d, "[data-testid=summary-model]"), report.identity.model ?? "این لپ‌تاپ", "the model on the summary");
   if (firmware_staged && report.identity.status === "ok") assert_equal(report.identity.model, loadLaptop().system.product, "the model read");
   if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
     await go_home(d);

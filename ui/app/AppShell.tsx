@@ -141,9 +141,10 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
   const siteBase = site_base(state.appInfo);
   // The open payload drawer covers the sheet: what lies under it takes no focus and no key.
   const covered = state.drawerOpen && state.payload !== null;
-  // Each new screen takes the keyboard's focus, as a new page would.
+  // Each new screen takes the keyboard's focus, as a new page would; the first one too, at launch,
+  // or the first Tabs would go through the title bar's buttons before reaching the start button.
   const screenArea = useRef<HTMLDivElement>(null);
-  use_screen_focus(screenArea, view.name);
+  use_screen_focus(screenArea, view.name, { atFirstShow: true });
 
   // The frame and the sheet clip rather than hide their overflow: a hidden overflow can still be
   // scrolled by focus or by scrolling into view, which would shift the whole window's content.

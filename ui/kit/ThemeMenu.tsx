@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
 import { UiText } from "../texts";
 import { set_theme_choice, use_theme_choice, type ThemeChoice } from "../theme/theme";
 import { use_escape_layer } from "./escape_layers";
+import { focus_marked } from "./focus_mark";
 import { FOCUS_LAYER_ATTRIBUTE } from "./focus_trap";
 import { Icon } from "./Icon";
 import type { IconName } from "./icon_names";
@@ -21,7 +22,8 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
 
   useEffect(() => {
     if (!open) return;
-    itemRefs.current[OPTIONS.findIndex((o) => o.choice === choice)]?.focus();
+    const current = itemRefs.current[OPTIONS.findIndex((o) => o.choice === choice)];
+    if (current) focus_marked(current);
     const onPointer = (event: PointerEvent) => {
       const target = event.target as Node;
       if (!buttonRef.current?.contains(target) && !menuRef.current?.contains(target)) setOpen(false);
@@ -39,8 +41,19 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
 
   use_escape_layer(open, () => {
     setOpen(false);
-    buttonRef.current?.focus();
+    if (buttonRef.current) focus_marked(buttonRef.current);
   });
+
+  // Tab (or Shift+Tab) out of the menu, or the open drawer's Tab round from its last item into
+  // the drawer, closes it: an open menu the focus has left would still cover what it moved to.
+  // Back to the menu's own button it stays, so that button's click closes it and does not reopen
+  // it; a focus that goes nowhere (a press on the menu's padding, the window left) is the pointer
+  // handler's and the window's to judge.
+  const closeOnLeave = (event: FocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget as Node | null;
+    if (to === null || menuRef.current?.contains(to) || buttonRef.current?.contains(to)) return;
+    setOpen(false);
+  };
 
   const moveFocus = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
@@ -48,7 +61,8 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
     const items = itemRefs.current;
     const at = items.findIndex((item) => item === document.activeElement);
     const step = event.key === "ArrowDown" ? 1 : -1;
-    items[(at + step + items.length) % items.length]?.focus();
+    const next = items[(at + step + items.length) % items.length];
+    if (next) focus_marked(next, "keyboard");
   };
 
   const buttonIcon: IconName = choice === "system" ? "sun-2-linear" : choice === "light" ? "sun-linear" : "moon-linear";
@@ -75,6 +89,7 @@ export function ThemeMenu({ buttonClass }: { buttonClass: string }) {
         dir="rtl"
         aria-label={UiText.theme.label}
         onKeyDown={moveFocus}
+        onBlur={closeOnLeave}
         // While open it may hold the focus above an open dialog (the payload drawer).
         {...(open ? { [FOCUS_LAYER_ATTRIBUTE]: "" } : {})}
         className={[

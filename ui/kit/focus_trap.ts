@@ -1,8 +1,11 @@
 // Keeps the keyboard inside an open dialog. Tab and Shift+Tab go round the dialog's controls and
 // those of a menu opened over it (an element marked `data-focus-layer` while it is open, as the
 // title bar's theme menu); focus that lands anywhere else (the menu's button once the menu
-// closes, a control the dialog covers) is sent back to where it last was in the dialog.
+// closes, a control the dialog covers) is sent back to where it last was in the dialog. Tab is
+// the page's own move here, so the page says that a key moved the focus (its ring shows even
+// when a click opened the dialog).
 import { useEffect, type RefObject } from "react";
+import { focus_marked } from "./focus_mark";
 
 /** Marks an element that may hold the focus above an open dialog, while it is open. */
 export const FOCUS_LAYER_ATTRIBUTE = "data-focus-layer";
@@ -51,7 +54,7 @@ export function use_focus_trap(active: boolean, dialog: RefObject<HTMLElement | 
       node !== null && (dialog.current?.contains(node) === true || layers().some((layer) => layer.contains(node)));
     const back_inside = () => {
       const target = last && dialog.current?.contains(last) && last.isConnected ? last : initial.current;
-      target?.focus({ preventScroll: true });
+      if (target) focus_marked(target);
     };
 
     const onFocusIn = (event: FocusEvent) => {
@@ -66,7 +69,7 @@ export function use_focus_trap(active: boolean, dialog: RefObject<HTMLElement | 
       const next = next_stop(stops, active_element, event.shiftKey);
       if (!next) return;
       event.preventDefault();
-      next.focus({ preventScroll: true });
+      focus_marked(next, "keyboard");
     };
     doc.addEventListener("focusin", onFocusIn);
     doc.addEventListener("keydown", onKey);

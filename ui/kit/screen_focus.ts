@@ -3,25 +3,12 @@
 // (its effects run before the shell's). Without this the focus falls to the page's body with the
 // old screen's buttons, and the next Tab starts again from the title bar.
 //
-// The ring shows only for the keyboard. The browser's own guess (`:focus-visible`) for a focus
-// the program moves follows the last key press even when a click came after it, so the page keeps
-// its own record of the last input and marks the element it focuses: `data-focus-by` "keyboard"
-// draws the ring, "pointer" hides it (style/index.css), until the element loses the focus.
+// The ring shows only after a key (`focus_marked`).
 import { useEffect, useRef, type RefObject } from "react";
+import { focus_marked } from "./focus_mark";
 
 /** What may hold the focus above the screens: an open dialog or drawer, a menu, a layer over a dialog. */
 const ABOVE_SCREENS = "[role=dialog], [role=menu], [data-focus-layer]";
-
-/** The input that came last: a key press, or a press of the pointer. */
-export type InputKind = "keyboard" | "pointer";
-
-let lastInput: InputKind = "pointer";
-
-/** Records on `target` which kind of input came last (listened to before anything can stop it). */
-export function install_input_record(target: Window): void {
-  target.addEventListener("keydown", () => (lastInput = "keyboard"), true);
-  target.addEventListener("pointerdown", () => (lastInput = "pointer"), true);
-}
 
 /** Whether the focus is in something open above the screens (one closing with the screen change does not count). */
 function held_above(active: HTMLElement): boolean {
@@ -36,18 +23,16 @@ export function focus_screen(screen: HTMLElement): void {
   const target = screen.querySelector<HTMLElement>("h1");
   if (!target) return;
   if (!target.hasAttribute("tabindex")) target.tabIndex = -1;
-  target.setAttribute("data-focus-by", lastInput);
-  target.addEventListener("blur", () => target.removeAttribute("data-focus-by"), { once: true });
-  target.focus({ preventScroll: true });
+  focus_marked(target);
 }
 
 /**
- * Moves the focus to what `container` shows each time `screen` changes to another value (not when
- * it is first shown, nor on a render of the same screen); null stands for a screen that keeps the
- * focus its own way (the screen test's colour pages), and moves nothing.
+ * Moves the focus to what `container` shows each time `screen` changes to another value, and with
+ * `atFirstShow` also when it is first shown (never on a render of the same screen); null stands
+ * for a screen that keeps the focus its own way (the screen test's colour pages), and moves nothing.
  */
-export function use_screen_focus(container: RefObject<HTMLElement | null>, screen: string | null): void {
-  const shown = useRef(screen);
+export function use_screen_focus(container: RefObject<HTMLElement | null>, screen: string | null, { atFirstShow = false } = {}): void {
+  const shown = useRef<string | null | undefined>(atFirstShow ? undefined : screen);
   useEffect(() => {
     if (shown.current === screen) return;
     shown.current = screen;

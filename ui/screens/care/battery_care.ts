@@ -1,6 +1,6 @@
 // Battery advice for this laptop: the tips in the order that matters for how fast its battery
-// has worn (or, without a battery read, for what holds now), and where the maker's own tool keeps
-// the charge-limit setting.
+// has worn (or, without a battery, for what holds now), and where the maker's own tool keeps the
+// charge-limit setting.
 import type { IconName } from "../../kit/icon_names";
 import type { BatteryHealth } from "../../scoring/battery";
 
@@ -45,12 +45,13 @@ export function wear_per_100_cycles(battery: Pick<BatteryHealth, "healthPct" | "
   return ((100 - healthPct) / cycleCount) * 100;
 }
 
-/** Tips that hold whether or not a battery is fitted and read: a machine kept cool, a proper charger. */
+/** Tips that hold whether or not a battery is fitted: a machine kept cool, a proper charger. */
 const TIPS_FOR_NOW: readonly CareTip[] = ["heat", "charger"];
 
 /**
- * The tips, most important first. Without a battery, or with one whose health could not be read,
- * what holds now leads; the battery's own tips follow, for when one is fitted and read.
+ * The tips, most important first. Without a battery what holds now leads, and the battery's own
+ * tips follow for when one is fitted. A battery that is there but could not be read still wears
+ * most at full charge: the charge limit leads for it as for any battery.
  */
 export function battery_care_tips(
   battery: Pick<BatteryHealth, "availability" | "healthPct" | "cycleCount" | "reliable">,
@@ -59,7 +60,7 @@ export function battery_care_tips(
   const wear = wear_per_100_cycles(battery);
   // A battery that wears fast gains most from staying in the middle range; otherwise heat leads.
   let tips: CareTip[] = ["chargeLimit", ...(wear !== null && wear > 6 ? (["range", "heat"] as const) : (["heat", "range"] as const)), "storage", "charger"];
-  if (battery.availability !== "ok") tips = [...TIPS_FOR_NOW, ...tips.filter((tip) => !TIPS_FOR_NOW.includes(tip))];
+  if (battery.availability === "unsupported") tips = [...TIPS_FOR_NOW, ...tips.filter((tip) => !TIPS_FOR_NOW.includes(tip))];
   if (!battery.reliable) tips.push("calibrate");
   if (battery.healthPct !== null && battery.healthPct < 70) tips.push("replace");
   return { tips, hint: charge_limit_for(manufacturer) };

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../../kit/Button";
 import { use_escape_layer } from "../../kit/escape_layers";
+import { focus_marked } from "../../kit/focus_mark";
 import { use_focus_trap } from "../../kit/focus_trap";
 import { Icon } from "../../kit/Icon";
 import type { ScanReport } from "../../scoring/scan_report";
@@ -24,9 +25,11 @@ export function PayloadDrawer({ payload, open, onClose }: PayloadDrawerProps) {
   useEffect(() => {
     if (!open) return;
     // Focus moves into the dialog and returns to where it was when the drawer closes.
-    const before = document.activeElement as HTMLElement | null;
-    closeButton.current?.focus({ preventScroll: true });
-    return () => before?.focus?.({ preventScroll: true });
+    const before = document.activeElement;
+    if (closeButton.current) focus_marked(closeButton.current);
+    return () => {
+      if (before instanceof HTMLElement && before !== document.body) focus_marked(before);
+    };
   }, [open]);
   // While open, Tab stays inside the dialog (and the theme menu opened over it): what it covers
   // must not be reached, nor started, from the keyboard.

@@ -53,10 +53,16 @@ export function SummaryScreen(props: SummaryScreenProps) {
             <p className="animate-rise text-sm font-medium text-primary" style={stagger_style(0)}>
               {UiText.summary.eyebrow}
             </p>
-            <h1 dir="ltr" className="mt-1 animate-rise text-right font-brand" style={stagger_style(1)} data-testid="summary-title">
+            {/* The focus lands on this heading: without a maker or model read it still says what it is about. */}
+            <h1
+              dir={title.model ? "ltr" : "rtl"}
+              className={`mt-1 animate-rise text-right ${title.model ? "font-brand" : ""}`}
+              style={stagger_style(1)}
+              data-testid="summary-title"
+            >
               {title.brand && <span className="block text-sm text-muted-foreground" data-testid="summary-brand">{title.brand}</span>}
               <span className="block truncate text-[2rem] leading-tight font-semibold tracking-tight" data-testid="summary-model">
-                {title.model ?? "—"}
+                {title.model ?? UiText.summary.unnamed}
               </span>
             </h1>
             <p className="mt-1 animate-rise text-sm text-muted-foreground" style={stagger_style(2)} data-testid="summary-facts">

@@ -1,5 +1,5 @@
-// Battery care in the browser: the advice for a worn, a healthy and a missing battery, and a
-// failed care scan.
+// Battery care in the browser: the advice for a worn, a healthy, a missing and an unread battery,
+// and a failed care scan.
 import { battery, no_battery, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, advance } from "./flow_steps.mjs";
 import { assert, equal, invoked, pct, percent_sides, test, view_is } from "./harness.mjs";
@@ -48,6 +48,22 @@ const CASES = [
     tips: ["charger", "chargeLimit", "range", "storage"],
     hint: null,
     figures: false,
+    state: "در این لپ‌تاپ باتری پیدا نشد.",
+    // The same statement as the summary's battery card ("باتری پیدا نشد"), and which of the
+    // battery's tips beside it still hold here.
+    holds: ["«خنک نگهش دارید»", "«شارژر استاندارد و هم‌توان»"],
+  },
+  {
+    name: "a battery that could not be read",
+    scan: scan({ battery: battery({ designMwh: null, fullChargeMwh: null, cycleCount: 400 }) }),
+    health: "—",
+    // A battery is there: it wears most at full charge like any other, so the charge limit leads.
+    featured: "chargeLimit",
+    tips: ["heat", "range", "storage", "charger"],
+    hint: "Lenovo Vantage",
+    figures: false,
+    state: "سلامت باتری این لپ‌تاپ خوانده نشد.",
+    holds: ["برای همین باتری هم درست است"],
   },
 ];
 
@@ -66,11 +82,9 @@ for (const c of CASES) {
     equal(await page.getByTestId("care-figures").count(), c.figures ? 1 : 0, "figures");
     equal(await page.getByTestId("care-no-battery").count(), c.figures ? 0 : 1, "no-battery note");
     if (!c.figures) {
-      // The same statement as the summary's battery card ("باتری پیدا نشد"), and which of the
-      // battery's tips beside it still hold here.
-      equal(await page.getByTestId("care-no-battery-state").innerText(), "در این لپ‌تاپ باتری پیدا نشد.", "no-battery words");
+      equal(await page.getByTestId("care-no-battery-state").innerText(), c.state, "no-battery words");
       const holds = await page.getByTestId("care-no-battery-tips").innerText();
-      assert(holds.includes("«خنک نگهش دارید»") && holds.includes("«شارژر استاندارد و هم‌توان»"), `tips that hold: ${holds}`);
+      assert(c.holds.every((words) => holds.includes(words)), `tips that hold: ${holds}`);
     }
     // Nothing of battery care is sent or kept: no upload, and no summary to jump to.
     equal((await invoked(page, "submit")).length, 0, "nothing sent");

@@ -242,9 +242,11 @@ test("loaded again after its process ended, the page says so on its first screen
     return out;
   });
   equal(await covered(), [], "what the note covers");
-  // The note comes first in the Tab order: its close button before the window's own buttons.
+  // The note comes first in the page's Tab order: its close button before the window's own
+  // buttons. The start screen holds the focus at launch, so Tab goes through it and the footer
+  // first, then round from the page's start.
   const tabbed = [];
-  for (let i = 0; i < 8; i++) {
+  for (let i = 0; i < 20; i++) {
     await page.keyboard.press("Tab");
     tabbed.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")));
   }

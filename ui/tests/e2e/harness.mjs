@@ -75,7 +75,14 @@ export const percent_sides = (locator) =>
 export const calls = (page) => page.evaluate(() => window.__calls);
 export const invoked = async (page, name) => (await calls(page)).filter((c) => c.kind === "invoke" && c.name === name);
 export const ops = async (page) => (await calls(page)).filter((c) => c.kind === "op").map((c) => c.name);
-export const wait_for = async (page, fn, arg, what, timeout = 3000) => {
+/**
+ * How long a wait that bounds no promise of the page may take (a view to appear, a click to land):
+ * as long as a machine with every processor busy needs. A test that checks a bound the page
+ * promises passes that bound, near its own value, instead.
+ */
+export const PATIENCE_MS = 60_000;
+
+export const wait_for = async (page, fn, arg, what, timeout = PATIENCE_MS) => {
   try {
     await page.waitForFunction(fn, arg, { timeout });
   } catch {
@@ -95,7 +102,7 @@ export const whole_in_view = (page, selector, what) =>
     what,
   );
 /** Waits until the screen area shows the named view. */
-export const view_is = (page, name, timeout = 3000) =>
+export const view_is = (page, name, timeout = PATIENCE_MS) =>
   wait_for(page, (n) => document.querySelector("[data-testid=screen]")?.dataset.view === n, name, `view ${name}`, timeout);
 
 /** Saves a screenshot of the window as a test artefact. */
@@ -124,6 +131,8 @@ async function with_page(options, body) {
     reducedMotion: options.reducedMotion ?? "no-preference",
     permissions: ["clipboard-read", "clipboard-write"],
   });
+  // Playwright's own waits (a locator's wait, a click's wait for its target) get the same room.
+  context.setDefaultTimeout(PATIENCE_MS);
   try {
     const page = await context.newPage();
     const errors = [];

@@ -639,17 +639,21 @@ test("payload drawer: what is sent and not, the scan as JSON, every way to close
   await settle(page);
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] }, init: `window.__scanned = ${JSON.stringify(scan())};` });
 
-test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu over it; closing the menu puts the focus back in the drawer", async (page) => {
+test("payload drawer: Tab and Shift+Tab stay in the drawer, with the focus ring, and go from the theme menu over it into the drawer, closing the menu; closing the menu puts the focus back in the drawer", async (page) => {
   await scan_to_summary(page);
   await page.getByRole("button", { name: "چه چیزی فرستاده می‌شود؟" }).click();
   await page.getByRole("dialog", { name: "گزارشی که فرستاده می‌شود" }).waitFor();
   await page.getByRole("button", { name: "نمایش گزارش (JSON)" }).click();
-  // Where the focus is: in the drawer, in the theme menu, or the label of what else holds it.
+  // Where the focus is: in the drawer, in the theme menu, or the label of what else holds it;
+  // "+ring" when the focus there draws its ring because a key brought it. Tab in the drawer is
+  // the page's own move: headless Chromium's `:focus-visible` rings it after any key, WebKit's
+  // not after the click that opened the drawer, so the ring must come from the page's own mark.
   const where = () =>
     page.evaluate(() => {
       const a = document.activeElement;
-      if (document.querySelector("[role=dialog]").contains(a)) return "drawer";
-      if (a?.closest("[role=menu]")) return "menu";
+      const ring = a?.dataset.focusBy === "keyboard" && getComputedStyle(a).outlineStyle !== "none" ? "+ring" : "";
+      if (document.querySelector("[role=dialog]").contains(a)) return `drawer${ring}`;
+      if (a?.closest("[role=menu]")) return `menu${ring}`;
       return a?.getAttribute("aria-label") || a?.innerText?.trim() || a?.tagName;
     });
   const presses = async (key, n) => {
@@ -660,22 +664,30 @@ test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu ov
     }
     return seen;
   };
+  // Clicked, the JSON button holds the focus without a ring.
+  equal(await where(), "drawer", "focus after a click in the drawer");
 
-  // The menu opened over the drawer: Tab goes round its items and the drawer's controls.
-  await page.getByTestId("theme-button").click();
-  await page.getByRole("menu").waitFor({ state: "visible" });
+  // The menu opened over the drawer: Tab goes on through its items into the drawer's controls,
+  // and the menu closes once the focus has left it (it would stand over what the focus went to);
+  // Shift+Tab from its first item goes round to the drawer's last control, closing it too.
   for (const key of ["Tab", "Shift+Tab"]) {
-    const seen = await presses(key, 10);
-    assert(seen.every((w) => w === "drawer" || w === "menu") && seen.includes("drawer") && seen.includes("menu"), `${key} with the menu open: ${seen}`);
+    await page.getByTestId("theme-button").click();
+    await page.getByRole("menu").waitFor({ state: "visible" });
+    const seen = await presses(key, 6);
+    const left = seen.indexOf("drawer+ring");
+    assert(left >= 0 && seen.slice(0, left).every((w) => w === "menu+ring") && seen.slice(left).every((w) => w === "drawer+ring"), `${key} with the menu open: ${seen}`);
+    equal(await page.getByRole("menu").isVisible(), false, `${key}: the menu still open once the focus left it`);
   }
 
   // Escape closes the menu; the focus is back in the drawer, and the keyboard never leaves it.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
   await page.keyboard.press("Escape");
   await page.getByRole("menu").waitFor({ state: "hidden" });
-  equal(await where(), "drawer", "focus after Escape");
+  assert((await where()).startsWith("drawer"), "focus after Escape");
   for (const key of ["Tab", "Shift+Tab"]) {
     const seen = await presses(key, 10);
-    assert(seen.every((w) => w === "drawer"), `${key} after the menu closed: ${seen}`);
+    assert(seen.every((w) => w === "drawer+ring"), `${key} after the menu closed: ${seen}`);
   }
   // Shift+Tab as WebKitGTK delivers it under X (ISO_Left_Tab: key "Unidentified", code "Tab")
   // goes round from the drawer's first control to its last, as Shift+Tab does.
@@ -703,7 +715,7 @@ test("payload drawer: Tab and Shift+Tab stay in the drawer and the theme menu ov
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await page.getByRole("menu").waitFor({ state: "hidden" });
-  equal(await where(), "drawer", "focus after a choice");
+  assert((await where()).startsWith("drawer"), "focus after a choice");
 
   // What the drawer covers takes no focus at all.
   equal(await page.evaluate(() => {

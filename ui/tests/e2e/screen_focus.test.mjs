@@ -1,5 +1,5 @@
-// The keyboard's focus on a screen change: each new screen takes it (its heading, or its main
-// control), so the next Tab goes on inside the new screen and not from the title bar; the ring
+// The keyboard's focus on a screen change: each new screen, and the first at launch, takes it (its
+// heading, or its main control), so the next Tab goes on inside the new screen and not from the title bar; the ring
 // shows for the keyboard only.
 import { CHECK_RESULTS, SUBMITTED, TARGET, scan } from "../fixtures/scan_report.mjs";
 import { SCAN_MS, SENDING_MS, WAITING, advance, open_pickup, scan_to_summary, send, settle, type_code } from "./flow_steps.mjs";
@@ -150,3 +150,28 @@ test("screen focus: the cooling test's start, which replaces its own button, han
   await page.getByTestId("cooling").and(page.locator("[data-phase=starting]")).waitFor();
   await tab_starts_in_screen(page, "the cooling test starting", true);
 }, { clock: true, host: { cooling_start: [{ hold: true }] } });
+
+test("screen focus: at launch the start screen has the focus, without a ring, and the first Tab reaches the start button", async (page) => {
+  await view_is(page, "welcome");
+  await tab_starts_in_screen(page, "launch");
+  equal(await page.evaluate(() => document.activeElement?.innerText.trim().split("\n")[0]), "شروع بررسی", "the first Tab");
+  await page.keyboard.press("Enter");
+  await view_is(page, "scanning");
+}, { clock: true, host: { scan: [{ hold: true }] } });
+
+test("screen focus: the summary of a laptop whose maker and model were not read has a heading in words where the focus lands", async (page) => {
+  await page.getByRole("button", { name: "شروع بررسی" }).press("Enter");
+  await view_is(page, "scanning");
+  await advance(page, SCAN_MS);
+  await view_is(page, "summary");
+  await settle(page);
+  const heading = await page.evaluate(() => {
+    const a = document.activeElement;
+    return { tag: a.tagName, text: a.innerText.trim(), dir: getComputedStyle(a).direction };
+  });
+  equal(heading, { tag: "H1", text: "این لپ‌تاپ", dir: "rtl" }, "the heading the focus is on");
+  await tab_starts_in_screen(page, "summary without a name", true);
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan({ identity: { ...scan().identity, manufacturer: null, model: null } }) }], storage_access: [{ ok: "open" }] },
+});

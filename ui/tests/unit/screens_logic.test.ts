@@ -237,10 +237,11 @@ describe("battery care", () => {
     [b(40, 99), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
     [b(70, null), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(69, null), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
-    // Without a battery, or with one not read, what holds now leads and the battery's tips follow.
+    // Without a battery what holds now leads and the battery's tips follow; a battery that is there
+    // but not read keeps the charge limit first.
     [b(null, null, true, "unsupported"), ["heat", "charger", "chargeLimit", "range", "storage"]],
-    [b(null, 400, true, "unreadable"), ["heat", "charger", "chargeLimit", "range", "storage"]],
-    [b(null, 400, false, "unreadable"), ["heat", "charger", "chargeLimit", "range", "storage", "calibrate"]],
+    [b(null, 400, true, "unreadable"), ["chargeLimit", "heat", "range", "storage", "charger"]],
+    [b(null, 400, false, "unreadable"), ["chargeLimit", "heat", "range", "storage", "charger", "calibrate"]],
   ])("tips for %j", (battery, tips) => {
     expect(battery_care_tips(battery, null).tips).toEqual(tips);
   });

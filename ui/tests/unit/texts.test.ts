@@ -28,7 +28,7 @@ const UI_KEYS: Record<string, string> = {
   parts: "identity cpu memory gpu display battery storage",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
-    "eyebrow preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
+    "eyebrow unnamed preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
     "send whatIsSent rescan",
   driveAccess:
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
