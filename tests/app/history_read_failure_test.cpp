@@ -257,6 +257,9 @@ class WallClockStep : public UploadFixture, public ::testing::WithParamInterface
 constexpr std::int64_t kHourMs = 3'600'000;
 constexpr const char* kNotYet = "\"history.json does not read as a history yet\"";
 constexpr const char* kChangedJustNow = "\"history.json was changed moments ago and does not read as a history yet\"";
+constexpr const char* kJudged =
+    "\"history.json is not valid; it does not read as a list of sent reports and is kept as it stands: nothing was "
+    "deleted\"";
 
 TEST_P(WallClockStep, OnlyTheMonotonicClockCountsTheQuiet) {
     const WallStep& c = GetParam();
@@ -270,13 +273,13 @@ TEST_P(WallClockStep, OnlyTheMonotonicClockCountsTheQuiet) {
     if (c.rewritten) std::ofstream(history_file(), std::ios::binary | std::ios::app) << "ten";
     EXPECT_EQ(call("history_list").json, c.reply);
     const std::string aside = history_file().string() + ".invalid.1";
-    if (std::string(c.reply) == "[]") {
+    if (std::string(c.reply) == kJudged) {
         // Judged: the first change keeps the file aside as it was.
         EXPECT_TRUE(call("history_remove", R"({"sessionId":"nobody"})").ok);
         std::ifstream kept(aside, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), half);
         EXPECT_EQ(log_lines(),
-                  std::vector<std::string>{"history file was not valid; kept it as history.json.invalid.1"});
+                  std::vector<std::string>{"history file is not valid; kept it as history.json.invalid.1"});
     } else {
         EXPECT_EQ(call("history_remove", R"({"sessionId":"nobody"})").json, kNotYet);
         EXPECT_FALSE(std::filesystem::exists(aside));
@@ -290,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WallStep{"TwoHoursBackSecondLater", -2 * kHourMs, 1'000, false, kNotYet},
                       WallStep{"HourAheadRewritten", kHourMs, 1'000, true, kChangedJustNow},
                       WallStep{"TwoHoursBackRewritten", -2 * kHourMs, 1'000, true, kChangedJustNow},
-                      WallStep{"TwoHoursBackTenAndAHalfSecondsLater", -2 * kHourMs, 10'500, false, "[]"}),
+                      WallStep{"TwoHoursBackTenAndAHalfSecondsLater", -2 * kHourMs, 10'500, false, kJudged}),
     [](const ::testing::TestParamInfo<WallStep>& info) { return std::string(info.param.name); });
 
 // A file seen to change between two looks was changed moments ago, and its count starts again.
