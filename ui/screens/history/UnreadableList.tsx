@@ -24,6 +24,24 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
   const cause = history_failure_cause(reason);
   const known = is_file_cause(cause);
   const notAList = cause === "notAList";
+  // Reading again would find the same file that is not a list: its way on is to set it aside.
+  const action = notAList
+    ? {
+        run: onSetAside,
+        testid: "history-set-aside",
+        icon: "file-check-linear" as const,
+        busyMotion: "animate-pulse",
+        label: UiText.history.setAside,
+        busyLabel: UiText.history.settingAside,
+      }
+    : {
+        run: onReload,
+        testid: "history-reload",
+        icon: "restart-linear" as const,
+        busyMotion: "animate-spin",
+        label: UiText.history.reload,
+        busyLabel: UiText.history.reloading,
+      };
   return (
     <div
       role="alert"
@@ -56,29 +74,16 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
         {reason}
       </p>
       {/* Not disabled while it works: a disabled button would drop the keyboard's focus. */}
-      {notAList ? (
-        <Button
-          variant="outline"
-          className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
-          onClick={loading ? undefined : onSetAside}
-          aria-disabled={loading}
-          data-testid="history-set-aside"
-        >
-          <Icon name="file-check-linear" className={loading ? "animate-pulse" : ""} />
-          {loading ? UiText.history.settingAside : UiText.history.setAside}
-        </Button>
-      ) : (
-        <Button
-          variant="outline"
-          className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
-          onClick={loading ? undefined : onReload}
-          aria-disabled={loading}
-          data-testid="history-reload"
-        >
-          <Icon name="restart-linear" className={loading ? "animate-spin" : ""} />
-          {loading ? UiText.history.reloading : UiText.history.reload}
-        </Button>
-      )}
+      <Button
+        variant="outline"
+        className="mt-2 aria-disabled:cursor-default aria-disabled:opacity-70"
+        onClick={loading ? undefined : action.run}
+        aria-disabled={loading}
+        data-testid={action.testid}
+      >
+        <Icon name={action.icon} className={loading ? action.busyMotion : ""} />
+        {loading ? action.busyLabel : action.label}
+      </Button>
       {triedAt !== null && !loading && (
         // Made anew for every try, so it rises in again even when the second is the same.
         <p key={triedAt} className="animate-rise text-xs text-warning-foreground" data-testid="history-tried">
