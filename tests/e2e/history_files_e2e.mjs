@@ -19,12 +19,28 @@ async function open_history(d) {
   await view_is(d, "history", 60000);
 }
 
+// The copies a test set aside, deleted once it is done (as a person may), so the flows after it
+// start from a folder without any.
+function delete_copies(folder) {
+  for (const name of fs.readdirSync(folder)) if (name.startsWith("history.json.invalid.")) fs.rmSync(path.join(folder, name), { recursive: true });
+}
+
+// A test of this file, which leaves the data folder without copies however it ends.
+const leaving_no_copies = (fn) => async (d, run) => {
+  try {
+    await fn(d, run);
+  } finally {
+    delete_copies(run.data_folder);
+    fs.rmSync(path.join(path.dirname(run.data_folder), "elsewhere.json"), { force: true });
+  }
+};
+
 const cause_shown = (d) => d.run(`return document.querySelector("[data-testid=history-unreadable]")?.dataset.cause ?? null`);
 
 export const history_file_tests = [
   {
     name: "a cut history.json beside five copies set aside: never an empty list, kept as it stands, set aside as a sixth with the five untouched",
-    fn: async (d, run) => {
+    fn: leaving_no_copies(async (d, run) => {
       const folder = run.data_folder;
       const file = path.join(folder, "history.json");
       // A history holding a report that waits for publication, and five copies set aside earlier,
@@ -67,11 +83,11 @@ export const history_file_tests = [
       }
       if (read(path.join(folder, "history.json.invalid.6")) !== cut) throw new Error("the sixth copy is not the cut file");
       if (fs.existsSync(file)) throw new Error("history.json is still there after it was set aside");
-    },
+    }),
   },
   {
     name: "a link in history.json's place is said at once as kept as it stands, and a report sent over it sets it aside and names the copy",
-    fn: async (d, run) => {
+    fn: leaving_no_copies(async (d, run) => {
       const folder = run.data_folder;
       const file = path.join(folder, "history.json");
       // A real two-record history elsewhere, and a link to it in the list's place.
@@ -98,6 +114,6 @@ export const history_file_tests = [
       const now = await d.call("invoke", "history_list", {});
       if (!Array.isArray(now.ok) || now.ok.length !== 1) throw new Error(`the new list: ${JSON.stringify(now).slice(0, 300)}`);
       await go_home(d);
-    },
+    }),
   },
 ];
