@@ -185,8 +185,10 @@ base::Result<ClearOutcome, IoError> clear_history_file(const HistoryLock& held, 
 // data folder nothing is written and the call succeeds. A busy history (another copy's lock, a
 // lease) or a read that failed or met a change is tried again for kRecordWait by the platform's
 // clock, or, while the program is ending, for as long as its end waits for running sends; then,
-// or at once for any other failure, the history is left as it was and the error given.
-base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry);
+// or at once for any other failure, the history is left as it was and the error given. on_wait
+// hears, once, why the record waits.
+base::Result<base::Unit, IoError> record_sent_report(const AppHandle& app, Entry entry,
+                                                     const std::function<void(const std::string&)>& on_wait = {});
 
 // A LogSink that appends to the application's log.
 LogSink state_log_sink(const AppHandle& app);
