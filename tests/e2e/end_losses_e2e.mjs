@@ -78,10 +78,28 @@ export const end_loss_tests = [
       run.server.proc.kill("SIGCONT");
       await ended_with(run, exited, NOT_KEPT, 120000);
       const id = await uploaded_session(run.server, seen);
-      const said = `a report was sent after the window closed, but it could not be kept in the list of sent reports (history.json.lock could not be opened: `;
+      const said = `a report sent after the window closed could not be kept in the list of sent reports (history.json.lock could not be opened: `;
       const code = `; keep its claim code ${CLAIM_CODE} (session ${id}, claim link `;
       if (!run.log().includes(said) || !run.log().includes(code)) throw new Error(`the error output does not say the claim code:\n${run.log()}`);
       if (fs.existsSync(path.join(run.data_folder, "history.json"))) throw new Error("a history was written");
+    },
+  },
+  {
+    name: "the display going away during a send whose record cannot be written: the claim code is said and the program exits with code 102",
+    own_display: true,
+    fn: async (d, run) => {
+      const exited = watch_exit(run.program);
+      fs.mkdirSync(run.data_folder, { recursive: true });
+      fs.rmSync(path.join(run.data_folder, "history.json.lock"), { force: true });
+      fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
+      const seen = await end_with_send_held(d, run, () => run.display.stop(), exited);
+      run.server.proc.kill("SIGCONT");
+      await ended_with(run, exited, NOT_KEPT, 120000);
+      const id = await uploaded_session(run.server, seen);
+      const said = "zorvan: a report sent after the window closed could not be kept in the list of sent reports (history.json.lock could not be opened: ";
+      if (!run.log().includes(said) || !run.log().includes(`; keep its claim code ${CLAIM_CODE} (session ${id}`)) {
+        throw new Error(`the error output does not say the claim code:\n${run.log()}`);
+      }
     },
   },
 ];

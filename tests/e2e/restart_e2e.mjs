@@ -48,7 +48,7 @@ function descendants(root) {
 const running = (pid) => processes().some((p) => p.pid === pid && p.state !== "Z");
 
 // The web processes below the program that still run.
-const web_processes = (program) =>
+export const web_processes = (program) =>
   descendants(program).filter((p) => path.basename(p.program) === "WebKitWebProcess" && p.state !== "Z").map((p) => p.pid);
 
 // Kills the page's process as a crash would (SIGKILL) and, unless told not to, waits for the

@@ -10,9 +10,12 @@
 //
 // While it runs it reads one command per line on its standard input, to change one session as
 // the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID"; and
-// "long-claim-url BYTES", after which the next session answer's claim link is that long.
+// "long-claim-url BYTES", after which the next session answer's claim link is that long; and
+// "hold-next-upload SECONDS", after which the next scan upload is read whole and answered only
+// that much later.
 #include <poll.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,17 @@ void run_session_command(zorvan::testing::ServerModel& model, const std::string&
     const std::string verb = line.substr(0, space);
     const std::string id = space == std::string::npos ? std::string() : line.substr(space + 1);
     const std::string status = verb == "publish" ? "published" : verb == "expire" ? "expired" : verb;
+    if (verb == "hold-next-upload") {
+        char* end = nullptr;
+        const unsigned long seconds = std::strtoul(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || seconds == 0 || seconds > 3600) {
+            std::cout << "? " << line << " (hold-next-upload SECONDS, 1 to 3600)" << std::endl;
+            return;
+        }
+        model.hold_next_scan_upload(std::chrono::seconds(seconds));
+        std::cout << "next scan upload is held " << seconds << " s" << std::endl;
+        return;
+    }
     if (verb == "long-claim-url") {
         char* end = nullptr;
         const unsigned long long bytes = std::strtoull(id.c_str(), &end, 10);
