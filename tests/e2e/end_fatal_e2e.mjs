@@ -93,17 +93,22 @@ export const end_fatal_tests = [
       await wait_for(() => run.server.lines.includes("next scan upload is held 45 s"));
       await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
       // The session is open; the upload is read and held by the server.
-      await wait_for(() => run.server.lines.some((l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l)), 60000)
+      const seen = run.server.lines.length;
+      await wait_for(() => run.server.lines.includes("a scan upload is held"), 60000)
         .catch(() => { throw new Error(`the upload did not reach the server:\n${run.server.lines.join("\n")}`); });
-      const id = run.server.lines.findLast((l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l)).split("/")[4];
       run.program.kill("SIGTERM");
       await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
       if (!run.log().includes(WAITING)) throw new Error(`the log lacks "${WAITING}":\n${run.log()}`);
       // Past the request's 30 s the send fails; the box tells of it while the program waits.
       const box = await read_box(run);
       const said = box.texts.join("\n");
-      const code = /keep its claim code ([A-Z0-9]+) \(session ([^,)]+)/.exec(run.log());
-      if (!code || code[2] !== id) throw new Error(`the error output does not give the claim code of ${id}:\n${run.log()}`);
+      // Written before the box shows, but read from the program's error output on this process's
+      // own time.
+      const claim = /keep its claim code (\S+) \(session ([^,)]+)/;
+      await wait_for(() => claim.test(run.log()), 15000).catch(() => {});
+      const code = claim.exec(run.log());
+      if (!code) throw new Error(`the error output does not give the claim code:\n${run.log()}`);
+      const id = code[2];
       if (!run.log().includes("zorvan: the report being sent when the window closed may have reached the server, but its answer never came (network: ")) {
         throw new Error(`the error output does not say the report may have been sent:\n${run.log()}`);
       }
@@ -113,6 +118,10 @@ export const end_fatal_tests = [
       if (exited()) throw new Error(`the program ended before its box was closed: ${JSON.stringify(exited())}`);
       await click_box_button(run, box);
       await ended_with(run, exited, NOT_KEPT, 60000);
+      // The server did take it: the session the code names holds the upload once it answers.
+      const upload = `PUT /api/v1/sessions/${id}/scan`;
+      await wait_for(() => run.server.lines.slice(seen).includes(upload), 60000)
+        .catch(() => { throw new Error(`the server did not take the upload of the session the code names (${id})`); });
     },
   },
 ];

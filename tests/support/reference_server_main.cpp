@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
                   << "  pickup-check code: " << pickup_code << "\n"
                   << "Ctrl-C stops it." << std::endl;
         std::size_t shown = 0;
+        unsigned held = 0;
         bool input_open = true;
         std::string pending;
         while (!g_stop) {
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
                 ::usleep(100 * 1000);
             }
             for (const auto& line : lines) run_session_command(stand_in.model(), line);
+            // A held upload is printed only once answered: its hold is said as it begins.
+            for (const unsigned now = stand_in.model().held_scan_uploads(); held < now; ++held) {
+                std::cout << "a scan upload is held" << std::endl;
+            }
             const auto requests = stand_in.requests();
             for (; shown < requests.size(); ++shown) {
                 std::cout << requests[shown].method << " " << requests[shown].target << std::endl;

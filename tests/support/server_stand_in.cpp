@@ -98,6 +98,7 @@ ScriptedAnswer ServerModel::answer(const RecordedRequest& request, std::string_v
     if (scan_upload_hold_.count() > 0 && request.method == "PUT" && path.starts_with("/api/v1/sessions/") &&
         path.ends_with("/scan")) {
         const auto hold = std::exchange(scan_upload_hold_, std::chrono::milliseconds(0));
+        ++held_scan_uploads_;
         lock.unlock();
         std::this_thread::sleep_for(hold);
         lock.lock();
@@ -329,6 +330,11 @@ void ServerModel::add_pickup_code(std::string code, StandInCertificate certifica
 void ServerModel::hold_next_scan_upload(std::chrono::milliseconds hold) {
     std::lock_guard lock(mutex_);
     scan_upload_hold_ = hold;
+}
+
+unsigned ServerModel::held_scan_uploads() const {
+    std::lock_guard lock(mutex_);
+    return held_scan_uploads_;
 }
 
 void ServerModel::pad_next_claim_url(std::size_t bytes) {

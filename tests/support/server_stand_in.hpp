@@ -91,6 +91,8 @@ public:
     // The next scan upload is read whole and answered only after this long (once): how a test
     // plays a server whose answer outruns the program's request limit.
     void hold_next_scan_upload(std::chrono::milliseconds hold);
+    // How many scan uploads have been held so far (counted when the hold begins).
+    unsigned held_scan_uploads() const;
 
     // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
     // unknown session or word.
@@ -118,6 +120,7 @@ private:
     StandInSettings settings_;
     std::vector<Override> overrides_;
     std::chrono::milliseconds scan_upload_hold_{0};
+    unsigned held_scan_uploads_ = 0;
     std::map<std::string, StandInSession> sessions_;
     std::vector<std::string> session_order_;
     std::map<std::string, StandInVerification> verifications_;
