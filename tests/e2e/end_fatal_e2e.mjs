@@ -1,13 +1,10 @@
 // The program's end where the display is still there but the end is not the window's: the web
 // engine's own fatal error, and a send whose answer outruns the request's limit. Each test runs on
 // a program of its own (with_attached_program), which it ends.
-import { execFileSync } from "node:child_process";
-import { read_boxes } from "./accessibility.mjs";
-import { end_with_send_held, ended_with, only_record_kept, watch_exit } from "./end_e2e.mjs";
+import { click_box_button, ended_with, only_record_kept, read_box, watch_exit } from "./end_e2e.mjs";
 import { hold_a_send, uploaded_session } from "./program.mjs";
 import { web_processes } from "./restart_e2e.mjs";
 import { wait_for } from "./webdriver.mjs";
-import { find_windows, window_property } from "./x_windows.mjs";
 
 const FATAL = 101;
 const NOT_KEPT = 102;
@@ -33,25 +30,6 @@ function kill_as_it_starts(program, known, bound) {
     }
   }
   return null;
-}
-
-// The program's box, read as a screen reader reads it, once it shows its button.
-async function read_box(run) {
-  return wait_for(() => {
-    const boxes = read_boxes(run.box_reader, run.program.pid, run.a11y_bus);
-    return boxes.buttons.length > 0 ? boxes : null;
-  }, 60000, 250).catch(() => { throw new Error(`no box can be read through the accessibility bus:\n${run.log()}`); });
-}
-
-async function click_box_button(run, box) {
-  const [close] = box.buttons;
-  let id = null;
-  for (const w of await find_windows({ pid: run.program.pid })) {
-    if ((await window_property(w, "_NET_WM_NAME"))?.includes('"زوروان"')) id = w;
-  }
-  if (!id) throw new Error("the box's window cannot be found");
-  execFileSync("xdotool", ["windowactivate", "--sync", id, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
-    String(Math.round(close.y + close.height / 2)), "click", "1"]);
 }
 
 export const end_fatal_tests = [
