@@ -61,16 +61,29 @@ export async function read_box(run) {
   }, 60000, 250).catch(() => { throw new Error(`no box can be read through the accessibility bus:\n${run.log()}`); });
 }
 
-// Clicks the box's one button with the pointer, as a person would.
-export async function click_box_button(run, box) {
-  const [close] = box.buttons;
-  let id = null;
-  for (const w of await find_windows({ pid: run.program.pid })) {
-    if ((await window_property(w, "_NET_WM_NAME"))?.includes('"زوروان"')) id = w;
+// The window of the program's box (its caption), or null.
+async function box_window(pid) {
+  for (const w of await find_windows({ pid })) {
+    if ((await window_property(w, "_NET_WM_NAME"))?.includes('"زوروان"')) return w;
   }
-  if (!id) throw new Error("the box's window cannot be found");
-  execFileSync("xdotool", ["windowactivate", "--sync", id, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
-    String(Math.round(close.y + close.height / 2)), "click", "1"]);
+  return null;
+}
+
+// Clicks the box's one button with the pointer, as a person would. The place is read again for
+// each try: a box read while the window manager still placed it gives a place it has left.
+export async function click_box_button(run, box) {
+  for (let tries = 0; ; tries += 1) {
+    const id = await box_window(run.program.pid);
+    if (!id) return;
+    const [close] = tries === 0 ? box.buttons : read_boxes(run.box_reader, run.program.pid, run.a11y_bus).buttons;
+    if (close) {
+      execFileSync("xdotool", ["windowactivate", "--sync", id, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
+        String(Math.round(close.y + close.height / 2)), "click", "1"]);
+    }
+    const gone = await wait_for(async () => !(await box_window(run.program.pid)), 10000, 200).catch(() => false);
+    if (gone) return;
+    if (tries === 4) throw new Error(`the box stays after ${tries + 1} clicks on its button:\n${run.log()}`);
+  }
 }
 
 // history.json holds the record of the session `id` and nothing else.
