@@ -44,20 +44,30 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
         (void)app::open_link(platform, std::string(app::kWebViewDownloadLink));
 }
 
-// A send the server may already have taken makes its record (the claim code's only copy) before
-// the program ends, however it ends. The wait is bounded: the program still ends if a send hangs.
-// A send that could not be kept once the window was gone, or is still running when the wait
-// ends, is said here, with its claim code, since no screen is left to say it; the answer is
-// whether every send was kept.
-bool wait_for_running_sends(app::AppState& state) {
+// The program's last task, on every end: a send the server may already have taken makes its
+// record (the claim code's only copy) before the program ends. The wait is bounded: the program
+// still ends if a send hangs. What could not be kept once the window was gone, or is still
+// running when the wait ends, is said on the error output with its claim code; the answer,
+// whether every send was kept, decides the exit code (kExitReportNotKept when not).
+bool wait_for_sends_and_tell_losses(app::AppState& state) {
     state.sends.begin_ending();
     if (state.sends.running() > 0) {
         std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
         (void)state.sends.wait_until_none(kRunningSendsWait);  // what is still running is told below
     }
     const auto losses = state.sends.losses_to_tell();
-    for (const auto& line : losses) std::fprintf(stderr, "zorvan: %s\n", line.c_str());
+    for (const auto& loss : losses) std::fprintf(stderr, "zorvan: %s\n", app::send_loss_line(loss).c_str());
+    std::fflush(stderr);
     return losses.empty();
+}
+
+// The same losses in a box, for a person who started the program from the desktop and never sees
+// its error output. Main thread, display open.
+void show_send_losses(app::AppState& state) {
+    const auto losses = state.sends.losses_to_tell();
+    if (losses.empty()) return;
+    const auto box = app::send_losses_box(losses);
+    host::show_failure_box(box.caption, box.text, false, box.close_label);
 }
 
 bool automation_requested(win::Platform& platform) {
@@ -111,14 +121,17 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     // A cooling test of the ended page would load every processor to its deadline unseen.
     options.page_reloading = [state] { app::stop_cooling_test_of_ended_page(*state); };
     // The window is gone by then; the program ends after the box with the fatal code, once a
-    // send still running has been recorded, which the box then tells of.
+    // send still running has been recorded, which the box then tells of (kExitReportNotKept when
+    // it could not be).
     options.page_lost = [state](const std::string& detail) {
         state->sends.begin_ending();
         const auto box = app::page_lost_box(detail, state->sends.running() > 0);
         host::show_failure_box(box.caption, box.text, false, box.close_label);
     };
-    // Also run when the display goes away, inside Xlib's handler: it touches only the state.
-    options.before_exit = [state] { return wait_for_running_sends(*state); };
+    // Also run when the display goes away, inside Xlib's handler, and on a library's fatal error,
+    // inside its call: it touches only the state and the error output.
+    options.before_exit = [state] { return wait_for_sends_and_tell_losses(*state); };
+    options.tell_losses = [state] { show_send_losses(*state); };
     options.window_closed = [state] { state->sends.begin_ending(); };
     options.end_signals = &end_signals;
     options.automation = automation_requested(platform);

@@ -2,7 +2,8 @@
 // When the X display goes away (its server ended, the connection broke), GDK's handler ends the
 // process at once with code 1, whatever the program still had to do. The handler put in its
 // place first runs the program's last task (a send the server took still makes its record) and
-// then ends the process with the same code. Without an X display (Wayland) nothing changes.
+// then ends the process with GDK's code, or with kExitReportNotKept when a send was not kept.
+// Without an X display (Wayland) nothing changes.
 #include <functional>
 
 namespace zorvan::host {

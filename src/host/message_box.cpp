@@ -11,6 +11,14 @@ namespace {
 // The box gtk_dialog_run is waiting on, if any (only the main thread shows boxes).
 GtkDialog* open_box = nullptr;
 
+void make_text_selectable(GtkMessageDialog* dialog) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    for (GList* child = children; child; child = child->next) {
+        if (GTK_IS_LABEL(child->data)) gtk_label_set_selectable(GTK_LABEL(child->data), TRUE);
+    }
+    g_list_free(children);
+}
+
 }  // namespace
 
 BoxAnswer show_failure_box(const std::string& caption, const std::string& text, bool ask,
@@ -24,8 +32,12 @@ BoxAnswer show_failure_box(const std::string& caption, const std::string& text, 
                                                ask ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_NONE, "%s", text.c_str());
     // GTK's own OK button is labelled in English; the box speaks Persian. Enter presses it.
     if (!ask) {
-        gtk_dialog_add_button(GTK_DIALOG(dialog), close_label.c_str(), GTK_RESPONSE_CLOSE);
+        GtkWidget* close = gtk_dialog_add_button(GTK_DIALOG(dialog), close_label.c_str(), GTK_RESPONSE_CLOSE);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+        // What such a box says is to be kept or passed on (a claim code, an error for support): it
+        // can be selected and copied. The button keeps the focus, so the text is not selected whole.
+        make_text_selectable(GTK_MESSAGE_DIALOG(dialog));
+        gtk_widget_grab_focus(close);
     }
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);

@@ -1,5 +1,5 @@
 #pragma once
-// The start-up failure box on Linux: a right-to-left GTK dialog standing where Windows shows
+// The failure boxes on Linux: a right-to-left GTK dialog standing where Windows shows
 // MessageBoxW. Without a display the text goes to standard error instead.
 #include <string>
 

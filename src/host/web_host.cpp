@@ -21,6 +21,7 @@
 #include "host/call_channel.hpp"
 #include "host/display_loss.hpp"
 #include "host/end_signals.hpp"
+#include "host/fatal_log.hpp"
 #include "host/gl_renderer.hpp"
 #include "host/injected_script.hpp"
 #include "host/message_box.hpp"
@@ -472,6 +473,9 @@ base::Result<std::unique_ptr<WebHost>, std::string> WebHost::build(HostOptions o
     state->origin_prefix = std::string(app::kAppOrigin) + "/";
     // The display is open: GDK has set its handler of a lost display, which this one replaces.
     end_on_display_loss(state->options.before_exit);
+    // A library's fatal error is an end too: the engine raises one when a page's process dies
+    // while it starts.
+    end_on_fatal_log(state->options.before_exit);
     return std::unique_ptr<WebHost>(new WebHost(std::move(state)));
 }
 
@@ -590,6 +594,9 @@ int WebHost::run() {
         // answer itself, on a view that is gone; held, the answer waits in the context for good.
         const bool held = g_main_context_acquire(nullptr);
         const bool kept = state.options.before_exit();
+        // The display is still there: what was lost is shown where the person looks, also when
+        // the program was started from the desktop and its error output goes nowhere.
+        if (!kept && state.options.tell_losses) state.options.tell_losses();
         if (held) g_main_context_release(nullptr);
         if (!kept) return kExitReportNotKept;
     }

@@ -28,7 +28,7 @@ struct HostOptions {
     std::function<bool()> setup;
     // Called on the main thread, once the window is gone, when the page's process kept ending and
     // the host gave up loading the page again; detail says how often it ended and why. run() then
-    // returns kExitFatal.
+    // returns kExitFatal (kExitReportNotKept when the last task says a send was not kept).
     std::function<void(const std::string& detail)> page_lost;
     // Called on the main thread each time the host loads the page again after the page's
     // process ended, just before the load: the new page starts from its first screen, so what
@@ -36,13 +36,18 @@ struct HostOptions {
     std::function<void()> page_reloading;
     // The program's last task, run as the program ends, however it ends: on the main thread once
     // the loop has ended and the window is gone (closed, given up on, or closed by SIGTERM, SIGINT
-    // or SIGHUP; after the page-lost box), before run() returns; and when the X display goes away,
+    // or SIGHUP; after the page-lost box), before run() returns; when the X display goes away,
     // from inside Xlib's handler on the thread that met the loss (the main one, as a rule), after
-    // which the process ends with code 1 (display_loss.hpp), so it must touch nothing of X or GTK.
-    // Signals that come meanwhile are held. It answers whether everything the program had to
-    // keep was kept; when not, the process ends with kExitReportNotKept instead of its own code.
-    // May be empty.
+    // which the process ends with code 1 (display_loss.hpp); and when a library raises a fatal
+    // error, from inside its call, after which the process ends with kExitFatal (fatal_log.hpp).
+    // So it must touch nothing of X or GTK and need no main loop. Signals that come meanwhile are
+    // held. It answers whether everything the program had to keep was kept; when not, the process
+    // ends with kExitReportNotKept instead of its own code. May be empty.
     std::function<bool()> before_exit;
+    // Called on the main thread right after before_exit answered that something was not kept, on
+    // the ends where the display is still there (not a lost display, not a fatal error): shows
+    // the person what was lost, as a box. May be empty.
+    std::function<void()> tell_losses;
     // Called on the main thread the moment the window is gone (closed by a person, a signal or
     // the host giving up on the page), before the loop ends: from then on nothing can reach the
     // page. May be empty.
@@ -65,7 +70,10 @@ public:
     static base::Result<std::unique_ptr<WebHost>, std::string> build(HostOptions options);
     ~WebHost();
 
-    // Creates the window "main", calls the setup hook and runs the event loop; the exit code.
+    // Creates the window "main", calls the setup hook and runs the event loop; the exit code:
+    // kExitOk once the window was closed (also by a signal), kExitFatal when the window, its view
+    // or the setup stage failed or the host gave up on the page, and kExitReportNotKept instead of
+    // either when the last task said a send was not kept.
     // When the page's process ends the window stays and loads the page again, from its start and
     // with a mark the page reads to say so; see page_restarts.hpp for when it gives up. SIGTERM,
     // SIGINT and SIGHUP close the window (or the page-lost box) as a person would, so the program

@@ -446,10 +446,11 @@ TEST_F(UploadFixture, WhileTheProgramEndsARecordTriesForAsLongAsTheEndWaits) {
     app::clear_read_faults();
     ASSERT_TRUE(reply.ok) << reply.json;
     const std::string code = value_of(reply.json)["claimCode"].get<std::string>();
-    const auto told = state->sends.losses_to_tell();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].starts_with("a report was sent after the window closed, but it could not be kept")) << told[0];
-    EXPECT_NE(told[0].find("keep its claim code " + code + " (session "), std::string::npos) << told[0];
+    const auto losses = state->sends.losses_to_tell();
+    ASSERT_EQ(losses.size(), 1u);
+    const std::string told = app::send_loss_line(losses[0]);
+    EXPECT_TRUE(told.starts_with("a report sent after the window closed could not be kept")) << told;
+    EXPECT_NE(told.find("keep its claim code " + code + " (session "), std::string::npos) << told;
     EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
 }
 

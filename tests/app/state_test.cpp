@@ -107,8 +107,14 @@ TEST(RunningSends, TheEndWaitsForARunningSendAndNoLongerThanItsBound) {
     EXPECT_EQ(sends.running(), 0);
 }
 
+std::vector<std::string> lines_of(const std::vector<za::SendLoss>& losses) {
+    std::vector<std::string> lines;
+    for (const auto& loss : losses) lines.push_back(za::send_loss_line(loss));
+    return lines;
+}
+
 // What a send lost once the window was gone is kept for the program's end to say, with the claim
-// the server gave; what the page could still show is not repeated.
+// the server gave and what became of the report; what the page could still show is not repeated.
 TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore) {
     za::RunningSends sends;
     const za::SendClaim claim{"s-1", "K7M2Q9", "https://z.test/c/K7M2Q9"};
@@ -117,42 +123,73 @@ TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore)
         seen.claimed(claim);
         seen.failed("network: the server could not be reached");
     }
+    std::optional<za::RunningSends::Guard> uploaded_before(std::in_place, sends);
+    uploaded_before->claimed(claim);
+    uploaded_before->uploaded(claim);
     EXPECT_FALSE(sends.end_waits());
     sends.begin_ending();
     EXPECT_TRUE(sends.end_waits());
+    uploaded_before->not_recorded("history.json.lock could not be opened: Is a directory (os error 21)");
+    uploaded_before.reset();
     {
         za::RunningSends::Guard kept(sends);
         kept.claimed(claim);
+        kept.uploaded(claim);
     }
     {
         za::RunningSends::Guard unrecorded(sends);
         unrecorded.claimed(claim);
+        unrecorded.uploaded(claim);
         unrecorded.not_recorded("history.json is in use by another copy of the program");
     }
     {
         za::RunningSends::Guard failed(sends);
         failed.failed("server: 503");
     }
+    {
+        // The session's code, noted before the upload was refused.
+        za::RunningSends::Guard refused(sends);
+        refused.claimed({"s-3", "R5T7V9", ""});
+        refused.failed("server: 503 Service Unavailable");
+    }
+    {
+        za::RunningSends::Guard unanswered(sends);
+        unanswered.claimed({"s-4", "M3K9P2", ""});
+        unanswered.upload_unanswered();
+        unanswered.failed("network: Operation timed out after 30000 milliseconds");
+    }
     std::optional<za::RunningSends::Guard> hanging(std::in_place, sends);
     hanging->claimed({"s-2", "W4N8P3", ""});
+    std::optional<za::RunningSends::Guard> recording(std::in_place, sends);
+    recording->uploaded({"s-5", "H2J4L6", ""});
+    recording->record_waits("history.json is in use by another copy of the program");
+    std::optional<za::RunningSends::Guard> connecting(std::in_place, sends);
     EXPECT_FALSE(sends.wait_until_none(std::chrono::milliseconds(10)));
     EXPECT_FALSE(sends.end_waits());
-    EXPECT_EQ(sends.losses_to_tell(),
-              (std::vector<std::string>{
-                  "a report was sent after the window closed, but it could not be kept in the list of sent reports "
-                  "(history.json is in use by another copy of the program); keep its claim code K7M2Q9 (session s-1, "
-                  "claim link https://z.test/c/K7M2Q9)",
-                  "the report being sent when the window closed was not sent (server: 503); the server had given it "
-                  "no claim code",
-                  "a report was still being sent when the program ended; it may not be in the list of sent reports; "
-                  "keep its claim code W4N8P3 (session s-2)"}));
-}
-
-TEST(RunningSends, AFailedSendNamesTheClaimItWasGivenButDoesNotAskToKeepIt) {
-    EXPECT_EQ(za::send_loss_line(za::SendClaim{"s-1", "K7M2Q9", ""},
-                                 {za::SendEnd::Kind::Failed, "server: upload failed"}, false),
-              "the report being sent when the window closed was not sent (server: upload failed); the server had "
-              "given it claim code K7M2Q9 (session s-1)");
+    EXPECT_EQ(
+        lines_of(sends.losses_to_tell()),
+        (std::vector<std::string>{
+            "a report sent before the window closed could not be kept in the list of sent reports (history.json.lock "
+            "could not be opened: Is a directory (os error 21)); keep its claim code K7M2Q9 (session s-1, claim link "
+            "https://z.test/c/K7M2Q9)",
+            "a report sent after the window closed could not be kept in the list of sent reports (history.json is in "
+            "use by another copy of the program); keep its claim code K7M2Q9 (session s-1, claim link "
+            "https://z.test/c/K7M2Q9)",
+            "the report being sent when the window closed was not sent (server: 503); the server had given it no "
+            "claim code",
+            "the report being sent when the window closed was not sent (server: 503 Service Unavailable); the server "
+            "had given it claim code R5T7V9 (session s-3)",
+            "the report being sent when the window closed may have reached the server, but its answer never came "
+            "(network: Operation timed out after 30000 milliseconds); it is not in the list of sent reports; keep its "
+            "claim code M3K9P2 (session s-4)",
+            "a report was still being sent when the program stopped waiting for it, with no answer to its upload yet; "
+            "it may have reached the server, but it is not in the list of sent reports; keep its claim code W4N8P3 "
+            "(session s-2)",
+            "a report reached the server, but its record was still waiting for the list of sent reports when the "
+            "program stopped waiting for it (the history was busy: history.json is in use by another copy of the "
+            "program); it is not in that list; keep its claim code H2J4L6 (session s-5)",
+            "a report was still waiting for the server to open its session when the program stopped waiting for it; "
+            "it was not sent; the server had given it no claim code"}));
 }
 
 }  // namespace

@@ -348,6 +348,24 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
         EXPECT_EQ(e.path().filename().string().find(".invalid"), std::string::npos) << e.path();
 }
 
+// Once the window is gone, a send refused after its session tells the program's end the claim
+// code the session came with, though no report reached the server under it.
+TEST_F(Submit, ASendRefusedWhileTheProgramEndsTellsTheEndTheSessionsClaimCode) {
+    state->sends.begin_ending();
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));
+    ASSERT_FALSE(call("submit").ok);
+    const auto sessions = stand_in.model().sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const auto losses = state->sends.losses_to_tell();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].kind, app::SendLoss::Kind::NotSent);
+    ASSERT_TRUE(losses[0].claim);
+    EXPECT_EQ(losses[0].claim->claim_code, sessions[0].claim_code);
+    EXPECT_EQ(losses[0].claim->session_id, sessions[0].id);
+    EXPECT_NE(app::send_loss_line(losses[0]).find("; the server had given it claim code " + sessions[0].claim_code),
+              std::string::npos);
+}
+
 TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
     // A file where the data folder should be: nothing can be saved in it.
     std::filesystem::create_directories(history_file().parent_path().parent_path());

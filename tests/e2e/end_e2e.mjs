@@ -3,12 +3,13 @@
 // keeps its claim code, so the program ends only once that record is written (within its bound).
 // Each test ends its program: host_e2e.mjs runs each on a program of its own, attached to by the
 // driver (with_attached_program), the display test on an X server of its own.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { hold_a_send, uploaded_session } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
-import { find_windows } from "./x_windows.mjs";
+import { read_boxes } from "./accessibility.mjs";
+import { find_windows, window_property } from "./x_windows.mjs";
 
 const WAITING = "zorvan: waiting for a send still running to end and be recorded";
 
@@ -50,6 +51,39 @@ export async function end_with_send_held(d, run, end, exited) {
 export async function ended_with(run, exited, code, bound) {
   await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
   if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
+}
+
+// The program's box, read as a screen reader reads it, once it shows its button.
+export async function read_box(run) {
+  return wait_for(() => {
+    const boxes = read_boxes(run.box_reader, run.program.pid, run.a11y_bus);
+    return boxes.buttons.length > 0 ? boxes : null;
+  }, 60000, 250).catch(() => { throw new Error(`no box can be read through the accessibility bus:\n${run.log()}`); });
+}
+
+// The window of the program's box (its caption), or null.
+async function box_window(pid) {
+  for (const w of await find_windows({ pid })) {
+    if ((await window_property(w, "_NET_WM_NAME"))?.includes('"زوروان"')) return w;
+  }
+  return null;
+}
+
+// Clicks the box's one button with the pointer, as a person would. The place is read again for
+// each try: a box read while the window manager still placed it gives a place it has left.
+export async function click_box_button(run, box) {
+  for (let tries = 0; ; tries += 1) {
+    const id = await box_window(run.program.pid);
+    if (!id) return;
+    const [close] = tries === 0 ? box.buttons : read_boxes(run.box_reader, run.program.pid, run.a11y_bus).buttons;
+    if (close) {
+      execFileSync("xdotool", ["windowactivate", "--sync", id, "mousemove", "--sync", String(Math.round(close.x + close.width / 2)),
+        String(Math.round(close.y + close.height / 2)), "click", "1"]);
+    }
+    const gone = await wait_for(async () => !(await box_window(run.program.pid)), 10000, 200).catch(() => false);
+    if (gone) return;
+    if (tries === 4) throw new Error(`the box stays after ${tries + 1} clicks on its button:\n${run.log()}`);
+  }
 }
 
 // history.json holds the record of the session `id` and nothing else.

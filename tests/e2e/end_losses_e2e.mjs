@@ -1,14 +1,15 @@
 // The program's end when what a send had to keep cannot be kept as it should: a record that must
 // wait for the history longer than its own wait while the program ends, a send that fails once
 // the window is gone, and a record that cannot be written. Nothing is lost in silence: a record is
-// kept while the end waits, and a loss is said on the error output with the claim code, with the
-// exit code 102. And a signal while the program starts ends it as a closed window does.
+// kept while the end waits, and a loss is said on the error output with the claim code, and in a
+// box while the display is there, with the exit code 102. And a signal while the program starts
+// ends it as a closed window does.
 // Each test but the first runs on a program of its own (with_attached_program), which it ends.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { end_with_send_held, ended_with, only_record_kept, watch_exit } from "./end_e2e.mjs";
+import { click_box_button, end_with_send_held, ended_with, only_record_kept, read_box, watch_exit } from "./end_e2e.mjs";
 import { CLAIM_CODE, uploaded_session } from "./program.mjs";
 import { BUSY_MACHINE_MS, free_port, wait_for } from "./webdriver.mjs";
 
@@ -54,12 +55,19 @@ export const end_loss_tests = [
     },
   },
   {
-    name: "a send that fails once the window is gone is said on the error output, and the program exits with code 102",
+    name: "a send that fails once the window is gone is said on the error output and in a box, closed by SIGTERM, and the program exits with code 102",
+    a11y: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       await term_during_send(d, run, exited);
       // The server goes away with the send's request unanswered.
       run.server.proc.kill("SIGKILL");
+      const box = await read_box(run);
+      if (!box.texts.some((t) => t.includes("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد."))) {
+        throw new Error(`the box does not say the send failed: ${JSON.stringify(box.texts)}`);
+      }
+      // Asked to end (a logout) while the box waits for the person: the box closes as if clicked.
+      run.program.kill("SIGTERM");
       await ended_with(run, exited, NOT_KEPT, 120000);
       if (!run.log().includes("zorvan: the report being sent when the window closed was not sent (network: ")) {
         throw new Error(`the error output does not say the send failed:\n${run.log()}`);
@@ -67,7 +75,8 @@ export const end_loss_tests = [
     },
   },
   {
-    name: "a report sent once the window is gone whose record cannot be written is said with its claim code, and the program exits with code 102",
+    name: "a report sent once the window is gone whose record cannot be written is said with its claim code, also in a box, and the program exits with code 102",
+    a11y: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       // The history's lock file cannot be opened: a folder stands in its place.
@@ -76,12 +85,36 @@ export const end_loss_tests = [
       fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
       const seen = await term_during_send(d, run, exited);
       run.server.proc.kill("SIGCONT");
+      const box = await read_box(run);
+      const told = "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
+      if (!box.texts.some((t) => t.includes(told) && t.includes(`کد دریافت آن را نگه دارید: ${CLAIM_CODE} (نشست `))) {
+        throw new Error(`the box does not give the claim code: ${JSON.stringify(box.texts)}`);
+      }
+      await click_box_button(run, box);
       await ended_with(run, exited, NOT_KEPT, 120000);
       const id = await uploaded_session(run.server, seen);
-      const said = `a report was sent after the window closed, but it could not be kept in the list of sent reports (history.json.lock could not be opened: `;
+      const said = `a report sent after the window closed could not be kept in the list of sent reports (history.json.lock could not be opened: `;
       const code = `; keep its claim code ${CLAIM_CODE} (session ${id}, claim link `;
       if (!run.log().includes(said) || !run.log().includes(code)) throw new Error(`the error output does not say the claim code:\n${run.log()}`);
       if (fs.existsSync(path.join(run.data_folder, "history.json"))) throw new Error("a history was written");
+    },
+  },
+  {
+    name: "the display going away during a send whose record cannot be written: the claim code is said and the program exits with code 102",
+    own_display: true,
+    fn: async (d, run) => {
+      const exited = watch_exit(run.program);
+      fs.mkdirSync(run.data_folder, { recursive: true });
+      fs.rmSync(path.join(run.data_folder, "history.json.lock"), { force: true });
+      fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
+      const seen = await end_with_send_held(d, run, () => run.display.stop(), exited);
+      run.server.proc.kill("SIGCONT");
+      await ended_with(run, exited, NOT_KEPT, 120000);
+      const id = await uploaded_session(run.server, seen);
+      const said = "zorvan: a report sent after the window closed could not be kept in the list of sent reports (history.json.lock could not be opened: ";
+      if (!run.log().includes(said) || !run.log().includes(`; keep its claim code ${CLAIM_CODE} (session ${id}`)) {
+        throw new Error(`the error output does not say the claim code:\n${run.log()}`);
+      }
     },
   },
 ];

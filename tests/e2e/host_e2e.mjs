@@ -14,6 +14,7 @@ import {
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
+import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { history_file_tests } from "./history_files_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
@@ -658,23 +659,26 @@ for (const rendering of ["software", "hardware"]) {
   // The pictures stay for a person to look at when a test of this path failed.
   if (failed === failed_before) fs.rmSync(work, { recursive: true, force: true });
 }
-a11y?.stop();
 
 // The program's end during a send, on a program each (each ends it): the signals, and the
-// display going away, on an X server of its own so the rest of the suite keeps its display; and
-// the ends that cannot keep what a send had to keep.
-for (const t of chosen([...end_tests, ...end_loss_tests])) {
+// display going away, on an X server of its own so the rest of the suite keeps its display; the
+// ends that cannot keep what a send had to keep (their box read on the accessibility bus); and
+// the web engine's fatal error.
+for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests])) {
   let display = null;
   await part(t.name, async () => {
     try {
       if (t.own_display) display = await start_own_display();
-      await with_attached_program(binary, reference_server, (run) => run_tests([t], { ...run, display }),
-        { ZORVAN_RENDERING: "software", ...(display ? { DISPLAY: display.name } : {}) });
+      const on_bus = t.a11y && a11y ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
+      await with_attached_program(binary, reference_server,
+        (run) => run_tests([t], { ...run, display, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y?.address }),
+        { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) });
     } finally {
       display?.stop();
     }
   });
 }
+a11y?.stop();
 // A signal while the program starts, on a program the test starts and ends itself.
 const starting = [{
   name: "SIGTERM while the program starts, before its window runs, ends it as a closed window does: code 0, not the signal",

@@ -48,13 +48,13 @@ function descendants(root) {
 const running = (pid) => processes().some((p) => p.pid === pid && p.state !== "Z");
 
 // The web processes below the program that still run.
-const web_processes = (program) =>
+export const web_processes = (program) =>
   descendants(program).filter((p) => path.basename(p.program) === "WebKitWebProcess" && p.state !== "Z").map((p) => p.pid);
 
 // Kills the page's process as a crash would (SIGKILL) and, unless told not to, waits for the
 // window to start a new one for the page; the pids killed, or the new one. (A process killed within its first instants, before it
-// has told the engine who it is, ends the engine's whole program: the tests kill only a page that
-// has been drawn.)
+// has told the engine who it is, ends the whole program through the engine's fatal error, which
+// end_fatal_e2e.mjs tests: these tests kill only a page that has been drawn.)
 async function kill_page_process(program, { expect_new = true } = {}) {
   const before = await wait_for(() => {
     const pids = web_processes(program);

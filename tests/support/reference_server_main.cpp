@@ -10,9 +10,12 @@
 //
 // While it runs it reads one command per line on its standard input, to change one session as
 // the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID"; and
-// "long-claim-url BYTES", after which the next session answer's claim link is that long.
+// "long-claim-url BYTES", after which the next session answer's claim link is that long; and
+// "hold-next-upload SECONDS", after which the next scan upload is read whole and answered only
+// that much later.
 #include <poll.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,17 @@ void run_session_command(zorvan::testing::ServerModel& model, const std::string&
     const std::string verb = line.substr(0, space);
     const std::string id = space == std::string::npos ? std::string() : line.substr(space + 1);
     const std::string status = verb == "publish" ? "published" : verb == "expire" ? "expired" : verb;
+    if (verb == "hold-next-upload") {
+        char* end = nullptr;
+        const unsigned long seconds = std::strtoul(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || seconds == 0 || seconds > 3600) {
+            std::cout << "? " << line << " (hold-next-upload SECONDS, 1 to 3600)" << std::endl;
+            return;
+        }
+        model.hold_next_scan_upload(std::chrono::seconds(seconds));
+        std::cout << "next scan upload is held " << seconds << " s" << std::endl;
+        return;
+    }
     if (verb == "long-claim-url") {
         char* end = nullptr;
         const unsigned long long bytes = std::strtoull(id.c_str(), &end, 10);
@@ -145,6 +159,7 @@ int main(int argc, char** argv) {
                   << "  pickup-check code: " << pickup_code << "\n"
                   << "Ctrl-C stops it." << std::endl;
         std::size_t shown = 0;
+        unsigned held = 0;
         bool input_open = true;
         std::string pending;
         while (!g_stop) {
@@ -155,6 +170,10 @@ int main(int argc, char** argv) {
                 ::usleep(100 * 1000);
             }
             for (const auto& line : lines) run_session_command(stand_in.model(), line);
+            // A held upload is printed only once answered: its hold is said as it begins.
+            for (const unsigned now = stand_in.model().held_scan_uploads(); held < now; ++held) {
+                std::cout << "a scan upload is held" << std::endl;
+            }
             const auto requests = stand_in.requests();
             for (; shown < requests.size(); ++shown) {
                 std::cout << requests[shown].method << " " << requests[shown].target << std::endl;

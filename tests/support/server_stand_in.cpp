@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -91,8 +93,16 @@ ScriptedAnswer error_envelope(int status, std::string_view code, std::string_vie
 }
 
 ScriptedAnswer ServerModel::answer(const RecordedRequest& request, std::string_view base_url) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const std::string_view path = path_of(request);
+    if (scan_upload_hold_.count() > 0 && request.method == "PUT" && path.starts_with("/api/v1/sessions/") &&
+        path.ends_with("/scan")) {
+        const auto hold = std::exchange(scan_upload_hold_, std::chrono::milliseconds(0));
+        ++held_scan_uploads_;
+        lock.unlock();
+        std::this_thread::sleep_for(hold);
+        lock.lock();
+    }
     for (auto it = overrides_.begin(); it != overrides_.end(); ++it) {
         if (it->method == request.method && path.starts_with(it->prefix)) {
             ScriptedAnswer answer = std::move(it->answer);
@@ -315,6 +325,16 @@ std::string ServerModel::issue_pickup_code(StandInCertificate certificate) {
 void ServerModel::add_pickup_code(std::string code, StandInCertificate certificate) {
     std::lock_guard lock(mutex_);
     pickup_codes_[std::move(code)] = std::move(certificate);
+}
+
+void ServerModel::hold_next_scan_upload(std::chrono::milliseconds hold) {
+    std::lock_guard lock(mutex_);
+    scan_upload_hold_ = hold;
+}
+
+unsigned ServerModel::held_scan_uploads() const {
+    std::lock_guard lock(mutex_);
+    return held_scan_uploads_;
 }
 
 void ServerModel::pad_next_claim_url(std::size_t bytes) {

@@ -7,6 +7,7 @@
 //
 // Tests use it in process (ServerStandIn) and read what it received; a person trying the
 // program uses the zorvan-reference-server executable built from the same class.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -87,6 +88,12 @@ public:
     // plays a server that answers a field longer than any real one.
     void pad_next_claim_url(std::size_t bytes);
 
+    // The next scan upload is read whole and answered only after this long (once): how a test
+    // plays a server whose answer outruns the program's request limit.
+    void hold_next_scan_upload(std::chrono::milliseconds hold);
+    // How many scan uploads have been held so far (counted when the hold begins).
+    unsigned held_scan_uploads() const;
+
     // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
     // unknown session or word.
     bool set_session_status(const std::string& session_id, const std::string& status);
@@ -112,6 +119,8 @@ private:
     mutable std::mutex mutex_;
     StandInSettings settings_;
     std::vector<Override> overrides_;
+    std::chrono::milliseconds scan_upload_hold_{0};
+    unsigned held_scan_uploads_ = 0;
     std::map<std::string, StandInSession> sessions_;
     std::vector<std::string> session_order_;
     std::map<std::string, StandInVerification> verifications_;

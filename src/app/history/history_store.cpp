@@ -394,7 +394,8 @@ RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock
 
 }  // namespace
 
-ChangeResult record_sent_report(const AppHandle& app, Entry entry) {
+ChangeResult record_sent_report(const AppHandle& app, Entry entry,
+                                const std::function<void(const std::string&)>& on_wait) {
     const auto path = history_path(app);
     if (!path) return ChangeOutcome{};
     const LogSink log = state_log_sink(app);
@@ -410,6 +411,7 @@ ChangeResult record_sent_report(const AppHandle& app, Entry entry) {
         if (clock.monotonic_ns() >= until && !sends.end_waits()) return std::move(attempt.result);
         if (!told) {
             log("history busy (" + attempt.result.error().describe() + "); the record waits");
+            if (on_wait) on_wait(attempt.result.error().describe());
             told = true;
         }
         clock.sleep_ms(static_cast<std::uint32_t>(kRecordRetryPause.count()));

@@ -192,7 +192,9 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
 // clock, or, while the program is ending, for as long as its end waits for running sends; then,
 // or at once for any other failure, the history is left as it was and the error given. A file in
 // the history's place that was not a history is kept aside first (its name in the outcome).
-base::Result<ChangeOutcome, IoError> record_sent_report(const AppHandle& app, Entry entry);
+// on_wait hears, once, why the record waits.
+base::Result<ChangeOutcome, IoError> record_sent_report(const AppHandle& app, Entry entry,
+                                                        const std::function<void(const std::string&)>& on_wait = {});
 
 // A LogSink that appends to the application's log.
 LogSink state_log_sink(const AppHandle& app);

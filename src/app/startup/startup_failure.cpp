@@ -42,4 +42,54 @@ FailureBox page_lost_box(std::string_view detail, bool send_running) {
             std::string(kBoxCloseLabel)};
 }
 
+namespace {
+
+// What became of one send, in the words of the window's own screens.
+std::string send_loss_text(const SendLoss& loss) {
+    using Kind = SendLoss::Kind;
+    switch (loss.kind) {
+        case Kind::NotSent: return "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد.";
+        case Kind::MaybeSent:
+            return "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد، اما پاسخ سرور "
+                   "نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
+        case Kind::NotRecorded:
+            return "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای "
+                   "ارسال\u200Cشده "
+                   "ثبت "
+                   "نشد.";
+        case Kind::StillSending:
+            return loss.claim ? "ارسال گزارشی تا پایان انتظار زوروان تمام نشد؛ شاید به سرور رسیده باشد، اما در "
+                                "فهرست گزارش\u200Cهای ارسال\u200Cشده نیست."
+                              : "گزارشی تا پایان انتظار زوروان منتظر پاسخ سرور ماند و فرستاده نشد.";
+        case Kind::StillRecording:
+            return "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده "
+                   "تا "
+                   "پایان "
+                   "انتظار "
+                   "زوروان "
+                   "تمام نشد.";
+    }
+    return {};
+}
+
+}  // namespace
+
+FailureBox send_losses_box(const std::vector<SendLoss>& losses) {
+    std::string text;
+    for (const auto& loss : losses) {
+        if (!text.empty()) text += "\n\n";
+        text += send_loss_text(loss);
+        if (loss.claim && loss.kind != SendLoss::Kind::NotSent) {
+            // The code may be the only way left to the report's certificate.
+            text += " کد دریافت آن را نگه دارید: " + loss.claim->claim_code + " (نشست " + loss.claim->session_id;
+            if (!loss.claim->claim_url.empty()) text += "، پیوند دریافت " + loss.claim->claim_url;
+            text += ")";
+        }
+    }
+    text += "\n\nاگر به کمک نیاز دارید، این پیام را برای پشتیبانی زوروان بفرستید:";
+    for (const auto& loss : losses) text += "\n" + send_loss_line(loss);
+    return {FailureBox::Kind::General, std::move(text), std::string(kBoxCaption), kGeneralBoxStyle,
+            std::string(kBoxCloseLabel)};
+}
+
 }  // namespace zorvan::app

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/state/running_sends.hpp"
 
 namespace zorvan::app {
 
@@ -35,5 +38,10 @@ FailureBox startup_failure_box(std::string_view error_text, const std::optional<
 // send is still running it also says that the report is first sent and recorded in the list of
 // sent reports, since the program waits for it after the box.
 FailureBox page_lost_box(std::string_view detail, bool send_running);
+
+// The box the program's end shows while the display is still there, when a send it waited for
+// was not kept: what became of each, the claim code to keep where the server gave one, and the
+// error output's line for support.
+FailureBox send_losses_box(const std::vector<SendLoss>& losses);
 
 }  // namespace zorvan::app

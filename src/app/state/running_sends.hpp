@@ -31,6 +31,23 @@ struct SendEnd {
     std::string reason;  // for Failed and NotRecorded
 };
 
+// One send the program's end must tell of: what became of it, why, and what the server gave it.
+struct SendLoss {
+    enum class Kind {
+        NotSent,         // it failed before the server took the report, or the server refused it
+        MaybeSent,       // the upload went out but its answer never came: the server may hold it
+        NotRecorded,     // the server took the report; its record could not be kept
+        StillSending,    // the end stopped waiting before the server answered the upload
+        StillRecording,  // the server took the report; its record still waited for the history
+    };
+    Kind kind = Kind::NotSent;
+    std::optional<SendClaim> claim;
+    std::string reason;  // why, where known (the failure, or what the record waited for)
+    // NotRecorded and StillRecording: the server had answered before the window closed.
+    bool sent_before_end = false;
+    bool operator==(const SendLoss&) const = default;
+};
+
 class RunningSends {
 public:
     // Counts a send as running until the guard is destroyed, and carries what it learns.
@@ -41,10 +58,17 @@ public:
         Guard& operator=(const Guard&) = delete;
         ~Guard();
 
-        // The server gave the send a session and a claim (again, when the upload's answer gives
-        // another code).
+        // The server gave the send a session and a claim.
         void claimed(SendClaim claim);
-        // The send failed: no report reached the server, or its upload was refused.
+        // The server took the report and answered with this claim (the session's, or the upload
+        // answer's own code); what is left is its record.
+        void uploaded(SendClaim claim);
+        // The upload went out and no answer came (the connection broke, or the answer outran the
+        // request's limit): the server may hold the report all the same.
+        void upload_unanswered();
+        // The record waits for the history (held by another program, or a slow disk): why.
+        void record_waits(std::string reason);
+        // The send failed: no report reached the server, or its upload was refused or unanswered.
         void failed(std::string reason);
         // The report was sent, but its record could not be kept in the history.
         void not_recorded(std::string reason);
@@ -65,15 +89,21 @@ public:
     bool wait_until_none(std::chrono::milliseconds bound);
     int running();
 
-    // What the end must say, one line each: every send that ended with a loss once the window was
-    // gone, and every send still running, with the claim the server gave it where it gave one.
-    std::vector<std::string> losses_to_tell();
+    // What the end must say: every send that ended with a loss once the window was gone, and
+    // every send still running, with the claim the server gave it where it gave one.
+    std::vector<SendLoss> losses_to_tell();
 
 private:
     struct Send {
         std::optional<SendClaim> claim;
         SendEnd end;
+        bool uploaded = false;
+        bool uploaded_before_end = false;
+        bool upload_unanswered = false;
+        std::string record_wait;
     };
+
+    static SendLoss loss_of(const Send& send, bool still_running);
 
     std::uint64_t begin();
     void end(std::uint64_t id);
@@ -84,11 +114,11 @@ private:
     std::map<std::uint64_t, Send> running_;
     bool ending_ = false;
     bool end_gave_up_ = false;
-    std::vector<std::string> untold_;
+    std::vector<SendLoss> untold_;
 };
 
-// The line that tells the person of one lost send (pure; the end prefixes nothing to it).
-// `still_running`: the end stopped waiting for it.
-std::string send_loss_line(const std::optional<SendClaim>& claim, const SendEnd& end, bool still_running);
+// The line that tells the person of one lost send on the error output (pure; the end prefixes
+// nothing to it).
+std::string send_loss_line(const SendLoss& loss);
 
 }  // namespace zorvan::app

@@ -118,6 +118,8 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
     if (!uploaded) {
+        // The report went out and no answer came back: the server may have taken it.
+        if (send && uploaded.error().is<api::ApiError::Network>()) send->upload_unanswered();
         return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
     }
     const api::UploadResult& answer = uploaded.value();
@@ -135,15 +137,18 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         via_proxy,
                         std::nullopt,
                         std::nullopt};
-    if (send) send->claimed({c.session_id, result.claim_code, result.claim_url});
+    if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
     // The history: same session replaced, newest first, at most 50. The record may wait for a
     // busy history, so it waits on the blocking pool, not in a task worker's place. The report is
     // sent all the same when its record cannot be kept; the answer says so, since the claim code
     // then lives only on the screen.
     Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
-    auto recorded = run_blocking_step(
-        [&app, entry = std::move(entry)]() mutable { return record_sent_report(app, std::move(entry)); });
+    auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
+        return record_sent_report(app, std::move(entry), [send](const std::string& why) {
+            if (send) send->record_waits(why);
+        });
+    });
     if (!recorded) {
         append_log(state, "history not saved: " + recorded.error().detail);
         result.history_error = recorded.error().detail;

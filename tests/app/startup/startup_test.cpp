@@ -76,6 +76,31 @@ TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingCarriesTheDetailAndT
     }
 }
 
+// The end's box says, in Persian, what became of each send, with the claim code to keep where the
+// server may hold the report, and the error output's lines for support.
+TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
+    using Kind = za::SendLoss::Kind;
+    const za::SendClaim claim{"s-1", "K7M2QX", "https://z.test/c/K7M2QX"};
+    const za::SendLoss maybe{Kind::MaybeSent, claim, "network: Operation timed out", false};
+    const za::SendLoss refused{Kind::NotSent, za::SendClaim{"s-2", "R5T7V9", ""}, "server: 503", false};
+    const auto box = za::send_losses_box({maybe, refused});
+    EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
+    EXPECT_EQ(box.style, 0x180010u);
+    EXPECT_EQ(box.caption, "زوروان");
+    EXPECT_EQ(box.close_label, "بستن");
+    EXPECT_TRUE(box.text.starts_with("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد"))
+        << box.text;
+    EXPECT_NE(box.text.find("کد دریافت آن را نگه دارید: K7M2QX (نشست s-1، پیوند دریافت https://z.test/c/K7M2QX)"),
+              std::string::npos)
+        << box.text;
+    // A refused send's code names a session without a report: not to be kept.
+    EXPECT_NE(box.text.find("\n\nگزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد.\n\n"),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.text.find("R5T7V9 (نشست"), std::string::npos) << box.text;
+    EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(maybe) + "\n" + za::send_loss_line(refused))) << box.text;
+}
+
 TEST(SetupHook, DecidesByWhichFilesExist) {
     int started = 0;
     const auto start = [&](za::FirstRunJob job) {
