@@ -58,6 +58,14 @@ TEST(StartupFailure, RuntimeCaseWhenVersionMissingOrErrorMentionsWebView) {
     EXPECT_EQ(za::kWebViewDownloadLink.size(), 49u);
 }
 
+// A box of the program's own with one button, "close", right to left, under the program's name.
+static void expect_plain_box(const za::FailureBox& box) {
+    EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
+    EXPECT_EQ(box.style, 0x180010u);
+    EXPECT_EQ(box.caption, "زوروان");
+    EXPECT_EQ(box.close_label, "بستن");
+}
+
 TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingCarriesTheDetailAndTellsOfARunningSend) {
     const std::string detail = "the page's process ended 3 times within 60 s (WEBKIT_WEB_PROCESS_CRASHED)";
     const std::string send_line =
@@ -65,10 +73,7 @@ TEST(StartupFailure, ThePageLostBoxSaysTheDisplayKeptFailingCarriesTheDetailAndT
         "آن را بپذیرد، آن را در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت می\u200Cکند.";
     for (const bool send_running : {false, true}) {
         const auto box = za::page_lost_box(detail, send_running);
-        EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
-        EXPECT_EQ(box.style, 0x180010u);
-        EXPECT_EQ(box.caption, "زوروان");
-        EXPECT_EQ(box.close_label, "بستن");
+        expect_plain_box(box);
         EXPECT_TRUE(box.text.starts_with("نمایش زوروان چند بار پشت سر هم از کار افتاد و زوروان بسته می\u200Cشود. "))
             << box.text;
         EXPECT_EQ(box.text.find(send_line) != std::string::npos, send_running) << box.text;
@@ -84,10 +89,7 @@ TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
     const za::SendLoss maybe{Kind::MaybeSent, claim, "network: Operation timed out", false};
     const za::SendLoss refused{Kind::NotSent, za::SendClaim{"s-2", "R5T7V9", ""}, "server: 503", false};
     const auto box = za::send_losses_box({maybe, refused});
-    EXPECT_EQ(box.kind, za::FailureBox::Kind::General);
-    EXPECT_EQ(box.style, 0x180010u);
-    EXPECT_EQ(box.caption, "زوروان");
-    EXPECT_EQ(box.close_label, "بستن");
+    expect_plain_box(box);
     EXPECT_TRUE(box.text.starts_with("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد"))
         << box.text;
     EXPECT_NE(box.text.find("کد دریافت آن را نگه دارید: K7M2QX (نشست s-1، پیوند دریافت https://z.test/c/K7M2QX)"),
