@@ -22,6 +22,7 @@ struct SendClaim {
     std::string session_id;
     std::string claim_code;
     std::string claim_url;
+    bool operator==(const SendClaim&) const = default;
 };
 
 // How a send ended, as far as the person must hear of it.
