@@ -30,6 +30,13 @@ function catches_term(pid) {
   }
 }
 
+// The history's lock file cannot be opened: a folder stands in its place, so no record can be kept.
+function block_history_lock(folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.rmSync(path.join(folder, "history.json.lock"), { force: true });
+  fs.mkdirSync(path.join(folder, "history.json.lock"));
+}
+
 export const end_loss_tests = [
   {
     name: "a record that finds the history held by another program past its own 30 s wait is kept while the program ends, which then exits with code 0",
@@ -79,10 +86,7 @@ export const end_loss_tests = [
     a11y: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
-      // The history's lock file cannot be opened: a folder stands in its place.
-      fs.mkdirSync(run.data_folder, { recursive: true });
-      fs.rmSync(path.join(run.data_folder, "history.json.lock"), { force: true });
-      fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
+      block_history_lock(run.data_folder);
       const seen = await term_during_send(d, run, exited);
       run.server.proc.kill("SIGCONT");
       const box = await read_box(run);
@@ -104,9 +108,7 @@ export const end_loss_tests = [
     own_display: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
-      fs.mkdirSync(run.data_folder, { recursive: true });
-      fs.rmSync(path.join(run.data_folder, "history.json.lock"), { force: true });
-      fs.mkdirSync(path.join(run.data_folder, "history.json.lock"));
+      block_history_lock(run.data_folder);
       const seen = await end_with_send_held(d, run, () => run.display.stop(), exited);
       run.server.proc.kill("SIGCONT");
       await ended_with(run, exited, NOT_KEPT, 120000);
