@@ -47,16 +47,20 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
 // The program's last task, on every end: a send the server may already have taken makes its
 // record (the claim code's only copy) before the program ends. The wait is bounded: the program
 // still ends if a send hangs. What could not be kept once the window was gone, or is still
-// running when the wait ends, is said on the error output with its claim code; the answer,
-// whether every send was kept, decides the exit code (kExitReportNotKept when not).
-bool wait_for_sends_and_tell_losses(app::AppState& state) {
+// running when the wait ends, is said on the error output with its claim code, with how the end
+// came; the answer, whether every send was kept, decides the exit code (kExitReportNotKept when
+// not).
+bool wait_for_sends_and_tell_losses(app::AppState& state, host::EndCause how) {
     state.sends.begin_ending();
     if (state.sends.running() > 0) {
         std::fputs("zorvan: waiting for a send still running to end and be recorded\n", stderr);
         (void)state.sends.wait_until_none(kRunningSendsWait);  // what is still running is told below
     }
     const auto losses = state.sends.losses_to_tell();
-    for (const auto& loss : losses) std::fprintf(stderr, "zorvan: %s\n", app::send_loss_line(loss).c_str());
+    const app::EndWay way = how == host::EndCause::DisplayLost  ? app::EndWay::DisplayLost
+                            : how == host::EndCause::FatalError ? app::EndWay::FatalError
+                                                                : app::EndWay::WindowClosed;
+    for (const auto& loss : losses) std::fprintf(stderr, "zorvan: %s\n", app::send_loss_line(loss, way).c_str());
     std::fflush(stderr);
     return losses.empty();
 }
@@ -120,9 +124,9 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     };
     // A cooling test of the ended page would load every processor to its deadline unseen.
     options.page_reloading = [state] { app::stop_cooling_test_of_ended_page(*state); };
-    // The window is gone by then; the program ends after the box with the fatal code, once a
-    // send still running has been recorded, which the box then tells of (kExitReportNotKept when
-    // it could not be).
+    // The window is gone by then; once the box is closed the program waits for a send still
+    // running to end and be recorded, and ends with the fatal code (kExitReportNotKept when the
+    // send could not be kept, which the losses box then tells of).
     options.page_lost = [state](const std::string& detail) {
         state->sends.begin_ending();
         const auto box = app::page_lost_box(detail, state->sends.running() > 0);
@@ -130,7 +134,12 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     };
     // Also run when the display goes away, inside Xlib's handler, and on a library's fatal error,
     // inside its call: it touches only the state and the error output.
-    options.before_exit = [state] { return wait_for_sends_and_tell_losses(*state); };
+    options.before_exit = [state](host::EndCause how) { return wait_for_sends_and_tell_losses(*state, how); };
+    options.waiting_note = [state]() -> std::optional<host::HostOptions::Note> {
+        if (state->sends.running() == 0) return std::nullopt;
+        auto note = app::ending_wait_note();
+        return host::HostOptions::Note{std::move(note.title), std::move(note.text)};
+    };
     options.tell_losses = [state] { show_send_losses(*state); };
     options.window_closed = [state] { state->sends.begin_ending(); };
     options.end_signals = &end_signals;

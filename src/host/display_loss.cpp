@@ -4,33 +4,30 @@
 // compiled on its own also in a unity build (src/CMakeLists.txt).
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <utility>
-
-#include "build_info.hpp"
 
 namespace zorvan::host {
 
 namespace {
 
 // Lives until the process ends; set once, before the handler can run.
-const std::function<bool()>* last_task = nullptr;
+ProgramEnd* program_end = nullptr;
 
 // Xlib ends the process itself if a handler returns, so this one never does.
-[[noreturn]] int on_display_lost(Display*) {
-    std::fputs("zorvan: the connection to the display was lost\n", stderr);
-    const bool kept = !last_task || !*last_task || (*last_task)();
-    _exit(kept ? kExitDisplayLost : kExitReportNotKept);
-}
+[[noreturn]] int on_display_lost(Display*) { end_after_display_loss(*program_end); }
 
 }  // namespace
 
-void end_on_display_loss(std::function<bool()> before_exit) {
+void end_after_display_loss(ProgramEnd& end) {
+    std::fputs("zorvan: the connection to the display was lost\n", stderr);
+    end.end_process(EndCause::DisplayLost);
+}
+
+void end_on_display_loss(ProgramEnd& end) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) return;
-    last_task = new std::function<bool()>(std::move(before_exit));
+    program_end = &end;
     XSetIOErrorHandler(on_display_lost);
 }
 

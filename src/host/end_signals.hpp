@@ -4,8 +4,8 @@
 // taken must still make its record. GLib's own signal sources note the signal in their handler
 // and run the callback later from the main loop, where the window can be closed safely; nothing
 // else runs inside the signal handler. While the sources live the default action never comes
-// back, so a signal that comes once the loop no longer runs (the program's end waiting for a
-// send) changes nothing.
+// back: a signal that comes while the program's end runs reaches the callback only when a loop
+// runs again (the note or the box the end shows), and the host decides there what it changes.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -50,6 +50,24 @@ BoxAnswer show_failure_box(const std::string& caption, const std::string& text, 
     return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
+NoteBox::NoteBox(const std::string& title, const std::string& text) {
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_deletable(GTK_WINDOW(dialog), FALSE);
+    // Closing it would change nothing but leave the person with nothing on screen.
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    gtk_widget_show_all(dialog);
+    dialog_ = dialog;
+}
+
+NoteBox::~NoteBox() {
+    gtk_widget_destroy(GTK_WIDGET(dialog_));
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
 void close_open_box() {
     if (open_box) gtk_dialog_response(open_box, GTK_RESPONSE_DELETE_EVENT);
 }

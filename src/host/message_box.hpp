@@ -15,4 +15,19 @@ BoxAnswer show_failure_box(const std::string& caption, const std::string& text, 
 // end (a signal) while the box waits for the person. Main thread only.
 void close_open_box();
 
+// A box that tells what the program is doing while it does it (the end waiting for a send): no
+// button, right-to-left, readable on the accessibility bus as the failure boxes are. It shows once
+// the main loop runs, stays while the object lives and cannot be closed by the window manager.
+// Main thread only, with the display open.
+class NoteBox {
+public:
+    NoteBox(const std::string& title, const std::string& text);
+    ~NoteBox();
+    NoteBox(const NoteBox&) = delete;
+    NoteBox& operator=(const NoteBox&) = delete;
+
+private:
+    void* dialog_;
+};
+
 }  // namespace zorvan::host

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -26,6 +27,7 @@
 #include "host/injected_script.hpp"
 #include "host/message_box.hpp"
 #include "host/page_restarts.hpp"
+#include "host/program_end.hpp"
 #include "host/rendering_path.hpp"
 #include "host/resize_border.hpp"
 #include "host/startup_trace.hpp"
@@ -40,7 +42,13 @@ struct WebHost::State {
     WebKitWebContext* web_context = nullptr;
     std::unique_ptr<ResizeBorder> border;  // none for a window that is not resizable
     std::set<std::string> listened;        // events the page subscribed to
-    int exit_code = kExitOk;
+    // The program's one end, shared with the handlers of a lost display and a fatal error; it
+    // lives until the process ends.
+    ProgramEnd* end = nullptr;
+    // Where the end is once the window has gone: a signal then closes no box while the end waits
+    // for a send, and closes the box shown after it.
+    enum class Ending { NotYet, Waiting, Telling };
+    Ending ending = Ending::NotYet;
     // The window's size at its last "resized" event from a configure; a configure that keeps
     // the size (a move) sends none.
     int last_width = -1;
@@ -386,7 +394,6 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                                  " times within " + std::to_string(PageRestarts::kWindow.count()) +
                                  " s (last: " + reason_name + ")";
         std::fprintf(stderr, "zorvan: %s; giving up\n", state.page_lost_detail.c_str());
-        state.exit_code = kExitFatal;
     }
     if (!state.after_end_source) state.after_end_source = g_idle_add(after_page_ended, &state);
 }
@@ -448,10 +455,46 @@ void on_end_signal(WebHost::State& state, const char* name) {
     if (state.window) {
         std::fprintf(stderr, "zorvan: %s: closing the window\n", name);
         gtk_widget_destroy(state.window);
+    } else if (state.ending == WebHost::State::Ending::Waiting) {
+        // The end is under way: it still waits for what it must keep, and shows nothing to close.
+        std::fprintf(stderr, "zorvan: %s: the program is already ending\n", name);
     } else {
         std::fprintf(stderr, "zorvan: %s: the window is already closed\n", name);
         close_open_box();
     }
+}
+
+gboolean quit_loop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+// Runs the program's last task as the window's end (program_end.hpp) and gives the exit code.
+int run_last_task(WebHost::State& state, EndCause cause) {
+    const auto note = state.options.waiting_note ? state.options.waiting_note() : std::nullopt;
+    if (!note) {
+        // Held by this thread while the last task runs: a command that ends meanwhile answers the
+        // page through the main context, and another thread that found it free would run that
+        // answer itself, on a view that is gone; held, the answer waits in the context.
+        const bool held = g_main_context_acquire(nullptr);
+        const int code = state.end->finish(cause);
+        if (held) g_main_context_release(nullptr);
+        return code;
+    }
+    // The wait can take minutes: the person is told at once, and the box stays drawn and readable
+    // (the accessibility bus is answered from this loop) while the task runs on a thread of its
+    // own. The loop runs on this thread, which owns the main context meanwhile, as above.
+    NoteBox box(note->title, note->text);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    int code = kExitOk;
+    std::thread task([&state, cause, loop, &code] {
+        code = state.end->finish(cause);
+        g_idle_add(quit_loop, loop);
+    });
+    g_main_loop_run(loop);
+    task.join();
+    g_main_loop_unref(loop);
+    return code;
 }
 
 gboolean on_view_close(WebKitWebView*, gpointer data) {
@@ -472,10 +515,11 @@ base::Result<std::unique_ptr<WebHost>, std::string> WebHost::build(HostOptions o
     state->options = std::move(options);
     state->origin_prefix = std::string(app::kAppOrigin) + "/";
     // The display is open: GDK has set its handler of a lost display, which this one replaces.
-    end_on_display_loss(state->options.before_exit);
+    state->end = new ProgramEnd(state->options.before_exit);
+    end_on_display_loss(*state->end);
     // A library's fatal error is an end too: the engine raises one when a page's process dies
     // while it starts.
-    end_on_fatal_log(state->options.before_exit);
+    end_on_fatal_log(*state->end);
     return std::unique_ptr<WebHost>(new WebHost(std::move(state)));
 }
 
@@ -588,19 +632,19 @@ int WebHost::run() {
     if (state.after_end_source) g_source_remove(state.after_end_source);
     state.after_end_source = 0;
     if (!state.page_lost_detail.empty() && state.options.page_lost) state.options.page_lost(state.page_lost_detail);
-    if (state.options.before_exit) {
-        // Held by this thread while the last task waits: a command that ends meanwhile answers the
-        // page through the main context, and another thread that found it free would run that
-        // answer itself, on a view that is gone; held, the answer waits in the context for good.
-        const bool held = g_main_context_acquire(nullptr);
-        const bool kept = state.options.before_exit();
-        // The display is still there: what was lost is shown where the person looks, also when
-        // the program was started from the desktop and its error output goes nowhere.
-        if (!kept && state.options.tell_losses) state.options.tell_losses();
-        if (held) g_main_context_release(nullptr);
-        if (!kept) return kExitReportNotKept;
+    const EndCause cause = state.page_lost_detail.empty() ? EndCause::WindowClosed : EndCause::PageGivenUp;
+    state.ending = State::Ending::Waiting;
+    const int code = run_last_task(state, cause);
+    // The display is still there: what was lost is shown where the person looks, also when the
+    // program was started from the desktop and its error output goes nowhere. A signal that came
+    // while the end waited was answered then; one that comes once the box shows closes it.
+    if (code == kExitReportNotKept && state.options.tell_losses) {
+        // Signals held meanwhile are answered first (a few turns of the loop take what is ready).
+        for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
+        state.ending = State::Ending::Telling;
+        state.options.tell_losses();
     }
-    return state.exit_code;
+    return code;
 }
 
 }  // namespace zorvan::host

@@ -4,6 +4,7 @@
 // the window operations the page is granted, and the window events it listens to.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/config/app_context.hpp"
@@ -11,6 +12,7 @@
 #include "base/result.hpp"
 #include "host/end_signals.hpp"
 #include "host/gl_renderer.hpp"
+#include "host/program_end.hpp"
 
 namespace zorvan::host {
 
@@ -34,16 +36,25 @@ struct HostOptions {
     // process ended, just before the load: the new page starts from its first screen, so what
     // the ended page had running and would go on unseen is ended here. May be empty.
     std::function<void()> page_reloading;
-    // The program's last task, run as the program ends, however it ends: on the main thread once
-    // the loop has ended and the window is gone (closed, given up on, or closed by SIGTERM, SIGINT
-    // or SIGHUP; after the page-lost box), before run() returns; when the X display goes away,
-    // from inside Xlib's handler on the thread that met the loss (the main one, as a rule), after
-    // which the process ends with code 1 (display_loss.hpp); and when a library raises a fatal
-    // error, from inside its call, after which the process ends with kExitFatal (fatal_log.hpp).
-    // So it must touch nothing of X or GTK and need no main loop. Signals that come meanwhile are
-    // held. It answers whether everything the program had to keep was kept; when not, the process
-    // ends with kExitReportNotKept instead of its own code. May be empty.
-    std::function<bool()> before_exit;
+    // The program's last task, run once as the program ends, however it ends (program_end.hpp),
+    // told how the end came: on the main thread, or a thread of its own while a note box shows
+    // (waiting_note), once the loop has ended and the window is gone (closed, given up on, or
+    // closed by SIGTERM, SIGINT or SIGHUP; after the page-lost box), before run() returns; when
+    // the X display goes away, from inside Xlib's handler on the thread that met the loss (the
+    // main one, as a rule), after which the process ends with code 1 (display_loss.hpp); and when
+    // a library raises a fatal error, from inside its call, after which the process ends with
+    // kExitFatal (fatal_log.hpp). So it must touch nothing of X or GTK and need no main loop. It
+    // answers whether everything the program had to keep was kept; when not, the process ends
+    // with kExitReportNotKept instead of its own code. May be empty.
+    std::function<bool(EndCause how)> before_exit;
+    // Asked on the main thread once the window is gone, just before the last task runs: the box
+    // to show while it runs when it will wait (a send still running: the wait can take minutes),
+    // or none. The box shows at once and goes when the task has ended. May be empty.
+    struct Note {
+        std::string title;
+        std::string text;
+    };
+    std::function<std::optional<Note>()> waiting_note;
     // Called on the main thread right after before_exit answered that something was not kept, on
     // the ends where the display is still there (not a lost display, not a fatal error): shows
     // the person what was lost, as a box. May be empty.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/history/history_refusals.hpp"
 #include "base/text.hpp"
 
 namespace zorvan::app {
@@ -42,7 +43,37 @@ FailureBox page_lost_box(std::string_view detail, bool send_running) {
             std::string(kBoxCloseLabel)};
 }
 
+NoteText ending_wait_note() {
+    return {std::string(kBoxCaption) + " \u2013 در انتظار ارسال",
+            "زوروان بسته می‌شود، اما گزارشی هنوز در حال ارسال است. زوروان منتظر می‌ماند تا ارسال آن "
+            "تمام شود و در فهرست گزارش‌های ارسال‌شده ثبت شود؛ این کار ممکن است تا سه دقیقه طول بکشد. "
+            "لطفاً تا بسته شدن این پیام، رایانه را خاموش نکنید."};
+}
+
 namespace {
+
+// A left-to-right text (a code, a session, a link) set inside a Persian sentence as a whole.
+std::string left_to_right(std::string_view text) { return "\u2066" + std::string(text) + "\u2069"; }
+// A text from elsewhere, in whichever direction its own letters give it.
+std::string own_direction(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
+
+bool says(std::string_view reason, std::string_view part) { return reason.find(part) != std::string_view::npos; }
+
+// Why a send was lost, in Persian where the kind of reason is known; otherwise the reason as the
+// program gives it. Empty when there is none.
+std::string send_loss_reason(const SendLoss& loss) {
+    if (loss.reason.empty()) return {};
+    const std::string_view reason = loss.reason;
+    if (loss.kind == SendLoss::Kind::StillRecording || loss.kind == SendLoss::Kind::NotRecorded) {
+        if (says(reason, kInUseByAnotherCopy))
+            return "فهرست گزارش‌های ارسال‌شده در دست نسخه‌ی دیگری از زوروان بود.";
+        if (says(reason, kLeaseErrorCode))
+            return "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست داشت.";
+        if (says(reason, kBusyInThisProgram))
+            return "فهرست گزارش‌های ارسال‌شده سرگرم تغییر دیگری بود.";
+    }
+    return "علت: " + own_direction(reason) + ".";
+}
 
 // What became of one send, in the words of the window's own screens.
 std::string send_loss_text(const SendLoss& loss) {
@@ -79,10 +110,12 @@ FailureBox send_losses_box(const std::vector<SendLoss>& losses) {
     for (const auto& loss : losses) {
         if (!text.empty()) text += "\n\n";
         text += send_loss_text(loss);
+        if (const auto why = send_loss_reason(loss); !why.empty()) text += " " + why;
         if (loss.claim && loss.kind != SendLoss::Kind::NotSent) {
             // The code may be the only way left to the report's certificate.
-            text += " کد دریافت آن را نگه دارید: " + loss.claim->claim_code + " (نشست " + loss.claim->session_id;
-            if (!loss.claim->claim_url.empty()) text += "، پیوند دریافت " + loss.claim->claim_url;
+            text += " کد دریافت آن را نگه دارید: " + left_to_right(loss.claim->claim_code) + " (نشست " +
+                    left_to_right(loss.claim->session_id);
+            if (!loss.claim->claim_url.empty()) text += "، پیوند دریافت " + left_to_right(loss.claim->claim_url);
             text += ")";
         }
     }

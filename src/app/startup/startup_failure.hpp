@@ -35,13 +35,24 @@ FailureBox startup_failure_box(std::string_view error_text, const std::optional<
 
 // The box after the page's process ended again and again and the program gives up: it says the
 // display kept failing and that the program closes, with the host's detail for support. While a
-// send is still running it also says that the report is first sent and recorded in the list of
-// sent reports, since the program waits for it after the box.
+// send is still running it also says that the program waits for the send to end before it closes,
+// and records the report if the server takes it: the box cannot know how the send will end.
 FailureBox page_lost_box(std::string_view detail, bool send_running);
 
+// What the program shows from the moment its window is gone while its end waits for a send still
+// running (the wait can take minutes): a box without a button, under a title of its own, that
+// goes when the send has ended and been recorded (the losses box takes its place when it was not).
+struct NoteText {
+    std::string title;
+    std::string text;
+};
+NoteText ending_wait_note();
+
 // The box the program's end shows while the display is still there, when a send it waited for
-// was not kept: what became of each, the claim code to keep where the server gave one, and the
-// error output's line for support.
+// was not kept: what became of each and why, the claim code to keep where the server gave one, and
+// the error output's line for support. The left-to-right parts inside the Persian sentences (codes,
+// sessions, links, texts from elsewhere) are isolated, so that the sentence's direction does not
+// reorder them and their brackets.
 FailureBox send_losses_box(const std::vector<SendLoss>& losses);
 
 }  // namespace zorvan::app

@@ -107,21 +107,22 @@ SendLoss RunningSends::loss_of(const Send& send, bool still_running) {
     return loss;
 }
 
-std::string send_loss_line(const SendLoss& loss) {
+std::string send_loss_line(const SendLoss& loss, EndWay way) {
     using Kind = SendLoss::Kind;
+    const std::string ended = way == EndWay::DisplayLost  ? "the display was lost"
+                              : way == EndWay::FatalError ? "the program met a fatal error"
+                                                          : "the window closed";
     const std::string why = loss.reason.empty() ? "" : " (" + loss.reason + ")";
     std::string line;
     switch (loss.kind) {
-        case Kind::NotSent: line = "the report being sent when the window closed was not sent" + why; break;
+        case Kind::NotSent: line = "the report being sent when " + ended + " was not sent" + why; break;
         case Kind::MaybeSent:
             line =
-                "the report being sent when the window closed may have reached the server, but its answer never "
-                "came" +
+                "the report being sent when " + ended + " may have reached the server, but its answer never came" +
                 why + "; it is not in the list of sent reports";
             break;
         case Kind::NotRecorded:
-            line = std::string(loss.sent_before_end ? "a report sent before the window closed"
-                                                    : "a report sent after the window closed") +
+            line = (loss.sent_before_end ? "a report sent before " : "a report sent after ") + ended +
                    " could not be kept in the list of sent reports" + why;
             break;
         case Kind::StillSending:

@@ -118,8 +118,13 @@ private:
     std::vector<SendLoss> untold_;
 };
 
+// How the program's end came, for the words that say when a send was cut off: the window closed
+// (by a person, a signal, or the page given up on), the display was lost, or a library met a
+// fatal error.
+enum class EndWay { WindowClosed, DisplayLost, FatalError };
+
 // The line that tells the person of one lost send on the error output (pure; the end prefixes
 // nothing to it).
-std::string send_loss_line(const SendLoss& loss);
+std::string send_loss_line(const SendLoss& loss, EndWay way = EndWay::WindowClosed);
 
 }  // namespace zorvan::app

@@ -92,15 +92,78 @@ TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
     expect_plain_box(box);
     EXPECT_TRUE(box.text.starts_with("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد"))
         << box.text;
-    EXPECT_NE(box.text.find("کد دریافت آن را نگه دارید: K7M2QX (نشست s-1، پیوند دریافت https://z.test/c/K7M2QX)"),
+    // The left-to-right parts are isolated: the sentence's direction cannot reorder them or pull
+    // the brackets around them out of place.
+    EXPECT_NE(box.text.find("شاید به سرور رسیده باشد، اما پاسخ سرور نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده "
+                            "ثبت نشد. علت: \u2068network: Operation timed out\u2069. کد دریافت آن را نگه دارید: "
+                            "\u2066K7M2QX\u2069 (نشست \u2066s-1\u2069، پیوند دریافت "
+                            "\u2066https://z.test/c/K7M2QX\u2069)"),
               std::string::npos)
         << box.text;
     // A refused send's code names a session without a report: not to be kept.
-    EXPECT_NE(box.text.find("\n\nگزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد.\n\n"),
+    EXPECT_NE(box.text.find("\n\nگزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد. علت: "
+                            "\u2068server: 503\u2069.\n\n"),
               std::string::npos)
         << box.text;
-    EXPECT_EQ(box.text.find("R5T7V9 (نشست"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("R5T7V9\u2069 (نشست"), std::string::npos) << box.text;
     EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(maybe) + "\n" + za::send_loss_line(refused))) << box.text;
+}
+
+// Why a record was not kept, in the box too: in Persian for the holders the program knows, and as
+// the program gives it otherwise; the support lines keep the program's own words.
+TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
+    using Kind = za::SendLoss::Kind;
+    const za::SendClaim claim{"s-1", "K7M2QX", ""};
+    const struct {
+        za::SendLoss loss;
+        std::string said;
+    } cases[] = {
+        {{Kind::StillRecording, claim, "history.json is in use by another copy of the program", true},
+         "فهرست گزارش\u200Cهای ارسال\u200Cشده در دست نسخه\u200Cی دیگری از زوروان بود."},
+        {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Resource temporarily unavailable (os error 11)",
+          false},
+         "برنامه\u200Cی دیگری فایل فهرست گزارش\u200Cهای ارسال\u200Cشده را در دست داشت."},
+        {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Is a directory (os error 21)", false},
+         "علت: \u2068history.json.lock could not be opened: Is a directory (os error 21)\u2069."},
+    };
+    for (const auto& c : cases) {
+        const auto box = za::send_losses_box({c.loss});
+        EXPECT_NE(box.text.find(c.said + " کد دریافت آن را نگه دارید: \u2066K7M2QX\u2069 (نشست \u2066s-1\u2069)"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(c.loss))) << box.text;
+    }
+}
+
+// The error output's lines say how the end came: the window closed, the display was lost, or a
+// library met a fatal error.
+TEST(StartupFailure, TheLossLinesSayHowTheProgramEnded) {
+    using Kind = za::SendLoss::Kind;
+    using Way = za::EndWay;
+    const za::SendLoss not_recorded{Kind::NotRecorded, za::SendClaim{"s-1", "K7M2QX", ""}, "disk full", false};
+    const za::SendLoss maybe{Kind::MaybeSent, za::SendClaim{"s-2", "R5T7V9", ""}, "network: reset", false};
+    const struct {
+        Way way;
+        std::string moment;
+    } cases[] = {{Way::WindowClosed, "the window closed"},
+                 {Way::DisplayLost, "the display was lost"},
+                 {Way::FatalError, "the program met a fatal error"}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(za::send_loss_line(not_recorded, c.way).starts_with("a report sent after " + c.moment + " could"))
+            << za::send_loss_line(not_recorded, c.way);
+        EXPECT_TRUE(za::send_loss_line(maybe, c.way).starts_with("the report being sent when " + c.moment + " may"))
+            << za::send_loss_line(maybe, c.way);
+    }
+}
+
+// While the end waits for a send, a note under a title of its own says so.
+TEST(StartupFailure, TheEndingNoteSaysTheProgramWaitsForTheSend) {
+    const auto note = za::ending_wait_note();
+    EXPECT_NE(note.title, "زوروان");
+    EXPECT_TRUE(note.title.starts_with("زوروان")) << note.title;
+    EXPECT_NE(note.text.find("منتظر می\u200Cماند تا ارسال آن تمام شود و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شود"),
+              std::string::npos)
+        << note.text;
 }
 
 TEST(SetupHook, DecidesByWhichFilesExist) {
