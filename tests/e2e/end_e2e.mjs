@@ -6,7 +6,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { hold_a_send, uploaded_session } from "./program.mjs";
+import { click_on, hold_a_send, uploaded_session } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { read_boxes } from "./accessibility.mjs";
 import { find_windows, window_property } from "./x_windows.mjs";
@@ -106,7 +106,7 @@ async function end_during_send(d, run, { end, again, logged, code, window_closes
     for (const line of [logged, WAITING]) {
       if (!run.log().includes(line)) throw new Error(`the log lacks "${line}":\n${run.log()}`);
     }
-    if (window_closes && (await find_windows({ pid: run.program.pid })).length > 0) throw new Error("the window stays while the program waits");
+    if (window_closes && (await find_windows({ name: "^Zorvan$", pid: run.program.pid })).length > 0) throw new Error("the window stays while the program waits");
     if (again) {
       again();
       await sleep(500);
@@ -143,4 +143,42 @@ end_tests.push({
     logged: "zorvan: the connection to the display was lost",
     code: 1,
   }),
+});
+
+// What the note that replaces the window says while the end waits, and its window's title.
+const WAITING_NOTE = "زوروان منتظر می\u200Cماند تا ارسال آن تمام شود و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شود";
+const WAITING_TITLE = "زوروان \u2013 در انتظار ارسال";
+
+// A person closes the window with its close button while a send is held: a note says at once that
+// the program waits for the send, read as a screen reader reads it, and stays until the send is
+// recorded; the program then ends with code 0.
+end_tests.push({
+  name: "closing the window during a send shows at once a note, read on the accessibility bus, that the program waits for the send; it stays until the send is recorded, and the program ends with code 0",
+  a11y: true,
+  fn: async (d, run) => {
+    const exited = watch_exit(run.program);
+    let seen;
+    try {
+      // The click closes the window under the driver: its answer may never come.
+      seen = await end_with_send_held(d, run, () => click_on(d, 'header button[aria-label="بستن"]').catch(() => {}), exited);
+      const note = await wait_for(() => {
+        const boxes = read_boxes(run.box_reader, run.program.pid, run.a11y_bus);
+        return boxes.texts.some((t) => t.includes(WAITING_NOTE)) ? boxes : null;
+      }, BUSY_MACHINE_MS, 250).catch(() => { throw new Error(`no note that the program waits can be read:\n${run.log()}`); });
+      if (note.buttons.length > 0) throw new Error(`the note has buttons: ${JSON.stringify(note.buttons)}`);
+      if ((await find_windows({ name: "^Zorvan$", pid: run.program.pid })).length > 0) throw new Error("the window stays while the program waits");
+      const titles = await Promise.all((await find_windows({ pid: run.program.pid })).map((w) => window_property(w, "_NET_WM_NAME")));
+      if (!titles.some((t) => t?.includes(`"${WAITING_TITLE}"`))) throw new Error(`no window titled as the note: ${JSON.stringify(titles)}`);
+      // Still there a moment later: the wait goes on while the server holds the send.
+      await sleep(1000);
+      if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+      if (!read_boxes(run.box_reader, run.program.pid, run.a11y_bus).texts.some((t) => t.includes(WAITING_NOTE))) {
+        throw new Error("the note went while the program still waits");
+      }
+    } finally {
+      run.server.proc.kill("SIGCONT");
+    }
+    await ended_with(run, exited, 0, 120000);
+    only_record_kept(run, await uploaded_session(run.server, seen));
+  },
 });

@@ -11,7 +11,9 @@ const NOT_KEPT = 102;
 const WAITING = "zorvan: waiting for a send still running to end and be recorded";
 // The engine's message when a page's process dies while it starts, and the program's own line.
 const ENGINE_ERROR = "readPIDFromPeer: Unexpected short read from PID socket";
-const FATAL_LINE = "zorvan: a library met a fatal error (above); ending with the fatal code";
+const FATAL_LINE = "zorvan: a library met a fatal error (above)";
+// Said once the send is recorded, with the code used.
+const FATAL_ENDING = "zorvan: ending with the fatal code (101)";
 
 // Kills the first web process below `program` that is not in `known` the moment it shows: read
 // from /proc in a tight loop, since the engine's fatal error needs the process to die before it
@@ -58,6 +60,7 @@ export const end_fatal_tests = [
       }
       await ended_with(run, exited, FATAL, 120000);
       if (exited().signal !== null) throw new Error(`ended by ${exited().signal}`);
+      if (!run.log().includes(FATAL_ENDING)) throw new Error(`the log lacks "${FATAL_ENDING}":\n${run.log()}`);
       only_record_kept(run, await uploaded_session(run.server, seen));
     },
   },
@@ -90,7 +93,7 @@ export const end_fatal_tests = [
       if (!run.log().includes("zorvan: the report being sent when the window closed may have reached the server, but its answer never came (network: ")) {
         throw new Error(`the error output does not say the report may have been sent:\n${run.log()}`);
       }
-      for (const part of ["شاید به سرور رسیده باشد", `کد دریافت آن را نگه دارید: ${code[1]} (نشست ${id}`]) {
+      for (const part of ["شاید به سرور رسیده باشد", `کد دریافت آن را نگه دارید: \u2066${code[1]}\u2069 (نشست \u2066${id}\u2069`]) {
         if (!said.includes(part)) throw new Error(`the box does not say "${part}": ${JSON.stringify(box.texts)}`);
       }
       if (exited()) throw new Error(`the program ended before its box was closed: ${JSON.stringify(exited())}`);

@@ -12,6 +12,7 @@ import path from "node:path";
 import { click_box_button, end_with_send_held, ended_with, only_record_kept, read_box, watch_exit } from "./end_e2e.mjs";
 import { CLAIM_CODE, uploaded_session } from "./program.mjs";
 import { BUSY_MACHINE_MS, free_port, wait_for } from "./webdriver.mjs";
+import { read_boxes } from "./accessibility.mjs";
 
 const NOT_KEPT = 102;
 
@@ -62,14 +63,23 @@ export const end_loss_tests = [
     },
   },
   {
-    name: "a send that fails once the window is gone is said on the error output and in a box, closed by SIGTERM, and the program exits with code 102",
+    name: "a send that fails once the window is gone is said on the error output and in a box, which a SIGTERM during the wait leaves open and one after closes, and the program exits with code 102",
     a11y: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       await term_during_send(d, run, exited);
+      // Asked again while the end waits: said, and held from the box that follows.
+      run.program.kill("SIGTERM");
+      const again = "zorvan: SIGTERM: the program is already ending";
+      await wait_for(() => run.log().includes(again) || exited()).catch(() => {});
+      if (!run.log().includes(again)) throw new Error(`the log lacks "${again}":\n${run.log()}`);
       // The server goes away with the send's request unanswered.
       run.server.proc.kill("SIGKILL");
       const box = await read_box(run);
+      await sleep(1000);
+      if (exited() || read_boxes(run.box_reader, run.program.pid, run.a11y_bus).buttons.length === 0) {
+        throw new Error(`the box went without being closed: ${JSON.stringify(exited())}\n${run.log()}`);
+      }
       if (!box.texts.some((t) => t.includes("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد."))) {
         throw new Error(`the box does not say the send failed: ${JSON.stringify(box.texts)}`);
       }
@@ -91,8 +101,11 @@ export const end_loss_tests = [
       run.server.proc.kill("SIGCONT");
       const box = await read_box(run);
       const told = "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
-      if (!box.texts.some((t) => t.includes(told) && t.includes(`کد دریافت آن را نگه دارید: ${CLAIM_CODE} (نشست `))) {
-        throw new Error(`the box does not give the claim code: ${JSON.stringify(box.texts)}`);
+      // Why, and the claim code, session and link as wholes: isolated from the Persian around them.
+      const why = "علت: \u2068history.json.lock could not be opened: ";
+      const kept = new RegExp(`کد دریافت آن را نگه دارید: \u2066${CLAIM_CODE}\u2069 \\(نشست \u2066[^\u2069()]+\u2069، پیوند دریافت \u2066https?://[^\u2069\\s]+\u2069\\)`);
+      if (!box.texts.some((t) => t.includes(told) && t.includes(why) && kept.test(t))) {
+        throw new Error(`the box does not give why and the claim code, isolated: ${JSON.stringify(box.texts)}`);
       }
       await click_box_button(run, box);
       await ended_with(run, exited, NOT_KEPT, 120000);
@@ -112,8 +125,9 @@ export const end_loss_tests = [
       const seen = await end_with_send_held(d, run, () => run.display.stop(), exited);
       run.server.proc.kill("SIGCONT");
       await ended_with(run, exited, NOT_KEPT, 120000);
+      if (!run.log().includes("zorvan: ending with code 102")) throw new Error(`the log does not say the code used:\n${run.log()}`);
       const id = await uploaded_session(run.server, seen);
-      const said = "zorvan: a report sent after the window closed could not be kept in the list of sent reports (history.json.lock could not be opened: ";
+      const said = "zorvan: a report sent after the display was lost could not be kept in the list of sent reports (history.json.lock could not be opened: ";
       if (!run.log().includes(said) || !run.log().includes(`; keep its claim code ${CLAIM_CODE} (session ${id}`)) {
         throw new Error(`the error output does not say the claim code:\n${run.log()}`);
       }
