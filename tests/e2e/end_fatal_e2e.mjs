@@ -93,8 +93,10 @@ export const end_fatal_tests = [
       if (!run.log().includes("zorvan: the report being sent when the window closed may have reached the server, but its answer never came (network: ")) {
         throw new Error(`the error output does not say the report may have been sent:\n${run.log()}`);
       }
-      for (const part of ["شاید به سرور رسیده باشد", `کد دریافت آن را نگه دارید: \u2066${code[1]}\u2069 (نشست \u2066${id}\u2069`]) {
-        if (!said.includes(part)) throw new Error(`the box does not say "${part}": ${JSON.stringify(box.texts)}`);
+      // The box's lines reach the accessibility bus joined by spaces.
+      const said_flat = said.replace(/\s+/g, " ");
+      for (const part of ["شاید به سرور رسیده باشد", `کد دریافت آن را نگه دارید: ${code[1]} نشست: ${id} `]) {
+        if (!said_flat.includes(part)) throw new Error(`the box does not say "${part}": ${JSON.stringify(box.texts)}`);
       }
       if (exited()) throw new Error(`the program ended before its box was closed: ${JSON.stringify(exited())}`);
       await click_box_button(run, box);

@@ -101,9 +101,11 @@ export const end_loss_tests = [
       run.server.proc.kill("SIGCONT");
       const box = await read_box(run);
       const told = "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
-      // Why, and the claim code, session and link as wholes: isolated from the Persian around them.
+      // Why, isolated from the Persian around it, and the claim code, session and link each ending
+      // a line of its own, bare, so what a person copies is the code and nothing else (the lines
+      // reach the accessibility bus joined by spaces).
       const why = "علت: \u2068history.json.lock could not be opened: ";
-      const kept = new RegExp(`کد دریافت آن را نگه دارید: \u2066${CLAIM_CODE}\u2069 \\(نشست \u2066[^\u2069()]+\u2069، پیوند دریافت \u2066https?://[^\u2069\\s]+\u2069\\)`);
+      const kept = new RegExp(`کد دریافت آن را نگه دارید: ${CLAIM_CODE}\\sنشست: [^\\s\u2066-\u2069]+\\sپیوند دریافت: https?://[^\\s\u2066-\u2069]+\\s`);
       if (!box.texts.some((t) => t.includes(told) && t.includes(why) && kept.test(t))) {
         throw new Error(`the box does not give why and the claim code, isolated: ${JSON.stringify(box.texts)}`);
       }

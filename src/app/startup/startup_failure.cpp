@@ -52,8 +52,6 @@ NoteText ending_wait_note() {
 
 namespace {
 
-// A left-to-right text (a code, a session, a link) set inside a Persian sentence as a whole.
-std::string left_to_right(std::string_view text) { return "\u2066" + std::string(text) + "\u2069"; }
 // A text from elsewhere, in whichever direction its own letters give it.
 std::string own_direction(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
 
@@ -112,11 +110,12 @@ FailureBox send_losses_box(const std::vector<SendLoss>& losses) {
         text += send_loss_text(loss);
         if (const auto why = send_loss_reason(loss); !why.empty()) text += " " + why;
         if (loss.claim && loss.kind != SendLoss::Kind::NotSent) {
-            // The code may be the only way left to the report's certificate.
-            text += " کد دریافت آن را نگه دارید: " + left_to_right(loss.claim->claim_code) + " (نشست " +
-                    left_to_right(loss.claim->session_id);
-            if (!loss.claim->claim_url.empty()) text += "، پیوند دریافت " + left_to_right(loss.claim->claim_url);
-            text += ")";
+            // The code may be the only way left to the report's certificate. Each left-to-right part
+            // ends a line of its own, with nothing after it for the Persian around it to reorder,
+            // and without invisible marks that would go along when it is copied.
+            text += "\nکد دریافت آن را نگه دارید: " + loss.claim->claim_code;
+            text += "\nنشست: " + loss.claim->session_id;
+            if (!loss.claim->claim_url.empty()) text += "\nپیوند دریافت: " + loss.claim->claim_url;
         }
     }
     text += "\n\nاگر به کمک نیاز دارید، این پیام را برای پشتیبانی زوروان بفرستید:";

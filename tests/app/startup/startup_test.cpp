@@ -92,12 +92,11 @@ TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
     expect_plain_box(box);
     EXPECT_TRUE(box.text.starts_with("گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد"))
         << box.text;
-    // The left-to-right parts are isolated: the sentence's direction cannot reorder them or pull
-    // the brackets around them out of place.
+    // The reason is isolated, so the sentence's direction cannot reorder it; each left-to-right
+    // part to keep ends a line of its own, bare, so a copy of it is the code and nothing else.
     EXPECT_NE(box.text.find("شاید به سرور رسیده باشد، اما پاسخ سرور نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده "
-                            "ثبت نشد. علت: \u2068network: Operation timed out\u2069. کد دریافت آن را نگه دارید: "
-                            "\u2066K7M2QX\u2069 (نشست \u2066s-1\u2069، پیوند دریافت "
-                            "\u2066https://z.test/c/K7M2QX\u2069)"),
+                            "ثبت نشد. علت: \u2068network: Operation timed out\u2069.\nکد دریافت آن را نگه دارید: "
+                            "K7M2QX\nنشست: s-1\nپیوند دریافت: https://z.test/c/K7M2QX\n\n"),
               std::string::npos)
         << box.text;
     // A refused send's code names a session without a report: not to be kept.
@@ -105,7 +104,7 @@ TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
                             "\u2068server: 503\u2069.\n\n"),
               std::string::npos)
         << box.text;
-    EXPECT_EQ(box.text.find("R5T7V9\u2069 (نشست"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("R5T7V9\n"), std::string::npos) << box.text;
     EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(maybe) + "\n" + za::send_loss_line(refused))) << box.text;
 }
 
@@ -128,7 +127,7 @@ TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
     };
     for (const auto& c : cases) {
         const auto box = za::send_losses_box({c.loss});
-        EXPECT_NE(box.text.find(c.said + " کد دریافت آن را نگه دارید: \u2066K7M2QX\u2069 (نشست \u2066s-1\u2069)"),
+        EXPECT_NE(box.text.find(c.said + "\nکد دریافت آن را نگه دارید: K7M2QX\nنشست: s-1\n"),
                   std::string::npos)
             << box.text;
         EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(c.loss))) << box.text;
