@@ -50,9 +50,9 @@ NoteText ending_wait_note();
 
 // The box the program's end shows while the display is still there, when a send it waited for
 // was not kept: what became of each and why, the claim code to keep where the server gave one, and
-// the error output's line for support. The left-to-right parts inside the Persian sentences (codes,
-// sessions, links, texts from elsewhere) are isolated, so that the sentence's direction does not
-// reorder them and their brackets.
+// the error output's line for support. A text from elsewhere inside a Persian sentence is isolated,
+// so that the sentence's direction does not reorder it and its brackets; the code, session and link
+// each end a line of their own, bare, so that what a person copies is only them.
 FailureBox send_losses_box(const std::vector<SendLoss>& losses);
 
 }  // namespace zorvan::app
