@@ -36,6 +36,11 @@ base::Result<ChangeOutcome, std::string> remove_history(const AppHandle& app, st
 base::Result<ChangeOutcome, std::string> clear_history(
     const AppHandle& app, const std::optional<std::vector<std::string>>& shown = std::nullopt);
 
+// The set-aside button: sets history.json aside only when, under the locks, it does not read as a
+// history; otherwise changes nothing and gives the records it holds. The failure is "no data
+// folder", the lock's text or the read's.
+base::Result<SetAsideOutcome, std::string> set_aside_history(const AppHandle& app);
+
 // The first record of the session, or null.
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id);
 

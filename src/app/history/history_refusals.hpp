@@ -28,7 +28,7 @@ inline constexpr std::string_view kKeptAsItStands =
 // How a failure's text ends when another program holds a lease on the file (EWOULDBLOCK, as
 // IoError::describe writes it): the page says that another program holds the list's file.
 inline constexpr std::string_view kLeaseErrorCode = "(os error 11)";
-// A clear that would lose a claim code the person was not shown.
+// A clear that would delete a report that was not on the list the person was shown.
 inline constexpr std::string_view kUnshownReportText =
     "the history holds a report that was not on the list shown; nothing was deleted";
 
