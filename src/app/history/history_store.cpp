@@ -113,7 +113,11 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::Short: return base::make_err(IoError{0, name + std::string(kNotReadWhole)});
             case FileFault::Kind::Unreadable: break;
         }
-        return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
+        std::string text = name + " could not be read: " + fault.error.describe();
+        // Refused to this user: reading again will not help, so the person is told where the file is.
+        if (fault.error.code == EACCES || fault.error.code == EPERM)
+            text += std::string(kFileIsAt) + (folder.path() / name).string();
+        return base::make_err(IoError{0, std::move(text)});
     }
     auto parsed = read_history_text(read.value().bytes);
     if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};

@@ -101,7 +101,9 @@ describe("history refusals", () => {
     [NEW_REPORT_REFUSAL, "newReport"],
     ["history.json could not be read: Input/output error (os error 5)", "other"],
     ["history.json could not be read: Resource temporarily unavailable (os error 110)", "other"],
-    ["Permission denied (os error 13)", "other"],
+    ["history.json could not be read: Permission denied (os error 13); the file is at /home/u/.local/share/app.zorvan.desktop/history.json", "denied"],
+    ["history.json.lock could not be opened: Operation not permitted (os error 1)", "denied"],
+    ["history.json could not be read: Input/output error (os error 10)", "other"],
     ["", "other"],
   ] as const)("%j is %s", (reason, cause) => {
     expect(history_failure_cause(reason)).toBe(cause);
