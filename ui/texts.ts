@@ -23,7 +23,7 @@ function fa(n: number): string {
  * screens/history/history_failure.ts): one sentence each, without what to do next.
  */
 const HISTORY_CAUSES = {
-  inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند",
+  inUse: "برنامه‌ی دیگری روی این کامپیوتر فهرست گزارش‌های ارسال‌شده را قفل کرده است (شاید نسخه‌ی دیگری از زوروان که باز است)",
   busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است",
   changing: "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود",
   notReadYet:
@@ -500,7 +500,7 @@ export const UiText = {
     triedAt: (time: string) => `دوباره امتحان شد، ساعت ${isolate(time)}؛ باز هم خوانده نشد.`,
     // What the program's refusals mean, said where the list is asked for something, with what to
     // do about it; the done screen says the same causes alone (HISTORY_CAUSES).
-    inUse: `${HISTORY_CAUSES.inUse}؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.`,
+    inUse: `${HISTORY_CAUSES.inUse}؛ اگر زوروان جای دیگری باز است آن را ببندید، یا چند لحظه بعد دوباره امتحان کنید.`,
     busy: `${HISTORY_CAUSES.busy}؛ چند لحظه بعد دوباره امتحان کنید.`,
     changing: `${HISTORY_CAUSES.changing}؛ چند لحظه بعد دوباره امتحان کنید.`,
     notReadYet: `${HISTORY_CAUSES.notReadYet}؛ چند لحظه بعد دوباره امتحان کنید.`,

@@ -153,9 +153,9 @@ TEST_F(HistoryCommands, AClearNeverDestroysAFileItCouldNotReadAsAHistory) {
 
     // A file that cannot be read at all stays byte for byte.
     ASSERT_TRUE(app::save_history(history_file(), two, {}).ok());
-    app::inject_read_fault({"history.json", app::ReadFault::At::Open, EIO, 1, 0});
+    app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, EIO, 1, 0});
     const Reply unreadable = call("history_clear");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_FALSE(unreadable.ok);
     EXPECT_EQ(unreadable.json, "\"history.json could not be read: Input/output error (os error 5)\"");
     EXPECT_EQ(file_text(), whole);
@@ -286,9 +286,9 @@ TEST_F(HistoryCommands, SetAsideMovesOnlyAFileThatDoesNotReadAsAHistoryAtTheClic
     { std::ofstream(history_file(), std::ios::binary) << "[1"; }
     (void)call("history_list");
     fake.clock.advance_ms(10'500);
-    app::inject_read_fault({"history.json", app::ReadFault::At::Open, EIO, 1, 0});
+    app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, EIO, 1, 0});
     const Reply unreadable = call("history_set_aside");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_EQ(unreadable.json, "\"history.json could not be read: Input/output error (os error 5)\"");
     EXPECT_EQ(file_text(), "[1");
 }
@@ -317,6 +317,28 @@ TEST_F(HistoryCommands, SetAsideAfterAnotherCopyStartedANewListKeepsThatList) {
     std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "not a list");
     EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.2"));
+}
+
+// A history this user may not read: reading again will not help, so the refusal says where the
+// file is, for the person to give it back its permissions or move it; it is never an empty list.
+TEST_F(HistoryCommands, AHistoryTheUserMayNotReadIsRefusedWithWhereItIs) {
+    ASSERT_TRUE(app::save_history(history_file(), {record("a")}, {}).ok());
+    const std::string before = file_text();
+    for (const int error : {EACCES, EPERM}) {
+        SCOPED_TRACE(error);
+        app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, error, 2, 0});
+        const Reply listed = call("history_list");
+        const Reply set_aside = call("history_set_aside");
+        app::clear_planted_file_faults();
+        for (const Reply& reply : {listed, set_aside}) {
+            EXPECT_FALSE(reply.ok);
+            const std::string text = value_of(reply.json).get<std::string>();
+            EXPECT_EQ(text.rfind("history.json could not be read: ", 0), 0u) << text;
+            EXPECT_NE(text.find("(os error " + std::to_string(error) + ")"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string(app::kFileIsAt) + history_file().string()), std::string::npos) << text;
+        }
+        EXPECT_EQ(file_text(), before);
+    }
 }
 
 }  // namespace

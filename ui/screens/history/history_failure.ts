@@ -40,7 +40,7 @@ export const NEW_REPORT_REFUSAL = "the history holds a report that was not on th
  * in a reason is the one it says.
  */
 export const REFUSAL_TEXTS: ReadonlyArray<readonly [string, HistoryFailureCause]> = [
-  [" is in use by another copy of the program", "inUse"],
+  [" is locked by another process (another copy of the program, or another program holding history.json.lock)", "inUse"],
   [" is busy with another change; try again in a moment", "busy"],
   [" was changed moments ago and does not read as a history yet", "changing"],
   [" does not read as a history yet", "notReadYet"],

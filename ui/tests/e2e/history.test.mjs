@@ -246,7 +246,7 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
   },
 });
 
-const IN_USE = "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.";
+const IN_USE = "برنامه‌ی دیگری روی این کامپیوتر فهرست گزارش‌های ارسال‌شده را قفل کرده است (شاید نسخه‌ی دیگری از زوروان که باز است)؛ اگر زوروان جای دیگری باز است آن را ببندید، یا چند لحظه بعد دوباره امتحان کنید.";
 const BUSY = "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است؛ چند لحظه بعد دوباره امتحان کنید.";
 const CHANGING = "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود؛ چند لحظه بعد دوباره امتحان کنید.";
 const LEASE = "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد؛ چند لحظه بعد دوباره امتحان کنید.";
@@ -275,8 +275,8 @@ test("history: a list that cannot be read says so with the reason and reads agai
   // Pressed again while busy (the pointer does not wait for a control that says it is disabled).
   await reload.click({ force: true });
   await advance(page, 600);
-  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent === "history.json is in use by another copy of the program", null, "the new reason");
-  equal(await reason.innerText(), "history.json is in use by another copy of the program", "new reason");
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent === "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", null, "the new reason");
+  equal(await reason.innerText(), "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "new reason");
   equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "another copy named in Persian");
   equal(await reload.innerText(), "خواندن دوباره", "ready again");
   equal(await tried(page).count(), 0, "no 'tried again' when the reason changed");
@@ -286,7 +286,7 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await reload.click();
   await advance(page, 600);
   await tried(page).waitFor();
-  equal(await reason.innerText(), "history.json is in use by another copy of the program", "the same reason");
+  equal(await reason.innerText(), "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "the same reason");
   const first = await tried(page).innerText();
   assert(/^دوباره امتحان شد، ساعت [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}؛ باز هم خوانده نشد\.$/.test(first), `tried line: ${first}`);
 
@@ -323,10 +323,10 @@ test("history: a list that cannot be read says so with the reason and reads agai
   clock: true,
   host: {
     history_list: [
-      { err: "history.json is in use by another copy of the program" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
       { err: "history.json could not be read: Input/output error (os error 5)" },
-      { err: "history.json is in use by another copy of the program" },
-      { err: "history.json is in use by another copy of the program" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
       { err: "history.json changed while it was read" },
       { err: "history.json was changed moments ago and does not read as a history yet" },
       { err: "history.json could not be read: Resource temporarily unavailable (os error 11)" },
@@ -361,8 +361,8 @@ test("history: a removal or a clearing refused because another copy, or this pro
   host: {
     history_list: [{ ok: [PUBLISHED, WAITING] }],
     history_refresh: [{ err: "offline" }],
-    history_remove: [{ err: "history.json is in use by another copy of the program" }, { err: "history.json is busy with another change; try again in a moment" }],
-    history_clear: [{ err: "history.json is in use by another copy of the program" }],
+    history_remove: [{ err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, { err: "history.json is busy with another change; try again in a moment" }],
+    history_clear: [{ err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }],
   },
 });
 
@@ -508,7 +508,7 @@ test("history: a file the program may not read is said as such, with where it is
 }, {
   clock: true,
   host: {
-    history_list: [{ err: DENIED }, { err: DENIED }, { err: DENIED }, { err: "history.json is in use by another copy of the program" }],
+    history_list: [{ err: DENIED }, { err: DENIED }, { err: DENIED }, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }],
   },
 });
 

@@ -89,7 +89,7 @@ describe("history entry state", () => {
 describe("history refusals", () => {
   // The program's texts, as its history commands fail with them.
   it.each([
-    ["history.json is in use by another copy of the program", "inUse"],
+    ["history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "inUse"],
     ["history.json is busy with another change; try again in a moment", "busy"],
     ["history.json could not be read: Resource temporarily unavailable (os error 11)", "lease"],
     ["history.json.lock could not be opened: Resource temporarily unavailable (os error 11)", "lease"],

@@ -122,7 +122,8 @@ describe("UiText", () => {
   });
 
   it("says in Persian what the program's refusals of the history mean", () => {
-    expect(UiText.history.inUse).toMatch(/^نسخه‌ی دیگری از زوروان .* از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید\.$/);
+    // The lock does not say whose it is: another copy is named only as what it may be.
+    expect(UiText.history.inUse).toMatch(/^برنامه‌ی دیگری .* قفل کرده است \(شاید نسخه‌ی دیگری از زوروان که باز است\)؛ .* چند لحظه بعد دوباره امتحان کنید\.$/);
     expect(UiText.history.clearChanged).toContain("چیزی پاک نشد");
     // A file the program may not read: "in a moment" would never help; the way on is the person's.
     expect(UiText.history.denied).not.toContain("چند لحظه");
