@@ -1,8 +1,8 @@
 // The history screen over real files in the program's data folder: something in the list's place
 // that does not read as a list is never shown as an empty list, the screen says what is true of
 // it in Persian (first that it does not read as a list yet, then that it is kept as it stands),
-// the start screen keeps its way there, setting it aside starts a new list, and no copy set aside
-// before is ever deleted. A sent report's record over such a file sets it aside and says under
+// the start screen keeps its way there, setting it aside starts a new list (and never deletes a
+// list that has taken its place by the click), and no copy set aside before is ever deleted. A sent report's record over such a file sets it aside and says under
 // which name.
 import { spawn } from "node:child_process";
 import fs from "node:fs";

@@ -43,9 +43,9 @@
 // Only a missing file is an empty history. A file that does not read as a history (a link, a
 // pipe, a folder, more than kHistoryFileLimit bytes, not valid) is not one either: the list
 // (read_history) fails with its name and kKeptAsItStands while it stands there, and a change
-// treats it as no records, but never destroys it: the save that replaces it, or the clear, first
-// moves it aside to history.json.invalid.N, says so in a log line and gives that name in its
-// outcome. No copy set aside is ever deleted. What the save does with the old file is decided
+// treats it as no records, but never destroys it: the save that replaces it, the clear, or the
+// set-aside button (set_aside_unless_history) first moves it aside to history.json.invalid.N,
+// says so in a log line and gives that name in its outcome. No copy set aside is ever deleted. What the save does with the old file is decided
 // from what the sequence's own load found, never from a second look.
 #include <chrono>
 #include <filesystem>

@@ -6,8 +6,8 @@
 // a later moment that leaving the screen or closing the window could skip. One question is open
 // at a time and one command is out at a time, and the list only changes when the program says
 // it did: a refused removal or clearing keeps the entries and says so. A clearing names the
-// reports it was shown; when the program holds one more that still waits for publication (a send
-// that ended after the list was read), it deletes nothing, and the list is read again and the
+// reports it was shown; when the program holds one more (a send that ended after the list was
+// read, or a list restored by hand), it deletes nothing, and the list is read again and the
 // question asked again over it. A file in the list's place that does not read as a list is never
 // shown as an empty list: the screen says it is kept as it stands, and offers to set it aside and
 // start a new list. The program decides that at the click: when a list has taken the file's place
@@ -212,7 +212,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     focusAt.current = at >= 0 ? at : Number.MAX_SAFE_INTEGER;
     show(done(shown.current));
   };
-  // The program kept the list: it holds a waiting report the person was not shown. The list is
+  // The program kept the list: it holds a report the person was not shown. The list is
   // read again and shown, and the question is asked again over it, with its new count of reports
   // whose code would be lost. The command stays "out" until then, so nothing is asked twice.
   const ask_clear_again = () => {
