@@ -200,11 +200,11 @@ TEST(Responder, AnswersExactlyOnce) {
 TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
-    EXPECT_EQ(table->names(),
-              (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit", "cooling_progress",
-                                        "cooling_start", "cooling_stop", "history_clear", "history_list",
-                                        "history_refresh", "history_remove", "history_set_aside", "open_link", "poll_status", "scan",
-                                        "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
+    EXPECT_EQ(table->names(), (std::vector<std::string>{
+                                  "app_info", "check_pair", "check_scan", "check_submit", "cooling_progress",
+                                  "cooling_start", "cooling_stop", "history_clear", "history_list", "history_refresh",
+                                  "history_remove", "history_set_aside", "open_link", "poll_status", "scan",
+                                  "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
     for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear",
                                        "history_set_aside", "cooling_start", "cooling_progress", "cooling_stop"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;

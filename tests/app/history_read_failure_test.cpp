@@ -323,7 +323,7 @@ TEST_F(UploadFixture, AFileRewrittenJustBeforeItWouldBeSetAsideIsKept) {
     const std::string whole = app::write_history_text({});
     // The first read of the next command finds the old bytes; the second look, the file rewritten.
     app::plant_file_fault({"history.json", PlantedFileFault::At::BeforeOpen, 0, 1, 1,
-                            [this, whole] { std::ofstream(history_file(), std::ios::binary) << whole; }});
+                           [this, whole] { std::ofstream(history_file(), std::ios::binary) << whole; }});
     const Reply removed = call("history_remove", R"({"sessionId":"nobody"})");
     app::clear_planted_file_faults();
     EXPECT_EQ(removed.json, "\"history.json changed while it was read\"");
@@ -346,9 +346,9 @@ TEST_F(UploadFixture, AChangeDuringAReadIsAFailedReadEvenWhenWhatWasReadParses) 
     e.claim_expires_at = "2099-01-01T00:00:00Z";
     const std::string theirs = app::write_history_text({e});
     app::plant_file_fault({"history.json", PlantedFileFault::At::BeforeRead, 0, 1, 0, [this, theirs] {
-                                std::fstream f(history_file(), std::ios::binary | std::ios::in | std::ios::out);
-                                f << theirs;
-                            }});
+                               std::fstream f(history_file(), std::ios::binary | std::ios::in | std::ios::out);
+                               f << theirs;
+                           }});
     const Reply listed = call("history_list");
     app::clear_planted_file_faults();
     EXPECT_EQ(listed.json, "\"history.json changed while it was read\"");

@@ -10,7 +10,8 @@
 namespace zorvan::app {
 
 // Another copy of the program holds the history's lock.
-inline constexpr std::string_view kInUseByAnotherCopy = " is locked by another process (another copy of the program, or another program holding history.json.lock)";
+inline constexpr std::string_view kInUseByAnotherCopy =
+    " is locked by another process (another copy of the program, or another program holding history.json.lock)";
 // A thread of this program holds it (a save on a slow disk): the list is busy for a moment.
 inline constexpr std::string_view kBusyInThisProgram = " is busy with another change; try again in a moment";
 // The file changed since this program last looked, and what it holds now does not parse.

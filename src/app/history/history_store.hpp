@@ -129,8 +129,8 @@ std::optional<std::filesystem::path> history_path(const AppHandle& app);
 // what becomes of the old file.
 struct FoundFile {
     enum class Kind {
-        Missing,      // nothing there
-        History,      // a history, read whole
+        Missing,  // nothing there
+        History,  // a history, read whole
         // A link, a pipe, a folder, too large or not valid: moved aside (never deleted) before a
         // save replaces it, and by a clear or the set-aside button that finds it.
         NotAHistory,
