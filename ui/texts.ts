@@ -23,13 +23,14 @@ function fa(n: number): string {
  * screens/history/history_failure.ts): one sentence each, without what to do next.
  */
 const HISTORY_CAUSES = {
-  inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند",
+  inUse: "برنامه‌ی دیگری روی این کامپیوتر فهرست گزارش‌های ارسال‌شده را قفل کرده است (شاید نسخه‌ی دیگری از زوروان که باز است)",
   busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است",
   changing: "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود",
   notReadYet:
-    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چیزی آن را تغییر ندهد، برنامه چند ثانیه بعد آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند",
+    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چند ثانیه چیزی آن را تغییر ندهد، برنامه آن را همان‌طور که هست نگه می‌دارد و نشان می‌دهد که فهرست نیست، با دکمه‌ای برای کنار گذاشتنش. گزارشی هم که بفرستید آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند",
   readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد",
+  denied: "ویندوز به زوروان اجازه‌ی خواندن فایل فهرست گزارش‌های ارسال‌شده را نمی‌دهد",
 } as const;
 
 export const UiText = {
@@ -355,6 +356,7 @@ export const UiText = {
       notReadYet: `${HISTORY_CAUSES.notReadYet}.`,
       readCut: `${HISTORY_CAUSES.readCut}.`,
       lease: `${HISTORY_CAUSES.lease}.`,
+      denied: `${HISTORY_CAUSES.denied}.`,
     },
     // A file in the list's place that was not a list, set aside by this report's record.
     keptAside:
@@ -498,12 +500,17 @@ export const UiText = {
     triedAt: (time: string) => `دوباره امتحان شد، ساعت ${isolate(time)}؛ باز هم خوانده نشد.`,
     // What the program's refusals mean, said where the list is asked for something, with what to
     // do about it; the done screen says the same causes alone (HISTORY_CAUSES).
-    inUse: `${HISTORY_CAUSES.inUse}؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.`,
+    inUse: `${HISTORY_CAUSES.inUse}؛ اگر زوروان جای دیگری باز است آن را ببندید، یا چند لحظه بعد دوباره امتحان کنید.`,
     busy: `${HISTORY_CAUSES.busy}؛ چند لحظه بعد دوباره امتحان کنید.`,
     changing: `${HISTORY_CAUSES.changing}؛ چند لحظه بعد دوباره امتحان کنید.`,
     notReadYet: `${HISTORY_CAUSES.notReadYet}؛ چند لحظه بعد دوباره امتحان کنید.`,
     readCut: `${HISTORY_CAUSES.readCut}؛ چند لحظه بعد دوباره امتحان کنید.`,
     lease: `${HISTORY_CAUSES.lease}؛ چند لحظه بعد دوباره امتحان کنید.`,
+    // Reading again cannot help until the file's permissions change: the way on is the person's.
+    denied: `${HISTORY_CAUSES.denied}. برنامه چیزی از آن پاک نکرده است.`,
+    deniedWayOn:
+      "به حساب کاربری‌ای که زوروان با آن باز است اجازه‌ی خواندن و نوشتن این فایل را بدهید (در ویژگی‌های فایل، بخش امنیت)، یا اگر لازمش ندارید آن را به جای دیگری ببرید؛ بعد «خواندن دوباره» را بزنید.",
+    deniedFile: "فایل:",
     // Something stands in the list's place that does not read as a list: it is kept as it is.
     notAList: "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شود. برنامه آن را همان‌طور که هست نگه داشته و چیزی از آن پاک نشده است.",
     notAListFile: "فایل نگه‌داشته‌شده:",
@@ -512,6 +519,8 @@ export const UiText = {
     setAside: "کنار گذاشتن فایل و شروع فهرست تازه",
     settingAside: "در حال کنار گذاشتن فایل…",
     keptAside: "فایل فهرست خوانده نمی‌شد، برای همین پاک نشد: برنامه آن را با این نام کنارش در همان پوشه نگه داشت تا چیزی از آن از دست نرود. فهرست حالا خالی است.",
+    stillAList:
+      "فایل فهرست حالا به شکل فهرست خوانده می‌شود (از وقتی این صفحه آن را دید، فهرستی جای آن نشسته است)؛ برای همین چیزی کنار گذاشته یا پاک نشد. این فهرست را می‌بینید.",
     sent: (date: string) => `ارسال ${isolate(date)}`,
     published: "منتشر شده",
     waiting: "منتظر انتشار",
@@ -534,7 +543,7 @@ export const UiText = {
     clearYes: "بله، پاک شود",
     cancel: "انصراف",
     clearFailed: "فهرست پاک نشد؛ گزارش‌ها سر جایشان مانده‌اند.",
-    clearChanged: "از وقتی این فهرست را دیدید، گزارش تازه‌ای به آن اضافه شده است؛ برای همین چیزی پاک نشد.",
+    clearChanged: "از وقتی این فهرست را دیدید، گزارشی به آن اضافه شده است که در فهرست شما نبود؛ برای همین چیزی پاک نشد.",
     removeAsk: "این گزارش از فهرست حذف شود؟",
     removeWaiting: "هنوز منتشر نشده است و برنامه کد گواهی‌اش را جای دیگری نگه نمی‌دارد.",
     removePublished: "گواهی منتشرشده سر جایش می‌ماند.",

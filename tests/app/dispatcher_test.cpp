@@ -200,13 +200,13 @@ TEST(Responder, AnswersExactlyOnce) {
 TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
-    EXPECT_EQ(table->names(),
-              (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_submit", "cooling_progress",
-                                        "cooling_start", "cooling_stop", "history_clear", "history_list",
-                                        "history_refresh", "history_remove", "open_link", "poll_status", "scan",
-                                        "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
+    EXPECT_EQ(table->names(), (std::vector<std::string>{
+                                  "app_info", "check_pair", "check_scan", "check_submit", "cooling_progress",
+                                  "cooling_start", "cooling_stop", "history_clear", "history_list", "history_refresh",
+                                  "history_remove", "history_set_aside", "open_link", "poll_status", "scan",
+                                  "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
     for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear",
-                                       "cooling_start", "cooling_progress", "cooling_stop"}) {
+                                       "history_set_aside", "cooling_start", "cooling_progress", "cooling_stop"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
     }
     for (const char* task : {"submit", "check_pair", "check_scan", "check_submit", "poll_status", "submit_screen_test",
@@ -217,7 +217,7 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
 }
 
 TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
-    // The eighteen commands of the page: the inline ones block the window's thread and must
+    // The nineteen commands of the page: the inline ones block the window's thread and must
     // stay short; every other one runs as a task.
     using M = za::CommandMode;
     const std::map<std::string, M> page = {
@@ -226,6 +226,7 @@ TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
         {"history_list", M::Inline},
         {"history_clear", M::Inline},
         {"history_remove", M::Inline},
+        {"history_set_aside", M::Inline},
         {"cooling_start", M::Inline},
         {"cooling_progress", M::Inline},
         {"cooling_stop", M::Inline},

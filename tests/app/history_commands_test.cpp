@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -152,45 +153,41 @@ TEST_F(HistoryCommands, AClearNeverDestroysAFileItCouldNotReadAsAHistory) {
 
     // A file that cannot be read at all stays byte for byte.
     ASSERT_TRUE(app::save_history(history_file(), two, {}).ok());
-    app::inject_read_fault({"history.json", app::ReadFault::At::Open, EIO, 1, 0});
+    app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, EIO, 1, 0});
     const Reply unreadable = call("history_clear");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_FALSE(unreadable.ok);
     EXPECT_EQ(unreadable.json, "\"history.json could not be read: Input/output error (os error 5)\"");
     EXPECT_EQ(file_text(), whole);
 }
 
-TEST_F(HistoryCommands, ClearGivenTheListShownNeverDeletesAWaitingReportThatWasNotOnIt) {
+TEST_F(HistoryCommands, ClearGivenTheListShownNeverDeletesAReportThatWasNotOnIt) {
+    // Every kind of record counts: a published certificate's address, an expired claim and a
+    // record whose claim the rule has just cleared are as much the person's as a waiting code.
     Entry published = record("published");
     published.certificate_url = "https://zorvan.test/c/1";
     Entry expired = record("expired");
     expired.expired = true;
-    Entry no_code = record("no-code");
-    no_code.claim_code = std::nullopt;
     Entry claim_over = record("claim-over");  // the rule clears its code at the fake clock's time
     claim_over.claim_expires_at = "2024-01-01T00:00:00Z";
-    const std::vector<Entry> others{published, expired, no_code, claim_over};
+    const std::vector<Entry> file{record("a"), published, expired, claim_over};
     struct Case {
         const char* name;
-        std::vector<Entry> file;
         std::string args;
         bool deleted;
     };
-    auto with = [&](std::vector<Entry> first) {
-        first.insert(first.end(), others.begin(), others.end());
-        return first;
-    };
     const Case cases[] = {
-        {"every waiting report shown", with({record("a"), record("b")}), R"({"sessionIds":["b","a"]})", true},
-        {"only reports without a claim code to lose unshown", with({record("a")}), R"({"sessionIds":["a"]})", true},
-        {"a waiting report not shown", with({record("new"), record("a")}), R"({"sessionIds":["a"]})", false},
-        {"an empty list shown", with({record("a")}), R"({"sessionIds":[]})", false},
-        {"nothing said: whatever the file holds", with({record("a")}), "{}", true},
-        {"null: whatever the file holds", with({record("a")}), R"({"sessionIds":null})", true},
+        {"every report shown", R"({"sessionIds":["claim-over","a","expired","published"]})", true},
+        {"a waiting report not shown", R"({"sessionIds":["claim-over","expired","published"]})", false},
+        {"a published report not shown", R"({"sessionIds":["a","expired","claim-over"]})", false},
+        {"an expired report not shown", R"({"sessionIds":["a","published","claim-over"]})", false},
+        {"an empty list shown", R"({"sessionIds":[]})", false},
+        {"nothing said: whatever the file holds", "{}", true},
+        {"null: whatever the file holds", R"({"sessionIds":null})", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(app::save_history(history_file(), c.file, {}).ok());
+        ASSERT_TRUE(app::save_history(history_file(), file, {}).ok());
         // A load tidies the file first (the claim expiry rule), as the clear's own load does.
         (void)app::load_history(history_file(), fake.clock);
         const std::string before = file_text();
@@ -234,6 +231,114 @@ TEST_F(HistoryCommands, AReportAnotherCopyRecordsAfterTheListWasShownSurvivesThe
     for (const auto& item : again) ids.push_back(item["sessionId"]);
     EXPECT_EQ(call("history_clear", R"({"sessionIds":)" + ids.dump() + "}").json, "null");
     EXPECT_FALSE(std::filesystem::exists(history_file()));
+}
+
+// The set-aside button decides from what stands in the list's place at the click, under the
+// locks: only a file that does not read as a history is moved (byte for byte); a history, or no
+// file, is left exactly as it is and its list answered, and a file it could not judge stays.
+TEST_F(HistoryCommands, SetAsideMovesOnlyAFileThatDoesNotReadAsAHistoryAtTheClick) {
+    const std::string list = app::write_history_text({record("a"), record("b")});
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        bool settled;
+        std::string answer;  // empty: kept aside as history.json.invalid.1
+    };
+    const Case cases[] = {
+        {"not valid", std::string("{\"sessionId\": 7}"), true, ""},
+        {"empty", std::string(), true, ""},
+        {"a history", list, true, ""},
+        {"no file", std::nullopt, true, R"({"list":[]})"},
+        {"not valid, not yet judged", std::string("[1,2]"), false, R"("history.json does not read as a history yet")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(history_file().parent_path());
+        std::filesystem::create_directories(history_file().parent_path());
+        if (c.bytes) std::ofstream(history_file(), std::ios::binary) << *c.bytes;
+        (void)call("history_list");  // the screen's look
+        if (c.settled) fake.clock.advance_ms(10'500);
+        const Reply reply = call("history_set_aside");
+        const bool a_list = c.bytes && *c.bytes == list;
+        if (a_list) {
+            EXPECT_TRUE(reply.ok);
+            const nlohmann::json answer = value_of(reply.json);
+            ASSERT_EQ(answer["list"].size(), 2u) << reply.json;
+            EXPECT_EQ(answer["list"][0]["sessionId"], "a");
+        } else if (c.answer.empty()) {
+            EXPECT_EQ(reply.json, R"({"keptAs":"history.json.invalid.1"})");
+            std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), *c.bytes);
+            EXPECT_FALSE(std::filesystem::exists(history_file()));
+            continue;
+        } else {
+            EXPECT_EQ(reply.json, c.answer);
+        }
+        // Nothing moved, nothing made, nothing changed.
+        EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
+        EXPECT_EQ(std::filesystem::exists(history_file()), c.bytes.has_value());
+        if (c.bytes) {
+            EXPECT_EQ(file_text(), *c.bytes);
+        }
+    }
+
+    // A file that could not be read is neither moved nor passed off as a list.
+    { std::ofstream(history_file(), std::ios::binary) << "[1"; }
+    (void)call("history_list");
+    fake.clock.advance_ms(10'500);
+    app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, EIO, 1, 0});
+    const Reply unreadable = call("history_set_aside");
+    app::clear_planted_file_faults();
+    EXPECT_EQ(unreadable.json, "\"history.json could not be read: Input/output error (os error 5)\"");
+    EXPECT_EQ(file_text(), "[1");
+}
+
+// The screen showed a file that is not a list; before the click, another copy of the program sent
+// a report over it (setting that file aside itself and starting a new list). The click deletes
+// nothing and moves nothing: the new list is answered and stays, and so does the copy.
+TEST_F(HistoryCommands, SetAsideAfterAnotherCopyStartedANewListKeepsThatList) {
+    std::filesystem::create_directories(history_file().parent_path());
+    { std::ofstream(history_file(), std::ios::binary) << "not a list"; }
+    (void)call("history_list");
+    fake.clock.advance_ms(10'500);
+    const Reply shown = call("history_list");
+    ASSERT_FALSE(shown.ok) << shown.json;
+    ASSERT_NE(shown.json.find("kept as it stands"), std::string::npos) << shown.json;
+    const std::string saver = std::string(ZORVAN_HISTORY_SAVER) + " '" + data.path().string() + "' other- 1 >/dev/null";
+    ASSERT_EQ(std::system(saver.c_str()), 0);
+    const std::string after_send = file_text();
+
+    const Reply reply = call("history_set_aside");
+    EXPECT_TRUE(reply.ok);
+    const nlohmann::json answer = value_of(reply.json);
+    ASSERT_EQ(answer["list"].size(), 1u) << reply.json;
+    EXPECT_EQ(answer["list"][0]["sessionId"], "other-0");
+    EXPECT_EQ(file_text(), after_send);
+    std::ifstream aside(history_file().string() + ".invalid.1", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "not a list");
+    EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.2"));
+}
+
+// A history this user may not read: reading again will not help, so the refusal says where the
+// file is, for the person to give it back its permissions or move it; it is never an empty list.
+TEST_F(HistoryCommands, AHistoryTheUserMayNotReadIsRefusedWithWhereItIs) {
+    ASSERT_TRUE(app::save_history(history_file(), {record("a")}, {}).ok());
+    const std::string before = file_text();
+    for (const int error : {EACCES, EPERM}) {
+        SCOPED_TRACE(error);
+        app::plant_file_fault({"history.json", app::PlantedFileFault::At::Open, error, 2, 0});
+        const Reply listed = call("history_list");
+        const Reply set_aside = call("history_set_aside");
+        app::clear_planted_file_faults();
+        for (const Reply& reply : {listed, set_aside}) {
+            EXPECT_FALSE(reply.ok);
+            const std::string text = value_of(reply.json).get<std::string>();
+            EXPECT_EQ(text.rfind("history.json could not be read: ", 0), 0u) << text;
+            EXPECT_NE(text.find("(os error " + std::to_string(error) + ")"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string(app::kFileIsAt) + history_file().string()), std::string::npos) << text;
+        }
+        EXPECT_EQ(file_text(), before);
+    }
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ protected:
     }
 };
 
-const std::string kInUse = "history.json is in use by another copy of the program";
+const std::string kInUse =
+    "history.json is locked by another process (another copy of the program, or another program holding "
+    "history.json.lock)";
 
 template <class Body>
 std::chrono::milliseconds timed(Body body) {

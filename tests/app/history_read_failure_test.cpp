@@ -24,10 +24,10 @@
 namespace zorvan::testing {
 namespace {
 
-using app::ReadFault;
+using app::PlantedFileFault;
 
 struct Fault {
-    ReadFault::At at;
+    PlantedFileFault::At at;
     int error;
     // How many reads in a row meet the fault: two cut reads cut the second look at the file too.
     int count = 1;
@@ -41,25 +41,25 @@ struct Command {
 
 // For Cut, `error` is how many bytes the read gives before it ends.
 const Fault kFaults[] = {
-    {ReadFault::At::Open, EIO}, {ReadFault::At::Open, EMFILE}, {ReadFault::At::Open, EAGAIN},
-    {ReadFault::At::Read, EIO}, {ReadFault::At::Cut, 300, 2},  {ReadFault::At::Cut, 0, 2},
-    {ReadFault::At::Cut, 1, 2},
+    {PlantedFileFault::At::Open, EIO}, {PlantedFileFault::At::Open, EMFILE}, {PlantedFileFault::At::Open, EAGAIN},
+    {PlantedFileFault::At::Read, EIO}, {PlantedFileFault::At::Cut, 300, 2},  {PlantedFileFault::At::Cut, 0, 2},
+    {PlantedFileFault::At::Cut, 1, 2},
 };
 
 std::string failure_text(const Fault& fault) {
-    if (fault.at == ReadFault::At::Cut) return "history.json could not be read whole";
+    if (fault.at == PlantedFileFault::At::Cut) return "history.json could not be read whole";
     return "history.json could not be read: " + std::string(std::strerror(fault.error)) + " (os error " +
            std::to_string(fault.error) + ")";
 }
 
-const char* at_name(ReadFault::At at) {
+const char* at_name(PlantedFileFault::At at) {
     switch (at) {
-        case ReadFault::At::Open: return "open";
-        case ReadFault::At::Read: return "read";
-        case ReadFault::At::Cut: return "cut";
-        case ReadFault::At::Write: return "write";
-        case ReadFault::At::BeforeOpen: return "before-open";
-        case ReadFault::At::BeforeRead: return "before-read";
+        case PlantedFileFault::At::Open: return "open";
+        case PlantedFileFault::At::Read: return "read";
+        case PlantedFileFault::At::Cut: return "cut";
+        case PlantedFileFault::At::Write: return "write";
+        case PlantedFileFault::At::BeforeOpen: return "before-open";
+        case PlantedFileFault::At::BeforeRead: return "before-read";
     }
     return "";
 }
@@ -76,7 +76,7 @@ const Command kCommands[] = {
 
 class HistoryReadFailure : public UploadFixture, public ::testing::WithParamInterface<std::tuple<Fault, Command>> {
 protected:
-    void TearDown() override { app::clear_read_faults(); }
+    void TearDown() override { app::clear_planted_file_faults(); }
 
     std::string file_bytes() {
         std::ifstream in(history_file(), std::ios::binary);
@@ -106,7 +106,7 @@ TEST_P(HistoryReadFailure, LeavesTheFileByteForByteAndSaysSo) {
     ASSERT_EQ(app::load_history(history_file(), fake.clock).size(), 2u);
     const std::string first_id = app::load_history(history_file(), fake.clock).front().session_id;
 
-    app::inject_read_fault({"history.json", fault.at, fault.error, fault.count, command.reads_before});
+    app::plant_file_fault({"history.json", fault.at, fault.error, fault.count, command.reads_before});
     const std::string name = command.name;
     const Reply reply = name == "history_remove" ? call(name, R"({"sessionId":")" + first_id + R"("})") : call(name);
     const std::string read_text = failure_text(fault);
@@ -133,7 +133,7 @@ TEST_P(HistoryReadFailure, LeavesTheFileByteForByteAndSaysSo) {
     EXPECT_EQ(folder_names(), names_before);
 
     // Once the disk answers again, nothing was lost.
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_GE(app::load_history(history_file(), fake.clock).size(), 2u);
 }
 
@@ -154,18 +154,18 @@ TEST_F(UploadFixture, AReportWhoseHistoryNeverReadsAgainSaysSoAfterItsWaitAndCos
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     // Every read fails for longer than the record may wait (the fake clock's sleeps pass at once).
-    app::inject_read_fault({"history.json", ReadFault::At::Open, EMFILE, 100000, 0});
+    app::plant_file_fault({"history.json", PlantedFileFault::At::Open, EMFILE, 100000, 0});
     const std::uint64_t slept_before = fake.clock.total_slept_ms();
     const Reply sent = call("submit");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     ASSERT_TRUE(sent.ok) << sent.json;
-    EXPECT_EQ(value_of(sent.json)["historyError"], failure_text({ReadFault::At::Open, EMFILE}));
+    EXPECT_EQ(value_of(sent.json)["historyError"], failure_text({PlantedFileFault::At::Open, EMFILE}));
     // It gave up only once its wait was over, and said why.
     const auto waited = std::chrono::milliseconds(fake.clock.total_slept_ms() - slept_before);
     // Thirty seconds of the program's clock, give or take one pause between tries.
     EXPECT_GE(waited, std::chrono::milliseconds(29'900));
     EXPECT_LT(waited, std::chrono::milliseconds(30'200));
-    EXPECT_NE(log().find("] history not saved: " + failure_text({ReadFault::At::Open, EMFILE}) + "\n"),
+    EXPECT_NE(log().find("] history not saved: " + failure_text({PlantedFileFault::At::Open, EMFILE}) + "\n"),
               std::string::npos)
         << log();
     std::ifstream in(history_file(), std::ios::binary);
@@ -179,7 +179,7 @@ TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
     ASSERT_TRUE(call("submit").ok);
     ASSERT_TRUE(std::filesystem::exists(history_file()));
     // A full disk: the temporary's write fails.
-    app::inject_read_fault({"history.json", ReadFault::At::Write, ENOSPC, 1, 0});
+    app::plant_file_fault({"history.json", PlantedFileFault::At::Write, ENOSPC, 1, 0});
     const Reply sent = call("submit");
     ASSERT_TRUE(sent.ok) << sent.json;
     EXPECT_EQ(value_of(sent.json)["historyError"], std::string(std::strerror(ENOSPC)) + " (os error 28)");
@@ -322,10 +322,10 @@ TEST_F(UploadFixture, AFileRewrittenJustBeforeItWouldBeSetAsideIsKept) {
     fake.clock.advance_ms(10'500);
     const std::string whole = app::write_history_text({});
     // The first read of the next command finds the old bytes; the second look, the file rewritten.
-    app::inject_read_fault({"history.json", ReadFault::At::BeforeOpen, 0, 1, 1,
-                            [this, whole] { std::ofstream(history_file(), std::ios::binary) << whole; }});
+    app::plant_file_fault({"history.json", PlantedFileFault::At::BeforeOpen, 0, 1, 1,
+                           [this, whole] { std::ofstream(history_file(), std::ios::binary) << whole; }});
     const Reply removed = call("history_remove", R"({"sessionId":"nobody"})");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_EQ(removed.json, "\"history.json changed while it was read\"");
     EXPECT_FALSE(std::filesystem::exists(history_file().string() + ".invalid.1"));
     EXPECT_EQ(call("history_list").json, "[]");
@@ -345,12 +345,12 @@ TEST_F(UploadFixture, AChangeDuringAReadIsAFailedReadEvenWhenWhatWasReadParses) 
     e.upload_token = "t";
     e.claim_expires_at = "2099-01-01T00:00:00Z";
     const std::string theirs = app::write_history_text({e});
-    app::inject_read_fault({"history.json", ReadFault::At::BeforeRead, 0, 1, 0, [this, theirs] {
-                                std::fstream f(history_file(), std::ios::binary | std::ios::in | std::ios::out);
-                                f << theirs;
-                            }});
+    app::plant_file_fault({"history.json", PlantedFileFault::At::BeforeRead, 0, 1, 0, [this, theirs] {
+                               std::fstream f(history_file(), std::ios::binary | std::ios::in | std::ios::out);
+                               f << theirs;
+                           }});
     const Reply listed = call("history_list");
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     EXPECT_EQ(listed.json, "\"history.json changed while it was read\"");
     EXPECT_EQ(value_of(call("history_list").json).size(), 1u);
 }
@@ -431,7 +431,7 @@ TEST_F(UploadFixture, AFileThatIsNotAHistoryIsNeverListedAsEmptyAndTheRecordThat
 // to the end with its claim code, since no screen is left to say it.
 TEST_F(UploadFixture, WhileTheProgramEndsARecordTriesForAsLongAsTheEndWaits) {
     ASSERT_TRUE(call("submit").ok);
-    app::inject_read_fault({"history.json", ReadFault::At::Open, EMFILE, 1000000, 0});
+    app::plant_file_fault({"history.json", PlantedFileFault::At::Open, EMFILE, 1000000, 0});
     state->sends.begin_ending();
     const std::uint64_t slept_before = fake.clock.total_slept_ms();
     auto sent = std::async(std::launch::async, [this] { return call("submit"); });
@@ -443,7 +443,7 @@ TEST_F(UploadFixture, WhileTheProgramEndsARecordTriesForAsLongAsTheEndWaits) {
     EXPECT_EQ(state->sends.running(), 1);
     EXPECT_FALSE(state->sends.wait_until_none(std::chrono::milliseconds(10)));
     const Reply reply = sent.get();
-    app::clear_read_faults();
+    app::clear_planted_file_faults();
     ASSERT_TRUE(reply.ok) << reply.json;
     const std::string code = value_of(reply.json)["claimCode"].get<std::string>();
     const auto losses = state->sends.losses_to_tell();

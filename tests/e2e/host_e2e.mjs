@@ -348,9 +348,9 @@ test("another copy of the program holding the history's lock: the list still rea
     if (!listed.ok || listed.ok.length < 1) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
     const id = listed.ok[0].sessionId;
     const removed = await timed("history_remove", () => d.call("invoke", "history_remove", { sessionId: id }));
-    assert_equal(removed, { err: "history.json is in use by another copy of the program" }, "history_remove");
+    assert_equal(removed, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, "history_remove");
     const cleared = await timed("history_clear", () => d.call("invoke", "history_clear", { sessionIds: [id] }));
-    assert_equal(cleared, { err: "history.json is in use by another copy of the program" }, "history_clear");
+    assert_equal(cleared, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, "history_clear");
     await timed("app_info", () => d.call("invoke", "app_info", {}));
     // The history screen shows the list. The start screen counts the history each time it is
     // shown: it is shown again after the report sent above, so it offers the list.

@@ -6,8 +6,9 @@ import type {
   AppInfo,
   CheckResult,
   CoolingProgress,
-  HistoryClearAnswer,
+  HistoryChangeAnswer,
   HistoryItem,
+  HistorySetAsideAnswer,
   PairedTarget,
   PollResult,
   ScreenTestResult,
@@ -174,12 +175,15 @@ export const CommandBridge = {
   checkSubmit: () => invoke<CheckResult>("check_submit"),
   history: () => invoke<HistoryItem[]>("history_list"),
   refreshHistory: () => invoke<HistoryItem[]>("history_refresh"),
-  removeHistory: (sessionId: string) => invoke<null>("history_remove", { sessionId }),
+  removeHistory: (sessionId: string) => invoke<HistoryChangeAnswer>("history_remove", { sessionId }),
   /**
-   * `sessionIds`: every record of the list the person agreed to clear; the program keeps a report
-   * that is not among them. A file that did not read as a history is set aside, not deleted.
+   * `sessionIds`: every record of the list the person agreed to clear; when the file holds a
+   * report that is not among them, the program deletes nothing. A file that did not read as a
+   * history is set aside, not deleted.
    */
-  clearHistory: (sessionIds: readonly string[]) => invoke<HistoryClearAnswer>("history_clear", { sessionIds: [...sessionIds] }),
+  clearHistory: (sessionIds: readonly string[]) => invoke<HistoryChangeAnswer>("history_clear", { sessionIds: [...sessionIds] }),
+  /** Sets the list's file aside only when it does not read as a list at this moment. */
+  setAsideHistory: () => invoke<HistorySetAsideAnswer>("history_set_aside"),
   storageAccess: () => invoke<StorageAccess>("storage_access"),
   unlockStorage: () => invoke<UnlockAnswer>("unlock_storage"),
   openUrl: open_url,

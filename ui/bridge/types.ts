@@ -86,11 +86,18 @@ export interface HistoryItem {
 }
 
 /**
- * What a clear of the history answers: null when the list's file was deleted; the name it was set
- * aside under (as "history.json.invalid.1", in the same folder) when it did not read as a history,
- * so the program kept it rather than delete it. The list is empty either way.
+ * What a clear or a removal of the history answers: null when it changed the list; the name the
+ * list's file was set aside under (as "history.json.invalid.1", in the same folder) when that file
+ * did not read as a history, so the program kept it rather than delete it: the list is then empty.
  */
-export type HistoryClearAnswer = null | { keptAs: string };
+export type HistoryChangeAnswer = null | { keptAs: string };
+
+/**
+ * What the set-aside button's command answers: the name the file was kept under when, at the
+ * click, it did not read as a history; else the list it holds now (the file read as a list by
+ * then, so nothing was moved or deleted).
+ */
+export type HistorySetAsideAnswer = { keptAs: string } | { list: HistoryItem[] };
 
 export type StorageAccess = "open" | "locked";
 export type UnlockAnswer = "granted" | "unreadable" | "declined" | "failed";

@@ -46,6 +46,13 @@ void register_history_commands(CommandTable& table) {
         // A file that was not a history was kept aside, not deleted: the page says where.
         return change_answer(cleared.value());
     });
+    table.add("history_set_aside", CommandMode::Inline, [](Invocation& call) -> Answer {
+        auto done = set_aside_history(call.app());
+        if (!done) return base::make_err(reject_text(done.error()));
+        // Set aside: where the file went. Still (or again) a history: the list it holds, untouched.
+        if (done.value().kept_as) return change_answer(ChangeOutcome{done.value().kept_as});
+        return "{\"list\":" + write_history_items(to_history_items(done.value().entries)) + "}";
+    });
 }
 
 }  // namespace zorvan::app

@@ -89,10 +89,10 @@ std::optional<unsigned long> aside_number(std::string_view entry, std::string_vi
     return n == 0 ? std::nullopt : std::optional<unsigned long>(n);
 }
 
-// Faults tests have asked for (inject_read_fault); `armed` keeps the lock off every other read.
+// Faults tests have asked for (plant_file_fault); `armed` keeps the lock off every other read.
 struct InjectedFaults {
     std::mutex mutex;
-    std::vector<ReadFault> pending;
+    std::vector<PlantedFileFault> pending;
 };
 std::atomic<bool> faults_armed{false};
 
@@ -102,7 +102,7 @@ InjectedFaults& injected_faults() {
 }
 
 // What a test asked this call on `name` at `at` to meet, if anything.
-std::optional<ReadFault> take_injected(const std::string& name, ReadFault::At at) {
+std::optional<PlantedFileFault> take_injected(const std::string& name, PlantedFileFault::At at) {
     if (!faults_armed.load(std::memory_order_acquire)) return std::nullopt;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
@@ -112,7 +112,7 @@ std::optional<ReadFault> take_injected(const std::string& name, ReadFault::At at
             --it->after;
             return std::nullopt;
         }
-        ReadFault taken = *it;
+        PlantedFileFault taken = *it;
         if (--it->count <= 0) faults.pending.erase(it);
         if (faults.pending.empty()) faults_armed.store(false, std::memory_order_release);
         return taken;
@@ -121,7 +121,7 @@ std::optional<ReadFault> take_injected(const std::string& name, ReadFault::At at
 }
 
 // The error number (or for Cut the bytes to stop after) a test asked for, if any.
-std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
+std::optional<int> take_fault(const std::string& name, PlantedFileFault::At at) {
     auto taken = take_injected(name, at);
     if (!taken) return std::nullopt;
     return taken->error;
@@ -129,14 +129,14 @@ std::optional<int> take_fault(const std::string& name, ReadFault::At at) {
 
 // Runs what a test asked to happen at this moment of a read, if anything; outside the lock, since
 // the act may read the folder itself.
-void run_injected_act(const std::string& name, ReadFault::At at) {
+void run_injected_act(const std::string& name, PlantedFileFault::At at) {
     if (auto taken = take_injected(name, at); taken && taken->act) taken->act();
 }
 
 // A system call's result, or the failure a test asked for in its place: either way the caller's
 // own handling of the result runs.
 template <class Call>
-auto or_injected(const std::string& name, ReadFault::At at, Call call) -> decltype(call()) {
+auto or_injected(const std::string& name, PlantedFileFault::At at, Call call) -> decltype(call()) {
     if (const auto injected = take_fault(name, at)) {
         errno = *injected;
         return -1;
@@ -216,10 +216,10 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     using Kind = FileFault::Kind;
     const std::string n(name);
     auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
-    run_injected_act(n, ReadFault::At::BeforeOpen);
+    run_injected_act(n, PlantedFileFault::At::BeforeOpen);
     // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
     // blocks, no lease is broken), to see what stands there.
-    UniqueFd entry(or_injected(n, ReadFault::At::Open,
+    UniqueFd entry(or_injected(n, PlantedFileFault::At::Open,
                                [&] { return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!entry) {
         if (errno == ENOENT) return base::make_err(FileFault{Kind::Missing, {}});
@@ -233,9 +233,9 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     if (static_cast<std::uint64_t>(st.st_size) > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
     UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
     if (!fd) return unreadable(errno);
-    run_injected_act(n, ReadFault::At::BeforeRead);
+    run_injected_act(n, PlantedFileFault::At::BeforeRead);
     // A test's read that ends early: the reads stop after that many bytes.
-    const std::optional<std::size_t> cut = take_fault(n, ReadFault::At::Cut);
+    const std::optional<std::size_t> cut = take_fault(n, PlantedFileFault::At::Cut);
     FileRead read{{}, stamp_of(st)};
     std::string& bytes = read.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -250,7 +250,7 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
         std::size_t want = bytes.size() - got;
         if (cut) want = got >= *cut ? 0 : std::min(want, *cut - got);
         const auto read_some = [&] { return ::read(fd.get(), bytes.data() + got, want); };
-        const ssize_t r = first_read ? or_injected(n, ReadFault::At::Read, read_some) : read_some();
+        const ssize_t r = first_read ? or_injected(n, PlantedFileFault::At::Read, read_some) : read_some();
         first_read = false;
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -293,7 +293,7 @@ base::Result<std::string, IoError> DataFolder::write_temporary(std::string_view 
         discard(temporary);
         return base::make_err(std::move(error));
     };
-    if (const auto injected = take_fault(std::string(name), ReadFault::At::Write))
+    if (const auto injected = take_fault(std::string(name), PlantedFileFault::At::Write))
         return failed(IoError::from_errno(*injected));
     if (auto written = write_all(fd.get(), bytes); !written.ok()) return failed(std::move(written).error());
     // On disk before it replaces the old file: a crash must not leave an empty file.
@@ -356,9 +356,9 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
     return base::make_err(IoError::from_errno(EEXIST));
 }
 
-void inject_read_fault(ReadFault fault) {
-    const bool acts = fault.at == ReadFault::At::BeforeOpen || fault.at == ReadFault::At::BeforeRead;
-    if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != ReadFault::At::Cut)) return;
+void plant_file_fault(PlantedFileFault fault) {
+    const bool acts = fault.at == PlantedFileFault::At::BeforeOpen || fault.at == PlantedFileFault::At::BeforeRead;
+    if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != PlantedFileFault::At::Cut)) return;
     if (fault.count <= 0) return;
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
@@ -366,7 +366,7 @@ void inject_read_fault(ReadFault fault) {
     faults_armed.store(true, std::memory_order_release);
 }
 
-void clear_read_faults() {
+void clear_planted_file_faults() {
     auto& faults = injected_faults();
     std::lock_guard lock(faults.mutex);
     faults.pending.clear();

@@ -138,7 +138,7 @@ private:
 // `error` (a full disk, say). Another program's change at a chosen moment cannot be timed from
 // outside either: BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and
 // looked at, before its bytes are read.
-struct ReadFault {
+struct PlantedFileFault {
     enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead };
     std::string name;
     At at = At::Open;
@@ -147,8 +147,8 @@ struct ReadFault {
     int after = 0;
     std::function<void()> act;
 };
-void inject_read_fault(ReadFault fault);
-void clear_read_faults();
+void plant_file_fault(PlantedFileFault fault);
+void clear_planted_file_faults();
 
 // Creates the folder and every missing folder above it, each made private to the user (0700).
 base::Result<base::Unit, IoError> create_private_dirs(const std::filesystem::path& dir);

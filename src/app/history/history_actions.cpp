@@ -40,6 +40,16 @@ base::Result<ChangeOutcome, std::string> clear_history(const AppHandle& app,
     return std::move(cleared).value();
 }
 
+base::Result<SetAsideOutcome, std::string> set_aside_history(const AppHandle& app) {
+    const auto path = history_path(app);
+    if (!path) return base::make_err(std::string(kNoDataFolderText));
+    auto lock = lock_history_for(*path, kWindowLockWait, FolderUse::Existing);
+    if (!lock) return base::make_err(lock.error().error.describe());
+    auto done = set_aside_unless_history(lock.value(), *path, app.platform().clock, state_log_sink(app));
+    if (!done) return base::make_err(done.error().describe());
+    return std::move(done).value();
+}
+
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id) {
     const auto it =
         std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.session_id == session_id; });

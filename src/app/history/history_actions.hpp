@@ -30,11 +30,16 @@ base::Result<ChangeOutcome, std::string> remove_history(const AppHandle& app, st
 // Clears the history under the same locks as every change (clear_history_file): deletes
 // history.json, or keeps aside one that is not a history; a file that is not there counts as
 // deleted. The folder and anything else in it stay. Given the sessions of the list the person was
-// shown, it deletes nothing when the file holds a report waiting for publication that was not
-// among them (its claim code would be lost unseen). The failure is "no data folder", the lock's
+// shown, it deletes nothing when the file holds any report that was not among them (the person
+// never saw what would go). The failure is "no data folder", the lock's
 // text, the read's, kUnshownReportText or the deletion's.
 base::Result<ChangeOutcome, std::string> clear_history(
     const AppHandle& app, const std::optional<std::vector<std::string>>& shown = std::nullopt);
+
+// The set-aside button: sets history.json aside only when, under the locks, it does not read as a
+// history; otherwise changes nothing and gives the records it holds. The failure is "no data
+// folder", the lock's text or the read's.
+base::Result<SetAsideOutcome, std::string> set_aside_history(const AppHandle& app);
 
 // The first record of the session, or null.
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id);

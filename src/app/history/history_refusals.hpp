@@ -10,7 +10,8 @@
 namespace zorvan::app {
 
 // Another copy of the program holds the history's lock.
-inline constexpr std::string_view kInUseByAnotherCopy = " is in use by another copy of the program";
+inline constexpr std::string_view kInUseByAnotherCopy =
+    " is locked by another process (another copy of the program, or another program holding history.json.lock)";
 // A thread of this program holds it (a save on a slow disk): the list is busy for a moment.
 inline constexpr std::string_view kBusyInThisProgram = " is busy with another change; try again in a moment";
 // The file changed since this program last looked, and what it holds now does not parse.
@@ -28,7 +29,13 @@ inline constexpr std::string_view kKeptAsItStands =
 // How a failure's text ends when another program holds a lease on the file (EWOULDBLOCK, as
 // IoError::describe writes it): the page says that another program holds the list's file.
 inline constexpr std::string_view kLeaseErrorCode = "(os error 11)";
-// A clear that would lose a claim code the person was not shown.
+// How a failure's text ends when the system refuses this user the file (EACCES, EPERM): the page
+// says the program is not allowed to read it, and what the person can do.
+inline constexpr std::string_view kDeniedErrorCode = "(os error 13)";
+inline constexpr std::string_view kNotPermittedErrorCode = "(os error 1)";
+// Follows a refused read of history.json, before the file's full path: where the person finds it.
+inline constexpr std::string_view kFileIsAt = "; the file is at ";
+// A clear that would delete a report that was not on the list the person was shown.
 inline constexpr std::string_view kUnshownReportText =
     "the history holds a report that was not on the list shown; nothing was deleted";
 

@@ -113,7 +113,11 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::Short: return base::make_err(IoError{0, name + std::string(kNotReadWhole)});
             case FileFault::Kind::Unreadable: break;
         }
-        return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
+        std::string text = name + " could not be read: " + fault.error.describe();
+        // Refused to this user: reading again will not help, so the person is told where the file is.
+        if (fault.error.code == EACCES || fault.error.code == EPERM)
+            text += std::string(kFileIsAt) + (folder.path() / name).string();
+        return base::make_err(IoError{0, std::move(text)});
     }
     auto parsed = read_history_text(read.value().bytes);
     if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
@@ -169,11 +173,6 @@ base::Result<LoadedHistory, IoError> read_unlocked(const DataFolder& folder, con
     const std::uint64_t now_ms = unix_ms_now(clock);
     if (loaded.ok()) (void)apply_claim_expiry(loaded.value().entries, now_ms);
     return loaded;
-}
-
-// Whether a record's claim code is still the only way to it: it waits for publication.
-bool waits_for_publication(const Entry& e) {
-    return e.claim_code && !e.claim_code->empty() && !e.certificate_url && !e.expired;
 }
 
 IoError history_too_large(std::size_t bytes) {
@@ -347,16 +346,33 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
     }
     if (shown) {
         for (const Entry& e : found.entries) {
-            if (waits_for_publication(e) && std::find(shown->begin(), shown->end(), e.session_id) == shown->end())
+            if (std::find(shown->begin(), shown->end(), e.session_id) == shown->end())
                 return base::make_err(IoError{0, std::string(kUnshownReportText)});
         }
     }
-    // unlinkat removes the name itself, never what a link there points to; a folder in the file's
-    // place (read as no file) is refused with the system's text.
+    // unlinkat removes the name itself, never what a link there points to. A folder in the file's
+    // place reads as not a history and was kept aside above, so it never reaches this point.
     if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
         return base::make_err(IoError::from_errno(errno));
     ::fsync(folder.value().fd());
     return ChangeOutcome{};
+}
+
+base::Result<SetAsideOutcome, IoError> set_aside_unless_history(const HistoryLock& held, const fs::path& path,
+                                                                win::Clock& clock, const LogSink& log) {
+    (void)held;  // the caller's locks keep another copy from replacing the file between look and move
+    auto folder = DataFolder::open(path.parent_path(), false);
+    if (!folder.ok()) {
+        if (folder.error().code == ENOENT) return SetAsideOutcome{};
+        return base::make_err(std::move(folder).error());
+    }
+    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::Required);
+    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+    LoadedHistory& found = loaded.value();
+    if (found.found.kind != FoundFile::Kind::NotAHistory) return SetAsideOutcome{{}, std::move(found.entries)};
+    auto kept = keep_invalid_file(folder.value(), path.filename().string(), found.found, log);
+    if (!kept.ok()) return base::make_err(std::move(kept).error());
+    return SetAsideOutcome{std::move(kept).value(), {}};
 }
 
 LogSink state_log_sink(const AppHandle& app) {

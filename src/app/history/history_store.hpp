@@ -43,9 +43,9 @@
 // Only a missing file is an empty history. A file that does not read as a history (a link, a
 // pipe, a folder, more than kHistoryFileLimit bytes, not valid) is not one either: the list
 // (read_history) fails with its name and kKeptAsItStands while it stands there, and a change
-// treats it as no records, but never destroys it: the save that replaces it, or the clear, first
-// moves it aside to history.json.invalid.N, says so in a log line and gives that name in its
-// outcome. No copy set aside is ever deleted. What the save does with the old file is decided
+// treats it as no records, but never destroys it: the save that replaces it, the clear, or the
+// set-aside button (set_aside_unless_history) first moves it aside to history.json.invalid.N,
+// says so in a log line and gives that name in its outcome. No copy set aside is ever deleted. What the save does with the old file is decided
 // from what the sequence's own load found, never from a second look.
 #include <chrono>
 #include <filesystem>
@@ -129,9 +129,11 @@ std::optional<std::filesystem::path> history_path(const AppHandle& app);
 // what becomes of the old file.
 struct FoundFile {
     enum class Kind {
-        Missing,      // nothing there (or a folder, which the save's rename then refuses)
-        History,      // a history, read whole
-        NotAHistory,  // a link, a pipe, too large or not valid: moved aside before it is replaced
+        Missing,  // nothing there
+        History,  // a history, read whole
+        // A link, a pipe, a folder, too large or not valid: moved aside (never deleted) before a
+        // save replaces it, and by a clear or the set-aside button that finds it.
+        NotAHistory,
     };
     Kind kind = Kind::Missing;
     std::string fault;  // for NotAHistory: "is a link", "is not valid", ...
@@ -175,9 +177,9 @@ base::Result<ChangeOutcome, IoError> save_history(const std::filesystem::path& p
                                                   const FoundFile& replacing, const LogSink& log = {});
 
 // Clears the history under the caller's locks. What it read decides: a history is deleted, unless
-// `shown` is given and the file holds a record waiting for publication (a claim code, no
-// certificate, not expired) whose session is not among it: then it fails with kUnshownReportText
-// and nothing is deleted, since that claim code would be lost unseen. A file that does not read
+// `shown` is given and the file holds a record whose session is not among it (a report sent, or a
+// list restored, after the person saw the list): then it fails with kUnshownReportText and
+// nothing is deleted, since the person never saw what would go. A file that does not read
 // as a history is not deleted but kept aside as a save keeps it (its name in the outcome); one
 // that could not be read fails with the read's text and stays. A file or folder that is not there
 // counts as cleared.
@@ -185,6 +187,21 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
                                                         win::Clock& clock,
                                                         const std::optional<std::vector<std::string>>& shown,
                                                         const LogSink& log = {});
+
+// What the set-aside button found: the name the file was kept under when it did not read as a
+// history, or else the records it holds now (none for a missing file), which the screen shows.
+struct SetAsideOutcome {
+    std::optional<std::string> kept_as;
+    std::vector<Entry> entries;
+};
+
+// Sets history.json aside only when, read under the caller's locks, it does not read as a history.
+// A history (or no file) is left exactly as it is and its records are given back: a list that took
+// the bad file's place since the screen looked (restored by hand, or started by another copy's
+// send) is never touched. A file that could not be read fails with the read's text and stays.
+base::Result<SetAsideOutcome, IoError> set_aside_unless_history(const HistoryLock& held,
+                                                                const std::filesystem::path& path, win::Clock& clock,
+                                                                const LogSink& log = {});
 
 // Puts a new record first: drops records of the same session, keeps the first 50. Without a
 // data folder nothing is written and the call succeeds. A busy history (another copy's lock, a

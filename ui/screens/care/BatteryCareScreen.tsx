@@ -38,7 +38,7 @@ export function FeaturedTipCard({ id, hint }: { id: CareTip; hint: ChargeLimitHi
   const tip = UiText.care.tips[id];
   return (
     <section
-      className="relative animate-rise overflow-hidden rounded-3xl bg-[linear-gradient(135deg,var(--primary),color-mix(in_srgb,var(--primary),var(--frame-deep)_55%))] p-6 text-primary-foreground"
+      className="relative animate-rise overflow-hidden rounded-3xl bg-[linear-gradient(135deg,var(--primary-deep),color-mix(in_srgb,var(--primary),var(--frame-deep)_55%))] p-6 text-[var(--on-primary-deep)]"
       style={stagger_style(2)}
       data-testid="featured-tip"
       data-tip={id}

@@ -45,13 +45,10 @@ export function wear_per_100_cycles(battery: Pick<BatteryHealth, "healthPct" | "
   return ((100 - healthPct) / cycleCount) * 100;
 }
 
-/** Tips that hold whether or not a battery is fitted: a machine kept cool, a proper charger. */
-const TIPS_FOR_NOW: readonly CareTip[] = ["heat", "charger"];
-
 /**
- * The tips, most important first. Without a battery what holds now leads, and the battery's own
- * tips follow for when one is fitted. A battery that is there but could not be read still wears
- * most at full charge: the charge limit leads for it as for any battery.
+ * The tips, most important first, and the charge limit always first: a laptop whose battery could
+ * not be read, or that has none fitted now, gets every tip in the same order (the screen says
+ * which of them hold without a battery).
  */
 export function battery_care_tips(
   battery: Pick<BatteryHealth, "availability" | "healthPct" | "cycleCount" | "reliable">,
@@ -59,8 +56,7 @@ export function battery_care_tips(
 ): { tips: CareTip[]; hint: ChargeLimitHint | null } {
   const wear = wear_per_100_cycles(battery);
   // A battery that wears fast gains most from staying in the middle range; otherwise heat leads.
-  let tips: CareTip[] = ["chargeLimit", ...(wear !== null && wear > 6 ? (["range", "heat"] as const) : (["heat", "range"] as const)), "storage", "charger"];
-  if (battery.availability === "unsupported") tips = [...TIPS_FOR_NOW, ...tips.filter((tip) => !TIPS_FOR_NOW.includes(tip))];
+  const tips: CareTip[] = ["chargeLimit", ...(wear !== null && wear > 6 ? (["range", "heat"] as const) : (["heat", "range"] as const)), "storage", "charger"];
   if (!battery.reliable) tips.push("calibrate");
   if (battery.healthPct !== null && battery.healthPct < 70) tips.push("replace");
   return { tips, hint: charge_limit_for(manufacturer) };

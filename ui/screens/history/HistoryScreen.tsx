@@ -6,12 +6,14 @@
 // a later moment that leaving the screen or closing the window could skip. One question is open
 // at a time and one command is out at a time, and the list only changes when the program says
 // it did: a refused removal or clearing keeps the entries and says so. A clearing names the
-// reports it was shown; when the program holds one more that still waits for publication (a send
-// that ended after the list was read), it deletes nothing, and the list is read again and the
+// reports it was shown; when the program holds one more (a send that ended after the list was
+// read, or a list restored by hand), it deletes nothing, and the list is read again and the
 // question asked again over it. A file in the list's place that does not read as a list is never
 // shown as an empty list: the screen says it is kept as it stands, and offers to set it aside and
-// start a new list. A clear or a removal that found such a file set it aside rather than delete
-// it: the list is shown empty, with the name the file is kept under.
+// start a new list. The program decides that at the click: when a list has taken the file's place
+// by then (restored by hand, or started by another copy's send), nothing is moved or deleted and
+// the screen shows that list and says so. A clear or a removal that found such a file set it
+// aside rather than delete it: the list is shown empty, with the name the file is kept under.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -75,8 +77,10 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   const [working, setWorking] = useState(false);
   const [refused, setRefused] = useState<Refusal | null>(null);
   const [askedAgain, setAskedAgain] = useState(false);
-  // The name the last clear kept the unreadable file under, until the next question.
+  // The name the last clear kept the unreadable file under, until the next question; and whether
+  // the set-aside button found a list in the file's place instead, and left it as it was.
   const [keptAs, setKeptAs] = useState<string | null>(null);
+  const [stillAList, setStillAList] = useState(false);
   // The list as last shown, and whether a command is out, for handlers that run before a redraw.
   const shown = useRef<HistoryItem[]>([]);
   const busy = useRef(false);
@@ -100,6 +104,36 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     onChange(list.length);
   };
 
+  // A list read from the program: shown, then asked of the server when a report still waits.
+  const show_read = (loaded: HistoryItem[]) => {
+    setUnreadable(null);
+    setTriedAt(null);
+    show(loaded);
+    if (!needs_refresh(loaded)) return;
+    setRefreshing(true);
+    CommandBridge.refreshHistory()
+      .then(
+        (fresh) => {
+          if (live.current && Array.isArray(fresh)) show(fresh);
+        },
+        () => {},
+      )
+      .finally(() => {
+        if (live.current) setRefreshing(false);
+      });
+  };
+
+  // A try that failed again: its time is said ("tried again; still not read") only when it failed
+  // for the reason already on screen. A new reason is a new failure, said alone.
+  const unreadableNow = useRef<string | null>(null);
+  const failed_again = (reason: string) => {
+    const before = unreadableNow.current;
+    unreadableNow.current = reason;
+    setUnreadable(reason);
+    const same = before !== null && history_failure_cause(before) === history_failure_cause(reason);
+    setTriedAt(same ? Date.now() : null);
+  };
+
   // A list that could not be read is never shown as an empty one: the screen says so, with the
   // program's reason, and reads it again when asked. Read again, it stays busy a moment however
   // fast the answer, and a read that fails again says when it was tried: a click never looks as
@@ -111,30 +145,19 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       (list) =>
         least.then(() => {
           if (!live.current) return;
-          const loaded = Array.isArray(list) ? list : [];
-          setUnreadable(null);
-          setTriedAt(null);
           setLoading(false);
-          show(loaded);
-          if (!needs_refresh(loaded)) return;
-          setRefreshing(true);
-          CommandBridge.refreshHistory()
-            .then(
-              (fresh) => {
-                if (live.current && Array.isArray(fresh)) show(fresh);
-              },
-              () => {},
-            )
-            .finally(() => {
-              if (live.current) setRefreshing(false);
-            });
+          unreadableNow.current = null;
+          show_read(Array.isArray(list) ? list : []);
         }),
       (error) =>
         least.then(() => {
           if (!live.current) return;
           setLoading(false);
-          setUnreadable(error_text(error));
-          if (again) setTriedAt(Date.now());
+          if (again) failed_again(error_text(error));
+          else {
+            unreadableNow.current = error_text(error);
+            setUnreadable(unreadableNow.current);
+          }
           onChange(null);
         }),
     );
@@ -151,6 +174,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     setRefused(null);
     setAskedAgain(false);
     setKeptAs(null);
+    setStillAList(false);
   };
   const cancel = () => {
     if (busy.current) return;
@@ -188,7 +212,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     focusAt.current = at >= 0 ? at : Number.MAX_SAFE_INTEGER;
     show(done(shown.current));
   };
-  // The program kept the list: it holds a waiting report the person was not shown. The list is
+  // The program kept the list: it holds a report the person was not shown. The list is
   // read again and shown, and the question is asked again over it, with its new count of reports
   // whose code would be lost. The command stays "out" until then, so nothing is asked twice.
   const ask_clear_again = () => {
@@ -238,29 +262,30 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       () => [],
     );
 
-  // A file that is not a list stands in the list's place: clearing the list (with no list shown)
-  // sets it aside and starts a new one. A refusal is said as the list's new reason.
+  // A file that is not a list stands in the list's place: the program sets it aside and a new,
+  // empty list starts. When the file reads as a list by the click, the program leaves it as it is
+  // and answers that list, which is shown with a note. A refusal is said as the list's new reason.
   const set_aside = () => {
     if (busy.current) return;
     busy.current = true;
     setLoading(true);
-    CommandBridge.clearHistory([]).then(
+    CommandBridge.setAsideHistory().then(
       (answer) => {
         busy.current = false;
         if (!live.current) return;
         setLoading(false);
-        setUnreadable(null);
-        setTriedAt(null);
-        setKeptAs(kept_aside_as(answer));
-        show([]);
+        unreadableNow.current = null;
+        const list = answer !== null && typeof answer === "object" && "list" in answer && Array.isArray(answer.list) ? answer.list : null;
+        setKeptAs(list === null ? kept_aside_as(answer) : null);
+        setStillAList(list !== null);
+        show_read(list ?? []);
         heading.current?.focus();
       },
       (error) => {
         busy.current = false;
         if (!live.current) return;
         setLoading(false);
-        setUnreadable(error_text(error));
-        setTriedAt(Date.now());
+        failed_again(error_text(error));
       },
     );
   };
@@ -307,6 +332,12 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       )}
 
       {keptAs !== null && <KeptAsideNote text={UiText.history.keptAside} name={keptAs} />}
+
+      {stillAList && (
+        <p role="status" className="animate-rise rounded-2xl border bg-muted/40 px-5 py-3 text-sm" data-testid="history-still-a-list">
+          {UiText.history.stillAList}
+        </p>
+      )}
 
       {items !== null && items.length === 0 && (
         <div className="flex animate-rise flex-col items-center gap-4 rounded-3xl border border-dashed px-8 py-12 text-center" style={stagger_style(3)} data-testid="history-empty">

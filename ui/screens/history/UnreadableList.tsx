@@ -2,12 +2,13 @@
 // page knows the program's reason, and always the program's own words), and reading it again with
 // a visible busy state and the time of the last try that failed again. When what stands in the
 // list's place is no list at all, the screen names the file kept as it stands and offers the way
-// on: setting it aside and starting a new list.
+// on: setting it aside and starting a new list. When the system does not let this user read the
+// file, the screen says so, names the file where it is and what the person can do about it.
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
-import { history_failure_cause, is_file_cause, refused_file_name } from "./history_failure";
+import { history_failure_cause, is_file_cause, refused_file_name, refused_file_path } from "./history_failure";
 
 export interface UnreadableListProps {
   reason: string;
@@ -24,6 +25,7 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
   const cause = history_failure_cause(reason);
   const known = is_file_cause(cause);
   const notAList = cause === "notAList";
+  const denied = cause === "denied";
   // Reading again would find the same file that is not a list: its way on is to set it aside.
   const action = notAList
     ? {
@@ -67,6 +69,19 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
           </p>
           <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-way-on">
             {UiText.history.notAListWayOn}
+          </p>
+        </>
+      )}
+      {denied && (
+        <>
+          <p className="flex max-w-full flex-wrap items-center justify-center gap-2 text-sm">
+            {UiText.history.deniedFile}
+            <span dir="ltr" className="selectable max-w-full break-all font-mono text-xs" data-testid="history-unreadable-file">
+              {refused_file_path(reason) ?? refused_file_name(reason)}
+            </span>
+          </p>
+          <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-way-on">
+            {UiText.history.deniedWayOn}
           </p>
         </>
       )}

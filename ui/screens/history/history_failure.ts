@@ -9,10 +9,13 @@
  * - `newReport`: a clear whose list missed a report still waiting for publication;
  * - `changing`: the list's file was seen to change moments ago, or changed as it was read;
  * - `notReadYet`: the file does not read as a list, and has not stood unchanged long enough for
- *   the program to set it aside (it does so once nothing changes it for a few seconds);
+ *   the program to judge it (once nothing has changed it for a few seconds it is said as
+ *   `notAList`: kept as it stands, set aside only by the person's button or a report sent);
  * - `readCut`: a read of the unchanged file ended early;
  * - `notAList`: a file that does not read as a list stands in the list's place, kept as it is;
  * - `lease`: another program holds the file (the system's "try again", os error 11);
+ * - `denied`: the system does not let this user read the file (os error 13 or 1): reading again
+ *   will not help until its permissions change;
  * - `other`: anything else, said by the program's own words.
  */
 export type HistoryFailureCause =
@@ -24,6 +27,7 @@ export type HistoryFailureCause =
   | "readCut"
   | "notAList"
   | "lease"
+  | "denied"
   | "other";
 
 /** The program's refusal of a clear whose list missed a report still waiting for publication. */
@@ -36,7 +40,7 @@ export const NEW_REPORT_REFUSAL = "the history holds a report that was not on th
  * in a reason is the one it says.
  */
 export const REFUSAL_TEXTS: ReadonlyArray<readonly [string, HistoryFailureCause]> = [
-  [" is in use by another copy of the program", "inUse"],
+  [" is locked by another process (another copy of the program, or another program holding history.json.lock)", "inUse"],
   [" is busy with another change; try again in a moment", "busy"],
   [" was changed moments ago and does not read as a history yet", "changing"],
   [" does not read as a history yet", "notReadYet"],
@@ -44,6 +48,9 @@ export const REFUSAL_TEXTS: ReadonlyArray<readonly [string, HistoryFailureCause]
   [" could not be read whole", "readCut"],
   ["; it does not read as a list of sent reports and is kept as it stands: nothing was deleted", "notAList"],
   ["(os error 11)", "lease"],
+  ["(os error 13)", "denied"],
+  ["(os error 1)", "denied"],
+  ["; the file is at ", "denied"],
   [NEW_REPORT_REFUSAL, "newReport"],
 ];
 
@@ -59,14 +66,20 @@ export function refused_file_name(reason: string): string {
   return name === "" ? "history.json" : name;
 }
 
+/** The full path a `denied` reason gives for the file, or null when it gives none. */
+export function refused_file_path(reason: string): string | null {
+  const at = reason.indexOf("; the file is at ");
+  return at < 0 ? null : reason.slice(at + "; the file is at ".length);
+}
+
 /**
  * The causes about the list's file itself that can stop a read or a change for a while: said in
  * Persian wherever the history is refused or a report's record was not kept. (`notAList` stops
  * no change, which sets such a file aside; the history screen says it on its own.)
  */
-export type FileCause = Extract<HistoryFailureCause, "inUse" | "busy" | "changing" | "notReadYet" | "readCut" | "lease">;
+export type FileCause = Extract<HistoryFailureCause, "inUse" | "busy" | "changing" | "notReadYet" | "readCut" | "lease" | "denied">;
 
-const FILE_CAUSES: ReadonlySet<HistoryFailureCause> = new Set(["inUse", "busy", "changing", "notReadYet", "readCut", "lease"]);
+const FILE_CAUSES: ReadonlySet<HistoryFailureCause> = new Set(["inUse", "busy", "changing", "notReadYet", "readCut", "lease", "denied"]);
 
 export const is_file_cause = (cause: HistoryFailureCause): cause is FileCause => FILE_CAUSES.has(cause);
 

@@ -43,9 +43,9 @@ const CASES = [
       battery: no_battery(),
     }),
     health: "—",
-    // What holds without a battery leads; the battery's own tips follow.
-    featured: "heat",
-    tips: ["charger", "chargeLimit", "range", "storage"],
+    // Every tip, in the same order: the charge limit first.
+    featured: "chargeLimit",
+    tips: ["heat", "range", "storage", "charger"],
     hint: null,
     figures: false,
     state: "در این لپ‌تاپ باتری پیدا نشد.",

@@ -246,7 +246,7 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
   },
 });
 
-const IN_USE = "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید.";
+const IN_USE = "برنامه‌ی دیگری روی این کامپیوتر فهرست گزارش‌های ارسال‌شده را قفل کرده است (شاید نسخه‌ی دیگری از زوروان که باز است)؛ اگر زوروان جای دیگری باز است آن را ببندید، یا چند لحظه بعد دوباره امتحان کنید.";
 const BUSY = "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است؛ چند لحظه بعد دوباره امتحان کنید.";
 const CHANGING = "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود؛ چند لحظه بعد دوباره امتحان کنید.";
 const LEASE = "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد؛ چند لحظه بعد دوباره امتحان کنید.";
@@ -267,7 +267,7 @@ test("history: a list that cannot be read says so with the reason and reads agai
   equal(await tried(page).count(), 0, "no try said before any");
 
   // Read again: busy while it reads, however fast the answer; refused again, now because another
-  // copy has the list, which is said in Persian, with the time of the try.
+  // copy has the list, which is said in Persian. A new reason is a new failure: no "tried again".
   const reload = page.getByTestId("history-reload");
   await reload.click();
   equal(await reload.innerText(), "در حال خواندن دوباره…", "busy label");
@@ -275,19 +275,27 @@ test("history: a list that cannot be read says so with the reason and reads agai
   // Pressed again while busy (the pointer does not wait for a control that says it is disabled).
   await reload.click({ force: true });
   await advance(page, 600);
-  await tried(page).waitFor();
-  equal(await reason.innerText(), "history.json is in use by another copy of the program", "new reason");
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent === "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", null, "the new reason");
+  equal(await reason.innerText(), "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "new reason");
   equal(await page.getByTestId("history-unreadable-body").innerText(), IN_USE, "another copy named in Persian");
   equal(await reload.innerText(), "خواندن دوباره", "ready again");
-  const first = await tried(page).innerText();
-  assert(/^دوباره امتحان شد، ساعت [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}؛ باز هم خوانده نشد\.$/.test(first), `tried line: ${first}`);
+  equal(await tried(page).count(), 0, "no 'tried again' when the reason changed");
   equal((await invoked(page, "history_list")).length, 3, "a second click while busy reads nothing more");
 
-  // Tried again a few seconds later, failing the same way: the line says the new time.
+  // Refused again for the same reason: the line says when it was tried.
+  await reload.click();
+  await advance(page, 600);
+  await tried(page).waitFor();
+  equal(await reason.innerText(), "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "the same reason");
+  const first = await tried(page).innerText();
+  assert(/^دوباره امتحان شد، ساعت [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}؛ باز هم خوانده نشد\.$/.test(first), `tried line: ${first}`);
+
+  // Tried again a few seconds later, failing for another reason: said alone, its line gone.
   await advance(page, 2000);
   await reload.click();
   await advance(page, 600);
-  await wait_for(page, (before) => document.querySelector("[data-testid=history-tried]")?.textContent !== before, first, "a new try's time");
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-reason]")?.textContent === "history.json changed while it was read", null, "the newer reason");
+  equal(await tried(page).count(), 0, "the line of the earlier reason goes");
   // A file that changed as it was read is not blamed on another copy.
   equal(await reason.innerText(), "history.json changed while it was read", "the newer reason");
   equal(await page.getByTestId("history-unreadable-body").innerText(), CHANGING, "the file changed");
@@ -310,14 +318,15 @@ test("history: a list that cannot be read says so with the reason and reads agai
   await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
   await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor({ state: "detached" });
-  equal((await invoked(page, "history_list")).length, 8, "a count each time the start screen was shown, a load per visit and per retry");
+  equal((await invoked(page, "history_list")).length, 9, "a count each time the start screen was shown, a load per visit and per retry");
 }, {
   clock: true,
   host: {
     history_list: [
-      { err: "history.json is in use by another copy of the program" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
       { err: "history.json could not be read: Input/output error (os error 5)" },
-      { err: "history.json is in use by another copy of the program" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
+      { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" },
       { err: "history.json changed while it was read" },
       { err: "history.json was changed moments ago and does not read as a history yet" },
       { err: "history.json could not be read: Resource temporarily unavailable (os error 11)" },
@@ -352,8 +361,8 @@ test("history: a removal or a clearing refused because another copy, or this pro
   host: {
     history_list: [{ ok: [PUBLISHED, WAITING] }],
     history_refresh: [{ err: "offline" }],
-    history_remove: [{ err: "history.json is in use by another copy of the program" }, { err: "history.json is busy with another change; try again in a moment" }],
-    history_clear: [{ err: "history.json is in use by another copy of the program" }],
+    history_remove: [{ err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, { err: "history.json is busy with another change; try again in a moment" }],
+    history_clear: [{ err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }],
   },
 });
 
@@ -374,7 +383,7 @@ test("history: clearing five records opens its question in view and names the re
   // again and the question asked again over it, with the new count.
   const changed = page.getByTestId("clear-changed");
   await changed.waitFor();
-  equal(await changed.innerText(), "از وقتی این فهرست را دیدید، گزارش تازه‌ای به آن اضافه شده است؛ برای همین چیزی پاک نشد.", "why nothing was deleted");
+  equal(await changed.innerText(), "از وقتی این فهرست را دیدید، گزارشی به آن اضافه شده است که در فهرست شما نبود؛ برای همین چیزی پاک نشد.", "why nothing was deleted");
   equal(await entries(page), 6, "the new list shown");
   equal(await page.locator("[data-session=fresh]").getAttribute("data-state"), "waiting", "the new report listed");
   assert((await page.getByTestId("clear-waiting").innerText()).startsWith("۲ گزارش از این فهرست"), "the new count of waiting reports");
@@ -447,12 +456,59 @@ test("history: a file in the list's place that is not a list is never shown as a
   equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.1", "the name it is kept under");
   equal(await box.count(), 0, "the failure box goes");
   equal(await focused(page), "history-heading", "focus on the heading");
-  equal((await invoked(page, "history_clear")).map((c) => c.args), [{ sessionIds: [] }], "one clear, naming no shown report");
+  equal((await invoked(page, "history_set_aside")).length, 1, "set aside once");
+  equal((await invoked(page, "history_clear")).length, 0, "nothing cleared");
 }, {
   clock: true,
   host: {
     history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }],
-    history_clear: [{ ok: { keptAs: "history.json.invalid.1" } }],
+    history_set_aside: [{ ok: { keptAs: "history.json.invalid.1" } }],
+  },
+});
+
+test("history: when a list has taken the bad file's place by the click, setting aside shows that list and says nothing was moved", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-set-aside").click();
+  await page.getByTestId("history-entry").first().waitFor();
+  equal(await states(page), ["published:published", "expired:expired"], "the list the program read at the click");
+  const note = await page.getByTestId("history-still-a-list").innerText();
+  assert(note.includes("به شکل فهرست خوانده می‌شود") && note.includes("چیزی کنار گذاشته یا پاک نشد"), `says so: ${note}`);
+  equal(await page.getByTestId("history-unreadable").count(), 0, "the failure box goes");
+  equal(await page.getByTestId("history-kept-aside").count(), 0, "no file was set aside");
+  equal(await page.getByTestId("history-empty").count(), 0, "never the empty box");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }],
+    history_set_aside: [{ ok: { list: [PUBLISHED, EXPIRED] } }],
+  },
+});
+
+const DENIED = "history.json could not be read: Permission denied (os error 13); the file is at /home/seller/.local/share/app.zorvan.desktop/history.json";
+
+test("history: a file the program may not read is said as such, with where it is and what to do; a try that fails for a new reason says no 'tried again'", async (page) => {
+  await open_history(page);
+  const box = page.getByTestId("history-unreadable");
+  await box.waitFor();
+  equal(await box.getAttribute("data-cause"), "denied", "the cause");
+  const body = await page.getByTestId("history-unreadable-body").innerText();
+  assert(body.includes("اجازه‌ی خواندن") && !body.includes("چند لحظه بعد"), `not allowed, no 'in a moment': ${body}`);
+  equal(await page.getByTestId("history-unreadable-file").innerText(), "/home/seller/.local/share/app.zorvan.desktop/history.json", "where the file is");
+  assert((await page.getByTestId("history-unreadable-way-on").innerText()).includes("اجازه‌ی خواندن و نوشتن"), "what to do");
+
+  // Read again, refused the same way: the try's time is said.
+  await page.getByTestId("history-reload").click();
+  await advance(page, 600);
+  await tried(page).waitFor();
+  // Read again, refused now because another copy holds the list: a new reason, said alone.
+  await page.getByTestId("history-reload").click();
+  await advance(page, 600);
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable]")?.getAttribute("data-cause") === "inUse", null, "the new reason");
+  equal(await tried(page).count(), 0, "no 'tried again' for a new reason");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ err: DENIED }, { err: DENIED }, { err: DENIED }, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }],
   },
 });
 

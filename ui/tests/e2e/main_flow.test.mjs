@@ -166,15 +166,15 @@ const note_in_view = (page) => whole_in_view(page, "[data-testid=history-not-kep
 
 // The Persian said on the done screen for each reason the page knows.
 const WHY = {
-  inUse: "نسخه‌ی دیگری از زوروان که روی این کامپیوتر باز است از فهرست گزارش‌های ارسال‌شده استفاده می‌کند.",
+  inUse: "برنامه‌ی دیگری روی این کامپیوتر فهرست گزارش‌های ارسال‌شده را قفل کرده است (شاید نسخه‌ی دیگری از زوروان که باز است).",
   busy: "فهرست گزارش‌های ارسال‌شده درگیر ذخیره‌ی تغییر دیگری است.",
   changing: "فایل فهرست گزارش‌های ارسال‌شده همین چند لحظه پیش تغییر کرد و هنوز به شکل فهرست خوانده نمی‌شود.",
   notReadYet:
-    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چیزی آن را تغییر ندهد، برنامه چند ثانیه بعد آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند.",
+    "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چند ثانیه چیزی آن را تغییر ندهد، برنامه آن را همان‌طور که هست نگه می‌دارد و نشان می‌دهد که فهرست نیست، با دکمه‌ای برای کنار گذاشتنش. گزارشی هم که بفرستید آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند.",
   readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند.",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد.",
 };
-const IN_USE_REASON = "history.json is in use by another copy of the program";
+const IN_USE_REASON = "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)";
 
 /** The not-kept note says `cause` in Persian and hides the program's words, or shows them for an unknown one. */
 async function note_says(page, cause, reason) {

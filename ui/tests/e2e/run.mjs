@@ -13,5 +13,6 @@ import "./screen_test.test.mjs";
 import "./screens.test.mjs";
 import "./motion.test.mjs";
 import "./screen_focus.test.mjs";
+import "./contrast.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);

@@ -17,6 +17,9 @@ const MEANING: Record<string, HistoryFailureCause> = {
   kNotReadWhole: "readCut",
   kKeptAsItStands: "notAList",
   kLeaseErrorCode: "lease",
+  kDeniedErrorCode: "denied",
+  kNotPermittedErrorCode: "denied",
+  kFileIsAt: "denied",
   kUnshownReportText: "newReport",
 };
 

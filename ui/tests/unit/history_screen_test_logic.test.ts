@@ -89,7 +89,7 @@ describe("history entry state", () => {
 describe("history refusals", () => {
   // The program's texts, as its history commands fail with them.
   it.each([
-    ["history.json is in use by another copy of the program", "inUse"],
+    ["history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "inUse"],
     ["history.json is busy with another change; try again in a moment", "busy"],
     ["history.json could not be read: Resource temporarily unavailable (os error 11)", "lease"],
     ["history.json.lock could not be opened: Resource temporarily unavailable (os error 11)", "lease"],
@@ -101,7 +101,9 @@ describe("history refusals", () => {
     [NEW_REPORT_REFUSAL, "newReport"],
     ["history.json could not be read: Input/output error (os error 5)", "other"],
     ["history.json could not be read: Resource temporarily unavailable (os error 110)", "other"],
-    ["Permission denied (os error 13)", "other"],
+    ["history.json could not be read: Permission denied (os error 13); the file is at /home/u/.local/share/app.zorvan.desktop/history.json", "denied"],
+    ["history.json.lock could not be opened: Operation not permitted (os error 1)", "denied"],
+    ["history.json could not be read: Input/output error (os error 10)", "other"],
     ["", "other"],
   ] as const)("%j is %s", (reason, cause) => {
     expect(history_failure_cause(reason)).toBe(cause);

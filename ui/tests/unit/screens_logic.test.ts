@@ -237,9 +237,8 @@ describe("battery care", () => {
     [b(40, 99), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
     [b(70, null), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(69, null), ["chargeLimit", "heat", "range", "storage", "charger", "replace"]],
-    // Without a battery what holds now leads and the battery's tips follow; a battery that is there
-    // but not read keeps the charge limit first.
-    [b(null, null, true, "unsupported"), ["heat", "charger", "chargeLimit", "range", "storage"]],
+    // Without a battery, or with one not read, the charge limit still leads and the order holds.
+    [b(null, null, true, "unsupported"), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(null, 400, true, "unreadable"), ["chargeLimit", "heat", "range", "storage", "charger"]],
     [b(null, 400, false, "unreadable"), ["chargeLimit", "heat", "range", "storage", "charger", "calibrate"]],
   ])("tips for %j", (battery, tips) => {

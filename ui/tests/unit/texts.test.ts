@@ -37,7 +37,7 @@ const UI_KEYS: Record<string, string> = {
   sending: "title steps",
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
-    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
@@ -48,7 +48,7 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease notAList notAListFile notAListWayOn setAside settingAside keptAside sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "open eyebrow title body refreshing empty unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
@@ -122,15 +122,22 @@ describe("UiText", () => {
   });
 
   it("says in Persian what the program's refusals of the history mean", () => {
-    expect(UiText.history.inUse).toMatch(/^نسخه‌ی دیگری از زوروان .* از فهرست گزارش‌های ارسال‌شده استفاده می‌کند؛ آن را ببندید یا چند لحظه بعد دوباره امتحان کنید\.$/);
+    // The lock does not say whose it is: another copy is named only as what it may be.
+    expect(UiText.history.inUse).toMatch(/^برنامه‌ی دیگری .* قفل کرده است \(شاید نسخه‌ی دیگری از زوروان که باز است\)؛ .* چند لحظه بعد دوباره امتحان کنید\.$/);
     expect(UiText.history.clearChanged).toContain("چیزی پاک نشد");
+    // A file the program may not read: "in a moment" would never help; the way on is the person's.
+    expect(UiText.history.denied).not.toContain("چند لحظه");
+    expect(UiText.history.deniedWayOn).toContain("«خواندن دوباره»");
+    // A file not judged yet is never promised to be set aside by the program on its own.
+    expect(UiText.history.notReadYet).toContain("همان‌طور که هست نگه می‌دارد");
+    expect(UiText.history.notReadYet).not.toContain("برنامه چند ثانیه بعد آن را کنار می‌گذارد");
     // Only the lock held by another copy is blamed on another copy of the program.
     for (const cause of ["busy", "changing", "notReadYet", "readCut", "lease"] as const) {
       expect(UiText.history[cause]).toMatch(/؛ چند لحظه بعد دوباره امتحان کنید\.$/);
       expect(UiText.history[cause]).not.toContain("زوروان");
     }
     // The done screen says the same causes, without a "try again" that has nothing to try there.
-    for (const cause of ["inUse", "busy", "changing", "notReadYet", "readCut", "lease"] as const) {
+    for (const cause of ["inUse", "busy", "changing", "notReadYet", "readCut", "lease", "denied"] as const) {
       expect(UiText.history[cause].startsWith(UiText.done.notKeptWhy[cause].slice(0, -1))).toBe(true);
       expect(UiText.done.notKeptWhy[cause]).not.toContain("امتحان");
     }

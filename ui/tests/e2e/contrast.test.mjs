@@ -1,0 +1,74 @@
+// Text contrast of the controls a person reads most, measured in the page as drawn: each text's
+// colour against the colours behind it (composited up the tree, alpha included), in both themes.
+// Body-size text needs 4.5:1.
+import { scan } from "../fixtures/scan_report.mjs";
+import { scan_to_summary } from "./flow_steps.mjs";
+import { assert, test } from "./harness.mjs";
+
+/** The contrast ratio of the text of the first element `selector` finds (with `text` when given). */
+function measure(page, selector, text) {
+  return page.evaluate(
+    ([selector, text]) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 1;
+      const ctx = canvas.getContext("2d", { willReadFrequently: true });
+      // Any CSS colour (color-mix, oklab, …) as sRGB bytes and alpha, as the engine converts it.
+      const rgba = (css) => {
+        ctx.clearRect(0, 0, 1, 1);
+        ctx.fillStyle = "#000";
+        ctx.fillStyle = css;
+        ctx.fillRect(0, 0, 1, 1);
+        const [r, g, b, a] = ctx.getImageData(0, 0, 1, 1).data;
+        return [r, g, b, a / 255];
+      };
+      const over = (top, under) => [0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])).concat(1);
+      const element = [...document.querySelectorAll(selector)].find((e) => text === null || e.textContent.trim() === text);
+      if (!element) return null;
+      // The backgrounds behind the element, nearest first, down to the first opaque one.
+      const layers = [];
+      for (let e = element; e; e = e.parentElement) {
+        const style = getComputedStyle(e);
+        const colour = rgba(style.backgroundColor);
+        const opacity = Number(style.opacity);
+        if (colour[3] > 0) layers.push([colour[0], colour[1], colour[2], colour[3] * opacity]);
+        if (colour[3] === 1 && opacity === 1) break;
+      }
+      let behind = [255, 255, 255, 1];
+      for (const layer of layers.reverse()) behind = over(layer, behind);
+      const ink = over(rgba(getComputedStyle(element).color), behind);
+      const luminance = (c) =>
+        c.slice(0, 3).map((v) => v / 255).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+          .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+      const [a, b] = [luminance(ink), luminance(behind)].sort((x, y) => y - x);
+      return (a + 0.05) / (b + 0.05);
+    },
+    [selector, text ?? null],
+  );
+}
+
+// The summary's send button, the active step and its number, and the rescan button.
+const TEXTS = [
+  ["the send button", "[data-testid=send-button]", null],
+  ["the active step", "[aria-current=step]", null],
+  ["the active step's number", "[aria-current=step] > span:first-child", null],
+  ["the rescan button", "button", "بررسی دوباره"],
+];
+
+for (const scheme of ["dark", "light"]) {
+  test(`contrast (${scheme}): the send button, the active step, its number and the rescan button reach 4.5:1`, async (page) => {
+    await scan_to_summary(page);
+    // Animations finished, so no text is caught mid-fade.
+    await page.evaluate(() => document.getAnimations().forEach((a) => a.finish()));
+    const low = [];
+    for (const [what, selector, text] of TEXTS) {
+      const ratio = await measure(page, selector, text);
+      assert(ratio !== null, `${what} not found`);
+      if (ratio < 4.5) low.push(`${what}: ${ratio.toFixed(2)}:1`);
+    }
+    assert(low.length === 0, `under 4.5:1: ${low.join("; ")}`);
+  }, {
+    clock: true,
+    colorScheme: scheme,
+    host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] },
+  });
+}
