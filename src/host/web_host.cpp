@@ -640,7 +640,8 @@ int WebHost::run() {
     // while the end waited was answered then; one that comes once the box shows closes it.
     if (code == kExitReportNotKept && state.options.tell_losses) {
         // Signals held meanwhile are answered first (a few turns of the loop take what is ready).
-        for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
+        for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn)
+            g_main_context_iteration(nullptr, FALSE);
         state.ending = State::Ending::Telling;
         state.options.tell_losses();
     }

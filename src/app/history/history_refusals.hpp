@@ -4,13 +4,13 @@
 // (ui/screens/history/history_failure.ts); the page's unit suite reads this file and fails when
 // a text here is not one the page recognises, so neither end can change alone.
 //
-// Texts that start with a space follow the file's name ("history.json" + kInUseByAnotherCopy).
+// Texts that start with a space follow the file's name ("history.json" + kLockedByAnotherProcess).
 #include <string_view>
 
 namespace zorvan::app {
 
 // Another copy of the program holds the history's lock.
-inline constexpr std::string_view kInUseByAnotherCopy =
+inline constexpr std::string_view kLockedByAnotherProcess =
     " is locked by another process (another copy of the program, or another program holding history.json.lock)";
 // A thread of this program holds it (a save on a slow disk): the list is busy for a moment.
 inline constexpr std::string_view kBusyInThisProgram = " is busy with another change; try again in a moment";

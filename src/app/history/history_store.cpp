@@ -56,7 +56,7 @@ void entered(std::chrono::steady_clock::time_point folder_lock_until) {
 enum class LockNeed { Required, IfFree };
 
 LockFailure lock_failure(const std::string& name, const LockFault& fault) {
-    if (fault.busy) return {IoError{0, name + std::string(kInUseByAnotherCopy)}, true};
+    if (fault.busy) return {IoError{0, name + std::string(kLockedByAnotherProcess)}, true};
     // EWOULDBLOCK at the open is another program's lease on the lock file: it lets go in time.
     return {IoError{0, name + ".lock could not be opened: " + fault.error.describe()}, fault.error.code == EWOULDBLOCK};
 }

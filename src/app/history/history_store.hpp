@@ -16,7 +16,7 @@
 //
 // How long a step waits for the locks depends on where it runs. The window's thread never waits
 // on anything outside the process: its changes wait kWindowLockWait in all, the history lock
-// included, and then fail with kInUseByAnotherCopy when another copy holds the folder lock (or a
+// included, and then fail with kLockedByAnotherProcess when another copy holds the folder lock (or a
 // thread of this program waits for it) and with kBusyInThisProgram when a thread of this program
 // holds the history for longer (a save on a slow disk); opening the lock file or history.json never
 // blocks (another program's lease fails the open at once).
@@ -106,7 +106,7 @@ using HistoryLock = std::unique_lock<HistoryMutex>;
 
 [[nodiscard]] HistoryLock lock_history();
 
-// Why the history's locks were not had, in the page's words: kInUseByAnotherCopy or
+// Why the history's locks were not had, in the page's words: kLockedByAnotherProcess or
 // kBusyInThisProgram after the file's name (busy: the holder will let go), or "history.json.lock
 // could not be opened: ..." (busy too when it is another program's lease: its holder will let go).
 struct LockFailure {

@@ -45,8 +45,9 @@ FailureBox page_lost_box(std::string_view detail, bool send_running) {
 
 NoteText ending_wait_note() {
     return {std::string(kBoxCaption) + " \u2013 در انتظار ارسال",
-            "زوروان بسته می‌شود، اما گزارشی هنوز در حال ارسال است. زوروان منتظر می‌ماند تا ارسال آن "
-            "تمام شود و در فهرست گزارش‌های ارسال‌شده ثبت شود؛ این کار ممکن است تا سه دقیقه طول بکشد. "
+            "زوروان بسته می\u200Cشود، اما گزارشی هنوز در حال ارسال است. زوروان منتظر می\u200Cماند "
+            "تا ارسال آن تمام شود و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شود؛ "
+            "این کار ممکن است تا سه دقیقه طول بکشد. "
             "لطفاً تا بسته شدن این پیام، رایانه را خاموش نکنید."};
 }
 
@@ -63,12 +64,13 @@ std::string send_loss_reason(const SendLoss& loss) {
     if (loss.reason.empty()) return {};
     const std::string_view reason = loss.reason;
     if (loss.kind == SendLoss::Kind::StillRecording || loss.kind == SendLoss::Kind::NotRecorded) {
-        if (says(reason, kInUseByAnotherCopy))
-            return "فهرست گزارش‌های ارسال‌شده در دست نسخه‌ی دیگری از زوروان بود.";
+        if (says(reason, kLockedByAnotherProcess))
+            return "فهرست گزارش\u200Cهای ارسال\u200Cشده را برنامه\u200Cی دیگری قفل کرده بود "
+                   "(شاید نسخه\u200Cی دیگری از زوروان).";
         if (says(reason, kLeaseErrorCode))
-            return "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست داشت.";
-        if (says(reason, kBusyInThisProgram))
-            return "فهرست گزارش‌های ارسال‌شده سرگرم تغییر دیگری بود.";
+            return "برنامه\u200Cی دیگری فایل فهرست گزارش\u200Cهای ارسال\u200Cشده "
+                   "را در دست داشت.";
+        if (says(reason, kBusyInThisProgram)) return "فهرست گزارش\u200Cهای ارسال\u200Cشده سرگرم تغییر دیگری بود.";
     }
     return "علت: " + own_direction(reason) + ".";
 }
@@ -82,21 +84,15 @@ std::string send_loss_text(const SendLoss& loss) {
             return "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد، اما پاسخ سرور "
                    "نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
         case Kind::NotRecorded:
-            return "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای "
-                   "ارسال\u200Cشده "
-                   "ثبت "
-                   "نشد.";
+            return "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای ارسال\u200Cشده "
+                   "ثبت نشد.";
         case Kind::StillSending:
             return loss.claim ? "ارسال گزارشی تا پایان انتظار زوروان تمام نشد؛ شاید به سرور رسیده باشد، اما در "
                                 "فهرست گزارش\u200Cهای ارسال\u200Cشده نیست."
                               : "گزارشی تا پایان انتظار زوروان منتظر پاسخ سرور ماند و فرستاده نشد.";
         case Kind::StillRecording:
             return "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده "
-                   "تا "
-                   "پایان "
-                   "انتظار "
-                   "زوروان "
-                   "تمام نشد.";
+                   "تا پایان انتظار زوروان تمام نشد.";
     }
     return {};
 }

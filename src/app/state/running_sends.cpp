@@ -117,9 +117,8 @@ std::string send_loss_line(const SendLoss& loss, EndWay way) {
     switch (loss.kind) {
         case Kind::NotSent: line = "the report being sent when " + ended + " was not sent" + why; break;
         case Kind::MaybeSent:
-            line =
-                "the report being sent when " + ended + " may have reached the server, but its answer never came" +
-                why + "; it is not in the list of sent reports";
+            line = "the report being sent when " + ended + " may have reached the server, but its answer never came" +
+                   why + "; it is not in the list of sent reports";
             break;
         case Kind::NotRecorded:
             line = (loss.sent_before_end ? "a report sent before " : "a report sent after ") + ended +

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/history/history_refusals.hpp"
 #include "app/startup/setup_hook.hpp"
 #include "app/startup/startup_failure.hpp"
 
@@ -117,18 +118,17 @@ TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
         za::SendLoss loss;
         std::string said;
     } cases[] = {
-        {{Kind::StillRecording, claim, "history.json is in use by another copy of the program", true},
-         "فهرست گزارش\u200Cهای ارسال\u200Cشده در دست نسخه\u200Cی دیگری از زوروان بود."},
-        {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Resource temporarily unavailable (os error 11)",
-          false},
+        {{Kind::StillRecording, claim, std::string("history.json") + std::string(za::kLockedByAnotherProcess), true},
+         "فهرست گزارش\u200Cهای ارسال\u200Cشده را برنامه\u200Cی دیگری قفل کرده بود (شاید نسخه\u200Cی دیگری از زوروان)."},
+        {{Kind::NotRecorded, claim,
+          "history.json.lock could not be opened: Resource temporarily unavailable (os error 11)", false},
          "برنامه\u200Cی دیگری فایل فهرست گزارش\u200Cهای ارسال\u200Cشده را در دست داشت."},
         {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Is a directory (os error 21)", false},
          "علت: \u2068history.json.lock could not be opened: Is a directory (os error 21)\u2069."},
     };
     for (const auto& c : cases) {
         const auto box = za::send_losses_box({c.loss});
-        EXPECT_NE(box.text.find(c.said + "\nکد دریافت آن را نگه دارید: K7M2QX\nنشست: s-1\n"),
-                  std::string::npos)
+        EXPECT_NE(box.text.find(c.said + "\nکد دریافت آن را نگه دارید: K7M2QX\nنشست: s-1\n"), std::string::npos)
             << box.text;
         EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(c.loss))) << box.text;
     }
@@ -160,8 +160,9 @@ TEST(StartupFailure, TheEndingNoteSaysTheProgramWaitsForTheSend) {
     const auto note = za::ending_wait_note();
     EXPECT_NE(note.title, "زوروان");
     EXPECT_TRUE(note.title.starts_with("زوروان")) << note.title;
-    EXPECT_NE(note.text.find("منتظر می\u200Cماند تا ارسال آن تمام شود و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شود"),
-              std::string::npos)
+    EXPECT_NE(
+        note.text.find("منتظر می\u200Cماند تا ارسال آن تمام شود و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شود"),
+        std::string::npos)
         << note.text;
 }
 

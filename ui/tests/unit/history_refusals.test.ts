@@ -9,7 +9,7 @@ const HEADER = new URL("../../../src/app/history/history_refusals.hpp", import.m
 
 /** What each declared text means for the person. */
 const MEANING: Record<string, HistoryFailureCause> = {
-  kInUseByAnotherCopy: "inUse",
+  kLockedByAnotherProcess: "inUse",
   kBusyInThisProgram: "busy",
   kChangedMomentsAgo: "changing",
   kNotAHistoryYet: "notReadYet",
