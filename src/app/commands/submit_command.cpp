@@ -16,6 +16,14 @@ void register_submit_command(CommandTable& table) {
         if (const auto& not_kept = result.value().history_error) running.not_recorded(*not_kept);
         return write_submit_result(result.value());
     });
+    // Asks the server again about a send whose upload got no answer: {"sessionId": "..."}.
+    table.add("check_send", CommandMode::Task, [](Invocation& call) -> Answer {
+        auto session_id = call.text_arg("sessionId");
+        if (!session_id) return base::make_err(std::move(session_id).error());
+        auto result = check_unconfirmed_send(call.app(), call.state(), session_id.value());
+        if (!result) return base::make_err(reject_failure(std::move(result).error()));
+        return write_submit_result(result.value());
+    });
 }
 
 }  // namespace zorvan::app
