@@ -160,7 +160,8 @@ HttpAgent::~HttpAgent() = default;
 base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request) const {
     using base::make_err;
     for (const auto& h : request.headers) {
-        if (!is_valid_header_value(h.value)) return make_err(SendFailure{"invalid value of the header `" + h.name + "`"});
+        if (!is_valid_header_value(h.value))
+            return make_err(SendFailure{"invalid value of the header `" + h.name + "`"});
     }
 
     if (auto problem = unusable_url(request.url)) return make_err(SendFailure{std::move(*problem)});
@@ -268,8 +269,8 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
         return uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
     };
     if (transfer.too_large) {
-        return make_err(SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes",
-                                    body_sent()});
+        return make_err(
+            SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes", body_sent()});
     }
     if (rc == CURLE_UNSUPPORTED_PROTOCOL && secure && transfer.last_status >= 300 && transfer.last_status <= 399) {
         return make_err(SendFailure{std::string(kRefusedRedirectText), false});

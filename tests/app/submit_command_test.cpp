@@ -1,11 +1,11 @@
 // The submit command end to end: the real upload step against the stand-in server over HTTP,
 // the real collector on the fake platform, the history file in a temporary folder.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
-#include <chrono>
-#include <iterator>
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@ import { PayloadDrawer } from "../screens/scan/PayloadDrawer";
 import { ScanProgress } from "../screens/scan/ScanProgress";
 import { SummaryScreen } from "../screens/scan/SummaryScreen";
 import { ScreenTestScreen } from "../screens/screen_test/ScreenTestScreen";
+import { MaybeSentScreen } from "../screens/send/MaybeSentScreen";
 import { DoneScreen } from "../screens/send/DoneScreen";
 import { SendingScreen } from "../screens/send/SendingScreen";
 import { UiText } from "../texts";
@@ -83,6 +84,8 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           onOpenSite={openSite}
         />
       );
+    case "maybeSent":
+      return <MaybeSentScreen submitted={view.submitted} onCheck={ops.check_send} onSendAgain={ops.send_report} onHome={ops.go_home} />;
     case "screenTest":
       return <ScreenTestScreen onDone={ops.screen_test_finished} onCancel={ops.screen_test_cancelled} />;
     case "history":

@@ -138,6 +138,20 @@ export function use_shell(restarted = false) {
       );
     };
 
+    /** Asks again about a send whose upload got no answer; the server holding it shows its done screen. */
+    const check_send = (sessionId: string): Promise<"sent" | "unknown" | "failed"> =>
+      CommandBridge.checkSend(sessionId).then(
+        (result) => {
+          if (result.unconfirmed) return "unknown" as const;
+          update((s) => T.send_succeeded(s, result));
+          const kept = current.current.screenTest;
+          if (kept?.report === result) send_screen_test(kept.test, result);
+          refresh_history_count();
+          return "sent" as const;
+        },
+        () => "failed" as const,
+      );
+
     const start_pickup_check = () => update(T.start_pickup_check);
 
     const run_pickup_scan = () => update((s) => T.pickup_scanning(s, started(CommandBridge.checkScan())));
@@ -203,6 +217,7 @@ export function use_shell(restarted = false) {
       allow_drive_access,
       send_screen_test,
       send_report,
+      check_send,
       open_screen_test: (from: "summary" | "done") => update((s) => T.open_screen_test(s, from)),
       screen_test_finished: (test: ScreenTestResult) => {
         const { state: next, send } = T.screen_test_finished(current.current, test);

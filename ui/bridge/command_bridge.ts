@@ -167,6 +167,8 @@ export const CommandBridge = {
   appInfo: () => invoke<AppInfo>("app_info"),
   scan: () => invoke<ScanReport>("scan"),
   submit: () => invoke<SubmitResult>("submit"),
+  /** Asks the server again about a send whose upload got no answer. */
+  checkSend: (sessionId: string) => invoke<SubmitResult>("check_send", { sessionId }),
   pollStatus: () => invoke<PollResult>("poll_status"),
   submitScreenTest: (test: ScreenTestResult) => invoke<null>("submit_screen_test", { test }),
   checkPair: (code: string) => invoke<PairedTarget>("check_pair", { code }),

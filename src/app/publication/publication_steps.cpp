@@ -18,7 +18,8 @@ constexpr std::array<std::string_view, 4> kPublicationWords = {"published", "exp
 }  // namespace
 
 base::Result<base::Unit, IoError> apply_status_to_history(const AppHandle& app, const std::filesystem::path& path,
-                                                   std::string_view session_id, const api::SessionStatus& status) {
+                                                          std::string_view session_id,
+                                                          const api::SessionStatus& status) {
     const LogSink log = state_log_sink(app);
     auto lock = lock_history_for(path, kTaskLockWait, FolderUse::Create);
     if (!lock) return base::make_err(std::move(lock).error().error);

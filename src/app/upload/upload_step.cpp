@@ -69,8 +69,7 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
 }
 
 // Keeps the send's record; a record that cannot be kept is said in the answer and the log.
-void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send,
-                 SubmitResult& result) {
+void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send, SubmitResult& result) {
     auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
         return record_sent_report(app, std::move(entry), [send](const std::string& why) {
             if (send) send->record_waits(why);
@@ -259,8 +258,8 @@ base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandl
         if (found != waiting.value()->end()) session = found->second;
     }
     if (!session) {
-        return base::make_err(CommandFailure{"server", "no send of this run waits for this session: " + session_id,
-                                             std::nullopt});
+        return base::make_err(
+            CommandFailure{"server", "no send of this run waits for this session: " + session_id, std::nullopt});
     }
     const api::CreatedSession& c = session->created;
     const std::optional<api::SessionStatus> status = ask_status(state, session);

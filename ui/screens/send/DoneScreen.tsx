@@ -31,7 +31,7 @@ export interface DoneScreenProps {
   onOpenSite: () => void;
 }
 
-function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
+export function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
   return (
     <Button variant="outline" onClick={onClick}>
       <Icon name={copied ? "check-linear" : "copy-linear"} className={copied ? "text-success" : ""} />
