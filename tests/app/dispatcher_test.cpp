@@ -201,23 +201,26 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
     EXPECT_EQ(table->names(),
-              (std::vector<std::string>{"app_info", "check_pair", "check_scan", "check_send", "check_submit",
-                                        "cooling_progress", "cooling_start", "cooling_stop", "history_clear",
-                                        "history_list", "history_refresh", "history_remove", "open_link", "poll_status",
-                                        "scan", "storage_access", "submit", "submit_screen_test", "unlock_storage"}));
+              (std::vector<std::string>{
+                  "app_info",         "check_pair",     "check_scan",     "check_send",    "check_submit",
+                  "cooling_progress", "cooling_start",  "cooling_stop",   "history_clear", "history_list",
+                  "history_refresh",  "history_remove", "open_link",      "poll_status",   "scan",
+                  "send_outcome",     "send_shown",     "storage_access", "submit",        "submit_screen_test",
+                  "unlock_storage"}));
     for (const char* inline_command : {"app_info", "open_link", "history_list", "history_remove", "history_clear",
-                                       "cooling_start", "cooling_progress", "cooling_stop"}) {
+                                       "cooling_start", "cooling_progress", "cooling_stop", "send_shown"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
     }
-    for (const char* task : {"submit", "check_send", "check_pair", "check_scan", "check_submit", "poll_status",
-                             "submit_screen_test", "history_refresh", "scan", "storage_access", "unlock_storage"}) {
+    for (const char* task :
+         {"submit", "check_send", "check_pair", "check_scan", "check_submit", "poll_status", "submit_screen_test",
+          "history_refresh", "send_outcome", "scan", "storage_access", "unlock_storage"}) {
         EXPECT_EQ(table->find(task)->mode, za::CommandMode::Task) << task;
     }
     EXPECT_EQ(table->find("reboot"), nullptr);
 }
 
 TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
-    // The nineteen commands of the page: the inline ones block the window's thread and must
+    // The twenty-one commands of the page: the inline ones block the window's thread and must
     // stay short; every other one runs as a task.
     using M = za::CommandMode;
     const std::map<std::string, M> page = {
@@ -232,6 +235,8 @@ TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
         {"scan", M::Task},
         {"submit", M::Task},
         {"check_send", M::Task},
+        {"send_outcome", M::Task},
+        {"send_shown", M::Inline},
         {"poll_status", M::Task},
         {"submit_screen_test", M::Task},
         {"check_pair", M::Task},

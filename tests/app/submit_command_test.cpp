@@ -445,6 +445,32 @@ TEST_F(Submit, AnUploadAnsweredPastTheLimitIsKeptAsNotConfirmedUntilTheServerSay
     EXPECT_FALSE(unknown.ok);
 }
 
+// The page's process ended during a send: the page loaded again asks what became of it. The
+// outcome waits until a page says it showed it; a loss no page showed is told at the end.
+TEST_F(Submit, ASendsOutcomeWaitsForAPageToShowIt) {
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));
+    const Reply refused = call("submit");
+    ASSERT_FALSE(refused.ok);
+    const Reply asked = call("send_outcome", R"({"wait":true})");
+    ASSERT_TRUE(asked.ok) << asked.json;
+    const nlohmann::json outcome = value_of(asked.json);
+    EXPECT_EQ(outcome["running"], false);
+    EXPECT_EQ(outcome["outcome"]["ok"], false);
+    EXPECT_EQ(outcome["outcome"]["answer"], value_of(refused.json));
+    const auto losses = state->sends.losses_to_tell();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_TRUE(losses[0].unshown);
+    EXPECT_EQ(losses[0].kind, app::SendLoss::Kind::NotSent);
+
+    const Reply sent = call("submit");
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_EQ(value_of(call("send_outcome", R"({"wait":false})").json)["outcome"]["answer"], value_of(sent.json));
+    ASSERT_TRUE(call("send_shown").ok);
+    EXPECT_TRUE(value_of(call("send_outcome", R"({"wait":false})").json)["outcome"].is_null());
+    EXPECT_TRUE(state->sends.losses_to_tell().empty());
+    EXPECT_FALSE(call("send_outcome", R"({"wait":"yes"})").ok);
+}
+
 TEST_F(Submit, ASendRefusedWhileTheProgramEndsTellsTheEndTheSessionsClaimCode) {
     state->sends.begin_ending();
     stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));

@@ -83,6 +83,7 @@ void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSend
         result.history_error = saved.error().describe();
     } else {
         result.history_kept_as = saved.value().kept_as;
+        if (send) send->recorded();
     }
 }
 
@@ -189,6 +190,7 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // The session record, and the upload through its client.
     auto session = std::make_shared<const api::UploadSession>(
         api::UploadSession{std::move(routed.client), std::move(routed.answer)});
+    if (send) send->upload_begun();
     auto uploaded_task = run_blocking_step([report_copy = report, share = session]() mutable {
         return api::run_scan_upload(std::move(report_copy), std::move(share));
     });
