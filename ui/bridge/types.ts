@@ -34,6 +34,12 @@ export interface SubmitResult {
   sessionId?: string;
 }
 
+/** A send's answer no page showed: its SubmitResult, or the failure it was refused with. */
+export interface SendOutcomeAnswer {
+  running: boolean;
+  outcome: { ok: boolean; answer: unknown } | null;
+}
+
 export type PublicationState = "waiting" | "published" | "expired" | "unknown";
 
 export interface PollResult {

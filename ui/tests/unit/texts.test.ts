@@ -7,7 +7,7 @@ const PDI = "\u2069";
 // Every key path the screens read, grouped as the screens use them.
 const UI_KEYS: Record<string, string> = {
   "": "brandLatin tagline home steps",
-  window: "minimize maximize restore close restarted restartedBody dismiss",
+  window: "minimize maximize restore close restarted restartedSendBody restartedBody dismiss",
   theme: "label system light dark",
   welcome: "title start duration tools toolNames.check toolNames.care toolNames.cooling forBuyer",
   cooling:
