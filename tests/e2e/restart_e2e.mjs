@@ -108,11 +108,15 @@ export const restart_tests = [
     const logged = "zorvan: the page's process ended (WEBKIT_WEB_PROCESS_CRASHED); loading the page again";
     await wait_for(() => run.log().includes(logged)).catch(() => { throw new Error(`the log lacks "${logged}":\n${run.log()}`); });
 
-    // The first screen again, with the note; the mark is off the address.
+    // The page again, showing what became of the send the ended page waited for (its done screen
+    // once the server answers), under a note that says so; the mark is off the address.
     await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    await view_is(d, "welcome");
+    await view_is(d, "done");
     const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
-    if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد")) throw new Error(`note: ${note}`);
+    if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد") || !note.includes("نتیجه‌اش همین‌جا نشان داده می‌شود")) {
+      throw new Error(`note: ${note}`);
+    }
+    if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
     await wait_for(async () => (await d.url()) === "zorvan://app/index.html");
     // The window left full screen and no longer stays above the others.
     await wait_for(async () => {
@@ -185,7 +189,7 @@ export const fresh_program_restart_tests = [
     await wait_for(() => cooling_threads().length === 0, 10000)
       .catch(() => { throw new Error(`cooling threads left: ${cooling_threads()}`); });
   }],
-  ["the page's process killed during the first send: once the send lands, the reloaded first screen offers the sent reports", async (d, run) => {
+  ["the page's process killed during the first send: the reloaded page shows the send's done screen, and the first screen then offers the sent reports", async (d, run) => {
     const program = run.program.pid;
     const history_offered = () => d.run(`return [...document.querySelectorAll("[data-testid=screen] button")]
       .some((b) => b.innerText.includes("گزارش‌های ارسال‌شده"))`);
@@ -193,11 +197,13 @@ export const fresh_program_restart_tests = [
     if ((await ids(d)).length !== 0 || await history_offered()) throw new Error("a history before the first send");
     await kill_page_during_send(d, run, program);
     await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    await view_is(d, "welcome");
-    // The send ends in the program and its record is written; the first screen, shown before
-    // that, learns of it without being left.
+    // The send ends in the program and its record is written; the page loaded again shows its
+    // done screen with its claim code.
+    await view_is(d, "done");
     await wait_for(async () => (await ids(d)).length === 1, 60000, 250)
       .catch(async () => { throw new Error(`history after the restart: ${await ids(d)}`); });
+    await click_on(d, "[data-testid=brand-button]");
+    await view_is(d, "welcome");
     await wait_for(history_offered, BUSY_MACHINE_MS, 250)
       .catch(() => { throw new Error("the first screen does not offer the sent report"); });
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
