@@ -516,6 +516,38 @@ test("main flow: the summary of this machine, sent; the server's claim code, the
   await go_home(d);
 });
 
+test("a send whose answer outruns the request's limit: the screen says it may have reached the server with its claim code, check again finds it once the server has it, and no second report is sent", async (d, run) => {
+  await scan_to_summary(d);
+  if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
+    await go_home(d);
+    throw new Skipped("the summary cannot send: nothing in this machine's report tells the device");
+  }
+  run.server.proc.stdin.write("hold-next-upload 45\n");
+  await wait_for(() => run.server.lines.includes("next scan upload is held 45 s"));
+  const seen = run.server.lines.length;
+  await click_on(d, "[data-testid=send-button]");
+  await view_is(d, "sending");
+  // Past the request's 30 s the program asks the server, which still has the session as "created".
+  await view_is(d, "maybeSent", 90000);
+  const said = await text_of(d, "[data-testid=maybe-sent]");
+  for (const part of ["گزارش شاید به سرور رسیده باشد", "کد گواهی و لینک آن را نگه دارید"]) {
+    if (!said.includes(part)) throw new Error(`the screen does not say "${part}": ${said}`);
+  }
+  if (said.includes("اتصال به سرور برقرار نشد")) throw new Error(`said as a failure to connect: ${said}`);
+  assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), CLAIM_CODE, "claim code");
+  const listed = (await d.call("invoke", "history_list", {})).ok;
+  if (!listed?.[0]?.unconfirmed || listed[0].claimCode !== CLAIM_CODE) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+  // Once the held upload is taken, check again shows the done screen; one session only.
+  const id = await uploaded_session(run.server, seen);
+  await wait_for(() => click_button(d, "بررسی دوباره"));
+  await view_is(d, "done", 60000);
+  const sessions = run.server.lines.slice(seen).filter((l) => l === "POST /api/v1/sessions");
+  assert_equal(sessions.length, 1, "sessions opened");
+  const settled = (await d.call("invoke", "history_list", {})).ok;
+  if (settled[0].sessionId !== id || settled[0].unconfirmed) throw new Error(`history after the check: ${JSON.stringify(settled).slice(0, 300)}`);
+  await go_home(d);
+});
+
 test("pickup check: the server's pairing code typed in, the drive step when the drives are locked, and the server's comparison laid out", async (d, run) => {
   await wait_for(() => click_button(d, "بررسی هنگام تحویل"));
   await view_is(d, "checkCode");

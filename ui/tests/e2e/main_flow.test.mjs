@@ -289,6 +289,8 @@ test("done screen: a record that set aside a file in the list's place that was n
   assert((await note.innerText()).includes("پاک نکرد"), `says nothing was deleted: ${await note.innerText()}`);
   equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.4", "the name it is kept under");
   equal(await page.getByTestId("history-not-kept").count(), 0, "the report itself was kept");
+  // Seen without scrolling at the window's default size.
+  await whole_in_view(page, "[data-testid=history-kept-aside]", "kept-aside note in view");
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
