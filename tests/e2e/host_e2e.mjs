@@ -534,9 +534,10 @@ test("a send whose answer outruns the request's limit: the screen says it may ha
     if (!said.includes(part)) throw new Error(`the screen does not say "${part}": ${said}`);
   }
   if (said.includes("اتصال به سرور برقرار نشد")) throw new Error(`said as a failure to connect: ${said}`);
-  assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), CLAIM_CODE, "claim code");
+  // The session's claim code (no upload answer gave another), the same as kept in the list.
   const listed = (await d.call("invoke", "history_list", {})).ok;
-  if (!listed?.[0]?.unconfirmed || listed[0].claimCode !== CLAIM_CODE) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+  if (!listed?.[0]?.unconfirmed || !listed[0].claimCode) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+  assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), listed[0].claimCode, "claim code");
   // Once the held upload is taken, check again shows the done screen; one session only.
   const id = await uploaded_session(run.server, seen);
   await wait_for(() => click_button(d, "بررسی دوباره"));
