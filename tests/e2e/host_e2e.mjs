@@ -407,6 +407,8 @@ test("a claim link longer than any real one fails that send and keeps the histor
       !refused.err.detail.includes("invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes")) {
     throw new Error(`the fourth send: ${JSON.stringify(refused).slice(0, 300)}`);
   }
+  // Shown, as the page says once it showed a send's outcome: the end has nothing left to tell.
+  await d.call("invoke", "send_shown", {});
   assert_equal(await ids(), [...three, ...earlier], "the history after the refused send");
 
   const fifth = await send();
