@@ -41,17 +41,22 @@ namespace zorvan::base {
 template <class R, class T>
 concept FieldsOf = std::same_as<std::remove_const_t<R>, T>;
 
-// How the reader takes one field beyond its type; the writers ignore it.
+// How the reader takes one field beyond its type; the writers heed only `only_when_set`.
 struct FieldRule {
     bool may_be_absent = false;  // absent: the field's default
     std::size_t max_bytes = 0;   // a text longer than this many bytes is refused; 0: no bound
+    // A flag the writers leave out while it is false (it may be absent, and then reads as false),
+    // so that records without it keep the bytes they always had.
+    bool only_when_set = false;
     static const FieldRule Plain;
     static const FieldRule MayBeAbsent;
+    static const FieldRule OnlyWhenSet;
     bool operator==(const FieldRule&) const = default;
 };
 
 inline constexpr FieldRule FieldRule::Plain{};
 inline constexpr FieldRule FieldRule::MayBeAbsent{true, 0};
+inline constexpr FieldRule FieldRule::OnlyWhenSet{true, 0, true};
 
 // A required text (or optional text, or list of texts) of at most `bytes` bytes.
 constexpr FieldRule at_most(std::size_t bytes) { return FieldRule{false, bytes}; }

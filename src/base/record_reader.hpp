@@ -78,6 +78,7 @@ struct FieldInfo {
     std::string_view key;
     bool optional = false;       // std::optional: absent or null is none
     bool may_be_absent = false;  // absent is the default value
+    bool only_when_set = false;  // read from the object form only
 };
 
 // The field list of T, taken once from a default record.
@@ -88,7 +89,7 @@ const std::vector<FieldInfo>& fields_of() {
         const T probe{};
         describe(probe, [&out](std::string_view key, const auto& member, FieldRule rule = FieldRule::Plain) {
             using V = std::remove_cvref_t<decltype(member)>;
-            out.push_back(FieldInfo{key, is_optional<V>::value, rule.may_be_absent});
+            out.push_back(FieldInfo{key, is_optional<V>::value, rule.may_be_absent, rule.only_when_set});
         });
         return out;
     }();
@@ -242,10 +243,13 @@ std::optional<JsonError> read_record_into(T& record, const JsonNode& node, const
     using Kind = JsonNode::Kind;
     const auto& fields = record_detail::fields_of<T>();
     if (node.kind == Kind::Array) {
-        std::size_t least = fields.size();
+        // The array form has no place for a field written only when set: it ends before them.
+        std::size_t most = fields.size();
+        while (most > 0 && fields[most - 1].only_when_set) --most;
+        std::size_t least = most;
         while (least > 0 && fields[least - 1].may_be_absent) --least;
-        if (node.items.size() < least || node.items.size() > fields.size()) {
-            return style.wrong_length(node, record_name_of(record), node.items.size(), least, fields.size());
+        if (node.items.size() < least || node.items.size() > most) {
+            return style.wrong_length(node, record_name_of(record), node.items.size(), least, most);
         }
         for (std::size_t i = 0; i < node.items.size(); ++i) {
             const FieldSite site{node, node.items[i], fields[i].key};

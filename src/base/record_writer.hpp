@@ -15,6 +15,16 @@
 
 namespace zorvan::base {
 
+// A field marked FieldRule::OnlyWhenSet that holds its default: left out by the writers.
+template <class V>
+bool is_unset(const V& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+        return !v;
+    } else {
+        return false;
+    }
+}
+
 template <class V>
 void write_json(JsonWriter& w, const V& v) {
     if constexpr (std::is_same_v<V, bool>) {
@@ -43,7 +53,8 @@ void write_json(JsonWriter& w, const V& v) {
         w.end_array();
     } else {
         w.begin_object();
-        describe(v, [&w](std::string_view key, const auto& field, FieldRule = FieldRule::Plain) {
+        describe(v, [&w](std::string_view key, const auto& field, FieldRule rule = FieldRule::Plain) {
+            if (rule.only_when_set && is_unset(field)) return;
             w.key(key);
             write_json(w, field);
         });
@@ -79,7 +90,8 @@ nlohmann::json json_value(const V& v) {
         return out;
     } else {
         auto out = nlohmann::json::object();
-        describe(v, [&out](std::string_view key, const auto& field, FieldRule = FieldRule::Plain) {
+        describe(v, [&out](std::string_view key, const auto& field, FieldRule rule = FieldRule::Plain) {
+            if (rule.only_when_set && is_unset(field)) return;
             out[std::string(key)] = json_value(field);
         });
         return out;

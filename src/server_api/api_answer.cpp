@@ -40,9 +40,12 @@ std::string answer_excerpt(std::string_view body, std::size_t chars, const Excer
     return base::truncate_chars(without_secret(body, rule), chars);
 }
 
-base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::string> sent, const ExcerptRule& rule) {
+base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFailure> sent, const ExcerptRule& rule) {
     using base::make_err;
-    if (!sent) return make_err(network_error(std::move(sent).error()));
+    if (!sent) {
+        SendFailure failure = std::move(sent).error();
+        return make_err(network_error(std::move(failure.text), failure.body_sent));
+    }
     HttpAnswer answer = std::move(sent).value();
     const bool json = declares_json(answer.header("content-type"));
     // The body is checked before the content type is looked at: a bad body is no answer at all.

@@ -40,12 +40,12 @@ bool declares_json(const std::string* content_type);
 // Every step of the rule except decoding the record: a send failure, an unreadable or
 // non-UTF-8 body, an answer not declared as JSON, and an error status (with or without a
 // readable envelope) each become their ApiError; a 2xx JSON answer is handed on.
-base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, std::string> sent,
+base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFailure> sent,
                                                  const ExcerptRule& rule = {});
 
 // The whole rule: decode is (text) -> Result<T, base::JsonError>.
 template <class T, class Decode>
-base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, std::string> sent, Decode&& decode,
+base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, SendFailure> sent, Decode&& decode,
                                           const ExcerptRule& rule = {}) {
     auto screened = screen_answer(std::move(sent), rule);
     if (!screened) return base::make_err(std::move(screened).error());

@@ -31,7 +31,7 @@ HttpRequest to_http_request(const ApiClient& client, const ApiRequest& request) 
 
 ExcerptRule excerpt_rule(const ApiRequest& request) { return ExcerptRule{request.answer_holds_secret, request.bearer}; }
 
-base::Result<HttpAnswer, std::string> send_api_request(const ApiClient& client, const ApiRequest& request) {
+base::Result<HttpAnswer, SendFailure> send_api_request(const ApiClient& client, const ApiRequest& request) {
     return client.agent->send(to_http_request(client, request));
 }
 

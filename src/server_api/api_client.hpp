@@ -52,7 +52,7 @@ ExcerptRule excerpt_rule(const ApiRequest& request);
 HttpRequest to_http_request(const ApiClient& client, const ApiRequest& request);
 
 // Sends the request; the outcome still has to pass the answer rule.
-base::Result<HttpAnswer, std::string> send_api_request(const ApiClient& client, const ApiRequest& request);
+base::Result<HttpAnswer, SendFailure> send_api_request(const ApiClient& client, const ApiRequest& request);
 
 // Sends the request and reads a 2xx answer as the server record T.
 template <class T>

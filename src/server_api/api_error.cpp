@@ -4,7 +4,9 @@
 
 namespace zorvan::api {
 
-ApiError network_error(std::string text) { return ApiError{ApiError::Network{std::move(text)}}; }
+ApiError network_error(std::string text, bool body_sent) {
+    return ApiError{ApiError::Network{std::move(text), body_sent}};
+}
 
 ApiError unexpected_answer(std::uint16_t status, std::string body) {
     return ApiError{ApiError::Unexpected{std::move(body), status}};

@@ -14,6 +14,9 @@ struct ApiError {
     // No usable answer: the request was not sent or its answer could not be read.
     struct Network {
         std::string text;  // the HTTP client's description of the fault
+        // The request's body had gone out whole (or an answer came that could not be read): the
+        // server may have acted on it. False for a request without a body.
+        bool body_sent = false;
         bool operator==(const Network&) const = default;
     };
     // The server refused with an error envelope.
@@ -48,7 +51,7 @@ struct ApiError {
     bool operator==(const ApiError&) const = default;
 };
 
-ApiError network_error(std::string text);
+ApiError network_error(std::string text, bool body_sent = false);
 ApiError unexpected_answer(std::uint16_t status, std::string body);
 // A 2xx JSON answer the operation's record reader refused, with the reader's description.
 ApiError refused_record(std::uint16_t status, std::string description);

@@ -157,23 +157,24 @@ HttpAgent::HttpAgent(AgentSettings settings, AgentTestRouting routing)
 
 HttpAgent::~HttpAgent() = default;
 
-base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request) const {
+base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request) const {
     using base::make_err;
     for (const auto& h : request.headers) {
-        if (!is_valid_header_value(h.value)) return make_err("invalid value of the header `" + h.name + "`");
+        if (!is_valid_header_value(h.value))
+            return make_err(SendFailure{"invalid value of the header `" + h.name + "`"});
     }
 
-    if (auto problem = unusable_url(request.url)) return make_err(std::move(*problem));
+    if (auto problem = unusable_url(request.url)) return make_err(SendFailure{std::move(*problem)});
 
     std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy) return make_err(std::string("cannot create an HTTP transfer"));
+    if (!easy) return make_err(SendFailure{"cannot create an HTTP transfer"});
     CURL* c = easy.get();
 
     Slist headers;
     bool has_content_type = false;
     for (const auto& h : request.headers) {
         if (base::ascii_iequal(h.name, "content-type")) has_content_type = true;
-        if (!append(headers, h.name + ": " + h.value)) return make_err(std::string("out of memory"));
+        if (!append(headers, h.name + ": " + h.value)) return make_err(SendFailure{"out of memory"});
     }
     // libcurl would add these on its own; the server is sent nothing it was not meant to get.
     append(headers, "Accept:");
@@ -259,16 +260,25 @@ base::Result<HttpAnswer, std::string> HttpAgent::send(const HttpRequest& request
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
 
     const CURLcode rc = curl_easy_perform(c);
+    // Whether the body went out whole: counted by libcurl for the last request it made (a
+    // redirect's too). A request without a body never counts as sent.
+    const auto body_sent = [&] {
+        if (body.empty()) return false;
+        curl_off_t uploaded = 0;
+        if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK) return false;
+        return uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
+    };
     if (transfer.too_large) {
-        return make_err("the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes");
+        return make_err(
+            SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes", body_sent()});
     }
     if (rc == CURLE_UNSUPPORTED_PROTOCOL && secure && transfer.last_status >= 300 && transfer.last_status <= 399) {
-        return make_err(std::string(kRefusedRedirectText));
+        return make_err(SendFailure{std::string(kRefusedRedirectText), false});
     }
     if (rc != CURLE_OK) {
         std::string text = curl_easy_strerror(rc);
         if (error_text[0] != '\0') text += std::string(": ") + error_text;
-        return make_err(std::move(text));
+        return make_err(SendFailure{std::move(text), body_sent()});
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

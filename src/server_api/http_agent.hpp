@@ -57,6 +57,14 @@ struct AgentTestRouting {
     std::optional<std::string> trusted_roots_pem;
 };
 
+// Why a request got no answer: the client's description, and whether the request's body had
+// gone out whole before the failure. Only such a request may have reached the server's handler:
+// a refused connection, or one broken before or while the body was sent, never did.
+struct SendFailure {
+    std::string text;
+    bool body_sent = false;
+};
+
 // True when every byte may stand in a header value: 0x20 to 0x7E, TAB, and 0x80 upward.
 bool is_valid_header_value(std::string_view value);
 
@@ -69,9 +77,9 @@ public:
 
     const AgentSettings& settings() const { return settings_; }
 
-    // Sends one request. Any answer, whatever its status, is an answer; the error is the
-    // client's description of why no answer could be had (not sent, cut off, too large).
-    base::Result<HttpAnswer, std::string> send(const HttpRequest& request) const;
+    // Sends one request. Any answer, whatever its status, is an answer; the error says why no
+    // answer could be had (not sent, cut off, too large) and whether the body had gone out.
+    base::Result<HttpAnswer, SendFailure> send(const HttpRequest& request) const;
 
 private:
     struct Pool;

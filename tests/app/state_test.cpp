@@ -160,6 +160,20 @@ TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore)
     }
     std::optional<za::RunningSends::Guard> hanging(std::in_place, sends);
     hanging->claimed({"s-2", "W4N8P3", ""});
+    hanging->upload_begun();
+    // Its claim is noted before the scan; the scan still runs, so nothing went out.
+    std::optional<za::RunningSends::Guard> scanning(std::in_place, sends);
+    scanning->claimed({"s-6", "B6C8D2", ""});
+    {
+        // Failed after its upload and record (the current session could not be stored): the list
+        // holds its code, nothing to tell.
+        za::RunningSends::Guard stored(sends);
+        stored.claimed({"s-7", "E3F5G7", ""});
+        stored.upload_begun();
+        stored.uploaded({"s-7", "E3F5G7", ""});
+        stored.recorded();
+        stored.failed("server: poisoned lock: another task failed inside");
+    }
     std::optional<za::RunningSends::Guard> recording(std::in_place, sends);
     recording->uploaded({"s-5", "H2J4L6", ""});
     recording->record_waits("history.json is in use by another copy of the program");
@@ -185,11 +199,57 @@ TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore)
             "a report was still being sent when the program stopped waiting for it, with no answer to its upload yet; "
             "it may have reached the server, but it is not in the list of sent reports; keep its claim code W4N8P3 "
             "(session s-2)",
+            "a report was still being prepared (the machine was being scanned for it) when the program stopped "
+            "waiting for it; it was not sent; the server had given it claim code B6C8D2 (session s-6)",
             "a report reached the server, but its record was still waiting for the list of sent reports when the "
             "program stopped waiting for it (the history was busy: history.json is in use by another copy of the "
             "program); it is not in that list; keep its claim code H2J4L6 (session s-5)",
             "a report was still waiting for the server to open its session when the program stopped waiting for it; "
             "it was not sent; the server had given it no claim code"}));
+}
+
+// A send that ended while the page's process was gone: its outcome waits for a page to show it,
+// and one that is a loss is told at the end until a page says it showed it.
+TEST(RunningSends, AnOutcomeNoPageShowedWaitsForThePageAndIsToldAtTheEnd) {
+    za::RunningSends sends;
+    EXPECT_FALSE(sends.unshown().outcome);
+    {
+        za::RunningSends::Guard kept(sends);
+        kept.claimed({"s-1", "K7M2Q9", ""});
+        kept.uploaded({"s-1", "K7M2Q9", ""});
+        kept.recorded();
+        kept.answered({true, R"({"claimCode":"K7M2Q9"})"});
+        EXPECT_TRUE(sends.unshown().running);
+    }
+    // Shown nowhere yet, but kept in the list: nothing lost.
+    EXPECT_EQ(sends.unshown().outcome, (za::SendOutcome{true, R"({"claimCode":"K7M2Q9"})"}));
+    EXPECT_TRUE(sends.losses_to_tell().empty());
+    {
+        za::RunningSends::Guard unrecorded(sends);
+        unrecorded.claimed({"s-2", "W4N8P3", ""});
+        unrecorded.uploaded({"s-2", "W4N8P3", ""});
+        unrecorded.not_recorded("history.json is in use by another program");
+        unrecorded.answered({true, R"({"claimCode":"W4N8P3"})"});
+    }
+    {
+        za::RunningSends::Guard unanswered(sends);
+        unanswered.claimed({"s-3", "M3K9P2", ""});
+        unanswered.upload_begun();
+        unanswered.upload_unanswered();
+        unanswered.not_recorded("history.json is in use by another program");
+        unanswered.answered({true, R"({"claimCode":"M3K9P2"})"});
+    }
+    EXPECT_EQ(sends.unshown().outcome, (za::SendOutcome{true, R"({"claimCode":"M3K9P2"})"}));
+    EXPECT_EQ(lines_of(sends.losses_to_tell()),
+              (std::vector<std::string>{
+                  "a report sent while the page was loaded again could not be kept in the list of sent reports "
+                  "(history.json is in use by another program); keep its claim code W4N8P3 (session s-2)",
+                  "a report whose outcome no page showed (the page was loaded again) may have reached the server, but "
+                  "its answer never came (history.json is in use by another program); it is not in the list of sent "
+                  "reports; keep its claim code M3K9P2 (session s-3)"}));
+    sends.outcomes_shown();
+    EXPECT_FALSE(sends.unshown().outcome);
+    EXPECT_TRUE(sends.losses_to_tell().empty());
 }
 
 }  // namespace

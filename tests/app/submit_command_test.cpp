@@ -1,8 +1,11 @@
 // The submit command end to end: the real upload step against the stand-in server over HTTP,
 // the real collector on the fake platform, the history file in a temporary folder.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,8 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
     EXPECT_EQ(reply.json, "{\"claimCode\":\"" + s.claim_code + "\",\"claimUrl\":\"" + stand_in.url() + "/claim/" +
                               s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
                               "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false,"
-                              "\"historyError\":null,\"historyKeptAs\":null}");
+                              "\"historyError\":null,\"historyKeptAs\":null,\"unconfirmed\":false,\"sessionId\":\"" +
+                              s.id + "\"}");
 
     // Session created, report scanned for it (raw data keys present) and uploaded with its token.
     const auto requests = stand_in.requests();
@@ -350,6 +354,123 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
 
 // Once the window is gone, a send refused after its session tells the program's end the claim
 // code the session came with, though no report reached the server under it.
+// A gateway that answers 502 or 504 after the server took the upload: the server is asked, says
+// it holds the report, and the send ends as sent (grade unknown) under the one session.
+TEST_F(Submit, AGatewayThatLostTheUploadsAnswerEndsAsASentReport) {
+    for (const int status : {502, 504}) {
+        SCOPED_TRACE(status);
+        stand_in.model().take_next_scan_upload_answering(html_answer(status, "<h1>gateway</h1>"));
+        const std::size_t sessions_before = stand_in.model().sessions().size();
+        const Reply reply = call("submit");
+        ASSERT_TRUE(reply.ok) << reply.json;
+        const auto sessions = stand_in.model().sessions();
+        ASSERT_EQ(sessions.size(), sessions_before + 1);
+        const StandInSession& s = sessions.back();
+        const nlohmann::json answer = value_of(reply.json);
+        EXPECT_EQ(answer["unconfirmed"], false);
+        EXPECT_EQ(answer["sessionId"], s.id);
+        EXPECT_EQ(answer["claimCode"], s.claim_code);
+        EXPECT_TRUE(answer["gradeLetter"].is_null());
+        EXPECT_TRUE(answer["gradeScore"].is_null());
+        const auto entries = history();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].session_id, s.id);
+        EXPECT_EQ(entries[0].claim_code, s.claim_code);
+        EXPECT_FALSE(entries[0].grade_letter);
+        EXPECT_FALSE(entries[0].unconfirmed);
+        ASSERT_TRUE(current_session());
+        EXPECT_EQ(current_session()->created.session_id, s.id);
+        EXPECT_TRUE(stand_in.model().diagnostics().empty());
+    }
+    // A confirmed record is written as it always was: no mark.
+    std::ifstream in(history_file());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("unconfirmed"), std::string::npos);
+}
+
+// The server takes the whole upload and answers only after the request's limit. Not a failure to
+// connect: the server still says "created", so the report is kept as not confirmed with its claim
+// code, and no second session is made. Asked again once the server has it, the record is settled.
+TEST_F(Submit, AnUploadAnsweredPastTheLimitIsKeptAsNotConfirmedUntilTheServerSaysItHasIt) {
+    stand_in.model().hold_next_scan_upload(std::chrono::seconds(40));
+    const Reply reply = call("submit");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    ASSERT_EQ(stand_in.model().sessions().size(), 1u);
+    const StandInSession s = stand_in.model().sessions()[0];
+    const nlohmann::json answer = value_of(reply.json);
+    EXPECT_EQ(answer["unconfirmed"], true);
+    EXPECT_EQ(answer["sessionId"], s.id);
+    EXPECT_EQ(answer["claimCode"], s.claim_code);
+    EXPECT_EQ(answer["claimUrl"], stand_in.url() + "/claim/" + s.claim_code);
+    EXPECT_TRUE(answer["historyError"].is_null());
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_TRUE(history()[0].unconfirmed);
+    EXPECT_EQ(history()[0].claim_code, s.claim_code);
+    EXPECT_FALSE(current_session());
+    const auto lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("upload unanswered: network error", 0), 0u) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "session status created");
+
+    // The page lists it with its mark.
+    const Reply listed = call("history_list");
+    ASSERT_TRUE(listed.ok) << listed.json;
+    EXPECT_EQ(value_of(listed.json)[0]["unconfirmed"], true);
+
+    // Asked again while the server still has nothing: still not confirmed, nothing else changes.
+    const Reply early = call("check_send", R"({"sessionId":")" + s.id + R"("})");
+    ASSERT_TRUE(early.ok) << early.json;
+    EXPECT_EQ(value_of(early.json)["unconfirmed"], true);
+    EXPECT_TRUE(history()[0].unconfirmed);
+
+    // Once the held upload is taken, the publication check settles the record...
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (stand_in.model().sessions()[0].status == "created" && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(stand_in.model().sessions()[0].status, "created");
+    ASSERT_TRUE(call("history_refresh").ok);
+    EXPECT_FALSE(history()[0].unconfirmed);
+    // ...and checking again answers it as sent and makes it the current session.
+    const Reply settled = call("check_send", R"({"sessionId":")" + s.id + R"("})");
+    ASSERT_TRUE(settled.ok) << settled.json;
+    EXPECT_EQ(value_of(settled.json)["unconfirmed"], false);
+    EXPECT_EQ(value_of(settled.json)["claimCode"], s.claim_code);
+    ASSERT_TRUE(current_session());
+    EXPECT_EQ(current_session()->created.session_id, s.id);
+    EXPECT_EQ(stand_in.model().sessions().size(), 1u);
+
+    // A session this run never sent is refused, not guessed.
+    const Reply unknown = call("check_send", R"({"sessionId":"nope"})");
+    EXPECT_FALSE(unknown.ok);
+}
+
+// The page's process ended during a send: the page loaded again asks what became of it. The
+// outcome waits until a page says it showed it; a loss no page showed is told at the end.
+TEST_F(Submit, ASendsOutcomeWaitsForAPageToShowIt) {
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));
+    const Reply refused = call("submit");
+    ASSERT_FALSE(refused.ok);
+    const Reply asked = call("send_outcome", R"({"wait":true})");
+    ASSERT_TRUE(asked.ok) << asked.json;
+    const nlohmann::json outcome = value_of(asked.json);
+    EXPECT_EQ(outcome["running"], false);
+    EXPECT_EQ(outcome["outcome"]["ok"], false);
+    EXPECT_EQ(outcome["outcome"]["answer"], value_of(refused.json));
+    const auto losses = state->sends.losses_to_tell();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_TRUE(losses[0].unshown);
+    EXPECT_EQ(losses[0].kind, app::SendLoss::Kind::NotSent);
+
+    const Reply sent = call("submit");
+    ASSERT_TRUE(sent.ok) << sent.json;
+    EXPECT_EQ(value_of(call("send_outcome", R"({"wait":false})").json)["outcome"]["answer"], value_of(sent.json));
+    ASSERT_TRUE(call("send_shown").ok);
+    EXPECT_TRUE(value_of(call("send_outcome", R"({"wait":false})").json)["outcome"].is_null());
+    EXPECT_TRUE(state->sends.losses_to_tell().empty());
+    EXPECT_FALSE(call("send_outcome", R"({"wait":"yes"})").ok);
+}
+
 TEST_F(Submit, ASendRefusedWhileTheProgramEndsTellsTheEndTheSessionsClaimCode) {
     state->sends.begin_ending();
     stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));

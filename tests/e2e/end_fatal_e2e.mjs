@@ -1,6 +1,8 @@
 // The program's end where the display is still there but the end is not the window's: the web
 // engine's own fatal error, and a send whose answer outruns the request's limit. Each test runs on
 // a program of its own (with_attached_program), which it ends.
+import fs from "node:fs";
+import path from "node:path";
 import { click_box_button, ended_with, only_record_kept, read_box, watch_exit } from "./end_e2e.mjs";
 import { hold_a_send, uploaded_session } from "./program.mjs";
 import { web_processes } from "./restart_e2e.mjs";
@@ -65,8 +67,7 @@ export const end_fatal_tests = [
     },
   },
   {
-    name: "a send whose answer outruns the request's limit once the server took the upload: the window closed, the program says it may have been sent with its claim code, in a box too, and exits with code 102",
-    a11y: true,
+    name: "a send whose answer outruns the request's limit once the server took the upload: the window closed, the program asks the server, keeps the report in the list marked as not confirmed with its claim code, and exits with code 0",
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
@@ -80,31 +81,18 @@ export const end_fatal_tests = [
       run.program.kill("SIGTERM");
       await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
       if (!run.log().includes(WAITING)) throw new Error(`the log lacks "${WAITING}":\n${run.log()}`);
-      // Past the request's 30 s the send fails; the box tells of it while the program waits.
-      const box = await read_box(run);
-      const said = box.texts.join("\n");
-      // Written before the box shows, but read from the program's error output on this process's
-      // own time.
-      const claim = /keep its claim code (\S+) \(session ([^,)]+)/;
-      await wait_for(() => claim.test(run.log()), 15000).catch(() => {});
-      const code = claim.exec(run.log());
-      if (!code) throw new Error(`the error output does not give the claim code:\n${run.log()}`);
-      const id = code[2];
-      if (!run.log().includes("zorvan: the report being sent when the window closed may have reached the server, but its answer never came (network: ")) {
-        throw new Error(`the error output does not say the report may have been sent:\n${run.log()}`);
+      // Past the request's 30 s the program asks the server for the session, which it still has
+      // as "created"; the report is recorded as not confirmed and nothing is lost.
+      await ended_with(run, exited, 0, 90000);
+      if (run.log().includes("may have reached the server")) throw new Error(`told as a loss:\n${run.log()}`);
+      const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
+      if (history.length !== 1 || history[0].unconfirmed !== true || !history[0].claimCode) {
+        throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 400)}`);
       }
-      // The box's lines reach the accessibility bus joined by spaces.
-      const said_flat = said.replace(/\s+/g, " ");
-      for (const part of ["شاید به سرور رسیده باشد", `کد دریافت آن را نگه دارید: ${code[1]} نشست: ${id} `]) {
-        if (!said_flat.includes(part)) throw new Error(`the box does not say "${part}": ${JSON.stringify(box.texts)}`);
+      const id = history[0].sessionId;
+      if (!run.server.lines.slice(seen).includes(`GET /api/v1/sessions/${id}`)) {
+        throw new Error(`the program did not ask the server about the session:\n${run.server.lines.slice(seen).join("\n")}`);
       }
-      if (exited()) throw new Error(`the program ended before its box was closed: ${JSON.stringify(exited())}`);
-      await click_box_button(run, box);
-      await ended_with(run, exited, NOT_KEPT, 60000);
-      // The server did take it: the session the code names holds the upload once it answers.
-      const upload = `PUT /api/v1/sessions/${id}/scan`;
-      await wait_for(() => run.server.lines.slice(seen).includes(upload), 60000)
-        .catch(() => { throw new Error(`the server did not take the upload of the session the code names (${id})`); });
     },
   },
 ];

@@ -407,6 +407,8 @@ test("a claim link longer than any real one fails that send and keeps the histor
       !refused.err.detail.includes("invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes")) {
     throw new Error(`the fourth send: ${JSON.stringify(refused).slice(0, 300)}`);
   }
+  // Shown, as the page says once it showed a send's outcome: the end has nothing left to tell.
+  await d.call("invoke", "send_shown", {});
   assert_equal(await ids(), [...three, ...earlier], "the history after the refused send");
 
   const fifth = await send();
@@ -513,6 +515,39 @@ test("main flow: the summary of this machine, sent; the server's claim code, the
   await view_is(d, "done");
   await wait_for(() => d.run(`return document.querySelector("[data-testid=screen-test-line]")?.dataset.state === "sent"`));
   await wait_for(() => run.server.lines.includes(`PUT /api/v1/sessions/${id}/screen-test`));
+  await go_home(d);
+});
+
+test("a send whose answer outruns the request's limit: the screen says it may have reached the server with its claim code, check again finds it once the server has it, and no second report is sent", async (d, run) => {
+  await scan_to_summary(d);
+  if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
+    await go_home(d);
+    throw new Skipped("the summary cannot send: nothing in this machine's report tells the device");
+  }
+  run.server.proc.stdin.write("hold-next-upload 45\n");
+  await wait_for(() => run.server.lines.includes("next scan upload is held 45 s"));
+  const seen = run.server.lines.length;
+  await click_on(d, "[data-testid=send-button]");
+  await view_is(d, "sending");
+  // Past the request's 30 s the program asks the server, which still has the session as "created".
+  await view_is(d, "maybeSent", 90000);
+  const said = await text_of(d, "[data-testid=maybe-sent]");
+  for (const part of ["گزارش شاید به سرور رسیده باشد", "کد گواهی و لینک آن را نگه دارید"]) {
+    if (!said.includes(part)) throw new Error(`the screen does not say "${part}": ${said}`);
+  }
+  if (said.includes("اتصال به سرور برقرار نشد")) throw new Error(`said as a failure to connect: ${said}`);
+  // The session's claim code (no upload answer gave another), the same as kept in the list.
+  const listed = (await d.call("invoke", "history_list", {})).ok;
+  if (!listed?.[0]?.unconfirmed || !listed[0].claimCode) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+  assert_equal(await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`), listed[0].claimCode, "claim code");
+  // Once the held upload is taken, check again shows the done screen; one session only.
+  const id = await uploaded_session(run.server, seen);
+  await wait_for(() => click_button(d, "بررسی دوباره"));
+  await view_is(d, "done", 60000);
+  const sessions = run.server.lines.slice(seen).filter((l) => l === "POST /api/v1/sessions");
+  assert_equal(sessions.length, 1, "sessions opened");
+  const settled = (await d.call("invoke", "history_list", {})).ok;
+  if (settled[0].sessionId !== id || settled[0].unconfirmed) throw new Error(`history after the check: ${JSON.stringify(settled).slice(0, 300)}`);
   await go_home(d);
 });
 

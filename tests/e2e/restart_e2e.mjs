@@ -5,11 +5,11 @@
 // again closes the program with the failure box and the fatal exit code. Run by host_e2e.mjs on
 // a program the driver attaches to (with_attached_program), since the engine ends the driver's
 // session with the page's process.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { read_boxes } from "./accessibility.mjs";
-import { click_button, click_on, hold_a_send, send_report, text_of, view_is } from "./program.mjs";
+import { click_button, click_on, hold_a_send, send_report, shown_view, text_of, uploaded_session, view_is } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { expect_painted } from "./window_e2e.mjs";
 import { find_windows, window_property, wm_state } from "./x_windows.mjs";
@@ -108,11 +108,15 @@ export const restart_tests = [
     const logged = "zorvan: the page's process ended (WEBKIT_WEB_PROCESS_CRASHED); loading the page again";
     await wait_for(() => run.log().includes(logged)).catch(() => { throw new Error(`the log lacks "${logged}":\n${run.log()}`); });
 
-    // The first screen again, with the note; the mark is off the address.
+    // The page again, showing what became of the send the ended page waited for (its done screen
+    // once the server answers), under a note that says so; the mark is off the address.
     await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    await view_is(d, "welcome");
+    await view_is(d, "done");
     const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
-    if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد")) throw new Error(`note: ${note}`);
+    if (!note.includes("نمایش زوروان از کار افتاد و دوباره راه‌اندازی شد") || !note.includes("نتیجه‌اش همین‌جا نشان داده می‌شود")) {
+      throw new Error(`note: ${note}`);
+    }
+    if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
     await wait_for(async () => (await d.url()) === "zorvan://app/index.html");
     // The window left full screen and no longer stays above the others.
     await wait_for(async () => {
@@ -185,7 +189,7 @@ export const fresh_program_restart_tests = [
     await wait_for(() => cooling_threads().length === 0, 10000)
       .catch(() => { throw new Error(`cooling threads left: ${cooling_threads()}`); });
   }],
-  ["the page's process killed during the first send: once the send lands, the reloaded first screen offers the sent reports", async (d, run) => {
+  ["the page's process killed during the first send: the reloaded page shows the send's done screen, and the first screen then offers the sent reports", async (d, run) => {
     const program = run.program.pid;
     const history_offered = () => d.run(`return [...document.querySelectorAll("[data-testid=screen] button")]
       .some((b) => b.innerText.includes("گزارش‌های ارسال‌شده"))`);
@@ -193,16 +197,52 @@ export const fresh_program_restart_tests = [
     if ((await ids(d)).length !== 0 || await history_offered()) throw new Error("a history before the first send");
     await kill_page_during_send(d, run, program);
     await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    await view_is(d, "welcome");
-    // The send ends in the program and its record is written; the first screen, shown before
-    // that, learns of it without being left.
+    // The send ends in the program and its record is written; the page loaded again shows its
+    // done screen with its claim code.
+    await view_is(d, "done");
     await wait_for(async () => (await ids(d)).length === 1, 60000, 250)
       .catch(async () => { throw new Error(`history after the restart: ${await ids(d)}`); });
+    await click_on(d, "[data-testid=brand-button]");
+    await view_is(d, "welcome");
     await wait_for(history_offered, BUSY_MACHINE_MS, 250)
       .catch(() => { throw new Error("the first screen does not offer the sent report"); });
     await wait_for(() => click_button(d, "گزارش‌های ارسال‌شده"));
     await view_is(d, "history");
     await wait_for(() => text_of(d, "[data-testid=history-list]"));
+  }],
+  ["the page's process killed 0.5 s into a send whose record waits past its 30 s for a history another program holds: the page loaded again shows the sending screen, then the report sent with its claim code and the note that it was not kept", async (d, run) => {
+    const program = run.program.pid;
+    await view_is(d, "welcome");
+    fs.mkdirSync(run.data_folder, { recursive: true });
+    // Another program holds the history's lock for longer than a record waits.
+    const holder = spawn("flock", ["--exclusive", path.join(run.data_folder, "history.json.lock"), "sleep", "45"], { stdio: "ignore" });
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const seen = run.server.lines.length;
+      await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await kill_page_process(program);
+      await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+      // The send still runs (its record waits for the history): the sending screen, under the note.
+      const first = await wait_for(async () => {
+        const view = await shown_view(d);
+        return ["sending", "done"].includes(view) ? view : null;
+      }, BUSY_MACHINE_MS, 100);
+      const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
+      if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
+      if (first !== "sending") throw new Error(`the page loaded again showed ${first} while the record still waited`);
+      // Past the record's 30 s: sent, not kept; the claim code to keep is on the done screen.
+      await view_is(d, "done", 90000);
+      await wait_for(() => text_of(d, "[data-testid=history-not-kept]"));
+      const id = await uploaded_session(run.server, seen);
+      const code = await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`);
+      if (!code) throw new Error(`no claim code shown for session ${id}`);
+      if ((await ids(d)).includes(id)) throw new Error("the record was kept after all");
+    } finally {
+      holder.kill("SIGKILL");
+    }
+    await click_on(d, "[data-testid=brand-button]");
+    await view_is(d, "welcome");
   }],
 ];
 

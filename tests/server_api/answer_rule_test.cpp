@@ -20,7 +20,7 @@ HttpAnswer answer(std::uint16_t status, std::optional<std::string> content_type,
     return a;
 }
 
-base::Result<Named, ApiError> rule(base::Result<HttpAnswer, std::string> sent) {
+base::Result<Named, ApiError> rule(base::Result<HttpAnswer, SendFailure> sent) {
     return read_api_answer<Named>(std::move(sent), [](std::string_view t) { return read_server_record<Named>(t); });
 }
 
@@ -130,7 +130,7 @@ TEST(AnswerRule, AMessageCutAcrossTheTokenKeepsNoPieceOfIt) {
 }
 
 TEST(AnswerRule, SendFailureIsNetworkWithTheClientsDescription) {
-    const auto r = rule(base::make_err(std::string("Couldn't connect to server")));
+    const auto r = rule(base::make_err(SendFailure{"Couldn't connect to server"}));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), network_error("Couldn't connect to server"));
 }

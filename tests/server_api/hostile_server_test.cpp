@@ -12,6 +12,7 @@
 #include "server_api/api_client.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
+#include "support/dropping_listener.hpp"
 #include "support/print.hpp"
 #include "support/processes.hpp"
 #include "support/raw_server.hpp"
@@ -263,6 +264,53 @@ TEST(HostileServer, NoTokenRidesInAnErrorText) {
         EXPECT_EQ(text.find(token.substr(0, 4)), std::string::npos) << text;
         EXPECT_NE(text.find(i == 0 ? "Bearer [upload" : "token [upload token] is unknown"), std::string::npos) << text;
     }
+}
+
+// Whether a request that got no answer had sent its body whole: only then may the server have
+// acted on it (an upload it took but never answered). Refused, dropped before the body was read,
+// or without a body: never.
+TEST(HostileServer, AFailureSaysWhetherTheBodyWentOutWhole) {
+    RawServer reset_after_body([](RawConnection&) {});  // reads the request whole, closes silently
+    RawServer cut_answer([](RawConnection& c) {
+        (void)c.send(head(200, "application/json", "Content-Length: 100\r\n") + "\r\n{\"name\":");
+    });
+    testing::DroppingListener dropped;  // closes each connection before reading a byte
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string method;
+        std::optional<std::string> body;
+        bool body_sent;
+    };
+    const std::string small = R"({"a":1})";
+    // Far more than the socket buffers take, so the body cannot go out before the close is seen.
+    const std::string large(std::size_t{16} * 1024 * 1024, 'x');
+    const std::vector<Case> cases = {
+        {"reset after the body was read", reset_after_body.url(), "PUT", small, true},
+        {"answer cut off after the body was read", cut_answer.url(), "PUT", small, true},
+        {"no body, reset", reset_after_body.url(), "GET", std::nullopt, false},
+        {"closed before the body was read", dropped.url(), "PUT", large, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sent = direct(c.url).agent->send(HttpRequest{c.method, c.url + "/x", {}, c.body});
+        ASSERT_FALSE(sent.ok());
+        EXPECT_EQ(sent.error().body_sent, c.body_sent) << sent.error().text;
+        // The same fact reaches the API error the upload step judges.
+        const auto api = call_api_ignoring_answer(direct(c.url), ApiRequest{c.method, "/x", std::nullopt, c.body});
+        ASSERT_FALSE(api.ok());
+        ASSERT_TRUE(api.error().is<ApiError::Network>());
+        EXPECT_EQ(api.error().as<ApiError::Network>().body_sent, c.body_sent);
+    }
+    // A refused connection: nothing went out.
+    std::string closed_url;
+    {
+        ReferenceServer once;
+        closed_url = once.url();
+    }
+    const auto refused_send = direct(closed_url).agent->send(HttpRequest{"PUT", closed_url + "/x", {}, small});
+    ASSERT_FALSE(refused_send.ok());
+    EXPECT_FALSE(refused_send.error().body_sent) << refused_send.error().text;
 }
 
 }  // namespace

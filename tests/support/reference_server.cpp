@@ -118,10 +118,17 @@ void ReferenceServer::answer_with(std::function<std::optional<ScriptedAnswer>(co
 }
 
 ScriptedAnswer ReferenceServer::take_answer(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
-    if (script_) {
-        if (auto answer = script_(request)) return std::move(*answer);
+    // The script runs outside the lock: one that holds its answer back (a slow upload) must not
+    // hold back the requests that come meanwhile.
+    std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> script;
+    {
+        std::lock_guard lock(mutex_);
+        script = script_;
     }
+    if (script) {
+        if (auto answer = script(request)) return std::move(*answer);
+    }
+    std::lock_guard lock(mutex_);
     if (!queued_.empty()) {
         ScriptedAnswer answer = std::move(queued_.front());
         queued_.pop_front();

@@ -103,6 +103,11 @@ ScriptedAnswer ServerModel::answer(const RecordedRequest& request, std::string_v
         std::this_thread::sleep_for(hold);
         lock.lock();
     }
+    if (taken_upload_answer_ && request.method == "PUT" && path.starts_with("/api/v1/sessions/") &&
+        path.ends_with("/scan")) {
+        (void)route(request, base_url);
+        return *std::exchange(taken_upload_answer_, std::nullopt);
+    }
     for (auto it = overrides_.begin(); it != overrides_.end(); ++it) {
         if (it->method == request.method && path.starts_with(it->prefix)) {
             ScriptedAnswer answer = std::move(it->answer);
@@ -330,6 +335,11 @@ void ServerModel::add_pickup_code(std::string code, StandInCertificate certifica
 void ServerModel::hold_next_scan_upload(std::chrono::milliseconds hold) {
     std::lock_guard lock(mutex_);
     scan_upload_hold_ = hold;
+}
+
+void ServerModel::take_next_scan_upload_answering(ScriptedAnswer answer) {
+    std::lock_guard lock(mutex_);
+    taken_upload_answer_ = std::move(answer);
 }
 
 unsigned ServerModel::held_scan_uploads() const {

@@ -91,6 +91,9 @@ public:
     // The next scan upload is read whole and answered only after this long (once): how a test
     // plays a server whose answer outruns the program's request limit.
     void hold_next_scan_upload(std::chrono::milliseconds hold);
+    // The next scan upload is taken as usual (its session becomes "uploaded") but answered with
+    // this instead (once): how a test plays a gateway that lost the server's answer.
+    void take_next_scan_upload_answering(ScriptedAnswer answer);
     // How many scan uploads have been held so far (counted when the hold begins).
     unsigned held_scan_uploads() const;
 
@@ -121,6 +124,7 @@ private:
     std::vector<Override> overrides_;
     std::chrono::milliseconds scan_upload_hold_{0};
     unsigned held_scan_uploads_ = 0;
+    std::optional<ScriptedAnswer> taken_upload_answer_;
     std::map<std::string, StandInSession> sessions_;
     std::vector<std::string> session_order_;
     std::map<std::string, StandInVerification> verifications_;

@@ -17,6 +17,7 @@ import { PayloadDrawer } from "../screens/scan/PayloadDrawer";
 import { ScanProgress } from "../screens/scan/ScanProgress";
 import { SummaryScreen } from "../screens/scan/SummaryScreen";
 import { ScreenTestScreen } from "../screens/screen_test/ScreenTestScreen";
+import { MaybeSentScreen } from "../screens/send/MaybeSentScreen";
 import { DoneScreen } from "../screens/send/DoneScreen";
 import { SendingScreen } from "../screens/send/SendingScreen";
 import { UiText } from "../texts";
@@ -83,6 +84,8 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
           onOpenSite={openSite}
         />
       );
+    case "maybeSent":
+      return <MaybeSentScreen submitted={view.submitted} onCheck={ops.check_send} onSendAgain={ops.send_report} onHome={ops.go_home} />;
     case "screenTest":
       return <ScreenTestScreen onDone={ops.screen_test_finished} onCancel={ops.screen_test_cancelled} />;
     case "history":
@@ -129,13 +132,14 @@ function CareView({ payload, onBack, onAgain }: { payload: ScanReport; onBack: (
 
 /** `restarted`: the program loaded the page again after the page's process ended. */
 export function AppShell({ restarted = false }: { restarted?: boolean }) {
-  const { state, ops } = use_shell(restarted);
+  const { state, ops, recoveredSend } = use_shell(restarted);
   const { view } = state;
   // The note belongs to the first screen the reload shows: it goes once the person moves on.
   const [restartNote, setRestartNote] = useState(restarted);
   useEffect(() => {
-    if (view.name !== "welcome") setRestartNote(false);
-  }, [view.name]);
+    // A send the ended page waited for is shown as the reload's first screen; the note stays with it.
+    if (view.name !== "welcome" && !recoveredSend) setRestartNote(false);
+  }, [view.name, recoveredSend]);
   const local = useMemo(() => (state.payload ? build_local_report(state.payload) : null), [state.payload]);
   const busy = is_busy_view(view);
   const siteBase = site_base(state.appInfo);
@@ -153,7 +157,7 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
       <div aria-hidden="true" className="brand-backdrop pointer-events-none absolute bottom-0 left-4 select-none" dir="ltr">
         {UiText.brandLatin}
       </div>
-      {restartNote && <RestartNote onClose={() => setRestartNote(false)} />}
+      {restartNote && <RestartNote send={recoveredSend} onClose={() => setRestartNote(false)} />}
       <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div inert={covered} className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">

@@ -6,7 +6,8 @@ import { use_escape_layer } from "../kit/escape_layers";
 import { Icon } from "../kit/Icon";
 import { UiText } from "../texts";
 
-export function RestartNote({ onClose }: { onClose: () => void }) {
+/** `send`: a send the ended page waited for is shown now: the note says that, not that all is in place. */
+export function RestartNote({ onClose, send = false }: { onClose: () => void; send?: boolean }) {
   // Escape closes it as it closes any other small thing open.
   use_escape_layer(true, onClose);
   return (
@@ -17,7 +18,7 @@ export function RestartNote({ onClose }: { onClose: () => void }) {
     >
       <Icon name="restart-linear" size={14} stroke={2} className="text-gold" />
       <p className="whitespace-nowrap">
-        <span className="font-medium text-gold">{UiText.window.restarted}</span> {UiText.window.restartedBody}
+        <span className="font-medium text-gold">{UiText.window.restarted}</span> {send ? UiText.window.restartedSendBody : UiText.window.restartedBody}
       </p>
       <button
         type="button"

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { CommandBridge } from "../bridge/command_bridge";
 import { to_failure } from "../bridge/failure";
-import type { PairedTarget, ScreenTestResult, SubmitResult } from "../bridge/types";
+import type { PairedTarget, ScreenTestResult, SendOutcomeAnswer, SubmitResult } from "../bridge/types";
 import type { ScanReport } from "../scoring/scan_report";
 import { normalize_check_result } from "../screens/check/check_result";
 import * as T from "./shell_state";
@@ -71,6 +71,30 @@ export function use_shell(restarted = false) {
     if (onWelcome) refresh_history_count();
   }, [onWelcome, refresh_history_count]);
 
+  // A page loaded again shows what became of a send the ended page waited for: the sending screen
+  // while it still runs, then its outcome. The program keeps the outcome until a page showed it.
+  const [recoveredSend, setRecoveredSend] = useState(false);
+  useEffect(() => {
+    if (!restarted) return;
+    const show_outcome = (answer: SendOutcomeAnswer) => {
+      if (!answer.outcome) return;
+      const { ok, answer: value } = answer.outcome;
+      setRecoveredSend(true);
+      update((s) => (ok ? T.send_succeeded(s, value as SubmitResult) : T.send_failed(s, value)));
+      CommandBridge.sendShown().catch(() => {});
+      refresh_history_count();
+    };
+    CommandBridge.sendOutcome(false).then(
+      (first) => {
+        if (!first.running) return show_outcome(first);
+        setRecoveredSend(true);
+        update(T.send_started);
+        CommandBridge.sendOutcome(true).then(show_outcome, (error) => update((s) => T.send_failed(s, error)));
+      },
+      () => {},
+    );
+  }, [restarted, update, refresh_history_count]);
+
   const loadedAt = useRef(Date.now());
   const watching = onWelcome && watches_for_record(restarted, loadedAt.current, Date.now(), state.historyCount);
   useEffect(() => {
@@ -127,6 +151,7 @@ export function use_shell(restarted = false) {
         async (result) => {
           await least;
           update((s) => T.send_succeeded(s, result));
+          CommandBridge.sendShown().catch(() => {});
           const kept = current.current.screenTest;
           if (kept?.report === result) send_screen_test(kept.test, result);
           refresh_history_count();
@@ -134,9 +159,24 @@ export function use_shell(restarted = false) {
         async (error) => {
           await least;
           update((s) => T.send_failed(s, error));
+          CommandBridge.sendShown().catch(() => {});
         },
       );
     };
+
+    /** Asks again about a send whose upload got no answer; the server holding it shows its done screen. */
+    const check_send = (sessionId: string): Promise<"sent" | "unknown" | "failed"> =>
+      CommandBridge.checkSend(sessionId).then(
+        (result) => {
+          if (result.unconfirmed) return "unknown" as const;
+          update((s) => T.send_succeeded(s, result));
+          const kept = current.current.screenTest;
+          if (kept?.report === result) send_screen_test(kept.test, result);
+          refresh_history_count();
+          return "sent" as const;
+        },
+        () => "failed" as const,
+      );
 
     const start_pickup_check = () => update(T.start_pickup_check);
 
@@ -203,6 +243,7 @@ export function use_shell(restarted = false) {
       allow_drive_access,
       send_screen_test,
       send_report,
+      check_send,
       open_screen_test: (from: "summary" | "done") => update((s) => T.open_screen_test(s, from)),
       screen_test_finished: (test: ScreenTestResult) => {
         const { state: next, send } = T.screen_test_finished(current.current, test);
@@ -232,5 +273,5 @@ export function use_shell(restarted = false) {
     };
   }, [update, refresh_history_count]);
 
-  return { state, ops };
+  return { state, ops, recoveredSend };
 }

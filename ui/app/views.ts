@@ -11,6 +11,7 @@ export const VIEW_NAMES = [
   "summary",
   "sending",
   "done",
+  "maybeSent",
   "screenTest",
   "history",
   "checkCode",
@@ -35,6 +36,7 @@ export type UiView =
   | { name: "summary" }
   | { name: "sending" }
   | { name: "done"; submitted: SubmitResult }
+  | { name: "maybeSent"; submitted: SubmitResult }
   | { name: "screenTest"; from: "summary" | "done" }
   | { name: "history" }
   | { name: "checkCode" }
@@ -69,7 +71,7 @@ export function hides_step_bar(view: UiView): boolean {
 export function active_step(view: UiView): number {
   if (view.name === "done") return 2;
   if (view.name === "screenTest" && view.from === "done") return 2;
-  if (view.name === "sending" || view.name === "failure") return 1;
+  if (view.name === "sending" || view.name === "maybeSent" || view.name === "failure") return 1;
   return 0;
 }
 

@@ -12,6 +12,7 @@ import type {
   PairedTarget,
   PollResult,
   ScreenTestResult,
+  SendOutcomeAnswer,
   StorageAccess,
   SubmitResult,
   UnlockAnswer,
@@ -168,6 +169,12 @@ export const CommandBridge = {
   appInfo: () => invoke<AppInfo>("app_info"),
   scan: () => invoke<ScanReport>("scan"),
   submit: () => invoke<SubmitResult>("submit"),
+  /** Asks the server again about a send whose upload got no answer. */
+  checkSend: (sessionId: string) => invoke<SubmitResult>("check_send", { sessionId }),
+  /** The last send outcome no page showed; with `wait`, after a send still running ends. */
+  sendOutcome: (wait: boolean) => invoke<SendOutcomeAnswer>("send_outcome", { wait }),
+  /** The page showed the send outcomes it was given. */
+  sendShown: () => invoke<null>("send_shown"),
   pollStatus: () => invoke<PollResult>("poll_status"),
   submitScreenTest: (test: ScreenTestResult) => invoke<null>("submit_screen_test", { test }),
   checkPair: (code: string) => invoke<PairedTarget>("check_pair", { code }),

@@ -24,6 +24,20 @@ export interface SubmitResult {
    * (kept in the same folder, nothing deleted); null or absent when there was none.
    */
   historyKeptAs?: string | null;
+  /**
+   * The upload went out whole but no answer came, and the server did not yet say it holds the
+   * report: it may have reached the server. The grade is then unknown (null) and the record in
+   * the list is marked as not confirmed.
+   */
+  unconfirmed?: boolean;
+  /** The session the claim belongs to: what `check_send` asks about. */
+  sessionId?: string;
+}
+
+/** A send's answer no page showed: its SubmitResult, or the failure it was refused with. */
+export interface SendOutcomeAnswer {
+  running: boolean;
+  outcome: { ok: boolean; answer: unknown } | null;
 }
 
 export type PublicationState = "waiting" | "published" | "expired" | "unknown";
@@ -83,6 +97,8 @@ export interface HistoryItem {
   certificateUrl: string | null;
   publicId: string | null;
   expired: boolean;
+  /** A send whose upload got no answer, kept so its claim code is not lost; absent: confirmed. */
+  unconfirmed?: boolean;
 }
 
 /**

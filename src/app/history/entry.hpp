@@ -25,6 +25,10 @@ struct Entry {
     std::optional<std::string> certificate_url;
     std::optional<std::string> public_id;
     bool expired = false;  // may be left out of the file: false
+    // The upload went out whole but its answer never came, and the server could not yet say it
+    // holds the report: kept so that its claim code is not lost, and settled (false) by the first
+    // status that says uploaded or published. May be left out of the file: false.
+    bool unconfirmed = false;
 
     bool operator==(const Entry&) const = default;
 };
@@ -42,6 +46,7 @@ struct HistoryItem {
     std::optional<std::string> certificate_url;
     std::optional<std::string> public_id;
     bool expired = false;
+    bool unconfirmed = false;
 
     bool operator==(const HistoryItem&) const = default;
 };
@@ -60,6 +65,8 @@ void describe_shown(R& r, F&& f) {
     f("certificateUrl", r.certificate_url);
     f("publicId", r.public_id);
     f("expired", r.expired, base::FieldRule::MayBeAbsent);
+    // Written only when set: a confirmed record's bytes stay as they always were.
+    f("unconfirmed", r.unconfirmed, base::FieldRule::OnlyWhenSet);
 }
 
 template <base::FieldsOf<Entry> R, class F>

@@ -10,7 +10,7 @@ std::vector<HistoryItem> to_history_items(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         items.push_back(HistoryItem{e.session_id, e.sent_at, e.manufacturer, e.model, e.grade_letter, e.grade_score,
                                     e.claim_code, e.claim_url, e.claim_expires_at, e.certificate_url, e.public_id,
-                                    e.expired});
+                                    e.expired, e.unconfirmed});
     }
     return items;
 }

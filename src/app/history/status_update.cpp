@@ -3,6 +3,10 @@
 namespace zorvan::app {
 
 void apply_session_status(Entry& entry, const api::SessionStatus& status) {
+    // The server holds the report: a record kept without its upload's answer is settled.
+    if (status.status == api::SessionState::Uploaded || status.status == api::SessionState::Published) {
+        entry.unconfirmed = false;
+    }
     if (status.certificate) {
         entry.certificate_url = status.certificate->url;
         entry.public_id = status.certificate->public_id;

@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kPublicationWords = {"published", "expired", "waiting", "unknown"};
 
-// The status of one session applied to its first record in a fresh load, and the list saved.
-// Nothing is saved when no record has the id.
-base::Result<base::Unit, IoError> apply_to_history(const AppHandle& app, const std::filesystem::path& path,
-                                                   std::string_view session_id, const api::SessionStatus& status) {
+}  // namespace
+
+base::Result<base::Unit, IoError> apply_status_to_history(const AppHandle& app, const std::filesystem::path& path,
+                                                          std::string_view session_id,
+                                                          const api::SessionStatus& status) {
     const LogSink log = state_log_sink(app);
     auto lock = lock_history_for(path, kTaskLockWait, FolderUse::Create);
     if (!lock) return base::make_err(std::move(lock).error().error);
@@ -31,8 +32,6 @@ base::Result<base::Unit, IoError> apply_to_history(const AppHandle& app, const s
     if (!saved) return base::make_err(std::move(saved).error());
     return base::Unit{};
 }
-
-}  // namespace
 
 std::string_view to_text(PublicationState s) { return kPublicationWords[static_cast<std::size_t>(s)]; }
 
@@ -75,7 +74,7 @@ base::Result<PollResult, std::string> poll_status(const AppHandle& app) {
     if (outcome) {
         // The answer does not depend on the history: a record the user removed, or a file that
         // cannot be written, changes nothing here.
-        if (const auto path = history_path(app)) (void)apply_to_history(app, *path, session_id, outcome.value());
+        if (const auto path = history_path(app)) (void)apply_status_to_history(app, *path, session_id, outcome.value());
     }
     return reduce_poll(outcome);
 }
@@ -110,7 +109,7 @@ base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& a
     if (!task) return make_err(std::move(task).error().detail);
 
     for (const api::EntryStatus& answered : task.value()) {
-        auto saved = apply_to_history(app, *path, answered.session_id, answered.status);
+        auto saved = apply_status_to_history(app, *path, answered.session_id, answered.status);
         if (!saved) return make_err(saved.error().describe());
     }
     auto refreshed = read_history(*path, platform.clock, state_log_sink(app));

@@ -2,6 +2,7 @@
 // Whether sent reports were published: the poll of the session just uploaded (for the done
 // screen) and the refresh of every pending history record (for the history screen). Both
 // bring the history records up to date from the server's answers.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/history/entry.hpp"
+#include "app/history/history_store.hpp"
 #include "base/record_fields.hpp"
 #include "base/result.hpp"
 #include "server_api/session_status.hpp"
@@ -40,6 +42,12 @@ void describe(R& r, F&& f) {
 // expired; any other stage is still waiting. A failure that got no answer from our server (no
 // answer at all, or another's page below 500) is waiting too, so the page keeps asking; the
 // server's own refusal, or a failure of 500 and above, is unknown.
+// The status of one session applied to its first record in a fresh load, and the list saved.
+// Nothing is saved when no record has the id.
+base::Result<base::Unit, IoError> apply_status_to_history(const AppHandle& app, const std::filesystem::path& path,
+                                                          std::string_view session_id,
+                                                          const api::SessionStatus& status);
+
 PollResult reduce_poll(const base::Result<api::SessionStatus, api::ApiError>& outcome);
 
 // poll_status: the current session's status through its own client; a status answered also

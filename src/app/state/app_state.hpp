@@ -9,6 +9,7 @@
 // Shared records (UploadSession, PickupCheck, CoolingRun) are held by shared_ptr: a command
 // takes its own reference under the field's lock and works with it after releasing the lock,
 // so a record replaced in the state lives on until its last user lets it go.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct AppState {
     // The current upload session: replaced by the upload step after a successful upload, read
     // by the status poll, the screen-test upload and the problem report.
     base::PoisonMutex<std::shared_ptr<const api::UploadSession>> session;
+    // Sessions whose upload went out whole but got no answer, and the server did not yet say it
+    // holds the report, by session id: `check_send` asks again through the same client.
+    base::PoisonMutex<std::map<std::string, std::shared_ptr<const api::UploadSession>>> unconfirmed;
     // The paired pickup check: replaced only by a successful pairing.
     base::PoisonMutex<std::shared_ptr<PickupCheck>> pickup;
     // The current cooling run, replaced by the next one.

@@ -21,6 +21,21 @@ void RunningSends::Guard::uploaded(SendClaim claim) {
     send.uploaded_before_end = !sends_->ending_;
 }
 
+void RunningSends::Guard::upload_begun() {
+    std::lock_guard lock(sends_->mutex_);
+    sends_->running_[id_].upload_begun = true;
+}
+
+void RunningSends::Guard::recorded() {
+    std::lock_guard lock(sends_->mutex_);
+    sends_->running_[id_].recorded = true;
+}
+
+void RunningSends::Guard::answered(SendOutcome outcome) {
+    std::lock_guard lock(sends_->mutex_);
+    sends_->running_[id_].outcome = std::move(outcome);
+}
+
 void RunningSends::Guard::upload_unanswered() {
     std::lock_guard lock(sends_->mutex_);
     sends_->running_[id_].upload_unanswered = true;
@@ -53,8 +68,13 @@ void RunningSends::end(std::uint64_t id) {
         std::lock_guard lock(mutex_);
         auto it = running_.find(id);
         if (it != running_.end()) {
-            // Before the window went, the page heard how the send ended; after, only the end can tell.
-            if (ending_ && it->second.end.kind != SendEnd::Kind::Kept) untold_.push_back(loss_of(it->second, false));
+            // Once the window is gone only the end can tell; before, the page is told, and the
+            // outcome is kept until a page says it showed it.
+            if (ending_) {
+                if (auto loss = loss_after(it->second)) untold_.push_back(std::move(*loss));
+            } else if (it->second.outcome) {
+                unshown_.push_back(std::move(it->second));
+            }
             running_.erase(it);
         }
     }
@@ -83,9 +103,41 @@ bool RunningSends::wait_until_none(std::chrono::milliseconds bound) {
     return none;
 }
 
+RunningSends::Unshown RunningSends::unshown() {
+    std::lock_guard lock(mutex_);
+    Unshown out;
+    out.running = !running_.empty();
+    if (!unshown_.empty()) out.outcome = unshown_.back().outcome;
+    return out;
+}
+
+void RunningSends::wait_for_running(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, bound, [this] { return running_.empty(); });
+}
+
+void RunningSends::outcomes_shown() {
+    std::lock_guard lock(mutex_);
+    unshown_.clear();
+}
+
+std::optional<SendLoss> RunningSends::loss_after(const Send& send) {
+    if (send.end.kind == SendEnd::Kind::Kept) return std::nullopt;
+    // Failed after its upload and record (the current session could not be stored): the list
+    // holds its claim code, so nothing is lost.
+    if (send.end.kind == SendEnd::Kind::Failed && send.recorded) return std::nullopt;
+    return loss_of(send, false);
+}
+
 std::vector<SendLoss> RunningSends::losses_to_tell() {
     std::lock_guard lock(mutex_);
     std::vector<SendLoss> losses = untold_;
+    for (const Send& send : unshown_) {
+        if (auto loss = loss_after(send)) {
+            loss->unshown = true;
+            losses.push_back(std::move(*loss));
+        }
+    }
     for (const auto& [id, send] : running_) losses.push_back(loss_of(send, true));
     return losses;
 }
@@ -94,9 +146,14 @@ SendLoss RunningSends::loss_of(const Send& send, bool still_running) {
     SendLoss loss;
     loss.claim = send.claim;
     loss.sent_before_end = send.uploaded_before_end;
+    loss.upload_begun = send.upload_begun;
     if (still_running) {
         loss.kind = send.uploaded ? SendLoss::Kind::StillRecording : SendLoss::Kind::StillSending;
         loss.reason = send.uploaded ? send.record_wait : std::string();
+    } else if (send.end.kind == SendEnd::Kind::NotRecorded && send.upload_unanswered && !send.uploaded) {
+        // Its upload got no answer and the record that would have kept its claim code was not made.
+        loss.kind = SendLoss::Kind::MaybeSent;
+        loss.reason = send.end.reason;
     } else if (send.end.kind == SendEnd::Kind::NotRecorded) {
         loss.kind = SendLoss::Kind::NotRecorded;
         loss.reason = send.end.reason;
@@ -113,24 +170,38 @@ std::string send_loss_line(const SendLoss& loss, EndWay way) {
                               : way == EndWay::FatalError ? "the program met a fatal error"
                                                           : "the window closed";
     const std::string why = loss.reason.empty() ? "" : " (" + loss.reason + ")";
+    // A send whose page ended before showing its outcome ended before the window closed.
+    const std::string being_sent = loss.unshown ? "a report whose outcome no page showed (the page was loaded again)"
+                                                : "the report being sent when " + ended;
     std::string line;
     switch (loss.kind) {
-        case Kind::NotSent: line = "the report being sent when " + ended + " was not sent" + why; break;
+        case Kind::NotSent: line = being_sent + " was not sent" + why; break;
         case Kind::MaybeSent:
-            line = "the report being sent when " + ended + " may have reached the server, but its answer never came" +
-                   why + "; it is not in the list of sent reports";
+            line = being_sent + " may have reached the server, but its answer never came" + why +
+                   "; it is not in the list of sent reports";
             break;
         case Kind::NotRecorded:
-            line = (loss.sent_before_end ? "a report sent before " : "a report sent after ") + ended +
+            line = (loss.unshown           ? std::string("a report sent while the page was loaded again")
+                    : loss.sent_before_end ? "a report sent before " + ended
+                                           : "a report sent after " + ended) +
                    " could not be kept in the list of sent reports" + why;
             break;
         case Kind::StillSending:
-            // Without a session the report itself never went out.
-            line = loss.claim ? "a report was still being sent when the program stopped waiting for it, with no "
-                                "answer to its upload yet; it may have reached the server, but it is not in the list "
-                                "of sent reports"
-                              : "a report was still waiting for the server to open its session when the program "
-                                "stopped waiting for it; it was not sent";
+            // Only an upload under way may have reached the server: without a session, or while
+            // the scan for it still ran, the report itself never went out.
+            if (loss.claim && loss.upload_begun) {
+                line =
+                    "a report was still being sent when the program stopped waiting for it, with no answer to its "
+                    "upload yet; it may have reached the server, but it is not in the list of sent reports";
+            } else if (loss.claim) {
+                line =
+                    "a report was still being prepared (the machine was being scanned for it) when the program "
+                    "stopped waiting for it; it was not sent";
+            } else {
+                line =
+                    "a report was still waiting for the server to open its session when the program stopped "
+                    "waiting for it; it was not sent";
+            }
             break;
         case Kind::StillRecording:
             line =
@@ -145,7 +216,8 @@ std::string send_loss_line(const SendLoss& loss, EndWay way) {
     const std::string where =
         " (session " + claim.session_id + (claim.claim_url.empty() ? "" : ", claim link " + claim.claim_url) + ")";
     // A send the server surely did not take names a session without a report: told, not to be kept.
-    if (loss.kind == Kind::NotSent) return line + "; the server had given it claim code " + claim.claim_code + where;
+    if (loss.kind == Kind::NotSent || (loss.kind == Kind::StillSending && !loss.upload_begun))
+        return line + "; the server had given it claim code " + claim.claim_code + where;
     // Else the code may be the only way to the report's certificate: said whole, with its session.
     return line + "; keep its claim code " + claim.claim_code + where;
 }

@@ -2,6 +2,11 @@
 // The sends (submit) still running. A send that reached the server makes the record that keeps its
 // claim code; the program must not end between the two, so its end waits for running sends.
 //
+// Each send's outcome (the page's answer, success or failure) is kept until a page says it showed
+// it: the page's process may end while a send runs, and the page loaded again asks for it. An
+// outcome that is a loss (not sent after a claim, may have reached the server, not kept in the
+// list) and that no page showed is told at the program's end.
+//
 // Once the window is gone (closed, a signal, a lost display, the page given up), a send that then
 // fails, or whose record cannot be kept, has no screen left to say so: what the person needs of it
 // (the claim code and session the server gave, and why) is kept here for the program's end to say,
@@ -25,6 +30,13 @@ struct SendClaim {
     bool operator==(const SendClaim&) const = default;
 };
 
+// A send's answer as the page gets it: a SubmitResult, or the CommandFailure it was refused with.
+struct SendOutcome {
+    bool ok = false;
+    std::string answer;  // the JSON text
+    bool operator==(const SendOutcome&) const = default;
+};
+
 // How a send ended, as far as the person must hear of it.
 struct SendEnd {
     enum class Kind { Kept, Failed, NotRecorded };
@@ -35,10 +47,10 @@ struct SendEnd {
 // One send the program's end must tell of: what became of it, why, and what the server gave it.
 struct SendLoss {
     enum class Kind {
-        NotSent,         // it failed before the server took the report, or the server refused it
-        MaybeSent,       // the upload went out but its answer never came: the server may hold it
-        NotRecorded,     // the server took the report; its record could not be kept
-        StillSending,    // the end stopped waiting before the server answered the upload
+        NotSent,         // no report went out (refused, or failed before its upload was sent whole)
+        MaybeSent,       // the upload went out whole but its answer never came: the server may hold it
+        NotRecorded,     // the server took the report (or may have); its record could not be kept
+        StillSending,    // the end stopped waiting before the send's upload was answered
         StillRecording,  // the server took the report; its record still waited for the history
     };
     Kind kind = Kind::NotSent;
@@ -46,6 +58,11 @@ struct SendLoss {
     std::string reason;  // why, where known (the failure, or what the record waited for)
     // NotRecorded and StillRecording: the server had answered before the window closed.
     bool sent_before_end = false;
+    // StillSending: the upload had begun (else the send was still scanning, and nothing went out).
+    bool upload_begun = false;
+    // The send ended before the window closed, but no page showed its outcome (the page's process
+    // ended meanwhile).
+    bool unshown = false;
     bool operator==(const SendLoss&) const = default;
 };
 
@@ -64,12 +81,19 @@ public:
         // The server took the report and answered with this claim (the session's, or the upload
         // answer's own code); what is left is its record.
         void uploaded(SendClaim claim);
-        // The upload went out and no answer came (the connection broke, or the answer outran the
-        // request's limit): the server may hold the report all the same.
+        // The report's upload begins (the scan is done).
+        void upload_begun();
+        // The upload went out whole and no answer came (the connection broke, or the answer
+        // outran the request's limit): the server may hold the report all the same.
         void upload_unanswered();
+        // The send's record was kept in the history.
+        void recorded();
+        // The page's answer: kept until a page says it showed it.
+        void answered(SendOutcome outcome);
         // The record waits for the history (held by another program, or a slow disk): why.
         void record_waits(std::string reason);
-        // The send failed: no report reached the server, or its upload was refused or unanswered.
+        // The send's answer is a failure: before its upload, its upload refused, or (after the
+        // upload and the record) the current session could not be stored.
         void failed(std::string reason);
         // The report was sent, but its record could not be kept in the history.
         void not_recorded(std::string reason);
@@ -90,9 +114,21 @@ public:
     bool wait_until_none(std::chrono::milliseconds bound);
     int running();
 
-    // What the end must say: every send that ended with a loss once the window was gone, and
-    // every send still running, with the claim the server gave it where it gave one.
+    // What the end must say: every send that ended with a loss once the window was gone or whose
+    // outcome no page showed, and every send still running, with the claim the server gave it
+    // where it gave one.
     std::vector<SendLoss> losses_to_tell();
+
+    // For a page loaded again: whether a send runs now, and the last outcome no page showed.
+    struct Unshown {
+        bool running = false;
+        std::optional<SendOutcome> outcome;
+    };
+    Unshown unshown();
+    // Waits until no send runs, or at most `bound` (the end's own wait is not touched).
+    void wait_for_running(std::chrono::milliseconds bound);
+    // A page showed every outcome it was given: none is told at the end.
+    void outcomes_shown();
 
 private:
     struct Send {
@@ -100,9 +136,14 @@ private:
         SendEnd end;
         bool uploaded = false;
         bool uploaded_before_end = false;
+        bool upload_begun = false;
         bool upload_unanswered = false;
+        bool recorded = false;
         std::string record_wait;
+        std::optional<SendOutcome> outcome;
     };
+    // A loss the send's end leaves to tell; none when nothing was lost.
+    static std::optional<SendLoss> loss_after(const Send& send);
 
     static SendLoss loss_of(const Send& send, bool still_running);
 
@@ -116,6 +157,8 @@ private:
     bool ending_ = false;
     bool end_gave_up_ = false;
     std::vector<SendLoss> untold_;
+    // Sends that ended before the window went, whose outcome no page has shown yet, in order.
+    std::vector<Send> unshown_;
 };
 
 // How the program's end came, for the words that say when a send was cut off: the window closed

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <variant>
 
 #include "app/history/history_store.hpp"
+#include "app/history/status_update.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/lock_state.hpp"
 #include "app/state/log.hpp"
@@ -45,14 +48,14 @@ std::string score_text(double v) {
 }
 
 Entry history_entry(const std::string& base_text, const api::CreatedSession& created, const SubmitResult& result,
-                    const scanner::ScanReport& report, std::uint64_t sent_at) {
+                    const scanner::IdentityInfo& identity, std::uint64_t sent_at) {
     Entry e;
     e.session_id = created.session_id;
     e.server = base_text;
     e.upload_token = created.upload_token;
     e.sent_at = sent_at;
-    e.manufacturer = report.identity.manufacturer;
-    e.model = report.identity.model;
+    e.manufacturer = identity.manufacturer;
+    e.model = identity.model;
     e.grade_letter = result.grade_letter;
     e.grade_score = result.grade_score;
     e.claim_code = result.claim_code;
@@ -61,7 +64,82 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
     e.certificate_url = std::nullopt;
     e.public_id = std::nullopt;
     e.expired = false;
+    e.unconfirmed = result.unconfirmed;
     return e;
+}
+
+// Keeps the send's record; a record that cannot be kept is said in the answer and the log.
+void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send, SubmitResult& result) {
+    auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
+        return record_sent_report(app, std::move(entry), [send](const std::string& why) {
+            if (send) send->record_waits(why);
+        });
+    });
+    if (!recorded) {
+        append_log(state, "history not saved: " + recorded.error().detail);
+        result.history_error = recorded.error().detail;
+    } else if (const auto& saved = recorded.value(); !saved) {
+        append_log(state, "history not saved: " + saved.error().kind_text());
+        result.history_error = saved.error().describe();
+    } else {
+        result.history_kept_as = saved.value().kept_as;
+        if (send) send->recorded();
+    }
+}
+
+// The session's status through its own client; none when no usable answer came.
+std::optional<api::SessionStatus> ask_status(AppState& state, std::shared_ptr<const api::UploadSession> session) {
+    auto task = run_blocking_step([share = std::move(session)]() mutable { return api::run_session_status(share); });
+    if (!task) return std::nullopt;
+    auto status = std::move(task).value();
+    if (!status) {
+        append_log(state, "session status unknown: " + api::summarize_api_error(status.error()));
+        return std::nullopt;
+    }
+    append_log(state, "session status " + std::string(api::to_text(status.value().status)));
+    return std::move(status).value();
+}
+
+bool server_holds_report(const api::SessionStatus& status) {
+    return status.status == api::SessionState::Uploaded || status.status == api::SessionState::Published;
+}
+
+// After an upload that got no answer: asks the server whether it holds the report. When it does,
+// the send ends as a sent report whose grade is not known; else it is recorded as not confirmed,
+// so that its claim code outlives the window, and the session is kept for `check_send`.
+base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& app, AppState& state,
+                                                             const std::shared_ptr<const api::UploadSession>& session,
+                                                             const std::string& base_text,
+                                                             const scanner::IdentityInfo& identity, bool via_proxy,
+                                                             RunningSends::Guard* send) {
+    const api::CreatedSession& c = session->created;
+    const std::optional<api::SessionStatus> status = ask_status(state, session);
+    const bool held = status && server_holds_report(*status);
+    SubmitResult result{c.claim_code,
+                        c.claim_url,
+                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        via_proxy,
+                        std::nullopt,
+                        std::nullopt,
+                        !held,
+                        c.session_id};
+    if (held && send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
+
+    Entry entry = history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock));
+    if (held) apply_session_status(entry, *status);
+    keep_record(app, state, std::move(entry), send, result);
+
+    if (held) {
+        auto current = lock_state(state.session);
+        if (!current) return base::make_err(std::move(current).error());
+        *current.value() = session;
+    } else if (auto waiting = lock_state(state.unconfirmed)) {
+        (*waiting.value())[c.session_id] = session;
+    }
+    return result;
 }
 
 }  // namespace
@@ -112,14 +190,21 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // The session record, and the upload through its client.
     auto session = std::make_shared<const api::UploadSession>(
         api::UploadSession{std::move(routed.client), std::move(routed.answer)});
+    if (send) send->upload_begun();
     auto uploaded_task = run_blocking_step([report_copy = report, share = session]() mutable {
         return api::run_scan_upload(std::move(report_copy), std::move(share));
     });
     if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
+    if (!uploaded && upload_unanswered(uploaded.error())) {
+        // The report went out whole and no answer came back: the server may have taken it. Not
+        // a failure to connect: the server is asked, and the claim code is kept either way.
+        if (send) send->upload_unanswered();
+        append_log(state, "upload unanswered: " + api::summarize_api_error(uploaded.error()) +
+                              "; asking the server for the session's status");
+        return settle_unanswered(app, state, session, base_text, report.identity, via_proxy, send);
+    }
     if (!uploaded) {
-        // The report went out and no answer came back: the server may have taken it.
-        if (send && uploaded.error().is<api::ApiError::Network>()) send->upload_unanswered();
         return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
     }
     const api::UploadResult& answer = uploaded.value();
@@ -136,28 +221,17 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                         answer.grade.partial,
                         via_proxy,
                         std::nullopt,
-                        std::nullopt};
+                        std::nullopt,
+                        false,
+                        c.session_id};
     if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
     // The history: same session replaced, newest first, at most 50. The record may wait for a
     // busy history, so it waits on the blocking pool, not in a task worker's place. The report is
     // sent all the same when its record cannot be kept; the answer says so, since the claim code
     // then lives only on the screen.
-    Entry entry = history_entry(base_text, c, result, report, unix_ms_now(platform.clock));
-    auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
-        return record_sent_report(app, std::move(entry), [send](const std::string& why) {
-            if (send) send->record_waits(why);
-        });
-    });
-    if (!recorded) {
-        append_log(state, "history not saved: " + recorded.error().detail);
-        result.history_error = recorded.error().detail;
-    } else if (const auto& saved = recorded.value(); !saved) {
-        append_log(state, "history not saved: " + saved.error().kind_text());
-        result.history_error = saved.error().describe();
-    } else {
-        result.history_kept_as = saved.value().kept_as;
-    }
+    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(platform.clock)), send,
+                result);
 
     // The session becomes the current one.
     {
@@ -165,6 +239,57 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
         if (!current) return make_err(std::move(current).error());
         *current.value() = session;
     }
+    return result;
+}
+
+bool upload_unanswered(const api::ApiError& error) {
+    if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) return e->body_sent;
+    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value)) {
+        return !e->record_refused && (e->status == 502 || e->status == 504);
+    }
+    return false;
+}
+
+base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
+                                                                  const std::string& session_id) {
+    std::shared_ptr<const api::UploadSession> session;
+    {
+        auto waiting = lock_state(state.unconfirmed);
+        if (!waiting) return base::make_err(std::move(waiting).error());
+        const auto found = waiting.value()->find(session_id);
+        if (found != waiting.value()->end()) session = found->second;
+    }
+    if (!session) {
+        return base::make_err(
+            CommandFailure{"server", "no send of this run waits for this session: " + session_id, std::nullopt});
+    }
+    const api::CreatedSession& c = session->created;
+    const std::optional<api::SessionStatus> status = ask_status(state, session);
+    SubmitResult result{c.claim_code,
+                        c.claim_url,
+                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        session->client.has_proxy(),
+                        std::nullopt,
+                        std::nullopt,
+                        true,
+                        c.session_id};
+    if (!status || !server_holds_report(*status)) return result;
+
+    // The server holds it: the record is settled, and the session becomes the current one.
+    result.unconfirmed = false;
+    if (const auto path = history_path(app)) {
+        if (auto settled = apply_status_to_history(app, *path, c.session_id, *status); !settled) {
+            append_log(state, "history not saved: " + settled.error().describe());
+            result.history_error = settled.error().describe();
+        }
+    }
+    if (auto waiting = lock_state(state.unconfirmed)) waiting.value()->erase(c.session_id);
+    auto current = lock_state(state.session);
+    if (!current) return base::make_err(std::move(current).error());
+    *current.value() = session;
     return result;
 }
 

@@ -31,6 +31,11 @@ struct SubmitResult {
     // The name under which the record kept aside a file in the history's place that was not a
     // history; none when there was none. The page says so once.
     std::optional<std::string> history_kept_as;
+    // The upload went out whole and no answer came, and the server could not yet say it holds the
+    // report: it may have reached the server. The grade is then unknown (null), the claim is the
+    // session's, and the record (when kept) is marked as not confirmed.
+    bool unconfirmed = false;
+    std::string session_id;  // the session the claim belongs to
     bool operator==(const SubmitResult&) const = default;
 };
 
@@ -45,6 +50,8 @@ void describe(R& r, F&& f) {
     f("viaProxy", r.via_proxy);
     f("historyError", r.history_error);
     f("historyKeptAs", r.history_kept_as);
+    f("unconfirmed", r.unconfirmed);
+    f("sessionId", r.session_id);
 }
 
 // The page's answer: every field, compact.
@@ -60,5 +67,16 @@ std::string optional_score_text(const std::optional<double>& score);
 // the send not finish in time.
 base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state,
                                                          RunningSends::Guard* send = nullptr);
+
+// Whether an upload's failure leaves the report possibly at the server: the body went out whole
+// and no usable answer came (the request limit, a broken connection, an unreadable answer), or a
+// gateway answered 502 or 504 in the server's place.
+bool upload_unanswered(const api::ApiError& error);
+
+// Asks the server again about a send whose upload got no answer (`check_send`): the same answer
+// as the send's, settled when the server now holds the report. Fails when the session is not one
+// of this run's unconfirmed sends.
+base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
+                                                                  const std::string& session_id);
 
 }  // namespace zorvan::app

@@ -127,10 +127,23 @@ export function HistoryEntry({ item, state, index, onOpen, removal, refusal, onA
               <span data-testid="history-device">{history_device_name(item)}</span>
             </LtrText>
             <StateBadge state={state} />
+            {item.unconfirmed && (
+              <span
+                className="inline-flex shrink-0 items-center rounded-full bg-copper/12 px-2.5 py-0.5 text-xs font-medium text-copper"
+                data-testid="history-unconfirmed"
+              >
+                {UiText.history.unconfirmed}
+              </span>
+            )}
           </div>
           <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground" data-testid="history-details">
             {details.flatMap((piece, i) => (i === 0 ? [piece] : [<Dot key={`dot-${i}`} />, piece]))}
           </p>
+          {item.unconfirmed && (
+            <p className="text-xs text-copper" data-testid="history-unconfirmed-note">
+              {UiText.history.unconfirmedTip}
+            </p>
+          )}
         </div>
         <div className="flex shrink-0 items-center gap-2">
           {certificate && (

@@ -31,7 +31,7 @@ export interface DoneScreenProps {
   onOpenSite: () => void;
 }
 
-function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
+export function CopyButton({ copied, label, copiedLabel, onClick }: { copied: boolean; label: string; copiedLabel: string; onClick: () => void }) {
   return (
     <Button variant="outline" onClick={onClick}>
       <Icon name={copied ? "check-linear" : "copy-linear"} className={copied ? "text-success" : ""} />
@@ -66,6 +66,8 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
     <div className="flex min-h-full items-start justify-center gap-[clamp(1.5rem,4vw,3.5rem)] px-12 py-8" data-testid="done" data-poll={poll.state}>
       {published && <Confetti />}
       <div className="flex min-w-0 max-w-[40rem] flex-1 flex-col gap-5">
+        {/* Said once, first: below the steps and the code it stood under the fold. */}
+        {keptAs && <KeptAsideNote text={UiText.done.keptAside} name={keptAs} />}
         {published ? (
           <>
             <div>
@@ -180,7 +182,6 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
             {status}
           </>
         )}
-        {keptAs && <KeptAsideNote text={UiText.done.keptAside} name={keptAs} />}
       </div>
       <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
         <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />

@@ -3,6 +3,7 @@
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { advance } from "./flow_steps.mjs";
+import { SUBMITTED } from "../fixtures/scan_report.mjs";
 import { assert, calls, dist, equal, invoked, ops, snap, test, view_is, wait_for } from "./harness.mjs";
 
 const RECORDED = {
@@ -339,4 +340,45 @@ test("the frame and the welcome screen use no costly effect: no wide shadow blur
     return found;
   });
   equal(costly, [], "costly effects");
+});
+
+test("reloaded during a send: the sending screen while it runs, then its outcome, under a note that says so", async (page) => {
+  const note = page.getByTestId("restart-note");
+  await view_is(page, "sending");
+  await note.waitFor();
+  const said = await note.innerText();
+  assert(said.includes("نتیجه‌اش همین‌جا نشان داده می‌شود"), `note: ${said}`);
+  assert(!said.includes("سر جایشان هستند"), `the note still says all is in place: ${said}`);
+  equal((await invoked(page, "send_outcome")).map((c) => c.args), [{ wait: false }, { wait: true }], "asked, then waited");
+  // The send ends with a report whose record could not be kept: its done screen with the not-kept note.
+  await page.evaluate((answer) => window.__release("send_outcome", { ok: { running: false, outcome: { ok: true, answer } } }), {
+    ...SUBMITTED,
+    historyError: "history.json is in use by another program",
+  });
+  await view_is(page, "done");
+  await page.getByTestId("history-not-kept").waitFor();
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), SUBMITTED.claimCode, "its claim code");
+  await note.waitFor();
+  equal((await invoked(page, "send_shown")).length, 1, "the program told the page showed it");
+}, {
+  hash: "#restarted",
+  host: {
+    history_list: [{ ok: [] }],
+    send_outcome: [{ ok: { running: true, outcome: null } }, { hold: true }],
+    send_shown: [{ ok: null }],
+    poll_status: [{ ok: { state: "waiting", certificateUrl: null, publicId: null } }],
+  },
+});
+
+test("reloaded after a send failed unseen: its failure is shown and acknowledged", async (page) => {
+  await view_is(page, "failure");
+  await page.getByTestId("restart-note").waitFor();
+  equal((await invoked(page, "send_shown")).length, 1, "shown");
+}, {
+  hash: "#restarted",
+  host: {
+    history_list: [{ ok: [] }],
+    send_outcome: [{ ok: { running: false, outcome: { ok: false, answer: { kind: "server", detail: "x (maintenance, HTTP 503)", report: null } } } }],
+    send_shown: [{ ok: null }],
+  },
 });

@@ -289,6 +289,8 @@ test("done screen: a record that set aside a file in the list's place that was n
   assert((await note.innerText()).includes("پاک نکرد"), `says nothing was deleted: ${await note.innerText()}`);
   equal(await page.getByTestId("history-kept-aside-name").innerText(), "history.json.invalid.4", "the name it is kept under");
   equal(await page.getByTestId("history-not-kept").count(), 0, "the report itself was kept");
+  // Seen without scrolling at the window's default size.
+  await whole_in_view(page, "[data-testid=history-kept-aside]", "kept-aside note in view");
 }, {
   clock: true,
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
@@ -727,3 +729,68 @@ test("payload drawer: Tab and Shift+Tab stay in the drawer, with the focus ring,
   await wait_for(page, () => document.querySelector("[data-testid=payload-drawer]").dataset.open === "false", null, "drawer closed");
   equal(await where(), "چه چیزی فرستاده می‌شود؟", "focus back on the button that opened the drawer");
 }, { clock: true, host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] } });
+
+test("an upload without an answer: its claim to keep, check again, and send again only after the warning", async (page, errors) => {
+  await scan_to_summary(page);
+  await send(page, "maybeSent");
+  const screen = await text(page, "maybe-sent");
+  for (const said of ["گزارش شاید به سرور رسیده باشد", "کد گواهی و لینک آن را نگه دارید", "تأییدنشده"]) {
+    assert(screen.includes(said), `maybe-sent screen lacks "${said}": ${screen}`);
+  }
+  assert(!screen.includes("اتصال به سرور برقرار نشد"), "said as a failure to connect");
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "claim code shown");
+  assert(screen.includes(SUBMITTED.claimUrl), "claim link shown");
+  await page.getByRole("button", { name: "کپی لینک" }).click();
+  equal(await page.evaluate(() => navigator.clipboard.readText()), SUBMITTED.claimUrl, "copied link");
+  await page.getByRole("button", { name: "کپی کد" }).click();
+  equal(await page.evaluate(() => navigator.clipboard.readText()), "K7M2Q9", "copied code");
+
+  // Send again asks first; cancelling sends nothing.
+  await page.getByRole("button", { name: "ارسال دوباره" }).click();
+  const warning = await text(page, "send-again-confirm");
+  assert(warning.includes("گزارش دومی"), `warning: ${warning}`);
+  await page.keyboard.press("Enter"); // the focused choice is the cancel
+  await page.getByTestId("send-again-confirm").waitFor({ state: "detached" });
+  equal((await invoked(page, "submit")).length, 1, "no second send unasked");
+
+  // Check again: the server still does not say; then it does, and the done screen follows.
+  await page.getByRole("button", { name: "بررسی دوباره" }).click();
+  await page.getByText("سرور هنوز نگفته که این گزارش را دارد").waitFor();
+  equal((await invoked(page, "check_send"))[0].args, { sessionId: "s-maybe" }, "asked about its own session");
+  await page.getByRole("button", { name: "بررسی دوباره" }).click();
+  await view_is(page, "done");
+  equal(await page.getByTestId("claim-code").getAttribute("aria-label"), "K7M2Q9", "same claim on the done screen");
+  equal((await invoked(page, "submit")).length, 1, "still one send");
+  equal(errors, [], "console errors");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s-maybe" } }],
+    check_send: [
+      { ok: { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s-maybe" } },
+      { ok: { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: false, sessionId: "s-maybe" } },
+    ],
+    poll_status: [{ ok: WAITING }],
+  },
+});
+
+test("an upload without an answer: send again after the warning sends a second report", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "maybeSent");
+  await page.getByRole("button", { name: "ارسال دوباره" }).click();
+  await page.getByRole("button", { name: "بله، دوباره بفرست" }).click();
+  await view_is(page, "sending");
+  await advance(page, 4000);
+  await view_is(page, "done");
+  equal((await invoked(page, "submit")).length, 2, "sent again once asked");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ ok: { ...SUBMITTED, unconfirmed: true, sessionId: "s-maybe" } }, { ok: SUBMITTED }],
+    poll_status: [{ ok: WAITING }],
+  },
+});

@@ -110,6 +110,23 @@ describe("main flow", () => {
     expect(T.drive_rescan_finished(restarted, elevated, "granted")).toBe(restarted);
     expect(T.drive_unlock_answered(T.start_scan(T.drive_access_asking(s), pending), "granted").driveAccess).toBeNull();
   });
+  it("an upload without an answer shows its claim to keep, is no done screen, and sends no kept test", () => {
+    const t = test_record();
+    let s = T.scan_finished(T.start_scan(T.initial_shell_state, pending), scan());
+    s = T.screen_test_finished(T.open_screen_test(s, "summary"), t).state;
+    const maybe: SubmitResult = { ...submitted, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s1" };
+    s = T.send_succeeded(T.send_started(s), maybe);
+    expect(s.view).toEqual({ name: "maybeSent", submitted: maybe });
+    expect(active_step(s.view)).toBe(1);
+    // Not a claim the done screen shows, and the kept test still waits for a report the server holds.
+    expect(s.submitted).toBeNull();
+    expect(s.screenTest).toEqual({ test: t, sent: "pending", report: null });
+    // Once the server says it holds it, the done screen follows and the test goes with it.
+    const held: SubmitResult = { ...maybe, unconfirmed: false };
+    s = T.send_succeeded(s, held);
+    expect(s.view).toEqual({ name: "done", submitted: held });
+    expect(s.screenTest).toEqual({ test: t, sent: "sending", report: held });
+  });
 });
 
 describe("history count", () => {

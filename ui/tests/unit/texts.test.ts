@@ -7,7 +7,7 @@ const PDI = "\u2069";
 // Every key path the screens read, grouped as the screens use them.
 const UI_KEYS: Record<string, string> = {
   "": "brandLatin tagline home steps",
-  window: "minimize maximize restore close restarted restartedBody dismiss",
+  window: "minimize maximize restore close restarted restartedSendBody restartedBody dismiss",
   theme: "label system light dark",
   welcome: "title start duration tools toolNames.check toolNames.care toolNames.cooling forBuyer",
   cooling:
@@ -26,6 +26,9 @@ const UI_KEYS: Record<string, string> = {
     "back target driveTitle driveBody tested comparing " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
+  maybeSent:
+    "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed sendAgain sendAgainWarning " +
+    "sendAgainConfirm cancel notKeptBody",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
     "eyebrow unnamed preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
@@ -48,7 +51,7 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing empty unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "open eyebrow title body refreshing unconfirmed unconfirmedTip empty unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
@@ -88,8 +91,8 @@ const at = (root: unknown, path: string) =>
 describe("UiText", () => {
   const expected = Object.entries(UI_KEYS).flatMap(([group, keys]) => keys.split(" ").map((k) => (group ? `${group}.${k}` : k)));
 
-  it("has exactly the keys the screens read, in 21 groups", () => {
-    expect(Object.keys(UiText)).toHaveLength(21);
+  it("has exactly the keys the screens read, in 22 groups", () => {
+    expect(Object.keys(UiText)).toHaveLength(22);
     expect(leaves(UiText).sort()).toEqual([...expected].sort());
   });
 
