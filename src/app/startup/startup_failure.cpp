@@ -78,23 +78,39 @@ std::string send_loss_reason(const SendLoss& loss) {
 // What became of one send, in the words of the window's own screens.
 std::string send_loss_text(const SendLoss& loss) {
     using Kind = SendLoss::Kind;
+    // A send whose page was loaded again before it showed the outcome ended before the window closed.
+    const std::string being_sent = loss.unshown ? "گزارشی که نتیجه\u200Cی ارسالش پس از بارگذاری دوباره\u200Cی "
+                                                  "نمایش زوروان نشان داده نشد،"
+                                                : "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود،";
     switch (loss.kind) {
-        case Kind::NotSent: return "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، فرستاده نشد.";
+        case Kind::NotSent: return being_sent + " فرستاده نشد.";
         case Kind::MaybeSent:
-            return "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، شاید به سرور رسیده باشد، اما پاسخ سرور "
-                   "نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
+            return being_sent +
+                   " شاید به سرور رسیده باشد، اما پاسخ سرور نرسید و در فهرست "
+                   "گزارش\u200Cهای ارسال\u200Cشده ثبت نشد.";
         case Kind::NotRecorded:
             return "گزارشی به سرور فرستاده شد، اما در فهرست گزارش\u200Cهای ارسال\u200Cشده "
                    "ثبت نشد.";
         case Kind::StillSending:
-            return loss.claim ? "ارسال گزارشی تا پایان انتظار زوروان تمام نشد؛ شاید به سرور رسیده باشد، اما در "
-                                "فهرست گزارش\u200Cهای ارسال\u200Cشده نیست."
-                              : "گزارشی تا پایان انتظار زوروان منتظر پاسخ سرور ماند و فرستاده نشد.";
+            if (loss.claim && loss.upload_begun)
+                return "ارسال گزارشی تا پایان انتظار زوروان تمام نشد؛ شاید به سرور رسیده باشد، اما در "
+                       "فهرست گزارش\u200Cهای ارسال\u200Cشده نیست.";
+            if (loss.claim)
+                return "گزارشی تا پایان انتظار زوروان هنوز آماده می\u200Cشد (رایانه برای آن بررسی "
+                       "می\u200Cشد) و فرستاده نشد.";
+            return "گزارشی تا پایان انتظار زوروان منتظر پاسخ سرور ماند و فرستاده نشد.";
         case Kind::StillRecording:
             return "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده "
                    "تا پایان انتظار زوروان تمام نشد.";
     }
     return {};
+}
+
+// Whether the server may hold the send's report, so that its claim code is one to keep: not for a
+// send that surely never went out.
+bool code_to_keep(const SendLoss& loss) {
+    if (!loss.claim || loss.kind == SendLoss::Kind::NotSent) return false;
+    return loss.kind != SendLoss::Kind::StillSending || loss.upload_begun;
 }
 
 }  // namespace
@@ -105,7 +121,7 @@ FailureBox send_losses_box(const std::vector<SendLoss>& losses) {
         if (!text.empty()) text += "\n\n";
         text += send_loss_text(loss);
         if (const auto why = send_loss_reason(loss); !why.empty()) text += " " + why;
-        if (loss.claim && loss.kind != SendLoss::Kind::NotSent) {
+        if (code_to_keep(loss)) {
             // The code may be the only way left to the report's certificate. Each left-to-right part
             // ends a line of its own, with nothing after it for the Persian around it to reorder,
             // and without invisible marks that would go along when it is copied.

@@ -134,6 +134,33 @@ TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
     }
 }
 
+// A send that never went out (still scanning when the end gave up) and one whose outcome no page
+// showed are said as what they are: the first without a code to keep.
+TEST(StartupFailure, TheLossesBoxSaysASendThatNeverWentOutAndOneNoPageShowed) {
+    using Kind = za::SendLoss::Kind;
+    const za::SendClaim claim{"s-1", "K7M2QX", ""};
+    za::SendLoss scanning{Kind::StillSending, claim, "", false};
+    scanning.upload_begun = false;
+    za::SendLoss uploading = scanning;
+    uploading.upload_begun = true;
+    za::SendLoss unshown{Kind::NotSent, claim, "server: 503", false};
+    unshown.unshown = true;
+    const struct {
+        za::SendLoss loss;
+        std::string said;
+        bool code_kept;
+    } cases[] = {
+        {scanning, "هنوز آماده می\u200Cشد (رایانه برای آن بررسی می\u200Cشد) و فرستاده نشد.", false},
+        {uploading, "شاید به سرور رسیده باشد", true},
+        {unshown, "نتیجه\u200Cی ارسالش پس از بارگذاری دوباره\u200Cی نمایش زوروان نشان داده نشد، فرستاده نشد.", false},
+    };
+    for (const auto& c : cases) {
+        const auto box = za::send_losses_box({c.loss});
+        EXPECT_NE(box.text.find(c.said), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("کد دریافت آن را نگه دارید") != std::string::npos, c.code_kept) << box.text;
+    }
+}
+
 // The error output's lines say how the end came: the window closed, the display was lost, or a
 // library met a fatal error.
 TEST(StartupFailure, TheLossLinesSayHowTheProgramEnded) {
