@@ -61,6 +61,9 @@ bool wait_for_sends_and_tell_losses(app::AppState& state, host::EndCause how) {
                             : how == host::EndCause::FatalError ? app::EndWay::FatalError
                                                                 : app::EndWay::WindowClosed;
     for (const auto& loss : losses) std::fprintf(stderr, "zorvan: %s\n", app::send_loss_line(loss, way).c_str());
+    for (const auto& kept_as : state.sends.set_asides_to_tell()) {
+        std::fprintf(stderr, "zorvan: %s\n", app::set_aside_line(kept_as).c_str());
+    }
     std::fflush(stderr);
     return losses.empty();
 }

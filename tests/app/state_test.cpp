@@ -210,6 +210,34 @@ TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore)
 
 // A send that ended while the page's process was gone: its outcome waits for a page to show it,
 // and one that is a loss is told at the end until a page says it showed it.
+// A record made once the window was gone that set a file aside is said with the copy's name, and
+// is no loss; one made while the window was there was shown by the page.
+TEST(RunningSends, TheEndSaysWhereARecordMadeAfterTheWindowWentPutTheFileItSetAside) {
+    za::RunningSends sends;
+    const za::SendClaim claim{"s-1", "K7M2Q9", ""};
+    {
+        za::RunningSends::Guard before(sends);
+        before.uploaded(claim);
+        before.recorded("history.json.invalid.1");
+    }
+    sends.begin_ending();
+    {
+        za::RunningSends::Guard after(sends);
+        after.uploaded(claim);
+        after.recorded("history.json.invalid.2");
+    }
+    {
+        za::RunningSends::Guard plain(sends);
+        plain.uploaded(claim);
+        plain.recorded();
+    }
+    EXPECT_EQ(sends.set_asides_to_tell(), std::vector<std::string>{"history.json.invalid.2"});
+    EXPECT_TRUE(sends.losses_to_tell().empty());
+    EXPECT_NE(
+        za::set_aside_line("history.json.invalid.2").find("set aside as history.json.invalid.2 beside history.json"),
+        std::string::npos);
+}
+
 TEST(RunningSends, AnOutcomeNoPageShowedWaitsForThePageAndIsToldAtTheEnd) {
     za::RunningSends sends;
     EXPECT_FALSE(sends.unshown().outcome);

@@ -26,9 +26,11 @@ void RunningSends::Guard::upload_begun() {
     sends_->running_[id_].upload_begun = true;
 }
 
-void RunningSends::Guard::recorded() {
+void RunningSends::Guard::recorded(std::optional<std::string> kept_as) {
     std::lock_guard lock(sends_->mutex_);
-    sends_->running_[id_].recorded = true;
+    Send& send = sends_->running_[id_];
+    send.recorded = true;
+    send.kept_as = std::move(kept_as);
 }
 
 void RunningSends::Guard::answered(SendOutcome outcome) {
@@ -72,6 +74,7 @@ void RunningSends::end(std::uint64_t id) {
             // outcome is kept until a page says it showed it.
             if (ending_) {
                 if (auto loss = loss_after(it->second)) untold_.push_back(std::move(*loss));
+                if (it->second.recorded && it->second.kept_as) set_asides_.push_back(*it->second.kept_as);
             } else if (it->second.outcome) {
                 unshown_.push_back(std::move(it->second));
             }
@@ -79,6 +82,17 @@ void RunningSends::end(std::uint64_t id) {
         }
     }
     ended_.notify_all();
+}
+
+std::vector<std::string> RunningSends::set_asides_to_tell() {
+    std::lock_guard lock(mutex_);
+    return set_asides_;
+}
+
+std::string set_aside_line(const std::string& kept_as) {
+    return "a report sent as the program ended was kept in a new list of sent reports; the file in the list's "
+           "place, which did not read as one, was set aside as " +
+           kept_as + " beside history.json, with its contents";
 }
 
 void RunningSends::begin_ending() {

@@ -86,8 +86,9 @@ public:
         // The upload went out whole and no answer came (the connection broke, or the answer
         // outran the request's limit): the server may hold the report all the same.
         void upload_unanswered();
-        // The send's record was kept in the history.
-        void recorded();
+        // The send's record was kept in the history; `kept_as` names the copy under which the
+        // record set aside a file in the history's place that was not a history, if it did.
+        void recorded(std::optional<std::string> kept_as = std::nullopt);
         // The page's answer: kept until a page says it showed it.
         void answered(SendOutcome outcome);
         // The record waits for the history (held by another program, or a slow disk): why.
@@ -118,6 +119,9 @@ public:
     // outcome no page showed, and every send still running, with the claim the server gave it
     // where it gave one.
     std::vector<SendLoss> losses_to_tell();
+    // Records made once the window was gone that set a file in the history's place aside: the
+    // names of the copies, for the end to say where the old file went (nothing was lost).
+    std::vector<std::string> set_asides_to_tell();
 
     // For a page loaded again: whether a send runs now, and the last outcome no page showed.
     struct Unshown {
@@ -139,6 +143,7 @@ private:
         bool upload_begun = false;
         bool upload_unanswered = false;
         bool recorded = false;
+        std::optional<std::string> kept_as;
         std::string record_wait;
         std::optional<SendOutcome> outcome;
     };
@@ -157,6 +162,7 @@ private:
     bool ending_ = false;
     bool end_gave_up_ = false;
     std::vector<SendLoss> untold_;
+    std::vector<std::string> set_asides_;
     // Sends that ended before the window went, whose outcome no page has shown yet, in order.
     std::vector<Send> unshown_;
 };
@@ -169,5 +175,8 @@ enum class EndWay { WindowClosed, DisplayLost, FatalError };
 // The line that tells the person of one lost send on the error output (pure; the end prefixes
 // nothing to it).
 std::string send_loss_line(const SendLoss& loss, EndWay way = EndWay::WindowClosed);
+
+// The line that says where a record made once the window was gone put the file it set aside.
+std::string set_aside_line(const std::string& kept_as);
 
 }  // namespace zorvan::app

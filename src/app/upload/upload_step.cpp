@@ -83,7 +83,7 @@ void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSend
         result.history_error = saved.error().describe();
     } else {
         result.history_kept_as = saved.value().kept_as;
-        if (send) send->recorded();
+        if (send) send->recorded(result.history_kept_as);
     }
 }
 
