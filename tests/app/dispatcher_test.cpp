@@ -201,15 +201,15 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
     // Every group has registered itself; a name outside the table is unknown.
     const auto table = za::build_command_table();
     EXPECT_EQ(table->names(),
-              (std::vector<std::string>{"app_info",           "check_pair",       "check_scan",      "check_send",
-                                        "check_submit",       "cooling_progress", "cooling_start",   "cooling_stop",
-                                        "history_clear",      "history_list",     "history_refresh", "history_remove",
-                                        "history_set_aside",  "open_link",        "poll_status",     "scan",
-                                        "send_outcome",       "send_shown",       "storage_access",  "submit",
-                                        "submit_screen_test", "unlock_storage"}));
+              (std::vector<std::string>{"app_info",       "check_pair",         "check_scan",    "check_send",
+                                        "check_submit",   "cooling_progress",   "cooling_start", "cooling_stop",
+                                        "history_clear",  "history_copies",     "history_list",  "history_refresh",
+                                        "history_remove", "history_set_aside",  "open_link",     "poll_status",
+                                        "scan",           "send_outcome",       "send_shown",    "storage_access",
+                                        "submit",         "submit_screen_test", "unlock_storage"}));
     for (const char* inline_command :
-         {"app_info", "open_link", "history_list", "history_remove", "history_clear", "history_set_aside",
-          "cooling_start", "cooling_progress", "cooling_stop", "send_shown"}) {
+         {"app_info", "open_link", "history_list", "history_copies", "history_remove", "history_clear",
+          "history_set_aside", "cooling_start", "cooling_progress", "cooling_stop", "send_shown"}) {
         EXPECT_EQ(table->find(inline_command)->mode, za::CommandMode::Inline) << inline_command;
     }
     for (const char* task :
@@ -221,21 +221,33 @@ TEST(CommandTable, RegistersEachGroupWithItsMode) {
 }
 
 TEST(CommandTable, EveryRegisteredCommandRunsWhereThePageExpectsIt) {
-    // The twenty-two commands of the page: the inline ones block the window's thread and must
+    // The twenty-three commands of the page: the inline ones block the window's thread and must
     // stay short; every other one runs as a task.
     using M = za::CommandMode;
     const std::map<std::string, M> page = {
-        {"app_info", M::Inline},       {"open_link", M::Inline},
-        {"history_list", M::Inline},   {"history_clear", M::Inline},
-        {"history_remove", M::Inline}, {"history_set_aside", M::Inline},
-        {"cooling_start", M::Inline},  {"cooling_progress", M::Inline},
-        {"cooling_stop", M::Inline},   {"scan", M::Task},
-        {"submit", M::Task},           {"check_send", M::Task},
-        {"send_outcome", M::Task},     {"send_shown", M::Inline},
-        {"poll_status", M::Task},      {"submit_screen_test", M::Task},
-        {"check_pair", M::Task},       {"check_scan", M::Task},
-        {"check_submit", M::Task},     {"history_refresh", M::Task},
-        {"storage_access", M::Task},   {"unlock_storage", M::Task},
+        {"app_info", M::Inline},
+        {"open_link", M::Inline},
+        {"history_list", M::Inline},
+        {"history_copies", M::Inline},
+        {"history_clear", M::Inline},
+        {"history_remove", M::Inline},
+        {"history_set_aside", M::Inline},
+        {"cooling_start", M::Inline},
+        {"cooling_progress", M::Inline},
+        {"cooling_stop", M::Inline},
+        {"scan", M::Task},
+        {"submit", M::Task},
+        {"check_send", M::Task},
+        {"send_outcome", M::Task},
+        {"send_shown", M::Inline},
+        {"poll_status", M::Task},
+        {"submit_screen_test", M::Task},
+        {"check_pair", M::Task},
+        {"check_scan", M::Task},
+        {"check_submit", M::Task},
+        {"history_refresh", M::Task},
+        {"storage_access", M::Task},
+        {"unlock_storage", M::Task},
     };
     const auto table = za::build_command_table();
     for (const auto& name : table->names()) {

@@ -1,11 +1,15 @@
 // The history commands that touch only the file (list, remove, clear) and every command's
 // answer without a data folder or without history.json; a clear never deletes a claim code the
 // person was not shown.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +343,62 @@ TEST_F(HistoryCommands, AHistoryTheUserMayNotReadIsRefusedWithWhereItIs) {
         }
         EXPECT_EQ(file_text(), before);
     }
+}
+
+// The copies set aside that the page names: only plain files under the kept-aside name with a
+// positive number, in number order (9 after 2, not before), with the folder's full path. A link,
+// a folder or a pipe under such a name, and names that only look alike, are left out; nothing
+// listed is opened, and a link's target is never read.
+TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
+    const std::filesystem::path folder = history_file().parent_path();
+    const std::filesystem::path outside = data.path() / "elsewhere.json";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;   // plain files made in the folder
+        std::vector<std::string> others;  // made as a link (".link"), a folder (".dir") or a pipe (".fifo")
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"none", {"history.json"}, {}, {}},
+        {"several with a gap",
+         {"history.json.invalid.9", "history.json.invalid.2", "history.json.invalid.10", "history.json.invalid.1"},
+         {},
+         {"history.json.invalid.1", "history.json.invalid.2", "history.json.invalid.9", "history.json.invalid.10"}},
+        {"a link", {"history.json.invalid.1"}, {"history.json.invalid.2.link"}, {"history.json.invalid.1"}},
+        {"a folder and a pipe", {}, {"history.json.invalid.3.dir", "history.json.invalid.4.fifo"}, {}},
+        {"not a number",
+         {"history.json.invalid", "history.json.invalid.0", "history.json.invalid.x", "history.json.invalid.2b",
+          "history.json.invalid.-1", "history.json.invalid.", "history.json.invalid.5.tmp", "other.json.invalid.1",
+          "history.json.invalid.7"},
+         {},
+         {"history.json.invalid.7"}},
+    };
+    { std::ofstream(outside, std::ios::binary) << "[]"; }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& f : c.files) std::ofstream(folder / f, std::ios::binary) << "[1";
+        for (const auto& o : c.others) {
+            const std::string kind = o.substr(o.rfind('.'));
+            const std::filesystem::path at = folder / o.substr(0, o.rfind('.'));
+            if (kind == ".link") std::filesystem::create_symlink(outside, at);
+            if (kind == ".dir") std::filesystem::create_directory(at);
+            if (kind == ".fifo") ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        }
+        const Reply reply = call("history_copies");
+        ASSERT_TRUE(reply.ok) << reply.json;
+        const nlohmann::json answer = value_of(reply.json);
+        EXPECT_EQ(answer["folder"], folder.string());
+        EXPECT_EQ(answer["copies"].get<std::vector<std::string>>(), c.listed);
+    }
+
+    // Without the folder or a data folder there are none, and nothing is made.
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(value_of(call("history_copies").json)["copies"], nlohmann::json::array());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    fake.folders.local_app_data_path = std::nullopt;
+    EXPECT_EQ(call("history_copies").json, R"({"folder":"","copies":[]})");
 }
 
 }  // namespace

@@ -110,6 +110,17 @@ export const history_file_tests = [
       }
       if (read(path.join(folder, "history.json.invalid.6")) !== cut) throw new Error("the sixth copy is not the cut file");
       if (fs.existsSync(file)) throw new Error("history.json is still there after it was set aside");
+
+      // The six copies are named in number order with their folder, and the start screen keeps
+      // the way to the list, empty as it is, while they are there.
+      const six = [1, 2, 3, 4, 5, 6].map((n) => `history.json.invalid.${n}`).join(",");
+      const names = () => d.run(`return [...document.querySelectorAll("[data-testid=history-copy-name]")].map((e) => e.textContent).join(",")`);
+      await wait_for(async () => (await names()) === six, 60000);
+      const where = await text_of(d, "[data-testid=history-copies-folder]");
+      if (!where.includes(folder)) throw new Error(`the copies' folder is said as: ${where}`);
+      await open_history(d);
+      await wait_for(() => text_of(d, "[data-testid=history-empty]"), 60000);
+      await wait_for(async () => (await names()) === six, 60000);
     }),
   },
   {

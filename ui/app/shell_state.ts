@@ -13,6 +13,7 @@ import type {
 } from "../bridge/types";
 import type { ScanReport } from "../scoring/scan_report";
 import type { UiView } from "./views";
+import { history_copies } from "../screens/history/history_copies";
 
 export type DriveAccessState = "locked" | "asking" | "reading" | "granted" | "unreadable" | "declined" | "failed";
 
@@ -49,6 +50,11 @@ export interface ShellState {
    * read. An unknown count is not an empty history: the way to the list stays, where it says why.
    */
   historyCount: number | null;
+  /**
+   * How many copies of the list's file set aside stand in the data folder. They may hold claim
+   * codes, so while any is there the way to the list stays, where they are named.
+   */
+  keptCopies: number;
   screenTest: ScreenTestState | null;
   driveAccess: DriveAccessState | null;
   /** The pickup flow has shown its drive step in this run; it is never shown again. */
@@ -63,6 +69,7 @@ export const initial_shell_state: ShellState = {
   drawerOpen: false,
   submitted: null,
   historyCount: 0,
+  keptCopies: 0,
   screenTest: null,
   driveAccess: null,
   askedDrives: false,
@@ -94,9 +101,16 @@ export function set_history_count(s: ShellState, historyCount: number | null): S
   return { ...s, historyCount };
 }
 
-/** The start screen offers the history unless it is known to be empty. */
-export function offers_history(s: Pick<ShellState, "historyCount">): boolean {
-  return s.historyCount !== 0;
+export function copies_counted(s: ShellState, answer: unknown): ShellState {
+  return { ...s, keptCopies: history_copies(answer).copies.length };
+}
+
+/**
+ * The start screen offers the history unless it is known to be empty and no copy set aside is
+ * there to be found from it.
+ */
+export function offers_history(s: Pick<ShellState, "historyCount" | "keptCopies">): boolean {
+  return s.historyCount !== 0 || s.keptCopies > 0;
 }
 
 export function set_drawer(s: ShellState, drawerOpen: boolean): ShellState {

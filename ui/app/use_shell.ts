@@ -49,11 +49,19 @@ export function use_shell(restarted = false) {
   // older read that answers late never undoes a newer count (the history screen's after a removal
   // takes one too).
   const countTicket = useRef(0);
+  const copiesTicket = useRef(0);
   const refresh_history_count = useCallback(() => {
     const ticket = ++countTicket.current;
     CommandBridge.history().then(
       (items) => ticket === countTicket.current && update((s) => T.history_counted(s, items)),
       () => ticket === countTicket.current && update(T.history_unreadable),
+    );
+    // The copies set aside are counted with the list: a set-aside leaves the list empty and the
+    // copy may hold the only claim codes. A failed look counts none; the list's own read says why.
+    const copies = ++copiesTicket.current;
+    CommandBridge.historyCopies().then(
+      (answer) => copies === copiesTicket.current && update((s) => T.copies_counted(s, answer)),
+      () => copies === copiesTicket.current && update((s) => T.copies_counted(s, null)),
     );
   }, [update]);
 

@@ -7,6 +7,7 @@ import type {
   CheckResult,
   CoolingProgress,
   HistoryChangeAnswer,
+  HistoryCopies,
   HistoryItem,
   HistorySetAsideAnswer,
   PairedTarget,
@@ -181,6 +182,8 @@ export const CommandBridge = {
   checkScan: () => invoke<ScanReport>("check_scan"),
   checkSubmit: () => invoke<CheckResult>("check_submit"),
   history: () => invoke<HistoryItem[]>("history_list"),
+  /** The copies of the list's file set aside in the data folder, and where that folder is. */
+  historyCopies: () => invoke<HistoryCopies>("history_copies"),
   refreshHistory: () => invoke<HistoryItem[]>("history_refresh"),
   removeHistory: (sessionId: string) => invoke<HistoryChangeAnswer>("history_remove", { sessionId }),
   /**

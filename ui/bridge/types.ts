@@ -109,6 +109,16 @@ export interface HistoryItem {
 export type HistoryChangeAnswer = null | { keptAs: string };
 
 /**
+ * The copies of the list's file set aside that stand in the data folder now ("history.json.invalid.1",
+ * ... in number order) and the folder's full path. They may hold claim codes of earlier reports;
+ * the program never deletes them. `folder` is empty without a data folder.
+ */
+export interface HistoryCopies {
+  folder: string;
+  copies: string[];
+}
+
+/**
  * What the set-aside button's command answers: the name the file was kept under when, at the
  * click, it did not read as a history; else the list it holds now (the file read as a list by
  * then, so nothing was moved or deleted).

@@ -16,7 +16,8 @@ void register_submit_command(CommandTable& table);
 // check_pair, check_scan and check_submit: the pickup check (upload/pickup_steps.hpp).
 void register_pickup_commands(CommandTable& table);
 
-// history_list, history_refresh, history_remove, history_clear and history_set_aside.
+// history_list, history_copies, history_refresh, history_remove, history_clear and
+// history_set_aside.
 void register_history_commands(CommandTable& table);
 
 // poll_status and submit_screen_test: the session the last submit stored.

@@ -25,6 +25,20 @@ void register_history_commands(CommandTable& table) {
         if (!entries) return base::make_err(reject_text(entries.error()));
         return write_history_items(to_history_items(entries.value()));
     });
+    // The copies of the list's file set aside that stand in the data folder, and where that is:
+    // they may hold claim codes, so the page offers the list and names them while any is there.
+    table.add("history_copies", CommandMode::Inline, [](Invocation& call) -> Answer {
+        auto copies = kept_history_copies(call.app());
+        if (!copies) return base::make_err(reject_text(copies.error()));
+        std::string answer = "{\"folder\":";
+        base::append_json_string(answer, copies.value().folder);
+        answer += ",\"copies\":[";
+        for (std::size_t i = 0; i < copies.value().names.size(); ++i) {
+            if (i > 0) answer += ',';
+            base::append_json_string(answer, copies.value().names[i]);
+        }
+        return answer + "]}";
+    });
     table.add("history_refresh", CommandMode::Task, [](Invocation& call) -> Answer {
         auto entries = refresh_history(call.app());
         if (!entries) return base::make_err(reject_text(entries.error()));

@@ -356,6 +356,23 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
     return base::make_err(IoError::from_errno(EEXIST));
 }
 
+std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) const {
+    const std::string prefix = std::string(name) + ".invalid";
+    std::vector<std::pair<unsigned long, std::string>> found;
+    for (std::string& entry : list_names(fd_.get())) {
+        const auto n = aside_number(entry, prefix);
+        if (!n || *n == 0) continue;
+        struct stat st {};
+        if (::fstatat(fd_.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.emplace_back(*n, std::move(entry));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (auto& [n, entry] : found) names.push_back(std::move(entry));
+    return names;
+}
+
 void plant_file_fault(PlantedFileFault fault) {
     const bool acts = fault.at == PlantedFileFault::At::BeforeOpen || fault.at == PlantedFileFault::At::BeforeRead;
     if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != PlantedFileFault::At::Cut)) return;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/files/io_error.hpp"
 #include "base/result.hpp"
@@ -101,6 +102,10 @@ public:
     // the new name. No copy kept aside is ever deleted: each may hold the only record of something
     // (a claim code), and a rename costs no space; the person deletes them.
     base::Result<std::string, IoError> keep_aside(std::string_view name) const;
+    // The copies of `name` kept aside that stand in the folder now: the plain files named
+    // "{name}.invalid.{n}" with n a positive number, in number order. Each entry is only looked
+    // at (never opened, never followed): a link, a folder or a pipe under such a name is left out.
+    std::vector<std::string> kept_aside_copies(std::string_view name) const;
 
 private:
     DataFolder(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}

@@ -1,7 +1,9 @@
 #include "app/history/history_actions.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "app/data_folder/data_folder.hpp"
 #include "app/history/history_store.hpp"
 
 namespace zorvan::app {
@@ -48,6 +50,19 @@ base::Result<SetAsideOutcome, std::string> set_aside_history(const AppHandle& ap
     auto done = set_aside_unless_history(lock.value(), *path, app.platform().clock, state_log_sink(app));
     if (!done) return base::make_err(done.error().describe());
     return std::move(done).value();
+}
+
+base::Result<KeptCopies, std::string> kept_history_copies(const AppHandle& app) {
+    const auto path = history_path(app);
+    if (!path) return KeptCopies{};
+    KeptCopies copies{path->parent_path().string(), {}};
+    auto folder = DataFolder::open(path->parent_path(), false);
+    if (!folder) {
+        if (folder.error().code == ENOENT) return copies;
+        return base::make_err(folder.error().describe());
+    }
+    copies.names = folder.value().kept_aside_copies(path->filename().string());
+    return copies;
 }
 
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id) {

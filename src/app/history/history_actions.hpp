@@ -41,6 +41,16 @@ base::Result<ChangeOutcome, std::string> clear_history(
 // folder", the lock's text or the read's.
 base::Result<SetAsideOutcome, std::string> set_aside_history(const AppHandle& app);
 
+// The copies of history.json set aside that stand in the data folder now (file names in number
+// order), and the folder's full path, so the page can say where they are. None without a data
+// folder or when the folder is not there. The failure is the text of a folder that is there and
+// could not be opened.
+struct KeptCopies {
+    std::string folder;
+    std::vector<std::string> names;
+};
+base::Result<KeptCopies, std::string> kept_history_copies(const AppHandle& app);
+
 // The first record of the session, or null.
 Entry* find_entry(std::vector<Entry>& entries, std::string_view session_id);
 

@@ -17,7 +17,7 @@
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
-import type { HistoryItem } from "../../bridge/types";
+import type { HistoryCopies, HistoryItem } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { use_escape_layer } from "../../kit/escape_layers";
 import { Icon } from "../../kit/Icon";
@@ -29,7 +29,9 @@ import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
 import { history_failure_cause, shown_session_ids, type HistoryFailureCause } from "./history_failure";
 import type { QuestionView } from "./QuestionParts";
+import { history_copies } from "./history_copies";
 import { KeptAsideNote } from "./KeptAsideNote";
+import { KeptCopiesNote } from "./KeptCopiesNote";
 import { UnreadableList } from "./UnreadableList";
 
 /** A question of this screen: removing one session's entries, or clearing the list. */
@@ -167,6 +169,16 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     load(false);
     // The list is loaded once per visit (the screen is made anew for each), and again on request.
   }, []);
+
+  // The copies of the list's file set aside that are in the folder: looked up on entering and
+  // again whenever a change here set one more aside. A failed look shows none; nothing else waits.
+  const [copies, setCopies] = useState<HistoryCopies | null>(null);
+  useEffect(() => {
+    CommandBridge.historyCopies().then(
+      (answer) => live.current && setCopies(history_copies(answer)),
+      () => {},
+    );
+  }, [keptAs]);
 
   const ask = (next: Question) => {
     if (busy.current) return;
@@ -332,6 +344,8 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
       )}
 
       {keptAs !== null && <KeptAsideNote text={UiText.history.keptAside} name={keptAs} />}
+
+      {copies !== null && copies.copies.length > 0 && <KeptCopiesNote copies={copies} />}
 
       {stillAList && (
         <p role="status" className="animate-rise rounded-2xl border bg-muted/40 px-5 py-3 text-sm" data-testid="history-still-a-list">

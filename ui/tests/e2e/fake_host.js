@@ -22,6 +22,7 @@
   const steps = {
     app_info: [{ ok: { version: "0.3.4", server: "https://example.test", buildHash: "d6ca4aa3d3cc" } }],
     history_list: [{ ok: [] }],
+    history_copies: [{ ok: { folder: "/root/.local/share/app.zorvan.desktop", copies: [] } }],
     open_link: [{ ok: true }],
     ...(window.__script ?? {}),
   };

@@ -527,3 +527,56 @@ test("history: a removal that found the list's file was no list shows the new, e
     history_remove: [{ ok: { keptAs: "history.json.invalid.2" } }],
   },
 });
+
+const FOLDER = "/home/seller/.local/share/app.zorvan.desktop";
+
+test("history: copies set aside keep the way to an empty list, and the screen names them, where they are and what they may hold", async (page) => {
+  // The list is empty but copies are there: the start screen offers the list.
+  await open_history(page);
+  await page.getByTestId("history-empty").waitFor();
+  const note = page.getByTestId("history-copies");
+  await note.waitFor();
+  equal(await page.getByTestId("history-copy-name").allInnerTexts(), ["history.json.invalid.1", "history.json.invalid.4"], "names in number order");
+  const body = await page.getByTestId("history-copies-body").innerText();
+  assert(body.includes("کد گواهی") && body.includes("پاک نمی‌کند") && body.includes("بازشان کنید") && body.includes("پاکشان کنید"), `what they may hold and the way on: ${body}`);
+  const folder = page.getByTestId("history-copies-folder");
+  assert((await folder.innerText()).includes(FOLDER), "names the folder");
+  for (const ltr of await note.locator("bdi").all()) equal(await ltr.evaluate((e) => getComputedStyle(e).direction), "ltr", "names and folder left to right");
+  equal(await note.locator("bdi").count(), 3, "two names and the folder isolated");
+  await whole_in_view(page, "[data-testid=history-copies]", "the copies note");
+
+  // The copies gone (deleted by the person): the start screen no longer offers the empty list.
+  await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
+  await view_is(page, "welcome");
+  equal(await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).count(), 0, "history button gone with the copies");
+}, {
+  host: {
+    history_list: [{ ok: [] }],
+    history_copies: [
+      { ok: { folder: FOLDER, copies: ["history.json.invalid.1", "history.json.invalid.4"] } },
+      { ok: { folder: FOLDER, copies: ["history.json.invalid.1", "history.json.invalid.4"] } },
+      { ok: { folder: FOLDER, copies: [] } },
+    ],
+  },
+});
+
+test("history: setting the file aside names the new copy beside the earlier ones, and the start screen keeps the way to the list", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-set-aside").click();
+  await page.getByTestId("history-empty").waitFor();
+  await page.getByTestId("history-copies").waitFor();
+  equal(await page.getByTestId("history-copy-name").allInnerTexts(), ["history.json.invalid.1", "history.json.invalid.2"], "the new copy listed");
+  await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
+  await view_is(page, "welcome");
+  await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor();
+}, {
+  host: {
+    history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }, { ok: [] }],
+    history_copies: [
+      { ok: { folder: FOLDER, copies: ["history.json.invalid.1"] } },
+      { ok: { folder: FOLDER, copies: ["history.json.invalid.1"] } },
+      { ok: { folder: FOLDER, copies: ["history.json.invalid.1", "history.json.invalid.2"] } },
+    ],
+    history_set_aside: [{ ok: { keptAs: "history.json.invalid.2" } }],
+  },
+});

@@ -139,6 +139,22 @@ describe("history count", () => {
     expect(T.offers_history(T.set_history_count(s, null))).toBe(true);
   });
 
+  it("offers the history while copies set aside are there, even with an empty list; a bad answer counts none", () => {
+    const empty = T.history_counted(T.initial_shell_state, []);
+    const cases: [unknown, boolean][] = [
+      [{ folder: "/d", copies: ["history.json.invalid.1"] }, true],
+      [{ folder: "/d", copies: ["history.json.invalid.2", "history.json.invalid.9"] }, true],
+      [{ folder: "/d", copies: [] }, false],
+      [{ folder: "/d", copies: [""] }, false],
+      [{ folder: "/d", copies: "history.json.invalid.1" }, false],
+      [null, false],
+    ];
+    for (const [answer, offered] of cases) expect(T.offers_history(T.copies_counted(empty, answer)), JSON.stringify(answer)).toBe(offered);
+    // The copies gone again: the empty list is not offered.
+    const gone = T.copies_counted(T.copies_counted(empty, cases[0][0]), { folder: "/d", copies: [] });
+    expect(T.offers_history(gone)).toBe(false);
+  });
+
   it("after a reload the start screen watches for a cut send's record only while none is known and a send can still run", () => {
     const t0 = 1_000_000;
     expect(watches_for_record(true, t0, t0 + 1000, 0)).toBe(true);
