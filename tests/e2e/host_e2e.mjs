@@ -17,7 +17,7 @@ import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { history_file_tests } from "./history_files_e2e.mjs";
-import { fresh_program_restart_tests, give_up_tests, restart_tests } from "./restart_e2e.mjs";
+import { fresh_program_restart_tests, give_up_tests, held_history_restart_tests, restart_tests } from "./restart_e2e.mjs";
 import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
 import { wm_state } from "./x_windows.mjs";
 
@@ -662,7 +662,7 @@ const as_tests = (list) => list.map(([name, fn]) => ({ name, fn }));
 const a11y = await part("the accessibility bus", () => start_accessibility_bus());
 for (const rendering of ["software", "hardware"]) {
   const prefix = `[${rendering}] `;
-  const lists = [window_tests, restart_tests, fresh_program_restart_tests, give_up_tests]
+  const lists = [window_tests, restart_tests, fresh_program_restart_tests, held_history_restart_tests, give_up_tests]
     .filter((list) => chosen(as_tests(list), prefix).length > 0);
   if (lists.length === 0) continue;
   const settings = await part(`${prefix}the desktop's settings daemon`, () => start_desktop_settings(path.join(tools, "zorvan-xsettings")));

@@ -210,6 +210,11 @@ export const fresh_program_restart_tests = [
     await view_is(d, "history");
     await wait_for(() => text_of(d, "[data-testid=history-list]"));
   }],
+];
+
+// On a program of its own too: a third end of the page's process within a minute of the two above
+// would make the program give up.
+export const held_history_restart_tests = [
   ["the page's process killed 0.5 s into a send whose record waits past its 30 s for a history another program holds: the page loaded again shows the sending screen, then the report sent with its claim code and the note that it was not kept", async (d, run) => {
     const program = run.program.pid;
     await view_is(d, "welcome");
