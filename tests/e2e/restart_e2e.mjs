@@ -213,7 +213,7 @@ export const fresh_program_restart_tests = [
 ];
 
 // On a program of its own too: a third end of the page's process within a minute of the two above
-// would make the program give up.
+// would make the program give up (two within a minute, as here, still load the page again).
 export const held_history_restart_tests = [
   ["the page's process killed 0.5 s into a send whose record waits past its 30 s for a history another program holds: the page loaded again shows the sending screen, then the report sent with its claim code and the note that it was not kept", async (d, run) => {
     const program = run.program.pid;
@@ -246,6 +246,38 @@ export const held_history_restart_tests = [
     } finally {
       holder.kill("SIGKILL");
     }
+    await click_on(d, "[data-testid=brand-button]");
+    await view_is(d, "welcome");
+  }],
+  ["the page's process killed while the server holds the send's upload past the request's limit: the page loaded again shows the sending screen, then that the report may have reached the server, with the claim code kept in the list", async (d, run) => {
+    const program = run.program.pid;
+    await view_is(d, "welcome");
+    // The first-run report is answered first, so the upload held is the send's.
+    await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), BUSY_MACHINE_MS);
+    run.server.proc.stdin.write("hold-next-upload 45\n");
+    await wait_for(() => run.server.lines.includes("next scan upload is held 45 s"));
+    await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
+    await wait_for(() => run.server.lines.includes("a scan upload is held"), BUSY_MACHINE_MS)
+      .catch(() => { throw new Error(`the upload did not reach the server:\n${run.server.lines.join("\n")}`); });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await kill_page_process(program);
+    await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+    const first = await wait_for(async () => {
+      const view = await shown_view(d);
+      return ["sending", "maybeSent"].includes(view) ? view : null;
+    }, BUSY_MACHINE_MS, 100);
+    if (first !== "sending") throw new Error(`the page loaded again showed ${first} while the upload was still held`);
+    const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
+    if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
+    // Past the request's 30 s the program asks the server, which still has the session as "created".
+    await view_is(d, "maybeSent", 90000);
+    const said = await text_of(d, "[data-testid=maybe-sent]");
+    if (!said.includes("گزارش شاید به سرور رسیده باشد")) throw new Error(`the screen says: ${said}`);
+    const listed = (await d.call("invoke", "history_list", {})).ok;
+    const kept = listed?.find((entry) => entry.unconfirmed);
+    if (!kept?.claimCode) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+    const shown = await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`);
+    if (shown !== kept.claimCode) throw new Error(`claim code shown ${shown}, kept ${kept.claimCode}`);
     await click_on(d, "[data-testid=brand-button]");
     await view_is(d, "welcome");
   }],
