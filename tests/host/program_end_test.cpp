@@ -21,7 +21,7 @@ using zh::EndCause;
 namespace {
 
 // How long a thread may take to get going on a slow machine with every processor busy.
-constexpr std::chrono::seconds kBusyMachineWait{60};
+constexpr std::chrono::seconds kBusyMachineEndWait{60};
 
 zh::EndCauses causes_of(std::initializer_list<EndCause> list) {
     zh::EndCauses causes;
@@ -94,7 +94,7 @@ TEST(ProgramEnd, ASecondEndWhileTheTaskRunsWaitsForItAndBothLeaveWithOneCode) {
         held.kept = kept;
         zh::ProgramEnd end(held.task());
         auto fatal = std::async(std::launch::async, [&] { return end.finish(EndCause::FatalError); });
-        ASSERT_EQ(held.started.get_future().wait_for(kBusyMachineWait), std::future_status::ready);
+        ASSERT_EQ(held.started.get_future().wait_for(kBusyMachineEndWait), std::future_status::ready);
         auto display = std::async(std::launch::async, [&] { return end.finish(EndCause::DisplayLost); });
         // The second end does not leave while the task still runs.
         EXPECT_EQ(display.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
