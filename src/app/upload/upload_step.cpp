@@ -104,6 +104,23 @@ bool server_holds_report(const api::SessionStatus& status) {
     return status.status == api::SessionState::Uploaded || status.status == api::SessionState::Published;
 }
 
+// The claim of a send whose upload got no answer, as far as the server's status (if it answered)
+// tells: the session's code and link, no grade, and not confirmed unless the server holds it.
+SubmitResult unanswered_result(const api::CreatedSession& c, const std::optional<api::SessionStatus>& status,
+                               bool via_proxy) {
+    return SubmitResult{c.claim_code,
+                        c.claim_url,
+                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        via_proxy,
+                        std::nullopt,
+                        std::nullopt,
+                        !(status && server_holds_report(*status)),
+                        c.session_id};
+}
+
 // After an upload that got no answer: asks the server whether it holds the report. When it does,
 // the send ends as a sent report whose grade is not known; else it is recorded as not confirmed,
 // so that its claim code outlives the window, and the session is kept for `check_send`.
@@ -115,17 +132,7 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
     const api::CreatedSession& c = session->created;
     const std::optional<api::SessionStatus> status = ask_status(state, session);
     const bool held = status && server_holds_report(*status);
-    SubmitResult result{c.claim_code,
-                        c.claim_url,
-                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
-                        std::nullopt,
-                        std::nullopt,
-                        false,
-                        via_proxy,
-                        std::nullopt,
-                        std::nullopt,
-                        !held,
-                        c.session_id};
+    SubmitResult result = unanswered_result(c, status, via_proxy);
     if (held && send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
     Entry entry = history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock));
@@ -265,21 +272,10 @@ base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandl
     }
     const api::CreatedSession& c = session->created;
     const std::optional<api::SessionStatus> status = ask_status(state, session);
-    SubmitResult result{c.claim_code,
-                        c.claim_url,
-                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
-                        std::nullopt,
-                        std::nullopt,
-                        false,
-                        session->client.has_proxy(),
-                        std::nullopt,
-                        std::nullopt,
-                        true,
-                        c.session_id};
-    if (!status || !server_holds_report(*status)) return result;
+    SubmitResult result = unanswered_result(c, status, session->client.has_proxy());
+    if (result.unconfirmed) return result;
 
     // The server holds it: the record is settled, and the session becomes the current one.
-    result.unconfirmed = false;
     if (const auto path = history_path(app)) {
         if (auto settled = apply_status_to_history(app, *path, c.session_id, *status); !settled) {
             append_log(state, "history not saved: " + settled.error().describe());
