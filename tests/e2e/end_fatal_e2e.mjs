@@ -89,10 +89,12 @@ export const end_fatal_tests = [
       if (history.length !== 1 || history[0].unconfirmed !== true || !history[0].claimCode) {
         throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 400)}`);
       }
+      // The server prints what it answered on its own beat (a tenth of a second, later on a busy
+      // machine): its line can come after the program has ended.
       const id = history[0].sessionId;
-      if (!run.server.lines.slice(seen).includes(`GET /api/v1/sessions/${id}`)) {
+      await wait_for(() => run.server.lines.slice(seen).includes(`GET /api/v1/sessions/${id}`)).catch(() => {
         throw new Error(`the program did not ask the server about the session:\n${run.server.lines.slice(seen).join("\n")}`);
-      }
+      });
     },
   },
 ];

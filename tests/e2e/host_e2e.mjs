@@ -567,7 +567,9 @@ test("pickup check: the server's pairing code typed in, the drive step when the 
   if (!pill.includes("ZV-7Q4K2-M8XW")) throw new Error(`the target pill: ${pill}`);
   await view_is(d, "checkSending", 60000);
   await view_is(d, "checkResult");
-  if (!run.server.lines.some((l) => /^PUT \/api\/v1\/verifications\/[^/]+\/scan$/.test(l))) throw new Error("no pickup scan reached the server");
+  // The server prints what it answered on its own beat: its line can come after the screen.
+  await wait_for(() => run.server.lines.some((l) => /^PUT \/api\/v1\/verifications\/[^/]+\/scan$/.test(l)))
+    .catch(() => { throw new Error("no pickup scan reached the server"); });
   assert_equal(await text_of(d, "[data-testid=check-title]"), "۲ قطعه با گواهی فرق دارد", "verdict");
   const differences = await text_of(d, "[data-testid=check-differences]");
   for (const seen of ["Samsung M471A1K43DB1-CWE", "Kingston KVR32S22S8/8", "Northdisk NS256S", "Northdisk NS512S", "NS5S0101QA"]) {
