@@ -50,6 +50,10 @@ export async function end_with_send_held(d, run, end, exited) {
 // Waits up to `bound` ms for the program to end, which it must with `code`.
 export async function ended_with(run, exited, code, bound) {
   await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
+  // The exit can be heard before the last lines it wrote have been read from the pipe.
+  if (!run.program.stderr.closed) {
+    await Promise.race([new Promise((r) => run.program.stderr.once("close", r)), new Promise((r) => setTimeout(r, 5000))]);
+  }
   if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
 }
 
