@@ -136,7 +136,11 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
 
     const CoolingProgress p = snapshot_cooling_progress(*run);
     EXPECT_EQ(p.state, CoolingState::Done);
-    ASSERT_GE(p.samples.size(), 7u);
+    // Ticks are due every 500 ms, but a sampler kept waiting on a busy machine drops the ticks it
+    // missed and ends at its first tick past the end: the first tick and the last are always there.
+    ASSERT_GE(p.samples.size(), 2u);
+    EXPECT_EQ(p.samples.front().t_ms, 0u);
+    EXPECT_GE(p.samples.back().t_ms, 3000u);
     // The counter sees the same for the whole machine: every loaded sample after the first reads
     // near full on the processors the load can reach, whatever the others do.
     const double least_busy = 90.0 * static_cast<double>(reachable) / static_cast<double>(online);
