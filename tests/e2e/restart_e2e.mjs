@@ -69,6 +69,21 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   }
 }
 
+// The page's process killed while a send still runs: the page loaded again shows the sending
+// screen (not yet `outcome`, the send's own end) under a note that does not say every sent report
+// is in place. `why` says what still held the send.
+async function reload_during_send(d, program, outcome, why) {
+  await kill_page_process(program);
+  await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
+  const first = await wait_for(async () => {
+    const view = await shown_view(d);
+    return ["sending", outcome].includes(view) ? view : null;
+  }, BUSY_MACHINE_MS, 100);
+  if (first !== "sending") throw new Error(`the page loaded again showed ${first} while ${why}`);
+  const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
+  if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
+}
+
 // The page's process killed while a send is held; the server goes on afterwards.
 async function kill_page_during_send(d, run, program) {
   try {
@@ -226,16 +241,8 @@ export const held_history_restart_tests = [
       const seen = run.server.lines.length;
       await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
       await new Promise((resolve) => setTimeout(resolve, 500));
-      await kill_page_process(program);
-      await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-      // The send still runs (its record waits for the history): the sending screen, under the note.
-      const first = await wait_for(async () => {
-        const view = await shown_view(d);
-        return ["sending", "done"].includes(view) ? view : null;
-      }, BUSY_MACHINE_MS, 100);
-      const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
-      if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
-      if (first !== "sending") throw new Error(`the page loaded again showed ${first} while the record still waited`);
+      // The send still runs (its record waits for the history).
+      await reload_during_send(d, program, "done", "the record still waited");
       // Past the record's 30 s: sent, not kept; the claim code to keep is on the done screen.
       await view_is(d, "done", 90000);
       await wait_for(() => text_of(d, "[data-testid=history-not-kept]"));
@@ -260,15 +267,7 @@ export const held_history_restart_tests = [
     await wait_for(() => run.server.lines.includes("a scan upload is held"), BUSY_MACHINE_MS)
       .catch(() => { throw new Error(`the upload did not reach the server:\n${run.server.lines.join("\n")}`); });
     await new Promise((resolve) => setTimeout(resolve, 500));
-    await kill_page_process(program);
-    await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    const first = await wait_for(async () => {
-      const view = await shown_view(d);
-      return ["sending", "maybeSent"].includes(view) ? view : null;
-    }, BUSY_MACHINE_MS, 100);
-    if (first !== "sending") throw new Error(`the page loaded again showed ${first} while the upload was still held`);
-    const note = await wait_for(() => text_of(d, "[data-testid=restart-note]"));
-    if (note.includes("سر جایشان هستند")) throw new Error(`the note says every sent report is in place: ${note}`);
+    await reload_during_send(d, program, "maybeSent", "the upload was still held");
     // Past the request's 30 s the program asks the server, which still has the session as "created".
     await view_is(d, "maybeSent", 90000);
     const said = await text_of(d, "[data-testid=maybe-sent]");

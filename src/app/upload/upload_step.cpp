@@ -131,8 +131,8 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
                                                              RunningSends::Guard* send) {
     const api::CreatedSession& c = session->created;
     const std::optional<api::SessionStatus> status = ask_status(state, session);
-    const bool held = status && server_holds_report(*status);
     SubmitResult result = unanswered_result(c, status, via_proxy);
+    const bool held = !result.unconfirmed;  // the server answered that it holds the report
     if (held && send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
     Entry entry = history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock));
