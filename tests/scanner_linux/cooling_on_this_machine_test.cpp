@@ -136,8 +136,9 @@ TEST(CoolingOnThisMachine, TheLoadBusiesEveryProcessorAndEveryThreadEnds) {
 
     const CoolingProgress p = snapshot_cooling_progress(*run);
     EXPECT_EQ(p.state, CoolingState::Done);
-    // Ticks are due every 500 ms, but a sampler kept waiting on a busy machine drops the ticks it
-    // missed and ends at its first tick past the end: the first tick and the last are always there.
+    // Ticks are due every 500 ms and a late one is followed at once by the next, but the run ends
+    // at its first tick past the end: a sampler kept waiting until then on a busy machine never
+    // takes the ticks still due. The first tick and the last are always there.
     ASSERT_GE(p.samples.size(), 2u);
     EXPECT_EQ(p.samples.front().t_ms, 0u);
     EXPECT_GE(p.samples.back().t_ms, 3000u);
