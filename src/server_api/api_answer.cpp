@@ -49,22 +49,30 @@ base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFa
     HttpAnswer answer = std::move(sent).value();
     const bool json = declares_json(answer.header("content-type"));
     // The body is checked before the content type is looked at: a bad body is no answer at all.
-    if (!base::is_valid_utf8(answer.body)) return make_err(network_error("the answer's body is not valid UTF-8"));
-    if (!json) {
-        return make_err(unexpected_answer(
-            answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule)));
+    if (!base::is_valid_utf8(answer.body)) {
+        return make_err(network_error("the answer's body is not valid UTF-8", answer.body_sent));
     }
-    if (answer.status >= 200 && answer.status <= 299) return JsonAnswer{answer.status, std::move(answer.body)};
+    if (!json) {
+        ApiError e = unexpected_answer(
+            answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule));
+        std::get<ApiError::Unexpected>(e.value).body_sent = answer.body_sent;
+        return make_err(std::move(e));
+    }
+    if (answer.status >= 200 && answer.status <= 299) {
+        return JsonAnswer{answer.status, std::move(answer.body), answer.body_sent};
+    }
     auto envelope = read_server_record<ErrorBody>(answer.body);
     if (!envelope) {
-        return make_err(unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule)));
+        ApiError e = unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule));
+        std::get<ApiError::Unexpected>(e.value).body_sent = answer.body_sent;
+        return make_err(std::move(e));
     }
     ErrorDetail& e = envelope.value().error;
     // The server's own message is shown like an excerpt: an echoed token goes no further. It is
     // cut after the token is withheld, so no cut leaves a piece of it.
     return make_err(ApiError{ApiError::Api{without_secret(e.code, rule),
                                            base::cut_to_bytes(without_secret(e.message, rule), kMessageBytes),
-                                           std::move(e.details), answer.status}});
+                                           std::move(e.details), answer.status, answer.body_sent}});
 }
 
 }  // namespace zorvan::api

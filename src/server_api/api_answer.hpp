@@ -32,6 +32,7 @@ std::string answer_excerpt(std::string_view body, std::size_t chars, const Excer
 struct JsonAnswer {
     std::uint16_t status = 0;
     std::string body;
+    bool body_sent = false;  // the request's body had gone out whole
 };
 
 // True when the content-type value is printable ASCII (and TAB) and names application/json.
@@ -51,7 +52,11 @@ base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, SendFailure> 
     if (!screened) return base::make_err(std::move(screened).error());
     const JsonAnswer& answer = screened.value();
     base::Result<T, base::JsonError> record = decode(std::string_view(answer.body));
-    if (!record) return base::make_err(refused_record(answer.status, record.error().describe()));
+    if (!record) {
+        ApiError refused = refused_record(answer.status, record.error().describe());
+        std::get<ApiError::Unexpected>(refused.value).body_sent = answer.body_sent;
+        return base::make_err(std::move(refused));
+    }
     return std::move(record).value();
 }
 

@@ -14,8 +14,8 @@ struct ApiError {
     // No usable answer: the request was not sent or its answer could not be read.
     struct Network {
         std::string text;  // the HTTP client's description of the fault
-        // The request's body had gone out whole (or an answer came that could not be read): the
-        // server may have acted on it. False for a request without a body.
+        // The request's body had gone out whole (also when an answer came that could not be
+        // read): the server may have acted on it. False for a request without a body.
         bool body_sent = false;
         bool operator==(const Network&) const = default;
     };
@@ -25,6 +25,7 @@ struct ApiError {
         std::string message;
         std::optional<nlohmann::json> details;  // kept as sent; no text uses it
         std::uint16_t status = 0;
+        bool body_sent = false;  // the request's body had gone out whole before the answer
         bool operator==(const Api&) const = default;
     };
     // Anything else: not our server's answer, an answer that does not decode, or a request body
@@ -35,6 +36,7 @@ struct ApiError {
         // A 2xx answer declared as JSON that does not read as the operation's record: the
         // connection worked and the server answered, wrongly (malformed, or a text past its bound).
         bool record_refused = false;
+        bool body_sent = false;  // the request's body had gone out whole before the answer
         bool operator==(const Unexpected&) const = default;
     };
 

@@ -243,6 +243,11 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     if (request.method == "GET" && !request.body) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
+        // On a reused connection that the server closes before its answer begins, libcurl sends
+        // the request again on a new one: an upload the server had read whole would be made
+        // twice from one click. A new connection is never sent again by libcurl; the connection
+        // stays in the pool for the requests after it.
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
         if (request.method == "POST") {
             curl_easy_setopt(c, CURLOPT_POST, 1L);
         } else {
@@ -283,6 +288,7 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     transfer.answer.status = static_cast<std::uint16_t>(status);
+    transfer.answer.body_sent = body_sent();
     return std::move(transfer.answer);
 }
 

@@ -39,6 +39,9 @@ struct HttpAnswer {
     std::uint16_t status = 0;
     std::vector<HttpHeader> headers;  // of the final answer, after redirects
     std::string body;                 // raw bytes, at most kMaxAnswerBody
+    // The request's body had gone out whole before the answer came (false without a body): an
+    // answer that cannot be used then leaves open whether the server acted on the request.
+    bool body_sent = false;
 
     // Value of the first header with that name (names compared without ASCII case).
     const std::string* header(std::string_view name) const;
@@ -77,8 +80,11 @@ public:
 
     const AgentSettings& settings() const { return settings_; }
 
-    // Sends one request. Any answer, whatever its status, is an answer; the error says why no
-    // answer could be had (not sent, cut off, too large) and whether the body had gone out.
+    // Sends one request, once: a request that may change something on the server (any method
+    // but GET) goes out on a new connection, since libcurl sends a request again by itself when
+    // a reused connection closes before the first byte of its answer. Any answer, whatever its
+    // status, is an answer; the error says why no answer could be had (not sent, cut off, too
+    // large) and whether the body had gone out.
     base::Result<HttpAnswer, SendFailure> send(const HttpRequest& request) const;
 
 private:

@@ -40,7 +40,7 @@ TEST_F(Submit, TheWholeRoadAnswersTheClaimAndRecordsTheUpload) {
                               s.claim_code + "\",\"claimExpiresAt\":\"" + s.claim_expires_at +
                               "\",\"gradeLetter\":\"B\",\"gradeScore\":81.0,\"gradePartial\":false,\"viaProxy\":false,"
                               "\"historyError\":null,\"historyKeptAs\":null,\"unconfirmed\":false,\"sessionId\":\"" +
-                              s.id + "\"}");
+                              s.id + "\",\"gradeUnknown\":false,\"recordNotSettled\":null}");
 
     // Session created, report scanned for it (raw data keys present) and uploaded with its token.
     const auto requests = stand_in.requests();
@@ -140,9 +140,6 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "API error rate_limited (HTTP 429)", false, false},
         {"upload html 407", "PUT", "/api/v1/sessions/", html_answer(407, "proxy"), "network",
          "non-API response (HTTP 407)", false, false},
-        // The server answered, but not with its record: not the connection's fault, and worth a report.
-        {"upload answer malformed", "PUT", "/api/v1/sessions/", json_answer(200, R"({"grade":{}})"), "badAnswer",
-         "non-API response (HTTP 200)", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +162,13 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         if (upload) {
             session_id = stand_in.model().sessions().at(sessions_before).id;
             lines.push_back("connected (direct); session " + session_id);
+            // The server's own error to a whole upload: asked first, it still has the session as
+            // "created", so the report is not there and the failure stands.
+            if (c.answer.status >= 500) {
+                lines.push_back("upload answered with a server error: " + std::string(c.summary) +
+                                "; asking the server for the session's status");
+                lines.push_back("session status created");
+            }
         }
         lines.push_back(std::string(upload ? "upload failed: " : "connect failed: ") + c.summary);
 
@@ -269,6 +273,10 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
         SCOPED_TRACE(c.what);
         stand_in.model().fail_next("POST", "/api/v1/sessions", json_answer(200, session));
         stand_in.model().fail_next("PUT", "/api/v1/sessions/s-echo/", c.answer);
+        // Asked after a server error, the server has the session as "created": the failure stands.
+        stand_in.model().fail_next(
+            "GET", "/api/v1/sessions/s-echo",
+            json_answer(200, R"({"status":"created","claimExpiresAt":"2030-01-01T00:00:00Z","certificate":null})"));
         const std::size_t reports_before = stand_in.model().diagnostics().size();
         const Reply reply = call("submit");
         ASSERT_FALSE(reply.ok);
@@ -352,8 +360,6 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
         EXPECT_EQ(e.path().filename().string().find(".invalid"), std::string::npos) << e.path();
 }
 
-// Once the window is gone, a send refused after its session tells the program's end the claim
-// code the session came with, though no report reached the server under it.
 // A gateway that answers 502 or 504 after the server took the upload: the server is asked, says
 // it holds the report, and the send ends as sent (grade unknown) under the one session.
 TEST_F(Submit, AGatewayThatLostTheUploadsAnswerEndsAsASentReport) {
@@ -471,6 +477,8 @@ TEST_F(Submit, ASendsOutcomeWaitsForAPageToShowIt) {
     EXPECT_FALSE(call("send_outcome", R"({"wait":"yes"})").ok);
 }
 
+// Once the window is gone, a send refused after its session tells the program's end the claim
+// code the session came with, though no report reached the server under it.
 TEST_F(Submit, ASendRefusedWhileTheProgramEndsTellsTheEndTheSessionsClaimCode) {
     state->sends.begin_ending();
     stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(503, "maintenance", "down"));

@@ -18,6 +18,7 @@ import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { history_file_tests } from "./history_files_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, held_history_restart_tests, restart_tests } from "./restart_e2e.mjs";
+import { unanswered_send_tests } from "./unanswered_send_e2e.mjs";
 import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
 import { wm_state } from "./x_windows.mjs";
 
@@ -551,6 +552,32 @@ test("a send whose answer outruns the request's limit: the screen says it may ha
   await go_home(d);
 });
 
+// The server keeps the whole upload and its answer is lost on the way: dropped without a word, or
+// replaced by an HTML page (a portal, a proxy). The program asks the server, which holds it: the
+// report is sent once, its grade not known here.
+for (const [kept, how] of [["drop", "drops the connection without a word"], ["html200", "answers 200 with an HTML page"]]) {
+  test(`a server that keeps the upload and ${how}: the program asks it and shows the report sent, with its grade not known here, and the report goes out once`, async (d, run) => {
+    await scan_to_summary(d);
+    if (await d.run(`return document.querySelector("[data-testid=send-button]").disabled`)) {
+      await go_home(d);
+      throw new Skipped("the summary cannot send: nothing in this machine's report tells the device");
+    }
+    run.server.proc.stdin.write(`keep-next-upload ${kept}\n`);
+    await wait_for(() => run.server.lines.includes(`next scan upload is kept and answered ${kept}`));
+    const seen = run.server.lines.length;
+    await click_on(d, "[data-testid=send-button]");
+    await view_is(d, "done", 90000);
+    const id = await uploaded_session(run.server, seen);
+    // The question comes after the upload: once it is printed, a second upload would be too.
+    await wait_for(() => run.server.lines.slice(seen).includes(`GET /api/v1/sessions/${id}`));
+    const uploads = run.server.lines.slice(seen).filter((l) => /^PUT \/api\/v1\/sessions\/[^/]+\/scan$/.test(l));
+    assert_equal(uploads.length, 1, "scan uploads");
+    const listed = (await d.call("invoke", "history_list", {})).ok;
+    if (listed?.[0]?.sessionId !== id || listed[0].unconfirmed) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+    await go_home(d);
+  });
+}
+
 test("pickup check: the server's pairing code typed in, the drive step when the drives are locked, and the server's comparison laid out", async (d, run) => {
   await wait_for(() => click_button(d, "بررسی هنگام تحویل"));
   await view_is(d, "checkCode");
@@ -701,7 +728,7 @@ for (const rendering of ["software", "hardware"]) {
 // display going away, on an X server of its own so the rest of the suite keeps its display; the
 // ends that cannot keep what a send had to keep (their box read on the accessibility bus); and
 // the web engine's fatal error.
-for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests])) {
+for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests])) {
   let display = null;
   await part(t.name, async () => {
     try {

@@ -5,6 +5,7 @@
 // outcome; none measures time (a silent peer ends by closing).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -274,6 +275,15 @@ TEST(HostileServer, AFailureSaysWhetherTheBodyWentOutWhole) {
     RawServer cut_answer([](RawConnection& c) {
         (void)c.send(head(200, "application/json", "Content-Length: 100\r\n") + "\r\n{\"name\":");
     });
+    RawServer oversized([](RawConnection& c) {
+        if (!c.send(head(200, "application/json", "Content-Length: " + std::to_string(kMaxAnswerBody + 1) + "\r\n") +
+                    "\r\n"))
+            return;
+        const std::string block(64 * 1024, ' ');
+        for (std::size_t sent = 0; sent <= kMaxAnswerBody; sent += block.size()) {
+            if (!c.send(block)) return;
+        }
+    });
     testing::DroppingListener dropped;  // closes each connection before reading a byte
     struct Case {
         const char* what;
@@ -288,6 +298,7 @@ TEST(HostileServer, AFailureSaysWhetherTheBodyWentOutWhole) {
     const std::vector<Case> cases = {
         {"reset after the body was read", reset_after_body.url(), "PUT", small, true},
         {"answer cut off after the body was read", cut_answer.url(), "PUT", small, true},
+        {"answer too large after the body was read", oversized.url(), "PUT", small, true},
         {"no body, reset", reset_after_body.url(), "GET", std::nullopt, false},
         {"closed before the body was read", dropped.url(), "PUT", large, false},
     };
@@ -311,6 +322,38 @@ TEST(HostileServer, AFailureSaysWhetherTheBodyWentOutWhole) {
     const auto refused_send = direct(closed_url).agent->send(HttpRequest{"PUT", closed_url + "/x", {}, small});
     ASSERT_FALSE(refused_send.ok());
     EXPECT_FALSE(refused_send.error().body_sent) << refused_send.error().text;
+}
+
+// libcurl sends a request again by itself when a connection it reused closes before the first
+// byte of the answer. A request that changes something on the server must go out once: here the
+// server answers a GET on a connection it keeps open, then reads the next request whole and
+// closes without a word. The request is seen once, and its failure says its body went out.
+TEST(HostileServer, ARequestThatChangesSomethingIsSentOnceAlsoWhenItsConnectionWasReused) {
+    std::atomic<int> changes{0};
+    RawServer server([&](RawConnection& c) {
+        for (;;) {
+            if (c.request().starts_with("GET ")) {
+                if (!c.send(head(200, "application/json", "Content-Length: 2\r\n") + "\r\n{}")) return;
+                if (!c.read_next_request()) return;
+                continue;
+            }
+            ++changes;
+            return;  // read whole, then closed without an answer
+        }
+    });
+    for (const char* method : {"PUT", "POST"}) {
+        SCOPED_TRACE(method);
+        changes = 0;
+        const ApiClient client = direct(server.url());
+        const auto got = client.agent->send(HttpRequest{"GET", server.url() + "/x", {}, std::nullopt});
+        ASSERT_TRUE(got.ok()) << got.error().text;
+        const auto sent = client.agent->send(HttpRequest{method, server.url() + "/x", {}, std::string(R"({"a":1})")});
+        ASSERT_FALSE(sent.ok());
+        EXPECT_TRUE(sent.error().body_sent) << sent.error().text;
+        EXPECT_EQ(changes.load(), 1);
+        // A GET may go out again: one that follows still gets its answer on the kept connection.
+        EXPECT_TRUE(client.agent->send(HttpRequest{"GET", server.url() + "/x", {}, std::nullopt}).ok());
+    }
 }
 
 }  // namespace

@@ -88,11 +88,20 @@ bool RawConnection::read_request() {
                 want = head_end + (at == std::string::npos ? 0 : std::strtoull(head.c_str() + at + 17, nullptr, 10));
             }
         }
-        if (head_end != std::string::npos && request_.size() >= want) return true;
+        if (head_end != std::string::npos && request_.size() >= want) {
+            request_size_ = want;
+            return true;
+        }
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n <= 0) return false;
         request_.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+bool RawConnection::read_next_request() {
+    request_.erase(0, request_size_);
+    request_size_ = 0;
+    return read_request();
 }
 
 }  // namespace zorvan::testing

@@ -49,10 +49,14 @@ public:
     // False once the peer has gone (the write failed).
     bool send(std::string_view bytes);
     bool read_request();
+    // Reads the next request on the same connection (a client that kept it open after an
+    // answer); false once the peer closed it.
+    bool read_next_request();
 
 private:
     int fd_;
     std::string request_;
+    std::size_t request_size_ = 0;  // of the request read last; bytes after it are the next one's
 };
 
 }  // namespace zorvan::testing

@@ -1,7 +1,15 @@
 #include "support/reference_server.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <httplib.h>
 
@@ -16,7 +24,38 @@ bool is_library_entry(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
+// Closes, without a byte of answer, this process's connection from the peer's port to ours: the
+// server library keeps its sockets to itself, so the socket is found among the open descriptors.
+void drop_connection_from(int peer_port, std::uint16_t own_port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        sockaddr_in peer{}, own{};
+        socklen_t peer_len = sizeof peer, own_len = sizeof own;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0 || peer.sin_family != AF_INET)
+            continue;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_len) != 0) continue;
+        if (ntohs(peer.sin_port) != peer_port || ntohs(own.sin_port) != own_port) continue;
+        // The library then writes its answer to a closed socket: that write must fail, not end
+        // the test with SIGPIPE (the library sends without MSG_NOSIGNAL).
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        ::shutdown(fd, SHUT_RDWR);
+        return;
+    }
+}
+
 }  // namespace
+
+ScriptedAnswer dropped_connection() {
+    ScriptedAnswer answer;
+    answer.drop_connection = true;
+    return answer;
+}
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     const std::string wanted = base::ascii_lower(name);
@@ -69,6 +108,10 @@ ReferenceServer::ReferenceServer(std::optional<TlsFiles> tls, std::uint16_t fixe
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(std::move(recorded));
+        }
+        if (answer.drop_connection) {
+            drop_connection_from(req.remote_port, port_);
+            return;
         }
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers) res.set_header(name.c_str(), value);

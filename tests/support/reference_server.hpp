@@ -33,7 +33,13 @@ struct ScriptedAnswer {
     std::optional<std::string> content_type = "application/json";  // none: no content-type header
     std::string body = "{}";
     std::vector<std::pair<std::string, std::string>> headers;  // further headers (Location, ...)
+    // The connection is closed without a byte of answer (the request was read whole): how a
+    // test plays a server or gateway that dropped the connection after the request.
+    bool drop_connection = false;
 };
+
+// The answer that closes the connection without a byte.
+ScriptedAnswer dropped_connection();
 
 // Builders for the common answers.
 ScriptedAnswer json_answer(int status, std::string body);

@@ -12,7 +12,9 @@
 // the seller or the server would: "publish ID", "expire ID", "uploaded ID", "created ID"; and
 // "long-claim-url BYTES", after which the next session answer's claim link is that long; and
 // "hold-next-upload SECONDS", after which the next scan upload is read whole and answered only
-// that much later.
+// that much later; "hold-next-status SECONDS", the same for the next session status request;
+// "keep-next-upload drop|html200|html500", after which the next scan upload is taken and its
+// connection dropped without an answer, or answered with an HTML page of that status.
 #include <poll.h>
 
 #include <chrono>
@@ -56,6 +58,32 @@ void run_session_command(zorvan::testing::ServerModel& model, const std::string&
         }
         model.hold_next_scan_upload(std::chrono::seconds(seconds));
         std::cout << "next scan upload is held " << seconds << " s" << std::endl;
+        return;
+    }
+    if (verb == "hold-next-status") {
+        char* end = nullptr;
+        const unsigned long seconds = std::strtoul(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || seconds == 0 || seconds > 3600) {
+            std::cout << "? " << line << " (hold-next-status SECONDS, 1 to 3600)" << std::endl;
+            return;
+        }
+        model.hold_next_status(std::chrono::seconds(seconds));
+        std::cout << "next session status is held " << seconds << " s" << std::endl;
+        return;
+    }
+    // The next scan upload is taken (its session turns "uploaded") and then its connection is
+    // dropped without an answer, or answered with an HTML page of that status.
+    if (verb == "keep-next-upload") {
+        if (id == "drop") {
+            model.take_next_scan_upload_answering(zorvan::testing::dropped_connection());
+        } else if (id == "html200" || id == "html500") {
+            model.take_next_scan_upload_answering(zorvan::testing::html_answer(
+                id == "html200" ? 200 : 500, "<html><body>Welcome to the network</body></html>"));
+        } else {
+            std::cout << "? " << line << " (keep-next-upload drop|html200|html500)" << std::endl;
+            return;
+        }
+        std::cout << "next scan upload is kept and answered " << id << std::endl;
         return;
     }
     if (verb == "long-claim-url") {
@@ -160,6 +188,7 @@ int main(int argc, char** argv) {
                   << "Ctrl-C stops it." << std::endl;
         std::size_t shown = 0;
         unsigned held = 0;
+        unsigned held_statuses = 0;
         bool input_open = true;
         std::string pending;
         while (!g_stop) {
@@ -173,6 +202,9 @@ int main(int argc, char** argv) {
             // A held upload is printed only once answered: its hold is said as it begins.
             for (const unsigned now = stand_in.model().held_scan_uploads(); held < now; ++held) {
                 std::cout << "a scan upload is held" << std::endl;
+            }
+            for (const unsigned now = stand_in.model().held_statuses(); held_statuses < now; ++held_statuses) {
+                std::cout << "a session status is held" << std::endl;
             }
             const auto requests = stand_in.requests();
             for (; shown < requests.size(); ++shown) {

@@ -103,6 +103,14 @@ ScriptedAnswer ServerModel::answer(const RecordedRequest& request, std::string_v
         std::this_thread::sleep_for(hold);
         lock.lock();
     }
+    if (status_hold_.count() > 0 && request.method == "GET" && path.starts_with("/api/v1/sessions/") &&
+        path.find('/', std::string_view("/api/v1/sessions/").size()) == std::string_view::npos) {
+        const auto hold = std::exchange(status_hold_, std::chrono::milliseconds(0));
+        ++held_statuses_;
+        lock.unlock();
+        std::this_thread::sleep_for(hold);
+        lock.lock();
+    }
     if (taken_upload_answer_ && request.method == "PUT" && path.starts_with("/api/v1/sessions/") &&
         path.ends_with("/scan")) {
         (void)route(request, base_url);
@@ -340,6 +348,16 @@ void ServerModel::hold_next_scan_upload(std::chrono::milliseconds hold) {
 void ServerModel::take_next_scan_upload_answering(ScriptedAnswer answer) {
     std::lock_guard lock(mutex_);
     taken_upload_answer_ = std::move(answer);
+}
+
+void ServerModel::hold_next_status(std::chrono::milliseconds hold) {
+    std::lock_guard lock(mutex_);
+    status_hold_ = hold;
+}
+
+unsigned ServerModel::held_statuses() const {
+    std::lock_guard lock(mutex_);
+    return held_statuses_;
 }
 
 unsigned ServerModel::held_scan_uploads() const {

@@ -96,6 +96,10 @@ public:
     void take_next_scan_upload_answering(ScriptedAnswer answer);
     // How many scan uploads have been held so far (counted when the hold begins).
     unsigned held_scan_uploads() const;
+    // The next session status request is answered only after this long (once): how a test
+    // plays a server slow to say whether it holds a report. Counted as held when it begins.
+    void hold_next_status(std::chrono::milliseconds hold);
+    unsigned held_statuses() const;
 
     // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
     // unknown session or word.
@@ -124,6 +128,8 @@ private:
     std::vector<Override> overrides_;
     std::chrono::milliseconds scan_upload_hold_{0};
     unsigned held_scan_uploads_ = 0;
+    std::chrono::milliseconds status_hold_{0};
+    unsigned held_statuses_ = 0;
     std::optional<ScriptedAnswer> taken_upload_answer_;
     std::map<std::string, StandInSession> sessions_;
     std::vector<std::string> session_order_;

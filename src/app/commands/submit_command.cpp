@@ -6,11 +6,25 @@
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace zorvan::app {
 
 namespace {
 // How long a page loaded again waits for a send still running: longer than any send takes.
 constexpr std::chrono::milliseconds kSendOutcomeWait{std::chrono::minutes(15)};
+
+// A send answered as not confirmed may have been settled since (`check_send`): a page loaded
+// again is given the settled answer, not the first one.
+std::string as_settled(AppState& state, const SendOutcome& outcome) {
+    if (!outcome.ok) return outcome.answer;
+    const auto answer = nlohmann::json::parse(outcome.answer, nullptr, false);
+    if (!answer.is_object() || answer.value("unconfirmed", false) != true) return outcome.answer;
+    const auto id = answer.find("sessionId");
+    if (id == answer.end() || !id->is_string()) return outcome.answer;
+    const auto settled = settled_send(state, id->get<std::string>());
+    return settled ? write_submit_result(*settled) : outcome.answer;
+}
 }  // namespace
 
 void register_submit_command(CommandTable& table) {
@@ -46,7 +60,7 @@ void register_submit_command(CommandTable& table) {
         std::string out = std::string("{\"running\":") + (unshown.running ? "true" : "false") + ",\"outcome\":";
         if (unshown.outcome) {
             out += std::string("{\"ok\":") + (unshown.outcome->ok ? "true" : "false") +
-                   ",\"answer\":" + unshown.outcome->answer + "}";
+                   ",\"answer\":" + as_settled(call.state(), *unshown.outcome) + "}";
         } else {
             out += "null";
         }

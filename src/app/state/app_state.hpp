@@ -16,6 +16,7 @@
 
 #include "app/state/pickup_check.hpp"
 #include "app/state/running_sends.hpp"
+#include "app/upload/submit_result.hpp"
 #include "base/poison_mutex.hpp"
 #include "platform/win.hpp"
 #include "scanner/cooling/cooling_run.hpp"
@@ -38,9 +39,10 @@ struct AppState {
     // The current upload session: replaced by the upload step after a successful upload, read
     // by the status poll, the screen-test upload and the problem report.
     base::PoisonMutex<std::shared_ptr<const api::UploadSession>> session;
-    // Sessions whose upload went out whole but got no answer, and the server did not yet say it
-    // holds the report, by session id: `check_send` asks again through the same client.
-    base::PoisonMutex<std::map<std::string, std::shared_ptr<const api::UploadSession>>> unconfirmed;
+    // Sends whose upload went out whole but got no usable answer, by session id: `check_send`
+    // asks again through the same client. A send the server later said it holds stays, settled,
+    // so that asking again (or a page loaded again) gets the settled answer.
+    base::PoisonMutex<std::map<std::string, UnconfirmedSend>> unconfirmed;
     // The paired pickup check: replaced only by a successful pairing.
     base::PoisonMutex<std::shared_ptr<PickupCheck>> pickup;
     // The current cooling run, replaced by the next one.

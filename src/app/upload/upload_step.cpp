@@ -100,53 +100,87 @@ std::optional<api::SessionStatus> ask_status(AppState& state, std::shared_ptr<co
     return std::move(status).value();
 }
 
-bool server_holds_report(const api::SessionStatus& status) {
-    return status.status == api::SessionState::Uploaded || status.status == api::SessionState::Published;
+bool server_holds_report(const std::optional<api::SessionStatus>& status) {
+    return status && (status->status == api::SessionState::Uploaded || status->status == api::SessionState::Published);
 }
 
-// The claim of a send whose upload got no answer, as far as the server's status (if it answered)
-// tells: the session's code and link, no grade, and not confirmed unless the server holds it.
-SubmitResult unanswered_result(const api::CreatedSession& c, const std::optional<api::SessionStatus>& status,
-                               bool via_proxy) {
-    return SubmitResult{c.claim_code,
-                        c.claim_url,
-                        status && !status->claim_expires_at.empty() ? status->claim_expires_at : c.claim_expires_at,
-                        std::nullopt,
-                        std::nullopt,
-                        false,
-                        via_proxy,
-                        std::nullopt,
-                        std::nullopt,
-                        !(status && server_holds_report(*status)),
-                        c.session_id};
+// The claim of a send whose upload got no usable answer, before the server is asked: the
+// session's code and link, no grade, not confirmed.
+SubmitResult unanswered_result(const api::CreatedSession& c, bool via_proxy) {
+    SubmitResult result;
+    result.claim_code = c.claim_code;
+    result.claim_url = c.claim_url;
+    result.claim_expires_at = c.claim_expires_at;
+    result.via_proxy = via_proxy;
+    result.unconfirmed = true;
+    result.session_id = c.session_id;
+    return result;
 }
 
-// After an upload that got no answer: asks the server whether it holds the report. When it does,
-// the send ends as a sent report whose grade is not known; else it is recorded as not confirmed,
-// so that its claim code outlives the window, and the session is kept for `check_send`.
+// The server said it holds a report whose upload got no usable answer: the answer becomes a sent
+// report whose grade is not known here, and its record (when one was kept) is settled with the
+// status. A settle that cannot be saved leaves the record in the list as not confirmed: said.
+SubmitResult settle_held(const AppHandle& app, AppState& state, SubmitResult unconfirmed,
+                         const api::SessionStatus& status) {
+    SubmitResult result = std::move(unconfirmed);
+    result.unconfirmed = false;
+    result.grade_unknown = true;
+    result.record_not_settled = std::nullopt;
+    if (result.history_error) return result;  // no record to settle: the note of its loss stays
+    const auto path = history_path(app);
+    if (!path) {
+        result.record_not_settled = "the history's folder is not known";
+        return result;
+    }
+    if (auto settled = apply_status_to_history(app, *path, result.session_id, status); !settled) {
+        append_log(state, "history not saved: " + settled.error().describe());
+        result.record_not_settled = settled.error().describe();
+    }
+    return result;
+}
+
+// After an upload that got no usable answer. The record comes first, marked as not confirmed,
+// so that the claim code outlives whatever happens while the server is asked (the question may
+// take the request's whole limit). Then the server is asked whether it holds the report, unless
+// it was `asked` already (with the status it gave, if any): when it does, the send ends as a sent report whose grade is not
+// known and its record is settled. Either way the send is kept for `check_send`.
 base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& app, AppState& state,
                                                              const std::shared_ptr<const api::UploadSession>& session,
                                                              const std::string& base_text,
                                                              const scanner::IdentityInfo& identity, bool via_proxy,
-                                                             RunningSends::Guard* send) {
+                                                             RunningSends::Guard* send, bool asked,
+                                                             std::optional<api::SessionStatus> status) {
     const api::CreatedSession& c = session->created;
-    const std::optional<api::SessionStatus> status = ask_status(state, session);
-    SubmitResult result = unanswered_result(c, status, via_proxy);
-    const bool held = !result.unconfirmed;  // the server answered that it holds the report
-    if (held && send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
+    if (send) send->upload_unanswered();
+    SubmitResult result = unanswered_result(c, via_proxy);
+    keep_record(app, state, history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock)), send,
+                result);
 
-    Entry entry = history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock));
-    if (held) apply_session_status(entry, *status);
-    keep_record(app, state, std::move(entry), send, result);
-
-    if (held) {
+    if (!asked) status = ask_status(state, session);
+    if (server_holds_report(status)) {
+        if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
+        result = settle_held(app, state, std::move(result), *status);
+    }
+    if (auto waiting = lock_state(state.unconfirmed)) {
+        (*waiting.value())[c.session_id] = UnconfirmedSend{session, result};
+    }
+    if (!result.unconfirmed) {
         auto current = lock_state(state.session);
         if (!current) return base::make_err(std::move(current).error());
         *current.value() = session;
-    } else if (auto waiting = lock_state(state.unconfirmed)) {
-        (*waiting.value())[c.session_id] = session;
     }
     return result;
+}
+
+// The server itself answered the upload with an error (5xx, not a gateway's 502 or 504): it had
+// the whole report but says it failed. Not an unanswered upload, though it may have kept it.
+bool server_error_answer(const api::ApiError& error) {
+    const auto in_5xx = [](std::uint16_t status) {
+        return status >= 500 && status <= 599 && status != 502 && status != 504;
+    };
+    if (const auto* e = std::get_if<api::ApiError::Api>(&error.value)) return in_5xx(e->status);
+    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value)) return in_5xx(e->status);
+    return false;
 }
 
 }  // namespace
@@ -204,12 +238,26 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
     if (!uploaded && upload_unanswered(uploaded.error())) {
-        // The report went out whole and no answer came back: the server may have taken it. Not
-        // a failure to connect: the server is asked, and the claim code is kept either way.
-        if (send) send->upload_unanswered();
-        append_log(state, "upload unanswered: " + api::summarize_api_error(uploaded.error()) +
-                              "; asking the server for the session's status");
-        return settle_unanswered(app, state, session, base_text, report.identity, via_proxy, send);
+        // The report went out whole and no usable answer came back: the server may have taken
+        // it. Not a failure to connect: the claim code is kept, and the server is asked.
+        const bool server_error = server_error_answer(uploaded.error());
+        std::optional<api::SessionStatus> known;
+        if (server_error) {
+            // The server's own error, at once: asked first, a session still "created" says the
+            // report is not there, and the failure is shown as it came (sending again is safe).
+            append_log(state, "upload answered with a server error: " + api::summarize_api_error(uploaded.error()) +
+                                  "; asking the server for the session's status");
+            known = ask_status(state, session);
+            if (known && known->status == api::SessionState::Created) {
+                return make_err(
+                    failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
+            }
+        } else {
+            append_log(state, "upload unanswered: " + api::summarize_api_error(uploaded.error()) +
+                                  "; asking the server for the session's status");
+        }
+        return settle_unanswered(app, state, session, base_text, report.identity, via_proxy, send, server_error,
+                                 std::move(known));
     }
     if (!uploaded) {
         return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
@@ -220,17 +268,15 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     append_log(state, "uploaded; grade " + optional_letter_text(answer.grade.letter) + " (" +
                           optional_score_text(answer.grade.score) + ")");
     const api::CreatedSession& c = session->created;
-    SubmitResult result{answer.claim_code ? *answer.claim_code : c.claim_code,
-                        c.claim_url,
-                        answer.claim_expires_at,
-                        answer.grade.letter,
-                        answer.grade.score,
-                        answer.grade.partial,
-                        via_proxy,
-                        std::nullopt,
-                        std::nullopt,
-                        false,
-                        c.session_id};
+    SubmitResult result;
+    result.claim_code = answer.claim_code ? *answer.claim_code : c.claim_code;
+    result.claim_url = c.claim_url;
+    result.claim_expires_at = answer.claim_expires_at;
+    result.grade_letter = answer.grade.letter;
+    result.grade_score = answer.grade.score;
+    result.grade_partial = answer.grade.partial;
+    result.via_proxy = via_proxy;
+    result.session_id = c.session_id;
     if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
     // The history: same session replaced, newest first, at most 50. The record may wait for a
@@ -251,42 +297,51 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
 
 bool upload_unanswered(const api::ApiError& error) {
     if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) return e->body_sent;
-    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value)) {
-        return !e->record_refused && (e->status == 502 || e->status == 504);
-    }
-    return false;
+    // A 4xx is a refusal, whoever gave it: the server's own, or a proxy or gateway that did not
+    // pass the report on (a proxy asking for its login answers 407).
+    if (const auto* e = std::get_if<api::ApiError::Api>(&error.value)) return e->body_sent && e->status >= 500;
+    const auto& e = std::get<api::ApiError::Unexpected>(error.value);
+    if (!e.record_refused && (e.status == 502 || e.status == 504)) return true;
+    return e.body_sent && !(e.status >= 400 && e.status <= 499);
 }
 
 base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
                                                                   const std::string& session_id) {
-    std::shared_ptr<const api::UploadSession> session;
+    std::optional<UnconfirmedSend> send;
     {
         auto waiting = lock_state(state.unconfirmed);
         if (!waiting) return base::make_err(std::move(waiting).error());
         const auto found = waiting.value()->find(session_id);
-        if (found != waiting.value()->end()) session = found->second;
+        if (found != waiting.value()->end()) send = found->second;
     }
-    if (!session) {
+    if (!send) {
         return base::make_err(
             CommandFailure{"server", "no send of this run waits for this session: " + session_id, std::nullopt});
     }
-    const api::CreatedSession& c = session->created;
-    const std::optional<api::SessionStatus> status = ask_status(state, session);
-    SubmitResult result = unanswered_result(c, status, session->client.has_proxy());
-    if (result.unconfirmed) return result;
+    if (!send->result.unconfirmed) return send->result;  // settled before: answered as it was
+
+    const std::optional<api::SessionStatus> status = ask_status(state, send->session);
+    if (!server_holds_report(status)) return send->result;
 
     // The server holds it: the record is settled, and the session becomes the current one.
-    if (const auto path = history_path(app)) {
-        if (auto settled = apply_status_to_history(app, *path, c.session_id, *status); !settled) {
-            append_log(state, "history not saved: " + settled.error().describe());
-            result.history_error = settled.error().describe();
-        }
+    SubmitResult result = settle_held(app, state, send->result, *status);
+    {
+        auto waiting = lock_state(state.unconfirmed);
+        if (!waiting) return base::make_err(std::move(waiting).error());
+        (*waiting.value())[session_id].result = result;
     }
-    if (auto waiting = lock_state(state.unconfirmed)) waiting.value()->erase(c.session_id);
     auto current = lock_state(state.session);
     if (!current) return base::make_err(std::move(current).error());
-    *current.value() = session;
+    *current.value() = send->session;
     return result;
+}
+
+std::optional<SubmitResult> settled_send(AppState& state, const std::string& session_id) {
+    auto waiting = lock_state(state.unconfirmed);
+    if (!waiting) return std::nullopt;
+    const auto found = waiting.value()->find(session_id);
+    if (found == waiting.value()->end() || found->second.result.unconfirmed) return std::nullopt;
+    return found->second.result;
 }
 
 }  // namespace zorvan::app

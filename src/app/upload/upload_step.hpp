@@ -9,53 +9,13 @@
 #include "app/app_handle.hpp"
 #include "app/state/command_failure.hpp"
 #include "app/state/running_sends.hpp"
-#include "base/record_fields.hpp"
+#include "app/upload/submit_result.hpp"
 #include "base/result.hpp"
 #include "server_api/scan_upload.hpp"
 
 namespace zorvan::app {
 
 struct AppState;
-
-struct SubmitResult {
-    std::string claim_code;        // the upload answer's code when it has one, else the session's
-    std::string claim_url;         // the session's
-    std::string claim_expires_at;  // the upload answer's
-    std::optional<std::string> grade_letter;
-    std::optional<double> grade_score;
-    bool grade_partial = false;
-    bool via_proxy = false;  // the session's client was built with a proxy
-    // Why the sent report's record could not be kept in the history; none when it was. The claim
-    // code is then kept nowhere else, and the page says so.
-    std::optional<std::string> history_error;
-    // The name under which the record kept aside a file in the history's place that was not a
-    // history; none when there was none. The page says so once.
-    std::optional<std::string> history_kept_as;
-    // The upload went out whole and no answer came, and the server could not yet say it holds the
-    // report: it may have reached the server. The grade is then unknown (null), the claim is the
-    // session's, and the record (when kept) is marked as not confirmed.
-    bool unconfirmed = false;
-    std::string session_id;  // the session the claim belongs to
-    bool operator==(const SubmitResult&) const = default;
-};
-
-template <base::FieldsOf<SubmitResult> R, class F>
-void describe(R& r, F&& f) {
-    f("claimCode", r.claim_code);
-    f("claimUrl", r.claim_url);
-    f("claimExpiresAt", r.claim_expires_at);
-    f("gradeLetter", r.grade_letter);
-    f("gradeScore", r.grade_score);
-    f("gradePartial", r.grade_partial);
-    f("viaProxy", r.via_proxy);
-    f("historyError", r.history_error);
-    f("historyKeptAs", r.history_kept_as);
-    f("unconfirmed", r.unconfirmed);
-    f("sessionId", r.session_id);
-}
-
-// The page's answer: every field, compact.
-std::string write_submit_result(const SubmitResult& result);
 
 // "None", or "Some(" + the value + ")": the letter quoted with escapes, the score as the
 // shortest text that reads back, always with a fraction or an exponent.
@@ -69,14 +29,21 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
                                                          RunningSends::Guard* send = nullptr);
 
 // Whether an upload's failure leaves the report possibly at the server: the body went out whole
-// and no usable answer came (the request limit, a broken connection, an unreadable answer), or a
-// gateway answered 502 or 504 in the server's place.
+// and no readable success or refusal came (the request limit, a broken connection, an answer that
+// could not be read or read as the upload's record, a server error), or a gateway answered 502 or
+// 504 in the server's place. A 4xx says the report was refused (by the server, or by a proxy or
+// gateway that did not pass it on). After a server error the server is asked before anything is
+// recorded: a session it still has as "created" makes the send the failure it answered.
 bool upload_unanswered(const api::ApiError& error);
 
-// Asks the server again about a send whose upload got no answer (`check_send`): the same answer
-// as the send's, settled when the server now holds the report. Fails when the session is not one
-// of this run's unconfirmed sends.
+// Asks the server again about a send whose upload got no usable answer (`check_send`): the same
+// answer as the send's, settled when the server now holds the report; a send settled before is
+// answered as it was settled. Fails when the session is not one of this run's such sends.
 base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
                                                                   const std::string& session_id);
+
+// The settled answer of a send of this run that was first answered as not confirmed; none while
+// the server has not said it holds the report (or for any other session).
+std::optional<SubmitResult> settled_send(AppState& state, const std::string& session_id);
 
 }  // namespace zorvan::app
