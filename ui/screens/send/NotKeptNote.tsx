@@ -7,8 +7,8 @@ import { UiText } from "../../texts";
 import { history_failure_cause, is_file_cause, refused_file_path } from "../history/history_failure";
 
 // The program's words for a write the system refused this user, and where the folder stands
-// (src/app/history/history_refusals.hpp). Until the history screen's table knows them, such a
-// reason reads as a refused read there: the note tells the two apart itself.
+// (src/app/history/history_refusals.hpp). history_failure's table reads such a reason by its
+// system code alone, as a refused read: the note tells the two apart itself.
 const WRITE_REFUSED = " could not be written: the system does not let this user write there";
 const FOLDER_IS_AT = "; the folder is at ";
 
