@@ -3,7 +3,8 @@
 // reader's nodes. The rules are the same for every record:
 //  - an object: keys exact, unknown keys skipped with their values, a known key twice refused,
 //    then the first absent required field named in declaration order; or an array of the
-//    values in declaration order, whose trailing MayBeAbsent fields may be left out;
+//    values in declaration order, whose trailing MayBeAbsent fields may be left out; the fields
+//    written only while set (the last ones) have no place in the array form: it ends before them;
 //  - a required field holds its type (null refused); an optional one may be absent or null;
 //  - an enumeration field holds one of its words (record_fields.hpp);
 //  - a list field is an array whose every element holds the element's type;

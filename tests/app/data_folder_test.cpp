@@ -156,7 +156,10 @@ TEST(DataFolder, ADataFolderThatIsALinkIsRefused) {
     fs::create_directory_symlink(dir.path() / "elsewhere", program.folder);
     const auto saved = za::record_sent_report(program.app, entry("s-1"));
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(saved.error().code == ELOOP || saved.error().code == ENOTDIR) << saved.error().describe();
+    // Said with the folder's name: the page shows the first word of a failure as what failed.
+    const std::string said = saved.error().describe();
+    EXPECT_EQ(said.rfind("app.zorvan.desktop could not be opened: ", 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with("(os error 40)") || said.ends_with("(os error 20)")) << said;
     EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
     EXPECT_FALSE(za::write_first_run_marker(program.folder, "0.3.4").ok());
     EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));

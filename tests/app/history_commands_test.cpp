@@ -252,7 +252,7 @@ TEST_F(HistoryCommands, SetAsideMovesOnlyAFileThatDoesNotReadAsAHistoryAtTheClic
         {"not valid", std::string("{\"sessionId\": 7}"), true, ""},
         {"empty", std::string(), true, ""},
         {"a history", list, true, ""},
-        {"no file", std::nullopt, true, R"({"list":[]})"},
+        {"no file", std::nullopt, true, R"({"list":[],"absent":true})"},
         {"not valid, not yet judged", std::string("[1,2]"), false, R"("history.json does not read as a history yet")"},
     };
     for (const Case& c : cases) {
@@ -345,10 +345,10 @@ TEST_F(HistoryCommands, AHistoryTheUserMayNotReadIsRefusedWithWhereItIs) {
     }
 }
 
-// The copies set aside that the page names: only plain files under the kept-aside name with a
-// positive number, in number order (9 after 2, not before), with the folder's full path. A link,
-// a folder or a pipe under such a name, and names that only look alike, are left out; nothing
-// listed is opened, and a link's target is never read.
+// The copies set aside that the page names: only plain files under the kept-aside name, bare or
+// with a positive number, in number order (9 after 2, not before), with the folder's full path. A
+// link, a folder or a pipe under such a name, and names that only look alike, are left out;
+// nothing listed is opened, and a link's target is never read.
 TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
     const std::filesystem::path folder = history_file().parent_path();
     const std::filesystem::path outside = data.path() / "elsewhere.json";
@@ -367,11 +367,18 @@ TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
         {"a link", {"history.json.invalid.1"}, {"history.json.invalid.2.link"}, {"history.json.invalid.1"}},
         {"a folder and a pipe", {}, {"history.json.invalid.3.dir", "history.json.invalid.4.fifo"}, {}},
         {"not a number",
-         {"history.json.invalid", "history.json.invalid.0", "history.json.invalid.x", "history.json.invalid.2b",
-          "history.json.invalid.-1", "history.json.invalid.", "history.json.invalid.5.tmp", "other.json.invalid.1",
-          "history.json.invalid.7"},
+         {"history.json.invalid.0", "history.json.invalid.x", "history.json.invalid.2b", "history.json.invalid.-1",
+          "history.json.invalid.", "history.json.invalid.5.tmp", "other.json.invalid.1", "history.json.invalid.7"},
          {},
          {"history.json.invalid.7"}},
+        // The bare copy of older builds first; then any number an unsigned 64-bit integer holds,
+        // ten digits and more among them, and none past it.
+        {"the bare copy and long numbers",
+         {"history.json.invalid.18446744073709551616", "history.json.invalid.18446744073709551615",
+          "history.json.invalid.1000000000", "history.json.invalid.999999999", "history.json.invalid"},
+         {},
+         {"history.json.invalid", "history.json.invalid.999999999", "history.json.invalid.1000000000",
+          "history.json.invalid.18446744073709551615"}},
     };
     { std::ofstream(outside, std::ios::binary) << "[]"; }
     for (const Case& c : cases) {
@@ -392,6 +399,24 @@ TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
         EXPECT_EQ(answer["folder"], folder.string());
         EXPECT_EQ(answer["copies"].get<std::vector<std::string>>(), c.listed);
     }
+
+    // The program's own copy beside the ninth-digit one takes the tenth digit, and is listed.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder / "history.json.invalid.999999999", std::ios::binary) << "[1"; }
+    { std::ofstream(history_file(), std::ios::binary) << "[1"; }
+    (void)call("history_list");
+    fake.clock.advance_ms(10'500);
+    EXPECT_EQ(call("history_clear").json, R"({"keptAs":"history.json.invalid.1000000000"})");
+    EXPECT_EQ(value_of(call("history_copies").json)["copies"].get<std::vector<std::string>>(),
+              (std::vector<std::string>{"history.json.invalid.999999999", "history.json.invalid.1000000000"}));
+
+    // A data folder that cannot be opened is named, not said by the system's words alone.
+    std::filesystem::remove_all(folder);
+    { std::ofstream(folder, std::ios::binary) << "not a folder"; }
+    EXPECT_EQ(value_of(call("history_copies").json),
+              "app.zorvan.desktop could not be opened: Not a directory (os error 20)");
+    std::filesystem::remove(folder);
 
     // Without the folder or a data folder there are none, and nothing is made.
     std::filesystem::remove_all(folder);

@@ -60,6 +60,8 @@ const char* at_name(PlantedFileFault::At at) {
         case PlantedFileFault::At::Write: return "write";
         case PlantedFileFault::At::BeforeOpen: return "before-open";
         case PlantedFileFault::At::BeforeRead: return "before-read";
+        case PlantedFileFault::At::BeforeKeep: return "before-keep";
+        case PlantedFileFault::At::BeforeMove: return "before-move";
     }
     return "";
 }
@@ -187,6 +189,43 @@ TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
     EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
     // Kept: no word of it.
     EXPECT_TRUE(value_of(call("submit").json)["historyError"].is_null());
+}
+
+// What the system refuses this user stays refused until the person changes a permission: the
+// record does not wait for it, and says which file or folder, whether it was a read or a write,
+// and where it is. (The tests run as root, whom nothing is refused: the refusals are planted.)
+TEST_F(UploadFixture, ARefusedReadOrWriteOfTheRecordIsSaidAtOnceWithWhatAndWhere) {
+    ASSERT_TRUE(call("submit").ok);
+    const std::string folder = history_file().parent_path().string();
+    const std::string denied = std::string(std::strerror(EACCES)) + " (os error 13)";
+    struct Case {
+        const char* name;
+        PlantedFileFault fault;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"read",
+         {"history.json", PlantedFileFault::At::Open, EACCES, 100000, 0},
+         "history.json could not be read: " + denied + "; the file is at " + history_file().string()},
+        {"write",
+         {"history.json", PlantedFileFault::At::Write, EACCES, 100000, 0},
+         "history.json could not be written: the system does not let this user write there: " + denied +
+             "; the folder is at " + folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t slept_before = fake.clock.total_slept_ms();
+        app::plant_file_fault(c.fault);
+        const Reply sent = call("submit");
+        const Reply removed = call("history_remove", R"({"sessionId":"nobody"})");
+        app::clear_planted_file_faults();
+        ASSERT_TRUE(sent.ok) << sent.json;
+        EXPECT_EQ(value_of(sent.json)["historyError"], c.said);
+        EXPECT_LT(fake.clock.total_slept_ms() - slept_before, 1000u);
+        EXPECT_EQ(log().find("the record waits"), std::string::npos) << log();
+        EXPECT_EQ(value_of(removed.json), c.said);
+    }
+    EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
 }
 
 // A text that does not parse is judged not a history only once this program has seen the file

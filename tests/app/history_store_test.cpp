@@ -14,6 +14,7 @@
 #include "app/history/history_actions.hpp"
 #include "app/history/history_file.hpp"
 #include "app/history/history_items.hpp"
+#include "app/history/history_refusal_texts.hpp"
 #include "app/state/app_state.hpp"
 #include "base/record_writer.hpp"
 #include "base/text.hpp"
@@ -274,8 +275,23 @@ TEST_F(HistoryFixture, SaveReportsTheFirstFailedStep) {
     write_file(dir.path() / "blocker", "a file, not a folder");
     auto result = za::save_history(dir.path() / "blocker" / "history.json", {}, {});
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind_text(), "entity already exists");
-    EXPECT_EQ(result.error().describe(), "File exists (os error 17)");
+    EXPECT_EQ(result.error().describe(), "blocker could not be opened: File exists (os error 17)");
+}
+
+// A data folder the system refuses this user is named with its full path, never said by the
+// system's words alone (the page would take their first word for the file's name). The tests run
+// as root, whom no folder is refused: the text is built from the refusal itself.
+TEST(HistoryRefusalTexts, AFolderRefusedIsNamedWithItsPath) {
+    const std::filesystem::path folder = "/home/someone/.local/share/app.zorvan.desktop";
+    for (const int error : {EACCES, EPERM}) {
+        const std::string said = za::folder_failure(folder, za::IoError::from_errno(error)).describe();
+        EXPECT_EQ(said, "app.zorvan.desktop could not be opened: " + za::IoError::from_errno(error).describe() +
+                            "; the folder is at " + folder.string());
+        EXPECT_TRUE(za::is_refusal_text(za::IoError{0, said}));
+    }
+    EXPECT_EQ(za::folder_failure(folder, za::IoError::from_errno(EIO)).describe(),
+              "app.zorvan.desktop could not be opened: Input/output error (os error 5)");
+    EXPECT_FALSE(za::is_refusal_text(za::folder_failure(folder, za::IoError::from_errno(EIO))));
 }
 
 TEST_F(HistoryFixture, NonFiniteScoreIsWrittenAsNullAndReadsBackAsNone) {

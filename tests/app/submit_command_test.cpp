@@ -503,8 +503,8 @@ TEST_F(Submit, AHistoryThatCannotBeSavedIsOnlyLogged) {
     ASSERT_TRUE(reply.ok) << reply.json;
     const auto lines = log_lines();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[3].rfind("history not saved: ", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[3].find("os error"), std::string::npos);
+    // Named by the folder that could not be had, not by the system's words alone.
+    EXPECT_EQ(lines[3], "history not saved: app.zorvan.desktop could not be opened: File exists (os error 17)");
     EXPECT_TRUE(*state->session.lock());
 }
 

@@ -63,9 +63,12 @@ void register_history_commands(CommandTable& table) {
     table.add("history_set_aside", CommandMode::Inline, [](Invocation& call) -> Answer {
         auto done = set_aside_history(call.app());
         if (!done) return base::make_err(reject_text(done.error()));
-        // Set aside: where the file went. Still (or again) a history: the list it holds, untouched.
+        // Set aside: where the file went. Still (or again) a history: the list it holds, not moved.
+        // Nothing in the file's place at all is said apart: the page words that note its own way.
         if (done.value().kept_as) return change_answer(ChangeOutcome{done.value().kept_as});
-        return "{\"list\":" + write_history_items(to_history_items(done.value().entries)) + "}";
+        std::string answer = "{\"list\":" + write_history_items(to_history_items(done.value().entries));
+        if (done.value().absent) answer += ",\"absent\":true";
+        return answer + "}";
     });
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -74,37 +75,41 @@ std::vector<std::string> list_names(int folder_fd) {
     return names;
 }
 
-// n for "{name}.invalid.{n}"; 0 for the bare "{name}.invalid" older builds kept.
-std::optional<unsigned long> aside_number(std::string_view entry, std::string_view prefix) {
+// n for "{name}.invalid.{n}", any number an unsigned 64-bit integer holds past 0; 0 for the bare
+// "{name}.invalid" older builds kept.
+std::optional<std::uint64_t> aside_number(std::string_view entry, std::string_view prefix) {
     if (!entry.starts_with(prefix)) return std::nullopt;
     std::string_view rest = entry.substr(prefix.size());
     if (rest.empty()) return 0;
-    if (rest.front() != '.' || rest.size() < 2 || rest.size() > 10) return std::nullopt;
+    if (rest.front() != '.' || rest.size() < 2) return std::nullopt;
     rest.remove_prefix(1);
-    unsigned long n = 0;
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t n = 0;
     for (const char c : rest) {
         if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<unsigned long>(c - '0');
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (n > (kMost - digit) / 10) return std::nullopt;  // past what the number holds: not one
+        n = n * 10 + digit;
     }
-    return n == 0 ? std::nullopt : std::optional<unsigned long>(n);
+    return n == 0 ? std::nullopt : std::optional<std::uint64_t>(n);
 }
 
 // Faults tests have asked for (plant_file_fault); `armed` keeps the lock off every other read.
-struct InjectedFaults {
+struct PlantedFileFaults {
     std::mutex mutex;
     std::vector<PlantedFileFault> pending;
 };
 std::atomic<bool> faults_armed{false};
 
-InjectedFaults& injected_faults() {
-    static auto* faults = new InjectedFaults;  // leaked: a detached thread may read at exit
+PlantedFileFaults& planted_file_faults() {
+    static auto* faults = new PlantedFileFaults;  // leaked: a detached thread may read at exit
     return *faults;
 }
 
 // What a test asked this call on `name` at `at` to meet, if anything.
-std::optional<PlantedFileFault> take_injected(const std::string& name, PlantedFileFault::At at) {
+std::optional<PlantedFileFault> take_planted(const std::string& name, PlantedFileFault::At at) {
     if (!faults_armed.load(std::memory_order_acquire)) return std::nullopt;
-    auto& faults = injected_faults();
+    auto& faults = planted_file_faults();
     std::lock_guard lock(faults.mutex);
     for (auto it = faults.pending.begin(); it != faults.pending.end(); ++it) {
         if (it->name != name || it->at != at) continue;
@@ -122,23 +127,23 @@ std::optional<PlantedFileFault> take_injected(const std::string& name, PlantedFi
 
 // The error number (or for Cut the bytes to stop after) a test asked for, if any.
 std::optional<int> take_fault(const std::string& name, PlantedFileFault::At at) {
-    auto taken = take_injected(name, at);
+    auto taken = take_planted(name, at);
     if (!taken) return std::nullopt;
     return taken->error;
 }
 
 // Runs what a test asked to happen at this moment of a read, if anything; outside the lock, since
 // the act may read the folder itself.
-void run_injected_act(const std::string& name, PlantedFileFault::At at) {
-    if (auto taken = take_injected(name, at); taken && taken->act) taken->act();
+void run_planted_act(const std::string& name, PlantedFileFault::At at) {
+    if (auto taken = take_planted(name, at); taken && taken->act) taken->act();
 }
 
 // A system call's result, or the failure a test asked for in its place: either way the caller's
 // own handling of the result runs.
 template <class Call>
-auto or_injected(const std::string& name, PlantedFileFault::At at, Call call) -> decltype(call()) {
-    if (const auto injected = take_fault(name, at)) {
-        errno = *injected;
+auto or_planted(const std::string& name, PlantedFileFault::At at, Call call) -> decltype(call()) {
+    if (const auto planted = take_fault(name, at)) {
+        errno = *planted;
         return -1;
     }
     return call();
@@ -168,9 +173,17 @@ UniqueFd reopen_for_reading(int folder_fd, int entry_fd, const std::string& name
 }
 
 FileStamp stamp_of(const struct stat& st) {
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-                     static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size),        static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                     static_cast<std::int64_t>(st.st_ctim.tv_nsec), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// Whether a file moved by a rename is still the one that was looked at: the rename itself sets a
+// new change time, so only the file's identity, its size and its last write are compared.
+bool same_file_moved(const FileStamp& now, const FileStamp& judged) {
+    return now.device == judged.device && now.inode == judged.inode && now.size == judged.size &&
+           now.modified_s == judged.modified_s && now.modified_ns == judged.modified_ns;
 }
 
 }  // namespace
@@ -216,24 +229,26 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
     using Kind = FileFault::Kind;
     const std::string n(name);
     auto unreadable = [](int error) { return base::make_err(FileFault{Kind::Unreadable, IoError::from_errno(error)}); };
-    run_injected_act(n, PlantedFileFault::At::BeforeOpen);
+    run_planted_act(n, PlantedFileFault::At::BeforeOpen);
     // First a descriptor of the entry itself (O_PATH opens nothing: no link is followed, no pipe
     // blocks, no lease is broken), to see what stands there.
-    UniqueFd entry(or_injected(n, PlantedFileFault::At::Open,
-                               [&] { return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    UniqueFd entry(or_planted(n, PlantedFileFault::At::Open,
+                              [&] { return ::openat(fd_.get(), n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!entry) {
         if (errno == ENOENT) return base::make_err(FileFault{Kind::Missing, {}});
         return unreadable(errno);
     }
     struct stat st {};
     if (::fstat(entry.get(), &st) != 0) return unreadable(errno);
-    if (S_ISLNK(st.st_mode)) return base::make_err(FileFault{Kind::Link, {}});
-    if (S_ISDIR(st.st_mode)) return base::make_err(FileFault{Kind::Folder, {}});
-    if (!S_ISREG(st.st_mode)) return base::make_err(FileFault{Kind::NotAFile, {}});
-    if (static_cast<std::uint64_t>(st.st_size) > limit) return base::make_err(FileFault{Kind::TooLarge, {}});
+    // What stands there and is not a file to read: its stamp tells a later move that it is the same.
+    const auto standing = [&](Kind kind) { return base::make_err(FileFault{kind, {}, stamp_of(st)}); };
+    if (S_ISLNK(st.st_mode)) return standing(Kind::Link);
+    if (S_ISDIR(st.st_mode)) return standing(Kind::Folder);
+    if (!S_ISREG(st.st_mode)) return standing(Kind::NotAFile);
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return standing(Kind::TooLarge);
     UniqueFd fd = reopen_for_reading(fd_.get(), entry.get(), n, st);
     if (!fd) return unreadable(errno);
-    run_injected_act(n, PlantedFileFault::At::BeforeRead);
+    run_planted_act(n, PlantedFileFault::At::BeforeRead);
     // A test's read that ends early: the reads stop after that many bytes.
     const std::optional<std::size_t> cut = take_fault(n, PlantedFileFault::At::Cut);
     FileRead read{{}, stamp_of(st)};
@@ -250,7 +265,7 @@ base::Result<FileRead, FileFault> DataFolder::read_file(std::string_view name, s
         std::size_t want = bytes.size() - got;
         if (cut) want = got >= *cut ? 0 : std::min(want, *cut - got);
         const auto read_some = [&] { return ::read(fd.get(), bytes.data() + got, want); };
-        const ssize_t r = first_read ? or_injected(n, PlantedFileFault::At::Read, read_some) : read_some();
+        const ssize_t r = first_read ? or_planted(n, PlantedFileFault::At::Read, read_some) : read_some();
         first_read = false;
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -293,8 +308,8 @@ base::Result<std::string, IoError> DataFolder::write_temporary(std::string_view 
         discard(temporary);
         return base::make_err(std::move(error));
     };
-    if (const auto injected = take_fault(std::string(name), PlantedFileFault::At::Write))
-        return failed(IoError::from_errno(*injected));
+    if (const auto planted = take_fault(std::string(name), PlantedFileFault::At::Write))
+        return failed(IoError::from_errno(*planted));
     if (auto written = write_all(fd.get(), bytes); !written.ok()) return failed(std::move(written).error());
     // On disk before it replaces the old file: a crash must not leave an empty file.
     if (::fsync(fd.get()) != 0) return failed(last_error());
@@ -334,14 +349,16 @@ void DataFolder::remove_stale_temporaries(std::string_view name) const {
 
 base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name) const {
     const std::string prefix = std::string(name) + ".invalid";
-    unsigned long highest = 0;
+    std::uint64_t highest = 0;
     for (const std::string& entry : list_names(fd_.get())) {
         if (const auto n = aside_number(entry, prefix)) highest = std::max(highest, *n);
     }
-    unsigned long next = highest + 1;
     const std::string source(name);
-    for (int attempt = 0; attempt < 16; ++attempt, ++next) {
-        const std::string aside = prefix + "." + std::to_string(next);
+    std::uint64_t next = highest;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Past the highest number a name can hold there is no free name left to take.
+        if (next == std::numeric_limits<std::uint64_t>::max()) break;
+        const std::string aside = prefix + "." + std::to_string(++next);
         // Never over an entry already there: each copy keeps its own name.
         if (::renameat2(fd_.get(), source.c_str(), fd_.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
             ::fsync(fd_.get());
@@ -356,16 +373,45 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
     return base::make_err(IoError::from_errno(EEXIST));
 }
 
+base::Result<KeptAside, IoError> DataFolder::keep_aside_if_same(std::string_view name, const FileStamp& judged) const {
+    const std::string n(name);
+    run_planted_act(n, PlantedFileFault::At::BeforeKeep);
+    struct stat st {};
+    if (::fstatat(fd_.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return KeptAside{KeptAside::Kind::Gone, {}};
+        return base::make_err(last_error());
+    }
+    // Another entry, or the same file written or changed since: not what was judged.
+    if (stamp_of(st) != judged) return KeptAside{KeptAside::Kind::Replaced, {}};
+    run_planted_act(n, PlantedFileFault::At::BeforeMove);
+    auto aside = keep_aside(name);
+    if (!aside.ok()) {
+        if (aside.error().code == ENOENT) return KeptAside{KeptAside::Kind::Gone, {}};
+        return base::make_err(std::move(aside).error());
+    }
+    // Between the look and the rename another program may still have put its file in the name's
+    // place: such a file goes back where it stood, unless yet another took the place meanwhile.
+    // Then it stays kept under the new name, which the caller is given.
+    if (::fstatat(fd_.get(), aside.value().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !same_file_moved(stamp_of(st), judged) &&
+        ::renameat2(fd_.get(), aside.value().c_str(), fd_.get(), n.c_str(), RENAME_NOREPLACE) == 0) {
+        ::fsync(fd_.get());
+        return KeptAside{KeptAside::Kind::Replaced, {}};
+    }
+    return KeptAside{KeptAside::Kind::Moved, std::move(aside).value()};
+}
+
 std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) const {
     const std::string prefix = std::string(name) + ".invalid";
-    std::vector<std::pair<unsigned long, std::string>> found;
+    std::vector<std::pair<std::uint64_t, std::string>> found;
     for (std::string& entry : list_names(fd_.get())) {
         const auto n = aside_number(entry, prefix);
-        if (!n || *n == 0) continue;
+        if (!n) continue;
         struct stat st {};
         if (::fstatat(fd_.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         found.emplace_back(*n, std::move(entry));
     }
+    // The bare copy of older builds counts as 0: first.
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
     names.reserve(found.size());
@@ -374,17 +420,19 @@ std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) co
 }
 
 void plant_file_fault(PlantedFileFault fault) {
-    const bool acts = fault.at == PlantedFileFault::At::BeforeOpen || fault.at == PlantedFileFault::At::BeforeRead;
+    using At = PlantedFileFault::At;
+    const bool acts = fault.at == At::BeforeOpen || fault.at == At::BeforeRead || fault.at == At::BeforeKeep ||
+                      fault.at == At::BeforeMove;
     if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != PlantedFileFault::At::Cut)) return;
     if (fault.count <= 0) return;
-    auto& faults = injected_faults();
+    auto& faults = planted_file_faults();
     std::lock_guard lock(faults.mutex);
     faults.pending.push_back(std::move(fault));
     faults_armed.store(true, std::memory_order_release);
 }
 
 void clear_planted_file_faults() {
-    auto& faults = injected_faults();
+    auto& faults = planted_file_faults();
     std::lock_guard lock(faults.mutex);
     faults.pending.clear();
     faults_armed.store(false, std::memory_order_release);

@@ -19,16 +19,6 @@
 
 namespace zorvan::app {
 
-// Why a file could not be read whole. Changed: the file was not the same after the read as when it
-// was opened (another program wrote to it, cut it or grew it meanwhile), so the bytes may mix two
-// versions. Short: the read gave fewer bytes than the file holds, though the file did not change
-// (a read that ended early).
-struct FileFault {
-    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable, Changed, Short };
-    Kind kind = Kind::Unreadable;
-    IoError error;  // for Unreadable
-};
-
 // Which file a read found and how it stood: another read with the same stamp and the same bytes
 // saw the same file, unchanged (a rewrite in place changes the change time).
 struct FileStamp {
@@ -37,7 +27,20 @@ struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t changed_s = 0;
     std::int64_t changed_ns = 0;
+    std::int64_t modified_s = 0;
+    std::int64_t modified_ns = 0;
     bool operator==(const FileStamp&) const = default;
+};
+
+// Why a file could not be read whole. Changed: the file was not the same after the read as when it
+// was opened (another program wrote to it, cut it or grew it meanwhile), so the bytes may mix two
+// versions. Short: the read gave fewer bytes than the file holds, though the file did not change
+// (a read that ended early).
+struct FileFault {
+    enum class Kind { Missing, Link, Folder, NotAFile, TooLarge, Unreadable, Changed, Short };
+    Kind kind = Kind::Unreadable;
+    IoError error;    // for Unreadable
+    FileStamp stamp;  // for Link, Folder, NotAFile and TooLarge: the entry that stands there
 };
 
 struct FileRead {
@@ -65,6 +68,14 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// What keep_aside_if_same did: moved the judged entry to `name`, found nothing there, or found
+// another entry (or the same one changed) and left it.
+struct KeptAside {
+    enum class Kind { Moved, Gone, Replaced };
+    Kind kind = Kind::Gone;
+    std::string name;  // for Moved
 };
 
 class DataFolder {
@@ -102,9 +113,15 @@ public:
     // the new name. No copy kept aside is ever deleted: each may hold the only record of something
     // (a claim code), and a rename costs no space; the person deletes them.
     base::Result<std::string, IoError> keep_aside(std::string_view name) const;
+    // Moves `name` aside as keep_aside does, but only while it is still the entry a read judged:
+    // the same file, unchanged since its stamp was taken. Another program may put a file in its
+    // place at any moment (a list restored by hand); that file is never moved (Replaced), and
+    // nothing there is nothing to keep (Gone).
+    base::Result<KeptAside, IoError> keep_aside_if_same(std::string_view name, const FileStamp& judged) const;
     // The copies of `name` kept aside that stand in the folder now: the plain files named
-    // "{name}.invalid.{n}" with n a positive number, in number order. Each entry is only looked
-    // at (never opened, never followed): a link, a folder or a pipe under such a name is left out.
+    // "{name}.invalid.{n}" with n a positive number an unsigned 64-bit integer holds, in number
+    // order, after the bare "{name}.invalid" older builds kept. Each entry is only looked at
+    // (never opened, never followed): a link, a folder or a pipe under such a name is left out.
     std::vector<std::string> kept_aside_copies(std::string_view name) const;
 
 private:
@@ -142,9 +159,10 @@ private:
 // calls have gone through unharmed. Write: the next writes of a temporary of `name` fail with
 // `error` (a full disk, say). Another program's change at a chosen moment cannot be timed from
 // outside either: BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and
-// looked at, before its bytes are read.
+// looked at, before its bytes are read; BeforeKeep as keep_aside_if_same starts, before it looks
+// at the entry, BeforeMove once it has found the judged entry still there, before it moves it.
 struct PlantedFileFault {
-    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead };
+    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead, BeforeKeep, BeforeMove };
     std::string name;
     At at = At::Open;
     int error = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "app/data_folder/data_folder.hpp"
+#include "app/history/history_refusal_texts.hpp"
 #include "app/history/history_store.hpp"
 
 namespace zorvan::app {
@@ -59,7 +60,7 @@ base::Result<KeptCopies, std::string> kept_history_copies(const AppHandle& app) 
     auto folder = DataFolder::open(path->parent_path(), false);
     if (!folder) {
         if (folder.error().code == ENOENT) return copies;
-        return base::make_err(folder.error().describe());
+        return base::make_err(folder_failure(path->parent_path(), folder.error()).describe());
     }
     copies.names = folder.value().kept_aside_copies(path->filename().string());
     return copies;

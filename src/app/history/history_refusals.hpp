@@ -35,6 +35,14 @@ inline constexpr std::string_view kDeniedErrorCode = "(os error 13)";
 inline constexpr std::string_view kNotPermittedErrorCode = "(os error 1)";
 // Follows a refused read of history.json, before the file's full path: where the person finds it.
 inline constexpr std::string_view kFileIsAt = "; the file is at ";
+// Follows the name of a file the system does not let this user write (history.json's new copy,
+// its lock file) or of a folder it may not change, before the system's error: not a refused
+// read, so the page says what was refused and that the folder's permissions are the way on.
+inline constexpr std::string_view kWriteRefused =
+    " could not be written: the system does not let this user write there";
+// Follows a refusal about the data folder (its own, or that of a write in it), before the
+// folder's full path.
+inline constexpr std::string_view kFolderIsAt = "; the folder is at ";
 // A clear that would delete a report that was not on the list the person was shown.
 inline constexpr std::string_view kUnshownReportText =
     "the history holds a report that was not on the list shown; nothing was deleted";

@@ -13,6 +13,7 @@
 #include "app/data_folder/quiet_watch.hpp"
 #include "app/history/claim_expiry.hpp"
 #include "app/history/history_file.hpp"
+#include "app/history/history_refusal_texts.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
 #include "app/state/now.hpp"
@@ -55,8 +56,10 @@ void entered(std::chrono::steady_clock::time_point folder_lock_until) {
 // read only tidies the file when it holds the lock); a change never does.
 enum class LockNeed { Required, IfFree };
 
-LockFailure lock_failure(const std::string& name, const LockFault& fault) {
+LockFailure lock_failure(const fs::path& folder, const std::string& name, const LockFault& fault) {
     if (fault.busy) return {IoError{0, name + std::string(kLockedByAnotherProcess)}, true};
+    // The lock file is opened for writing, and made when it is not there: a refusal is a write's.
+    if (refused_to_this_user(fault.error)) return {write_failure(folder, name + ".lock", fault.error), false};
     // EWOULDBLOCK at the open is another program's lease on the lock file: it lets go in time.
     return {IoError{0, name + ".lock could not be opened: " + fault.error.describe()}, fault.error.code == EWOULDBLOCK};
 }
@@ -76,13 +79,17 @@ base::Result<bool, LockFailure> hold_folder_lock(const DataFolder& folder, const
     books.waiting_for_folder.store(false, std::memory_order_release);
     if (!taken.ok()) {
         if (need == LockNeed::IfFree) return false;
-        return base::make_err(lock_failure(name, taken.error()));
+        return base::make_err(lock_failure(folder.path(), name, taken.error()));
     }
     books.folder_locks.emplace_back(folder.path(), std::move(taken).value());
     return true;
 }
 
 IoError changed_while_read(const std::string& name) { return IoError{0, name + std::string(kChangedWhileRead)}; }
+
+bool is_changed_while_read(const IoError& error, const std::string& name) {
+    return error.code == 0 && error.description == name + std::string(kChangedWhileRead);
+}
 
 // The name under which the quiet watch knows a file of the folder.
 std::string watch_key(const DataFolder& folder, const std::string& name) { return (folder.path() / name).string(); }
@@ -105,19 +112,18 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
             case FileFault::Kind::Missing: return LoadedHistory{{}, {Kind::Missing, {}}};
             // A folder is moved aside as a file is: what it holds stays, and the save can then put
             // the history in its place.
-            case FileFault::Kind::Folder: return LoadedHistory{{}, {Kind::NotAHistory, "is a folder"}};
-            case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "is a link"}};
-            case FileFault::Kind::NotAFile: return LoadedHistory{{}, {Kind::NotAHistory, "is not a plain file"}};
-            case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "is too large"}};
+            case FileFault::Kind::Folder: return LoadedHistory{{}, {Kind::NotAHistory, "is a folder", fault.stamp}};
+            case FileFault::Kind::Link: return LoadedHistory{{}, {Kind::NotAHistory, "is a link", fault.stamp}};
+            case FileFault::Kind::NotAFile:
+                return LoadedHistory{{}, {Kind::NotAHistory, "is not a plain file", fault.stamp}};
+            case FileFault::Kind::TooLarge: return LoadedHistory{{}, {Kind::NotAHistory, "is too large", fault.stamp}};
             case FileFault::Kind::Changed: return base::make_err(changed_while_read(name));
             case FileFault::Kind::Short: return base::make_err(IoError{0, name + std::string(kNotReadWhole)});
             case FileFault::Kind::Unreadable: break;
         }
-        std::string text = name + " could not be read: " + fault.error.describe();
         // Refused to this user: reading again will not help, so the person is told where the file is.
-        if (fault.error.code == EACCES || fault.error.code == EPERM)
-            text += std::string(kFileIsAt) + (folder.path() / name).string();
-        return base::make_err(IoError{0, std::move(text)});
+        if (refused_to_this_user(fault.error)) return base::make_err(read_refused(folder.path(), name, fault.error));
+        return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
     auto parsed = read_history_text(read.value().bytes);
     if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
@@ -127,24 +133,27 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
     auto again = folder.read_file(name, kHistoryFileLimit);
     if (!again.ok() || again.value().stamp != read.value().stamp || again.value().bytes != read.value().bytes)
         return base::make_err(changed_while_read(name));
-    return LoadedHistory{{}, {Kind::NotAHistory, "is not valid"}};
+    return LoadedHistory{{}, {Kind::NotAHistory, "is not valid", again.value().stamp}};
 }
 
 // Moves aside a history.json that the sequence's load found not to be a history, so that the
-// save replacing it loses none of its records. When the move fails, the save fails and the file
-// stays; a file that went away meanwhile needs no keeping.
-// Gives the name it was kept under, or none when there was nothing to keep.
+// save replacing it loses none of its records. Only the very file the load judged is moved: one
+// put in its place since (a list restored by hand) fails the step with kChangedWhileRead and
+// stays. When the move fails, the step fails and the file stays; a file that went away meanwhile
+// needs no keeping. Gives the name it was kept under, or none when there was nothing to keep.
 base::Result<std::optional<std::string>, IoError> keep_invalid_file(const DataFolder& folder, const std::string& name,
                                                                     const FoundFile& found, const LogSink& log) {
     if (found.kind != FoundFile::Kind::NotAHistory) return std::optional<std::string>{};
-    auto aside = folder.keep_aside(name);
-    if (!aside.ok()) {
-        if (aside.error().code == ENOENT) return std::optional<std::string>{};
-        return base::make_err(std::move(aside).error());
+    auto aside = folder.keep_aside_if_same(name, found.stamp);
+    if (!aside.ok()) return base::make_err(write_failure(folder.path(), name, aside.error()));
+    switch (aside.value().kind) {
+        case KeptAside::Kind::Gone: return std::optional<std::string>{};
+        case KeptAside::Kind::Replaced: return base::make_err(changed_while_read(name));
+        case KeptAside::Kind::Moved: break;
     }
     quiet_watch().forget(watch_key(folder, name));
-    if (log) log("history file " + found.fault + "; kept it as " + aside.value());
-    return std::optional<std::string>(std::move(aside).value());
+    if (log) log("history file " + found.fault + "; kept it as " + aside.value().name);
+    return std::optional<std::string>(std::move(aside.value().name));
 }
 
 // The load of both kinds, in an open folder under the history lock: the records after the claim
@@ -233,7 +242,7 @@ base::Result<HistoryLock, LockFailure> lock_within(const fs::path& path,
     // change takes long (a slow disk), and the history is busy for a moment.
     if (!lock.try_lock_until(in_process_until)) {
         if (history_lock_books().waiting_for_folder.load(std::memory_order_acquire))
-            return base::make_err(lock_failure(name, LockFault{true, {}}));
+            return base::make_err(lock_failure(path.parent_path(), name, LockFault{true, {}}));
         return base::make_err(LockFailure{IoError{0, name + std::string(kBusyInThisProgram)}, true});
     }
     auto& books = history_lock_books();
@@ -242,7 +251,7 @@ base::Result<HistoryLock, LockFailure> lock_within(const fs::path& path,
     if (!folder.ok()) {
         // No folder, nothing in it to guard: the sequence finds no file.
         if (use == FolderUse::Existing && folder.error().code == ENOENT) return lock;
-        return base::make_err(LockFailure{std::move(folder).error(), false});
+        return base::make_err(LockFailure{folder_failure(path.parent_path(), folder.error()), false});
     }
     auto held = hold_folder_lock(folder.value(), name, LockNeed::Required);
     if (!held.ok()) return base::make_err(std::move(held).error());
@@ -268,7 +277,7 @@ base::Result<std::vector<Entry>, IoError> read_history(const fs::path& path, win
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
         if (folder.error().code == ENOENT) return std::vector<Entry>{};
-        return base::make_err(std::move(folder).error());
+        return base::make_err(folder_failure(path.parent_path(), folder.error()));
     }
     // Never waits: with the locks free at once the claim expiry rule may tidy the file, else the
     // file is read as it stands (another copy saving replaces it whole, by a rename).
@@ -293,7 +302,7 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
     (void)held;  // the caller's lock keeps the folder lock from this load to its save
     // The sequence will save: it makes the folder, in which the folder lock lives.
     auto folder = DataFolder::open(path.parent_path(), true);
-    if (!folder.ok()) return base::make_err(std::move(folder).error());
+    if (!folder.ok()) return base::make_err(folder_failure(path.parent_path(), folder.error()));
     return load_in(folder.value(), path, clock, log, LockNeed::Required);
 }
 
@@ -304,7 +313,7 @@ base::Result<ChangeOutcome, IoError> save_history(const fs::path& path, const st
     if (text.size() > kHistoryFileLimit) return base::make_err(history_too_large(text.size()));
     auto lock = lock_history();
     auto opened = DataFolder::open(path.parent_path(), true);
-    if (!opened.ok()) return base::make_err(std::move(opened).error());
+    if (!opened.ok()) return base::make_err(folder_failure(path.parent_path(), opened.error()));
     const DataFolder& folder = opened.value();
     const std::string name = path.filename().string();
     if (auto held = hold_folder_lock(folder, name, LockNeed::Required); !held.ok())
@@ -312,14 +321,14 @@ base::Result<ChangeOutcome, IoError> save_history(const fs::path& path, const st
     // Under the folder lock no other process is mid-save: any temporary there is a leftover.
     folder.remove_stale_temporaries(name);
     auto temporary = folder.write_temporary(name, text);
-    if (!temporary.ok()) return base::make_err(std::move(temporary).error());
+    if (!temporary.ok()) return base::make_err(write_failure(folder.path(), name, temporary.error()));
     auto kept = keep_invalid_file(folder, name, replacing, log);
     if (!kept.ok()) {
         folder.discard(temporary.value());
         return base::make_err(std::move(kept).error());
     }
     if (auto committed = folder.commit(temporary.value(), name); !committed.ok())
-        return base::make_err(std::move(committed).error());
+        return base::make_err(write_failure(folder.path(), name, committed.error()));
     return ChangeOutcome{std::move(kept).value()};
 }
 
@@ -331,7 +340,7 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
         if (folder.error().code == ENOENT) return ChangeOutcome{};
-        return base::make_err(std::move(folder).error());
+        return base::make_err(folder_failure(path.parent_path(), folder.error()));
     }
     const std::string name = path.filename().string();
     // What is deleted is what was read: a file that could not be read is left as it is, and one
@@ -353,7 +362,7 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
     // unlinkat removes the name itself, never what a link there points to. A folder in the file's
     // place reads as not a history and was kept aside above, so it never reaches this point.
     if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
-        return base::make_err(IoError::from_errno(errno));
+        return base::make_err(write_failure(folder.value().path(), name, IoError::from_errno(errno)));
     ::fsync(folder.value().fd());
     return ChangeOutcome{};
 }
@@ -363,16 +372,28 @@ base::Result<SetAsideOutcome, IoError> set_aside_unless_history(const HistoryLoc
     (void)held;  // the caller's locks keep another copy from replacing the file between look and move
     auto folder = DataFolder::open(path.parent_path(), false);
     if (!folder.ok()) {
-        if (folder.error().code == ENOENT) return SetAsideOutcome{};
-        return base::make_err(std::move(folder).error());
+        if (folder.error().code == ENOENT) return SetAsideOutcome{{}, {}, true};
+        return base::make_err(folder_failure(path.parent_path(), folder.error()));
     }
-    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::Required);
-    if (!loaded.ok()) return base::make_err(std::move(loaded).error());
-    LoadedHistory& found = loaded.value();
-    if (found.found.kind != FoundFile::Kind::NotAHistory) return SetAsideOutcome{{}, std::move(found.entries)};
-    auto kept = keep_invalid_file(folder.value(), path.filename().string(), found.found, log);
-    if (!kept.ok()) return base::make_err(std::move(kept).error());
-    return SetAsideOutcome{std::move(kept).value(), {}};
+    const std::string name = path.filename().string();
+    // The locks keep out other copies, not a person or another program putting a file in the
+    // list's place: when what stands there is no longer what was judged, it is judged again. A
+    // file that stands there only moments does not read as a history yet (the read says so), so
+    // a few judgments are enough.
+    for (int judged = 1;; ++judged) {
+        auto loaded = load_in(folder.value(), path, clock, log, LockNeed::Required);
+        if (!loaded.ok()) return base::make_err(std::move(loaded).error());
+        LoadedHistory& found = loaded.value();
+        if (found.found.kind != FoundFile::Kind::NotAHistory)
+            return SetAsideOutcome{{}, std::move(found.entries), found.found.kind == FoundFile::Kind::Missing};
+        auto kept = keep_invalid_file(folder.value(), name, found.found, log);
+        if (kept.ok()) {
+            // Gone between the look and the move: nothing stands there now.
+            const bool absent = !kept.value().has_value();
+            return SetAsideOutcome{std::move(kept).value(), {}, absent};
+        }
+        if (!is_changed_while_read(kept.error(), name) || judged == 3) return base::make_err(std::move(kept).error());
+    }
 }
 
 LogSink state_log_sink(const AppHandle& app) {
@@ -400,12 +421,20 @@ RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock
         return {base::make_err(std::move(lock).error().error), busy};
     }
     auto loaded = load_history_to_change(lock.value(), path, clock, log);
-    if (!loaded.ok()) return {base::make_err(std::move(loaded).error()), true};
+    if (!loaded.ok()) {
+        // A read the system refuses this user stays refused until the person changes a
+        // permission: the send is told at once instead of waiting out kRecordWait.
+        const bool again = !is_refusal_text(loaded.error());
+        return {base::make_err(std::move(loaded).error()), again};
+    }
     std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
     entries.insert(entries.begin(), entry);
     if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
-    return {save_history(path, entries, loaded.value().found, log), false};
+    // A file put in the history's place after the load judged it is read again by the next try.
+    ChangeResult saved = save_history(path, entries, loaded.value().found, log);
+    const bool again = !saved.ok() && is_changed_while_read(saved.error(), path.filename().string());
+    return {std::move(saved), again};
 }
 
 }  // namespace

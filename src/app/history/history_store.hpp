@@ -45,7 +45,9 @@
 // (read_history) fails with its name and kKeptAsItStands while it stands there, and a change
 // treats it as no records, but never destroys it: the save that replaces it, the clear, or the
 // set-aside button (set_aside_unless_history) first moves it aside to history.json.invalid.N,
-// says so in a log line and gives that name in its outcome. No copy set aside is ever deleted. What the save does with the old file is decided
+// says so in a log line and gives that name in its outcome. Only the entry the load judged is
+// moved: the move checks first that the same file, unchanged, still stands there, since a person
+// or another program may put a file in its place without the locks. No copy set aside is ever deleted. What the save does with the old file is decided
 // from what the sequence's own load found, never from a second look.
 #include <chrono>
 #include <filesystem>
@@ -56,6 +58,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_folder/data_folder.hpp"
 #include "app/files/io_error.hpp"
 #include "app/history/entry.hpp"
 #include "app/history/history_refusals.hpp"
@@ -107,8 +110,10 @@ using HistoryLock = std::unique_lock<HistoryMutex>;
 [[nodiscard]] HistoryLock lock_history();
 
 // Why the history's locks were not had, in the page's words: kLockedByAnotherProcess or
-// kBusyInThisProgram after the file's name (busy: the holder will let go), or "history.json.lock
-// could not be opened: ..." (busy too when it is another program's lease: its holder will let go).
+// kBusyInThisProgram after the file's name (busy: the holder will let go), "history.json.lock
+// could not be opened: ..." (busy too when it is another program's lease: its holder will let go),
+// a refused write of the lock file or a data folder that could not be opened
+// (history_refusal_texts.hpp).
 struct LockFailure {
     IoError error;
     bool busy = false;
@@ -137,6 +142,8 @@ struct FoundFile {
     };
     Kind kind = Kind::Missing;
     std::string fault;  // for NotAHistory: "is a link", "is not valid", ...
+    // For NotAHistory: the entry as it stood when judged. Only that entry is ever moved aside.
+    FileStamp stamp;
 };
 
 struct LoadedHistory {
@@ -189,16 +196,21 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
                                                         const LogSink& log = {});
 
 // What the set-aside button found: the name the file was kept under when it did not read as a
-// history, or else the records it holds now (none for a missing file), which the screen shows.
+// history, or else the records it holds now (none for a missing file), which the screen shows;
+// `absent` when nothing stood in the file's place at all (nor when it was to be moved).
 struct SetAsideOutcome {
     std::optional<std::string> kept_as;
     std::vector<Entry> entries;
+    bool absent = false;
 };
 
-// Sets history.json aside only when, read under the caller's locks, it does not read as a history.
-// A history (or no file) is left exactly as it is and its records are given back: a list that took
-// the bad file's place since the screen looked (restored by hand, or started by another copy's
-// send) is never touched. A file that could not be read fails with the read's text and stays.
+// Sets history.json aside only when, read under the caller's locks, it does not read as a history,
+// and only the very file so judged: one put in its place before the move (a list restored by
+// hand) is judged again, and what stands there then decides. A history is not set aside and its
+// records are given back: a list that took the bad file's place since the screen looked
+// (restored by hand, or started by another copy's send) is never moved (the load's claim expiry
+// rule may still clear expired codes in it, as every load does). A file that could not be read
+// fails with the read's text and stays.
 base::Result<SetAsideOutcome, IoError> set_aside_unless_history(const HistoryLock& held,
                                                                 const std::filesystem::path& path, win::Clock& clock,
                                                                 const LogSink& log = {});

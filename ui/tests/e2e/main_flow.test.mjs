@@ -280,6 +280,37 @@ test("done screen: every reason the history gives for a record not kept is said 
   init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
 });
 
+test("done screen: a record the system refused says what was refused, where the file or folder is and what to do, whole in view", async (page) => {
+  const FOLDER = "/home/someone/.local/share/app.zorvan.desktop";
+  const CASES = [
+    // The program's words as it gives them: a read of the list refused, a write in its folder
+    // refused, and the folder itself refused.
+    [`history.json could not be read: Permission denied (os error 13); the file is at ${FOLDER}/history.json`, "denied", `${FOLDER}/history.json`, "فایل:", "خواندن و نوشتن این فایل"],
+    [`history.json could not be written: the system does not let this user write there: Permission denied (os error 13); the folder is at ${FOLDER}`, "writeRefused", FOLDER, "پوشه:", "نوشتن در این پوشه"],
+    [`app.zorvan.desktop could not be opened: Permission denied (os error 13); the folder is at ${FOLDER}`, "denied", FOLDER, "پوشه:", "خواندن و نوشتن"],
+  ];
+  for (const [i, [reason, cause, place, label, wayOn]] of CASES.entries()) {
+    if (i === 0) await scan_to_summary(page);
+    else await rescan_from_done(page);
+    await page.evaluate((r) => window.__answer("submit", [{ ok: { ...window.__submitted, historyError: r, claimCode: "K7M2Q9XABCDEFGHJKM" } }]), reason);
+    await send(page, "done");
+    const note = page.getByTestId("history-not-kept");
+    equal(await note.getAttribute("data-cause"), cause, `cause of "${reason}"`);
+    const why = await page.getByTestId("history-not-kept-why").innerText();
+    assert(why.includes(cause === "writeRefused" ? "اجازه‌ی نوشتن" : "اجازه‌ی خواندن"), `what was refused: ${why}`);
+    equal(await page.getByTestId("history-not-kept-file").innerText(), place, "where it is");
+    equal(await page.getByTestId("history-not-kept-file").evaluate((e) => getComputedStyle(e).direction), "ltr", "path left to right");
+    assert((await note.innerText()).includes(label), `labelled ${label}`);
+    assert((await page.getByTestId("history-not-kept-way-on").innerText()).includes(wayOn), "the way on");
+    equal(await page.getByTestId("history-not-kept-reason").count(), 0, "the program's English not shown");
+    await note_in_view(page);
+  }
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], poll_status: [{ ok: WAITING }] },
+  init: `window.__submitted = ${JSON.stringify(SUBMITTED)};`,
+});
+
 test("done screen: a record that set aside a file in the list's place that was no list says so once, naming the file kept", async (page) => {
   await scan_to_summary(page);
   await page.evaluate(() => window.__answer("submit", [{ ok: { ...window.__submitted, historyKeptAs: "history.json.invalid.4" } }]));
