@@ -128,8 +128,9 @@ TEST_P(HistoryReadFailure, LeavesTheFileByteForByteAndSaysSo) {
         EXPECT_FALSE(reply.ok) << reply.json;
         EXPECT_EQ(reply.json, "\"" + read_text + "\"");
         // The page knows another program's lease by the text's end, which the program declares.
-        if (fault.error == EAGAIN)
+        if (fault.error == EAGAIN) {
             EXPECT_TRUE(reply.json.ends_with(std::string(app::kLeaseErrorCode) + "\"")) << reply.json;
+        }
     }
     EXPECT_EQ(file_bytes(), before);
     EXPECT_EQ(folder_names(), names_before);

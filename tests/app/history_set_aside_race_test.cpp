@@ -108,8 +108,9 @@ TEST_F(SetAsideRace, AListRestoredBetweenTheJudgmentAndTheMoveStaysAndIsAnswered
         EXPECT_EQ(read(history_file()), restored_list());
         // Nothing of the restored list went aside; any copy is what was judged.
         for (const auto& e : std::filesystem::directory_iterator(history_file().parent_path())) {
-            if (e.path().filename().string().starts_with("history.json.invalid"))
+            if (e.path().filename().string().starts_with("history.json.invalid")) {
                 EXPECT_EQ(read(e.path()), kNotAList) << e.path();
+            }
         }
         EXPECT_EQ(log().find("kept it as"), std::string::npos) << log();
     }
