@@ -157,8 +157,10 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
       <div aria-hidden="true" className="brand-backdrop pointer-events-none absolute bottom-0 left-4 select-none" dir="ltr">
         {UiText.brandLatin}
       </div>
-      {restartNote && <RestartNote send={recoveredSend} onClose={() => setRestartNote(false)} />}
-      <TitleBar onHome={view.name === "welcome" || busy ? undefined : ops.go_home} />
+      <TitleBar
+        onHome={view.name === "welcome" || busy ? undefined : ops.go_home}
+        note={restartNote && <RestartNote send={recoveredSend} onClose={() => setRestartNote(false)} />}
+      />
       <main className="sheet relative mx-3 mb-11 flex min-h-0 flex-1 flex-col overflow-clip">
         <div inert={covered} className="mx-auto flex w-full max-w-[80rem] items-center justify-between gap-6 px-12 pt-4 pb-1">
           <button

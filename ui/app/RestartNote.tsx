@@ -1,7 +1,8 @@
 // The note after the program loaded the page again because the page's process ended: the person
 // finds themselves on the first screen and is told why, and that what was sent is kept. It stands
-// in the middle of the title bar, where it covers nothing of the screen below, and comes before
-// the bar in the page, so that Tab reaches its close button before the window's own buttons.
+// in the title bar's middle column, where it covers nothing of the screen below nor the window's
+// buttons, and comes before those buttons in the page, so that Tab reaches its close button first.
+// On a narrow window it wraps to a second line rather than reach over them.
 import { use_escape_layer } from "../kit/escape_layers";
 import { Icon } from "../kit/Icon";
 import { UiText } from "../texts";
@@ -13,11 +14,12 @@ export function RestartNote({ onClose, send = false }: { onClose: () => void; se
   return (
     <div
       role="status"
-      className="absolute inset-x-0 top-1.5 z-[60] mx-auto flex h-8 w-fit animate-fade items-center gap-2 rounded-full border border-gold/35 bg-frame-deep/90 ps-3 pe-1 text-xs text-white/80 shadow-lg"
+      dir="rtl"
+      className="col-start-2 flex min-h-8 min-w-0 animate-fade items-center gap-2 rounded-full border border-gold/35 bg-frame-deep/90 py-0.5 ps-3 pe-1 text-xs text-white/80 shadow-lg"
       data-testid="restart-note"
     >
       <Icon name="restart-linear" size={14} stroke={2} className="text-gold" />
-      <p className="whitespace-nowrap">
+      <p className="min-w-0 text-balance leading-4">
         <span className="font-medium text-gold">{UiText.window.restarted}</span> {send ? UiText.window.restartedSendBody : UiText.window.restartedBody}
       </p>
       <button

@@ -121,9 +121,10 @@ export interface HistoryCopies {
 /**
  * What the set-aside button's command answers: the name the file was kept under when, at the
  * click, it did not read as a history; else the list it holds now (the file read as a list by
- * then, so nothing was moved or deleted).
+ * then, so nothing was moved or deleted). `absent`: no file stood in the list's place by the
+ * click, so the list is empty and a new one starts with the next report.
  */
-export type HistorySetAsideAnswer = { keptAs: string } | { list: HistoryItem[] };
+export type HistorySetAsideAnswer = { keptAs: string } | { list: HistoryItem[]; absent?: boolean };
 
 export type StorageAccess = "open" | "locked";
 export type UnlockAnswer = "granted" | "unreadable" | "declined" | "failed";

@@ -1,6 +1,6 @@
 // Advice for keeping this laptop's battery healthy: its health and figures beside the tips, the
-// charge limit first with where the maker's own tool keeps it (without a battery, what holds now
-// comes first). Nothing here leaves the machine.
+// charge limit always first with where the maker's own tool keeps it (without a battery, every
+// tip in the same order, with which of them hold now said). Nothing here leaves the machine.
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";

@@ -1,6 +1,6 @@
 // Battery advice for this laptop: the tips in the order that matters for how fast its battery
-// has worn (or, without a battery, for what holds now), and where the maker's own tool keeps the
-// charge-limit setting.
+// has worn, the charge limit always first and the same order without a battery, and where the
+// maker's own tool keeps the charge-limit setting.
 import type { IconName } from "../../kit/icon_names";
 import type { BatteryHealth } from "../../scoring/battery";
 

@@ -1,8 +1,12 @@
-// The foot of the history list: the seller's tip, and clearing the list after one question.
+// The foot of the history list: the seller's tip, and clearing the list after one question. The
+// question says what a clear does not reach: copies of the list's file set aside earlier stay on
+// the laptop, and may hold claim codes, which matters to a seller clearing before handing it over.
 import { useRef } from "react";
+import type { HistoryCopies } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { use_focus_return } from "../../kit/focus_return";
 import { Icon } from "../../kit/Icon";
+import { LtrText } from "../../kit/LtrText";
 import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
 import type { HistoryFailureCause } from "./history_failure";
@@ -16,12 +20,14 @@ export interface ClearHistoryBarProps {
   askedAgain: boolean;
   /** Reports of the list still waiting for publication: clearing loses their claim codes. */
   waiting: number;
+  /** The copies of the list's file set aside in the data folder, which a clear leaves where they are. */
+  copies: HistoryCopies;
   onAsk: () => void;
   onCancel: () => void;
   onClear: () => void;
 }
 
-export function ClearHistoryBar({ view, refusal, askedAgain, waiting, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
+export function ClearHistoryBar({ view, refusal, askedAgain, waiting, copies, onAsk, onCancel, onClear }: ClearHistoryBarProps) {
   const clearButton = useRef<HTMLButtonElement>(null);
   const confirm = useRef<HTMLDivElement>(null);
   const asked = is_asked(view);
@@ -48,6 +54,17 @@ export function ClearHistoryBar({ view, refusal, askedAgain, waiting, onAsk, onC
             {waiting > 0 && (
               <span className="ms-1 text-copper" data-testid="clear-waiting">
                 {UiText.history.clearWaiting(waiting)}
+              </span>
+            )}
+            {copies.copies.length > 0 && (
+              <span className="mt-1 block text-muted-foreground" data-testid="clear-copies">
+                {UiText.history.clearCopies(copies.copies.length)}
+                {copies.folder !== "" && (
+                  <>
+                    {` ${UiText.history.copiesFolder} `}
+                    <LtrText className="selectable break-all font-mono text-xs text-foreground">{copies.folder}</LtrText>
+                  </>
+                )}
               </span>
             )}
           </p>

@@ -39,6 +39,18 @@ const REMOVE_NOTE: Record<HistoryEntryState, { text: string; tone: string } | nu
   expired: null,
 };
 
+/**
+ * What a record kept as not confirmed tells the person: while its claim holds, that a refresh
+ * asks the server; once the claim has run out, that the report cannot be published any more,
+ * whatever the server holds. A published record needs neither: its certificate shows the server
+ * has it.
+ */
+const UNCONFIRMED_TIP: Record<HistoryEntryState, string | null> = {
+  waiting: UiText.history.unconfirmedTip,
+  expired: UiText.history.unconfirmedExpiredTip,
+  published: null,
+};
+
 function StateBadge({ state }: { state: HistoryEntryState }) {
   const tone =
     state === "published"
@@ -72,6 +84,7 @@ export function HistoryEntry({ item, state, index, onOpen, removal, refusal, onA
   // The last record's question opens at the window's lower edge: it is brought whole into view.
   use_reveal(confirm, asked);
   const note = REMOVE_NOTE[state];
+  const unconfirmedTip = item.unconfirmed ? UNCONFIRMED_TIP[state] : null;
   const certificate = state === "published" && is_filled(item.certificateUrl) ? item.certificateUrl : null;
   const code = state === "waiting" && is_filled(item.claimCode) ? item.claimCode : null;
   const claim = state === "waiting" && is_filled(item.claimUrl) ? item.claimUrl : null;
@@ -127,7 +140,7 @@ export function HistoryEntry({ item, state, index, onOpen, removal, refusal, onA
               <span data-testid="history-device">{history_device_name(item)}</span>
             </LtrText>
             <StateBadge state={state} />
-            {item.unconfirmed && (
+            {unconfirmedTip !== null && (
               <span
                 className="inline-flex shrink-0 items-center rounded-full bg-copper/12 px-2.5 py-0.5 text-xs font-medium text-copper"
                 data-testid="history-unconfirmed"
@@ -139,9 +152,9 @@ export function HistoryEntry({ item, state, index, onOpen, removal, refusal, onA
           <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground" data-testid="history-details">
             {details.flatMap((piece, i) => (i === 0 ? [piece] : [<Dot key={`dot-${i}`} />, piece]))}
           </p>
-          {item.unconfirmed && (
+          {unconfirmedTip !== null && (
             <p className="text-xs text-copper" data-testid="history-unconfirmed-note">
-              {UiText.history.unconfirmedTip}
+              {unconfirmedTip}
             </p>
           )}
         </div>

@@ -14,6 +14,10 @@
 // by then (restored by hand, or started by another copy's send), nothing is moved or deleted and
 // the screen shows that list and says so. A clear or a removal that found such a file set it
 // aside rather than delete it: the list is shown empty, with the name the file is kept under.
+//
+// The list is asked of the server on entering when a record waits, and whenever the person asks:
+// the result is said (which records kept as not confirmed the server now holds, or why asking
+// failed), never only drawn.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -27,11 +31,13 @@ import { UiText } from "../../texts";
 import { ClearHistoryBar } from "./ClearHistoryBar";
 import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
+import { refresh_outcome } from "./history_refresh";
 import { history_failure_cause, shown_session_ids, type HistoryFailureCause } from "./history_failure";
 import type { QuestionView } from "./QuestionParts";
-import { history_copies } from "./history_copies";
+import { NO_COPIES, history_copies } from "./history_copies";
 import { KeptAsideNote } from "./KeptAsideNote";
 import { KeptCopiesNote } from "./KeptCopiesNote";
+import { RefreshNote, type RefreshResult } from "./RefreshNote";
 import { UnreadableList } from "./UnreadableList";
 
 /** A question of this screen: removing one session's entries, or clearing the list. */
@@ -46,7 +52,7 @@ interface Refusal {
   cause: HistoryFailureCause;
 }
 
-/** The least time "read again" shows that it reads: an answer in a few milliseconds would look like no answer. */
+/** The least time "read again" and "refresh" show that they work: an answer in a few milliseconds would look like no answer. */
 export const RELOAD_MIN_MS = 600;
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -56,6 +62,20 @@ export function kept_aside_as(answer: unknown): string | null {
   if (typeof answer !== "object" || answer === null) return null;
   const name = (answer as { keptAs?: unknown }).keptAs;
   return typeof name === "string" && name !== "" ? name : null;
+}
+
+/** Why the set-aside button left the file's place as it was: a list stood there by the click, or nothing did. */
+type LeftInPlace = "list" | "absent";
+
+/**
+ * What the empty list says: not "nothing sent yet" where reports may have been sent before it
+ * (a file set aside here, copies set aside earlier, a file gone by the click).
+ */
+function empty_text(keptAs: string | null, copies: number, left: LeftInPlace | null): string {
+  if (keptAs !== null) return UiText.history.emptyNewList;
+  if (copies > 0) return `${UiText.history.emptySinceStart} ${UiText.history.emptyCopiesHint}`;
+  if (left === "absent") return UiText.history.emptySinceStart;
+  return UiText.history.empty;
 }
 
 export interface HistoryScreenProps {
@@ -82,7 +102,11 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
   // The name the last clear kept the unreadable file under, until the next question; and whether
   // the set-aside button found a list in the file's place instead, and left it as it was.
   const [keptAs, setKeptAs] = useState<string | null>(null);
-  const [stillAList, setStillAList] = useState(false);
+  const [leftInPlace, setLeftInPlace] = useState<LeftInPlace | null>(null);
+  // The last refresh's result, said until the next refresh. (A question leaves it: taking it away
+  // would move the list under the pointer between the two clicks of a double click.)
+  const [refreshResult, setRefreshResult] = useState<RefreshResult | null>(null);
+  const refreshOut = useRef(false);
   // The list as last shown, and whether a command is out, for handlers that run before a redraw.
   const shown = useRef<HistoryItem[]>([]);
   const busy = useRef(false);
@@ -111,18 +135,36 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     setUnreadable(null);
     setTriedAt(null);
     show(loaded);
-    if (!needs_refresh(loaded)) return;
+    if (needs_refresh(loaded)) refresh(false);
+  };
+
+  // Asks the server about every record neither published nor expired, one refresh at a time. A
+  // failure keeps the list as shown and is always said; a refresh the person asked for stays busy
+  // a moment however fast, and says when it was done; the one on entering speaks only of records
+  // it settled.
+  const refresh = (asked: boolean) => {
+    if (refreshOut.current) return;
+    refreshOut.current = true;
     setRefreshing(true);
-    CommandBridge.refreshHistory()
-      .then(
-        (fresh) => {
-          if (live.current && Array.isArray(fresh)) show(fresh);
-        },
-        () => {},
-      )
-      .finally(() => {
-        if (live.current) setRefreshing(false);
+    const before = shown.current;
+    const least = asked ? delay(RELOAD_MIN_MS) : Promise.resolve();
+    const end = (fresh: HistoryItem[] | null, result: RefreshResult | null) =>
+      least.then(() => {
+        refreshOut.current = false;
+        if (!live.current) return;
+        setRefreshing(false);
+        if (fresh !== null) show(fresh);
+        if (result !== null) setRefreshResult(result);
       });
+    CommandBridge.refreshHistory().then(
+      (fresh) => {
+        const at = Date.now();
+        if (!Array.isArray(fresh)) return end(null, { kind: "failed", at, reason: `unexpected answer: ${JSON.stringify(fresh)}` });
+        const outcome = refresh_outcome(before, fresh, at);
+        return end(fresh, asked || outcome.settled.length > 0 ? { kind: "done", at, ...outcome } : null);
+      },
+      (error) => end(null, { kind: "failed", at: Date.now(), reason: error_text(error) }),
+    );
   };
 
   // A try that failed again: its time is said ("tried again; still not read") only when it failed
@@ -186,7 +228,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
     setRefused(null);
     setAskedAgain(false);
     setKeptAs(null);
-    setStillAList(false);
+    setLeftInPlace(null);
   };
   const cancel = () => {
     if (busy.current) return;
@@ -276,7 +318,8 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
 
   // A file that is not a list stands in the list's place: the program sets it aside and a new,
   // empty list starts. When the file reads as a list by the click, the program leaves it as it is
-  // and answers that list, which is shown with a note. A refusal is said as the list's new reason.
+  // and answers that list, which is shown with a note; when no file stands there any more, it
+  // answers an empty list marked absent, said as such. A refusal is said as the list's new reason.
   const set_aside = () => {
     if (busy.current) return;
     busy.current = true;
@@ -288,8 +331,9 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
         setLoading(false);
         unreadableNow.current = null;
         const list = answer !== null && typeof answer === "object" && "list" in answer && Array.isArray(answer.list) ? answer.list : null;
+        const absent = list !== null && "absent" in answer && answer.absent === true;
         setKeptAs(list === null ? kept_aside_as(answer) : null);
-        setStillAList(list !== null);
+        setLeftInPlace(list === null ? null : absent ? "absent" : "list");
         show_read(list ?? []);
         heading.current?.focus();
       },
@@ -326,18 +370,28 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
             {UiText.history.body}
           </p>
         </div>
-        <Button variant="ghost" onClick={onBack}>
-          <Icon name="arrow-right-linear" />
-          {UiText.home}
-        </Button>
+        <div className="flex shrink-0 items-center gap-2">
+          {items !== null && items.length > 0 && (
+            // Not disabled while it works: a disabled button would drop the keyboard's focus.
+            <Button
+              variant="outline"
+              className="aria-disabled:cursor-default aria-disabled:opacity-70"
+              onClick={refreshing || working ? undefined : () => refresh(true)}
+              aria-disabled={refreshing || working}
+              data-testid="history-refresh"
+            >
+              <Icon name="refresh-linear" className={refreshing ? "animate-spin" : ""} />
+              {UiText.history.refresh}
+            </Button>
+          )}
+          <Button variant="ghost" onClick={onBack}>
+            <Icon name="arrow-right-linear" />
+            {UiText.home}
+          </Button>
+        </div>
       </header>
 
-      {refreshing && (
-        <p className="-my-3 flex items-center gap-2 text-xs text-muted-foreground" data-testid="history-refreshing">
-          <Icon name="refresh-linear" className="animate-spin" />
-          {UiText.history.refreshing}
-        </p>
-      )}
+      <RefreshNote refreshing={refreshing} result={refreshResult} />
 
       {items === null && unreadable !== null && (
         <UnreadableList reason={unreadable} loading={loading} triedAt={triedAt} onReload={() => load(true)} onSetAside={set_aside} />
@@ -347,9 +401,9 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
 
       {copies !== null && copies.copies.length > 0 && <KeptCopiesNote copies={copies} />}
 
-      {stillAList && (
-        <p role="status" className="animate-rise rounded-2xl border bg-muted/40 px-5 py-3 text-sm" data-testid="history-still-a-list">
-          {UiText.history.stillAList}
+      {leftInPlace !== null && (
+        <p role="status" className="animate-rise rounded-2xl border bg-muted/40 px-5 py-3 text-sm" data-testid="history-still-a-list" data-left={leftInPlace}>
+          {leftInPlace === "absent" ? UiText.history.fileGone : UiText.history.stillAList}
         </p>
       )}
 
@@ -358,7 +412,9 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
           <span className="grid size-14 place-items-center rounded-full bg-muted text-muted-foreground">
             <Icon name="history-linear" size={24} />
           </span>
-          <p className="text-muted-foreground">{UiText.history.empty}</p>
+          <p className="max-w-[40rem] text-muted-foreground" data-testid="history-empty-text">
+            {empty_text(keptAs, copies?.copies.length ?? 0, leftInPlace)}
+          </p>
         </div>
       )}
 
@@ -390,6 +446,7 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
             refusal={refusal_of({ kind: "clear" })}
             askedAgain={askedAgain}
             waiting={waiting_count(items, now)}
+            copies={copies ?? NO_COPIES}
             onAsk={() => ask({ kind: "clear" })}
             onCancel={cancel}
             onClear={clear}

@@ -6,7 +6,8 @@
  * Why the program refused:
  * - `inUse`: another copy of the program holds the list;
  * - `busy`: this program is itself saving another change to the list, for a moment;
- * - `newReport`: a clear whose list missed a report still waiting for publication;
+ * - `newReport`: a clear whose list missed a report the program holds (any record not shown:
+ *   one sent after the list was read, or one of a list restored by hand);
  * - `changing`: the list's file was seen to change moments ago, or changed as it was read;
  * - `notReadYet`: the file does not read as a list, and has not stood unchanged long enough for
  *   the program to judge it (once nothing has changed it for a few seconds it is said as
@@ -30,7 +31,7 @@ export type HistoryFailureCause =
   | "denied"
   | "other";
 
-/** The program's refusal of a clear whose list missed a report still waiting for publication. */
+/** The program's refusal of a clear whose list missed a report it holds. */
 export const NEW_REPORT_REFUSAL = "the history holds a report that was not on the list shown; nothing was deleted";
 
 /**

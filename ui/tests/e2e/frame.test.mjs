@@ -370,6 +370,48 @@ test("reloaded during a send: the sending screen while it runs, then its outcome
   },
 });
 
+test("at the window's least width, the note of a send shown after the reload leaves every title-bar button seen and working", async (page) => {
+  await view_is(page, "done");
+  const note = page.getByTestId("restart-note");
+  await note.waitFor();
+  // The longer note, with the home button the done screen adds: each window button's middle is
+  // that button's own, above the note and the window's edge alike.
+  const buried = () => page.evaluate(() => {
+    const out = [];
+    const box = document.querySelector("[data-testid=restart-note]").getBoundingClientRect();
+    if (box.left < 0 || box.right > innerWidth) out.push("the note leaves the window");
+    const windowButtons = [...document.querySelectorAll("[data-testid=title-bar] button[aria-label]")].filter((b) => !b.closest("[data-testid=restart-note]"));
+    for (const button of windowButtons) {
+      const r = button.getBoundingClientRect();
+      const meets = r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
+      const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (meets || !button.contains(top)) out.push(button.getAttribute("aria-label"));
+    }
+    return out;
+  });
+  equal(await buried(), [], "buttons the note covers");
+  equal(await page.locator("[data-testid=title-bar] button[aria-label]:visible").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label"))),
+    ["بستن پیام", "صفحه‌ی اول", "پوسته", "کوچک کردن", "بزرگ کردن", "بستن"], "the title bar's buttons");
+  await snap(page, "restart-note-send-smallest");
+
+  // Clicked where a person clicks them, at their middle: the theme menu opens, home goes home.
+  await page.getByTestId("theme-button").click();
+  await page.getByRole("menu").waitFor({ state: "visible" });
+  await page.keyboard.press("Escape");
+  await page.getByRole("menu").waitFor({ state: "hidden" });
+  await page.getByTestId("title-bar").getByRole("button", { name: "صفحه‌ی اول" }).click();
+  await view_is(page, "welcome");
+}, {
+  viewport: { width: 980, height: 700 },
+  hash: "#restarted",
+  host: {
+    history_list: [{ ok: [] }],
+    send_outcome: [{ ok: { running: false, outcome: { ok: true, answer: SUBMITTED } } }],
+    send_shown: [{ ok: null }],
+    poll_status: [{ ok: { state: "waiting", certificateUrl: null, publicId: null } }],
+  },
+});
+
 test("reloaded after a send failed unseen: its failure is shown and acknowledged", async (page) => {
   await view_is(page, "failure");
   await page.getByTestId("restart-note").waitFor();

@@ -113,6 +113,79 @@ test("history: a waiting claim is copied and published on the site; only settled
   init: `window.__settled = ${JSON.stringify([PUBLISHED, EXPIRED])};`,
 });
 
+const UNCONFIRMED = entry("maybe", { unconfirmed: true, gradeLetter: null, gradeScore: null, model: "ThinkPad X1 Carbon" });
+const UNCONFIRMED_LAPSED = entry("maybe-lapsed", { unconfirmed: true, claimExpiresAt: PAST, claimCode: null, claimUrl: null, gradeLetter: null });
+const TIP_WAITING =
+  "پاسخ سرور به ارسال این گزارش نرسید؛ شاید سرور آن را داشته باشد. کد گواهی را نگه دارید؛ «به‌روزرسانی فهرست» از سرور می‌پرسد و اگر گزارش را داشته باشد، تأییدش می‌کند.";
+const TIP_LAPSED =
+  "پاسخ سرور به ارسال این گزارش نرسید و مهلت کد گواهی‌اش هم تمام شده است؛ حتی اگر گزارش به سرور رسیده باشد، دیگر منتشر نمی‌شود. برای گواهی، لپ‌تاپ را دوباره بررسی کنید و گزارش تازه‌ای بفرستید.";
+const notes = (page) =>
+  page.getByTestId("history-entry").evaluateAll((els) =>
+    els.map((e) => [e.dataset.session, e.querySelector("[data-testid=history-unconfirmed]")?.textContent ?? null, e.querySelector("[data-testid=history-unconfirmed-note]")?.textContent ?? null]),
+  );
+
+test("history: a not-confirmed record says what holds for it; the refresh button asks the server and says what it settled, or why it failed", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-refreshing").waitFor();
+  equal(await notes(page), [
+    ["maybe", "تأییدنشده", TIP_WAITING],
+    ["maybe-lapsed", "تأییدنشده", TIP_LAPSED],
+    ["published", null, null],
+  ], "each record's chip and tip");
+  const button = page.getByTestId("history-refresh");
+  equal(await button.getAttribute("aria-disabled"), "true", "busy while the refresh on entering is out");
+  await button.click({ force: true });
+  // The refresh on entering settled nothing: nothing is said of it.
+  await page.evaluate((list) => window.__release("history_refresh", { ok: list }), [UNCONFIRMED, UNCONFIRMED_LAPSED, PUBLISHED]);
+  await page.getByTestId("history-refreshing").waitFor({ state: "detached" });
+  equal(await page.getByTestId("history-refreshed").count(), 0, "no word on a refresh on entering that changed nothing");
+
+  // Asked by the person: busy however fast the answer; then the record the server holds is said
+  // by name, its chip goes, and the one whose claim ran out keeps its tip.
+  await button.click();
+  equal(await button.getAttribute("aria-disabled"), "true", "busy");
+  await page.evaluate((list) => window.__release("history_refresh", { ok: list }), [{ ...UNCONFIRMED, unconfirmed: false }, UNCONFIRMED_LAPSED, PUBLISHED]);
+  await advance(page, 600);
+  const done = page.getByTestId("history-refreshed");
+  await done.waitFor();
+  assert(/^فهرست به‌روز شد، ساعت [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}\.$/.test((await done.locator("p").first().innerText()).trim()), `done line: ${await done.innerText()}`);
+  equal(await page.getByTestId("history-settled").locator("p").innerText(), "سرور این گزارش را دارد و دیگر تأییدنشده نیست:", "settled line");
+  const named = await page.getByTestId("history-settled-entry").innerText();
+  assert(named.includes("LENOVO ThinkPad X1 Carbon"), `the settled record named: ${named}`);
+  equal(await page.getByTestId("history-still-unconfirmed").count(), 0, "none still waits for the server's word");
+  equal(await notes(page), [["maybe", null, null], ["maybe-lapsed", "تأییدنشده", TIP_LAPSED], ["published", null, null]], "chips after");
+  equal((await invoked(page, "history_refresh")).length, 2, "a click while busy asked nothing");
+
+  // Failed: the list stays, the failure is said in Persian with the way on and the program's words.
+  await button.click();
+  await advance(page, 600);
+  const failed = page.getByTestId("history-refresh-failed");
+  await failed.waitFor();
+  equal(await page.getByTestId("history-refresh-way-on").innerText(), BUSY, "the list busy");
+  equal(await page.getByTestId("history-refresh-reason").innerText(), "history.json is busy with another change; try again in a moment", "the program's words");
+  equal(await page.getByTestId("history-refreshed").count(), 0, "the earlier result gone");
+  await button.click();
+  await advance(page, 600);
+  await wait_for(page, () => document.querySelector("[data-testid=history-refresh-reason]")?.textContent === "no data folder", null, "the second failure");
+  equal(await page.getByTestId("history-refresh-way-on").innerText(), "چند لحظه بعد دوباره «به‌روزرسانی فهرست» را بزنید.", "the way on");
+  assert((await failed.innerText()).includes("فهرست به‌روز نشد"), "said as not refreshed");
+  equal(await notes(page), [["maybe", null, null], ["maybe-lapsed", "تأییدنشده", TIP_LAPSED], ["published", null, null]], "the list kept");
+
+  // Still not confirmed, the claim holding: said, with what to do.
+  await page.evaluate((list) => window.__answer("history_refresh", [{ ok: list }]), [UNCONFIRMED, PUBLISHED]);
+  await button.click();
+  await advance(page, 600);
+  await page.getByTestId("history-still-unconfirmed").waitFor();
+  assert((await page.getByTestId("history-still-unconfirmed").innerText()).startsWith("یک گزارش هنوز تأییدنشده است"), "one still waits");
+  equal(await notes(page), [["maybe", "تأییدنشده", TIP_WAITING], ["published", null, null]], "the list as the program read it");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [UNCONFIRMED, UNCONFIRMED_LAPSED, PUBLISHED] }],
+    history_refresh: [{ hold: true }, { hold: true }, { err: "history.json is busy with another change; try again in a moment" }, { err: "no data folder" }],
+  },
+});
+
 const entries = (page) => page.getByTestId("history-entry").count();
 const focused = (page) => page.evaluate(() => document.activeElement?.dataset.testid ?? document.activeElement?.tagName);
 
@@ -223,6 +296,7 @@ test("history: clearing asks once, Escape closes the smallest thing first, a ref
   // Refused: the list stays with a note; then cleared.
   await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
   equal(await page.getByTestId("clear-waiting").count(), 0, "no waiting report to warn about");
+  equal(await page.getByTestId("clear-copies").count(), 0, "no copies to speak of");
   await page.getByRole("button", { name: "بله، پاک شود" }).click();
   await page.getByTestId("clear-failed").waitFor();
   equal(await states(page), ["published:published", "expired:expired"], "a refused clear keeps the list");
@@ -471,6 +545,7 @@ test("history: when a list has taken the bad file's place by the click, setting 
   await page.getByTestId("history-set-aside").click();
   await page.getByTestId("history-entry").first().waitFor();
   equal(await states(page), ["published:published", "expired:expired"], "the list the program read at the click");
+  equal(await page.getByTestId("history-still-a-list").getAttribute("data-left"), "list", "a list in the file's place");
   const note = await page.getByTestId("history-still-a-list").innerText();
   assert(note.includes("به شکل فهرست خوانده می‌شود") && note.includes("چیزی کنار گذاشته یا پاک نشد"), `says so: ${note}`);
   equal(await page.getByTestId("history-unreadable").count(), 0, "the failure box goes");
@@ -481,6 +556,25 @@ test("history: when a list has taken the bad file's place by the click, setting 
   host: {
     history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }],
     history_set_aside: [{ ok: { list: [PUBLISHED, EXPIRED] } }],
+  },
+});
+
+test("history: when the bad file is gone by the click, setting aside says so and that a new list starts, not that a list took its place", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-set-aside").click();
+  await page.getByTestId("history-empty").waitFor();
+  const note = page.getByTestId("history-still-a-list");
+  equal(await note.getAttribute("data-left"), "absent", "the file gone");
+  const said = await note.innerText();
+  assert(said.startsWith("فایل فهرست دیگر آنجا نیست") && said.includes("فهرست تازه‌ای با اولین گزارشی که بفرستید شروع می‌شود"), `says so: ${said}`);
+  assert(!said.includes("به شکل فهرست خوانده می‌شود"), `not said as a list: ${said}`);
+  equal(await page.getByTestId("history-empty-text").innerText(), EMPTY_SINCE_START, "not 'nothing sent yet'");
+  equal(await page.getByTestId("history-kept-aside").count(), 0, "no file was set aside");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ err: NOT_A_LIST }, { err: NOT_A_LIST }],
+    history_set_aside: [{ ok: { list: [], absent: true } }],
   },
 });
 
@@ -529,11 +623,37 @@ test("history: a removal that found the list's file was no list shows the new, e
 });
 
 const FOLDER = "/home/seller/.local/share/app.zorvan.desktop";
+const EMPTY_NEW_LIST = "فهرست تازه خالی است: هنوز گزارشی در آن ثبت نشده است. فهرست پیشین پاک نشده و با نامی که بالا آمده کنار گذاشته شده است.";
+const EMPTY_SINCE_START = "این فهرست خالی است: از وقتی فهرست تازه‌ای شروع شد یا پاک شد، گزارشی در آن ثبت نشده است.";
+
+test("history: with copies set aside, the clear question says they stay on the laptop, may hold claim codes, and where they are", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-copies").waitFor();
+  await page.getByRole("button", { name: "پاک کردن فهرست" }).click();
+  const line = page.getByTestId("clear-copies");
+  const said = await line.innerText();
+  assert(said.startsWith("۲ نسخه‌ی کنارگذاشته‌ی فایل فهرست با این کار پاک نمی‌شوند: روی این لپ‌تاپ می‌مانند و ممکن است کد گواهی"), `the copies: ${said}`);
+  assert(said.includes("در این پوشه:") && said.includes(FOLDER), `where: ${said}`);
+  equal(await line.locator("bdi").evaluate((e) => getComputedStyle(e).direction), "ltr", "folder left to right");
+  await question_in_view(page);
+  await page.getByRole("button", { name: "بله، پاک شود" }).click();
+  await page.getByTestId("history-empty").waitFor();
+  equal((await invoked(page, "history_clear")).length, 1, "cleared");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [PUBLISHED] }],
+    history_copies: [{ ok: { folder: FOLDER, copies: ["history.json.invalid.1", "history.json.invalid.2"] } }],
+    history_clear: [{ ok: null }],
+  },
+});
 
 test("history: copies set aside keep the way to an empty list, and the screen names them, where they are and what they may hold", async (page) => {
   // The list is empty but copies are there: the start screen offers the list.
   await open_history(page);
   await page.getByTestId("history-empty").waitFor();
+  await page.getByTestId("history-copies").waitFor();
+  equal(await page.getByTestId("history-empty-text").innerText(), `${EMPTY_SINCE_START} گزارش‌های پیش از آن ممکن است در نسخه‌های کنارگذاشته‌ی بالا باشند.`, "empty beside the copies");
   const note = page.getByTestId("history-copies");
   await note.waitFor();
   equal(await page.getByTestId("history-copy-name").allInnerTexts(), ["history.json.invalid.1", "history.json.invalid.4"], "names in number order");
@@ -566,6 +686,7 @@ test("history: setting the file aside names the new copy beside the earlier ones
   await page.getByTestId("history-empty").waitFor();
   await page.getByTestId("history-copies").waitFor();
   equal(await page.getByTestId("history-copy-name").allInnerTexts(), ["history.json.invalid.1", "history.json.invalid.2"], "the new copy listed");
+  equal(await page.getByTestId("history-empty-text").innerText(), EMPTY_NEW_LIST, "the new list is empty, not 'nothing sent yet'");
   await page.getByRole("button", { name: "صفحه‌ی اول" }).first().click();
   await view_is(page, "welcome");
   await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).waitFor();

@@ -46,6 +46,8 @@ const HISTORY_ENTRY = {
 const HISTORY = [
   { ...HISTORY_ENTRY, sessionId: "s3", certificateUrl: "https://example.test/c/ZV-8F3KQ2WX9", publicId: "8F3KQ2WX9" },
   HISTORY_ENTRY,
+  // Its upload got no answer: the not-confirmed mark and its tip.
+  { ...HISTORY_ENTRY, sessionId: "s2", model: "ThinkPad X1 Carbon", gradeLetter: null, gradeScore: null, unconfirmed: true },
   { ...HISTORY_ENTRY, sessionId: "s0", gradeLetter: "C", manufacturer: "Dell Inc.", model: "Latitude 7420", claimCode: null, claimUrl: null, expired: true },
 ];
 

@@ -9,6 +9,7 @@ import {
   without_scheme,
 } from "../../screens/history/history_entry";
 import { NEW_REPORT_REFUSAL, history_failure_cause, shown_session_ids } from "../../screens/history/history_failure";
+import { refresh_outcome } from "../../screens/history/history_refresh";
 import {
   MAX_MARKS,
   add_mark,
@@ -83,6 +84,45 @@ describe("history entry state", () => {
     expect(grade_tone("C", "published")).toContain("text-warning-foreground");
     expect(grade_tone("A", "expired")).toContain("text-muted-foreground");
     expect(grade_tone(null, "published")).toContain("text-muted-foreground");
+  });
+});
+
+describe("history refresh outcome", () => {
+  const PAST = "2025-02-01T12:00:00Z";
+  const ids = (items: HistoryItem[]) => items.map((i) => i.sessionId);
+  it.each([
+    {
+      what: "a not-confirmed record the server now holds is settled; a confirmed one never is",
+      before: [item({ sessionId: "a", unconfirmed: true }), item({ sessionId: "b" })],
+      after: [item({ sessionId: "a" }), item({ sessionId: "b" })],
+      settled: ["a"],
+      still: 0,
+    },
+    {
+      what: "one still not confirmed while its claim holds is counted; one whose claim ran out is not",
+      before: [item({ sessionId: "a", unconfirmed: true }), item({ sessionId: "b", unconfirmed: true, claimExpiresAt: PAST })],
+      after: [item({ sessionId: "a", unconfirmed: true }), item({ sessionId: "b", unconfirmed: true, claimExpiresAt: PAST })],
+      settled: [],
+      still: 1,
+    },
+    {
+      what: "a record removed meanwhile is not said as settled; one listed twice is said once",
+      before: [item({ sessionId: "gone", unconfirmed: true }), item({ sessionId: "t", unconfirmed: true }), item({ sessionId: "t", unconfirmed: true })],
+      after: [item({ sessionId: "t" }), item({ sessionId: "t" })],
+      settled: ["t"],
+      still: 0,
+    },
+    {
+      what: "a session with one record settled and one still waiting is not settled",
+      before: [item({ sessionId: "t", unconfirmed: true }), item({ sessionId: "t", unconfirmed: true })],
+      after: [item({ sessionId: "t" }), item({ sessionId: "t", unconfirmed: true })],
+      settled: [],
+      still: 1,
+    },
+  ])("$what", ({ before, after, settled, still }) => {
+    const outcome = refresh_outcome(before, after, NOW);
+    expect(ids(outcome.settled)).toEqual(settled);
+    expect(outcome.stillUnconfirmed).toBe(still);
   });
 });
 

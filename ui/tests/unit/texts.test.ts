@@ -51,7 +51,8 @@ const UI_KEYS: Record<string, string> = {
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
     "retry back home rescan download",
   history:
-    "open eyebrow title body refreshing unconfirmed unconfirmedTip empty unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "open eyebrow title body refreshing unconfirmed unconfirmedTip unconfirmedExpiredTip refresh refreshed refreshSettled " +
+    "refreshStillUnconfirmed refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
@@ -72,7 +73,8 @@ const SITE_KEYS =
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
   "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
-  "history.triedAt",
+  "history.triedAt", "history.refreshed", "history.refreshSettled", "history.refreshStillUnconfirmed", "history.refreshFailed",
+  "history.clearCopies",
   "footer.version",
 ]);
 const LISTS: Record<string, number> = {

@@ -1,0 +1,79 @@
+// The result of asking the server about the list's records, said under the heading: while it
+// asks, that it asks; then when it was done and which records kept as not confirmed the server
+// now holds, or, when the refresh failed, that the list stands as it was, why and what to do.
+import type { HistoryItem } from "../../bridge/types";
+import { Icon } from "../../kit/Icon";
+import { LtrText } from "../../kit/LtrText";
+import { format_clock_time, format_date } from "../../scoring/format";
+import { UiText } from "../../texts";
+import { history_device_name } from "./history_entry";
+import { history_failure_cause, is_file_cause } from "./history_failure";
+
+export type RefreshResult =
+  | { kind: "done"; at: number; settled: HistoryItem[]; stillUnconfirmed: number }
+  | { kind: "failed"; at: number; reason: string };
+
+/** What to do after a failed refresh, in Persian, for the program's reason. */
+function failure_way_on(reason: string): string {
+  const cause = history_failure_cause(reason);
+  if (cause === "denied") return `${UiText.history.denied} ${UiText.history.refreshDeniedWayOn}`;
+  // The file's passing causes each carry "try again in a moment" already.
+  if (is_file_cause(cause)) return UiText.history[cause];
+  return UiText.history.refreshWayOn;
+}
+
+export function RefreshNote({ refreshing, result }: { refreshing: boolean; result: RefreshResult | null }) {
+  if (refreshing) {
+    return (
+      <p className="-my-3 flex items-center gap-2 text-xs text-muted-foreground" data-testid="history-refreshing">
+        <Icon name="refresh-linear" className="animate-spin" />
+        {UiText.history.refreshing}
+      </p>
+    );
+  }
+  if (result === null) return null;
+  if (result.kind === "failed") {
+    return (
+      // Made anew for every try, so a second failure rises in again instead of looking unchanged.
+      <div key={result.at} role="alert" className="-my-3 flex animate-rise items-start gap-2 text-sm" data-testid="history-refresh-failed">
+        <Icon name="danger-triangle-linear" className="mt-0.5 shrink-0 text-copper" />
+        <div className="min-w-0">
+          <p className="text-copper">{UiText.history.refreshFailed(format_clock_time(result.at))}</p>
+          <p className="mt-0.5" data-testid="history-refresh-way-on">
+            {failure_way_on(result.reason)}
+          </p>
+          <p dir="ltr" className="selectable mt-0.5 w-fit max-w-full break-words text-xs text-muted-foreground" data-testid="history-refresh-reason">
+            {result.reason}
+          </p>
+        </div>
+      </div>
+    );
+  }
+  return (
+    <div key={result.at} role="status" className="-my-3 flex animate-rise flex-col gap-1 text-sm" data-testid="history-refreshed">
+      <p className="flex items-center gap-2 text-xs text-muted-foreground">
+        <Icon name="check-linear" className="text-success" />
+        {UiText.history.refreshed(format_clock_time(result.at))}
+      </p>
+      {result.settled.length > 0 && (
+        <div data-testid="history-settled">
+          <p>{UiText.history.refreshSettled(result.settled.length)}</p>
+          <ul className="mt-0.5 flex flex-col text-muted-foreground">
+            {result.settled.map((item) => (
+              <li key={item.sessionId} data-testid="history-settled-entry">
+                <LtrText className="font-medium text-foreground">{history_device_name(item)}</LtrText>
+                {" · "}
+                {UiText.history.sent(format_date(item.sentAt))}
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {result.stillUnconfirmed > 0 && (
+        <p className="text-copper" data-testid="history-still-unconfirmed">
+          {UiText.history.refreshStillUnconfirmed(result.stillUnconfirmed)}
+        </p>
+      )}
+    </div>
+  );
+}
