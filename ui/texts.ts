@@ -31,6 +31,7 @@ const HISTORY_CAUSES = {
   readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد",
   denied: "ویندوز به زوروان اجازه‌ی خواندن فایل فهرست گزارش‌های ارسال‌شده را نمی‌دهد",
+  writeRefused: "ویندوز به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی فهرست گزارش\u200Cهای ارسال\u200Cشده را نمی\u200Cدهد",
 } as const;
 
 export const UiText = {
@@ -374,7 +375,15 @@ export const UiText = {
       readCut: `${HISTORY_CAUSES.readCut}.`,
       lease: `${HISTORY_CAUSES.lease}.`,
       denied: `${HISTORY_CAUSES.denied}.`,
+      writeRefused: `${HISTORY_CAUSES.writeRefused}.`,
     },
+    // What the person can do about a refusal, on the done screen: the report's own record is lost
+    // either way, so the way on is for the reports sent after it.
+    notKeptDeniedWayOn:
+      "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی خواندن و نوشتن این فایل را بدهید (در ویژگی\u200Cهای فایل، بخش امنیت)، یا اگر لازمش ندارید آن را به جای دیگری ببرید؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
+    notKeptWriteRefusedWayOn:
+      "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی نوشتن در این پوشه را بدهید (در ویژگی\u200Cهای پوشه، بخش امنیت)؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
+    notKeptFolder: "پوشه:",
     // A file in the list's place that was not a list, set aside by this report's record.
     keptAside:
       "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شد؛ برنامه آن را پاک نکرد و با این نام در همان پوشه نگه داشت، و فهرست تازه‌ای را با همین گزارش شروع کرد:",
@@ -555,6 +564,9 @@ export const UiText = {
     deniedWayOn:
       "به حساب کاربری‌ای که زوروان با آن باز است اجازه‌ی خواندن و نوشتن این فایل را بدهید (در ویژگی‌های فایل، بخش امنیت)، یا اگر لازمش ندارید آن را به جای دیگری ببرید؛ بعد «خواندن دوباره» را بزنید.",
     deniedFile: "فایل:",
+    deniedFolder: "پوشه:",
+    // A change the system did not let this user write: nothing of the list was deleted.
+    writeRefused: `${HISTORY_CAUSES.writeRefused}؛ به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی نوشتن در آن پوشه را بدهید (در ویژگی\u200Cهای پوشه، بخش امنیت) و دوباره امتحان کنید. برنامه چیزی از فهرست پاک نکرده است.`,
     // Something stands in the list's place that does not read as a list: it is kept as it is.
     notAList: "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شود. برنامه آن را همان‌طور که هست نگه داشته و چیزی از آن پاک نشده است.",
     notAListFile: "فایل نگه‌داشته‌شده:",

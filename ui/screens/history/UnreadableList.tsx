@@ -8,7 +8,7 @@ import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
 import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
-import { history_failure_cause, is_file_cause, refused_file_name, refused_file_path } from "./history_failure";
+import { history_failure_cause, is_file_cause, refused_file_name, refused_place } from "./history_failure";
 
 export interface UnreadableListProps {
   reason: string;
@@ -75,9 +75,9 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
       {denied && (
         <>
           <p className="flex max-w-full flex-wrap items-center justify-center gap-2 text-sm">
-            {UiText.history.deniedFile}
+            {refused_place(reason)?.folder ? UiText.history.deniedFolder : UiText.history.deniedFile}
             <span dir="ltr" className="selectable max-w-full break-all font-mono text-xs" data-testid="history-unreadable-file">
-              {refused_file_path(reason) ?? refused_file_name(reason)}
+              {refused_place(reason)?.path ?? refused_file_name(reason)}
             </span>
           </p>
           <p className="max-w-[34rem] text-sm text-muted-foreground" data-testid="history-unreadable-way-on">

@@ -15,8 +15,10 @@
  * - `readCut`: a read of the unchanged file ended early;
  * - `notAList`: a file that does not read as a list stands in the list's place, kept as it is;
  * - `lease`: another program holds the file (the system's "try again", os error 11);
- * - `denied`: the system does not let this user read the file (os error 13 or 1): reading again
- *   will not help until its permissions change;
+ * - `denied`: the system does not let this user read the file or open its folder (os error 13 or
+ *   1): reading again will not help until its permissions change;
+ * - `writeRefused`: the system does not let this user write the list's new copy, its lock file or
+ *   in its folder: the way on is the folder's permissions;
  * - `other`: anything else, said by the program's own words.
  */
 export type HistoryFailureCause =
@@ -29,6 +31,7 @@ export type HistoryFailureCause =
   | "notAList"
   | "lease"
   | "denied"
+  | "writeRefused"
   | "other";
 
 /** The program's refusal of a clear whose list missed a report it holds. */
@@ -52,6 +55,8 @@ export const REFUSAL_TEXTS: ReadonlyArray<readonly [string, HistoryFailureCause]
   ["(os error 13)", "denied"],
   ["(os error 1)", "denied"],
   ["; the file is at ", "denied"],
+  ["; the folder is at ", "denied"],
+  [" could not be written: the system does not let this user write there", "writeRefused"],
   [NEW_REPORT_REFUSAL, "newReport"],
 ];
 
@@ -67,10 +72,21 @@ export function refused_file_name(reason: string): string {
   return name === "" ? "history.json" : name;
 }
 
-/** The full path a `denied` reason gives for the file, or null when it gives none. */
+/**
+ * The full path a `denied` or `writeRefused` reason gives for the file or its folder, and which
+ * of the two it is; null when it gives none.
+ */
+export function refused_place(reason: string): { path: string; folder: boolean } | null {
+  for (const [marker, folder] of [["; the folder is at ", true], ["; the file is at ", false]] as const) {
+    const at = reason.indexOf(marker);
+    if (at >= 0) return { path: reason.slice(at + marker.length), folder };
+  }
+  return null;
+}
+
+/** The full path a `denied` reason gives for the file (or its folder), or null when it gives none. */
 export function refused_file_path(reason: string): string | null {
-  const at = reason.indexOf("; the file is at ");
-  return at < 0 ? null : reason.slice(at + "; the file is at ".length);
+  return refused_place(reason)?.path ?? null;
 }
 
 /**
@@ -78,9 +94,21 @@ export function refused_file_path(reason: string): string | null {
  * Persian wherever the history is refused or a report's record was not kept. (`notAList` stops
  * no change, which sets such a file aside; the history screen says it on its own.)
  */
-export type FileCause = Extract<HistoryFailureCause, "inUse" | "busy" | "changing" | "notReadYet" | "readCut" | "lease" | "denied">;
+export type FileCause = Extract<
+  HistoryFailureCause,
+  "inUse" | "busy" | "changing" | "notReadYet" | "readCut" | "lease" | "denied" | "writeRefused"
+>;
 
-const FILE_CAUSES: ReadonlySet<HistoryFailureCause> = new Set(["inUse", "busy", "changing", "notReadYet", "readCut", "lease", "denied"]);
+const FILE_CAUSES: ReadonlySet<HistoryFailureCause> = new Set([
+  "inUse",
+  "busy",
+  "changing",
+  "notReadYet",
+  "readCut",
+  "lease",
+  "denied",
+  "writeRefused",
+]);
 
 export const is_file_cause = (cause: HistoryFailureCause): cause is FileCause => FILE_CAUSES.has(cause);
 

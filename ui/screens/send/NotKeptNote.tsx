@@ -4,30 +4,7 @@ import { useRef } from "react";
 import { Icon } from "../../kit/Icon";
 import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
-import { history_failure_cause, is_file_cause, refused_file_path } from "../history/history_failure";
-
-// The program's words for a write the system refused this user, and where the folder stands
-// (src/app/history/history_refusals.hpp). history_failure's table reads such a reason by its
-// system code alone, as a refused read: the note tells the two apart itself.
-const WRITE_REFUSED = " could not be written: the system does not let this user write there";
-const FOLDER_IS_AT = "; the folder is at ";
-
-// What the person can do about a refusal, on the done screen: the report's own record is lost
-// either way, so the way on is for the reports sent after it.
-const REFUSAL_TEXTS = {
-  deniedWayOn:
-    "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی خواندن و نوشتن این فایل را بدهید (در ویژگی\u200Cهای فایل، بخش امنیت)، یا اگر لازمش ندارید آن را به جای دیگری ببرید؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
-  writeRefused: "ویندوز به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی فهرست گزارش\u200Cهای ارسال\u200Cشده را نمی\u200Cدهد.",
-  writeRefusedWayOn:
-    "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی نوشتن در این پوشه را بدهید (در ویژگی\u200Cهای پوشه، بخش امنیت)؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
-  folder: "پوشه:",
-} as const;
-
-/** Where a refusal says its file or folder stands, or null when it says no place. */
-function refused_place(reason: string): string | null {
-  const at = reason.indexOf(FOLDER_IS_AT);
-  return at < 0 ? refused_file_path(reason) : reason.slice(at + FOLDER_IS_AT.length);
-}
+import { history_failure_cause, is_file_cause, refused_place } from "../history/history_failure";
 
 /**
  * Said on every face of the done screen (waiting, published, expired), each with its own advice,
@@ -43,12 +20,12 @@ function refused_place(reason: string): string | null {
 export function NotKeptNote({ reason, advice }: { reason: string; advice: string }) {
   const note = useRef<HTMLDivElement>(null);
   use_reveal(note, true);
-  const writeRefused = reason.includes(WRITE_REFUSED);
-  const read = history_failure_cause(reason);
-  const why = writeRefused ? REFUSAL_TEXTS.writeRefused : is_file_cause(read) ? UiText.done.notKeptWhy[read] : null;
+  const found = history_failure_cause(reason);
+  const why = is_file_cause(found) ? UiText.done.notKeptWhy[found] : null;
   const known = why !== null;
-  const cause = writeRefused ? "writeRefused" : known ? read : "other";
-  const refusal = writeRefused || read === "denied";
+  const cause = known ? found : "other";
+  const writeRefused = cause === "writeRefused";
+  const refusal = writeRefused || cause === "denied";
   const place = refusal ? refused_place(reason) : null;
   return (
     <div
@@ -69,15 +46,15 @@ export function NotKeptNote({ reason, advice }: { reason: string; advice: string
         <p className="mt-0.5">{advice}</p>
         {refusal && place !== null && (
           <p className="mt-1 flex max-w-full flex-wrap items-center gap-2">
-            {reason.includes(FOLDER_IS_AT) ? REFUSAL_TEXTS.folder : UiText.history.deniedFile}
+            {place.folder ? UiText.done.notKeptFolder : UiText.history.deniedFile}
             <span dir="ltr" className="selectable max-w-full break-all font-mono text-xs" data-testid="history-not-kept-file">
-              {place}
+              {place.path}
             </span>
           </p>
         )}
         {refusal && (
           <p className="mt-0.5" data-testid="history-not-kept-way-on">
-            {writeRefused ? REFUSAL_TEXTS.writeRefusedWayOn : REFUSAL_TEXTS.deniedWayOn}
+            {writeRefused ? UiText.done.notKeptWriteRefusedWayOn : UiText.done.notKeptDeniedWayOn}
           </p>
         )}
         {!known && (

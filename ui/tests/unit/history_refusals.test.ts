@@ -20,6 +20,8 @@ const MEANING: Record<string, HistoryFailureCause> = {
   kDeniedErrorCode: "denied",
   kNotPermittedErrorCode: "denied",
   kFileIsAt: "denied",
+  kFolderIsAt: "denied",
+  kWriteRefused: "writeRefused",
   kUnshownReportText: "newReport",
 };
 

@@ -40,7 +40,7 @@ const UI_KEYS: Record<string, string> = {
   sending: "title steps",
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
-    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptDeniedWayOn notKeptWriteRefusedWayOn notKeptFolder keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
@@ -52,7 +52,7 @@ const UI_KEYS: Record<string, string> = {
     "retry back home rescan download",
   history:
     "open eyebrow title body refreshing unconfirmed unconfirmedTip unconfirmedExpiredTip refresh refreshed refreshSettled " +
-    "refreshStillUnconfirmed refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "refreshStillUnconfirmed refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile deniedFolder writeRefused notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
@@ -142,7 +142,7 @@ describe("UiText", () => {
       expect(UiText.history[cause]).not.toContain("زوروان");
     }
     // The done screen says the same causes, without a "try again" that has nothing to try there.
-    for (const cause of ["inUse", "busy", "changing", "notReadYet", "readCut", "lease", "denied"] as const) {
+    for (const cause of ["inUse", "busy", "changing", "notReadYet", "readCut", "lease", "denied", "writeRefused"] as const) {
       expect(UiText.history[cause].startsWith(UiText.done.notKeptWhy[cause].slice(0, -1))).toBe(true);
       expect(UiText.done.notKeptWhy[cause]).not.toContain("امتحان");
     }
