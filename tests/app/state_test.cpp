@@ -236,6 +236,14 @@ TEST(RunningSends, AReportKeptAsNotConfirmedIsToldWithItsCodeButNotCountedLost) 
         held.uploaded({"s-2", "K7M2QX", ""});
     }
     {
+        // Held, but its record could not be marked confirmed: the list still holds its code.
+        za::RunningSends::Guard held_unsettled(sends);
+        unanswered(held_unsettled, "s-7");
+        held_unsettled.recorded();
+        held_unsettled.uploaded({"s-7", "K7M2QX", ""});
+        held_unsettled.not_recorded(locked);
+    }
+    {
         // Asked before the record: the record made then is the confirmed one.
         za::RunningSends::Guard held_first(sends);
         unanswered(held_first, "s-3");

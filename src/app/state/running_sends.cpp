@@ -145,10 +145,10 @@ std::optional<SendLoss> RunningSends::loss_after(const Send& send) {
         kept.reason.clear();
         return kept;
     }
-    if (send.end.kind == SendEnd::Kind::Kept) return std::nullopt;
-    // Failed after its upload and record (the current session could not be stored): the list
-    // holds its claim code, so nothing is lost.
-    if (send.end.kind == SendEnd::Kind::Failed && send.recorded) return std::nullopt;
+    // Kept; or failed after its record (the current session could not be stored, or the record
+    // kept as not confirmed could not be marked confirmed once the server said it holds the
+    // report): the list holds its claim code, so nothing is lost.
+    if (send.end.kind == SendEnd::Kind::Kept || send.recorded) return std::nullopt;
     return loss_of(send);
 }
 

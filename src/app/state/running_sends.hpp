@@ -107,7 +107,9 @@ public:
         // The send's answer is a failure: before its upload, its upload refused, or (after the
         // upload and the record) the current session could not be stored.
         void failed(std::string reason);
-        // The report was sent, but its record could not be kept in the history.
+        // The report was sent, but its record could not be kept in the history. After recorded()
+        // (a not-confirmed record that could not be marked confirmed) nothing is lost: the list
+        // holds the claim code, and the end says nothing of it.
         void not_recorded(std::string reason);
 
     private:
