@@ -1,8 +1,10 @@
 #include "entry/run_app.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "app/app_handle.hpp"
 #include "app/commands/command_registry.hpp"
@@ -20,6 +22,7 @@
 #include "build_info.hpp"
 #include "host/end_signals.hpp"
 #include "host/message_box.hpp"
+#include "host/program_end.hpp"
 #include "host/web_host.hpp"
 #include "scanner/windows/webview2.hpp"
 #include "server_api/server_address.hpp"
@@ -48,8 +51,9 @@ void show_startup_failure(win::Platform& platform, const std::string& error) {
 // record (the claim code's only copy) before the program ends. The wait is bounded: the program
 // still ends if a send hangs. What could not be kept once the window was gone, or is still
 // running when the wait ends, is said on the error output with its claim code, with how the end
-// came; the answer, whether every send was kept, decides the exit code (kExitReportNotKept when
-// not).
+// came, as is a report kept in the list only as not confirmed (nobody else would hear it may not
+// have reached the server); the answer, whether every send was kept, decides the exit code
+// (kExitReportNotKept when not).
 bool wait_for_sends_and_tell_losses(app::AppState& state, host::EndCause how) {
     state.sends.begin_ending();
     if (state.sends.running() > 0) {
@@ -65,16 +69,24 @@ bool wait_for_sends_and_tell_losses(app::AppState& state, host::EndCause how) {
         std::fprintf(stderr, "zorvan: %s\n", app::set_aside_line(kept_as).c_str());
     }
     std::fflush(stderr);
-    return losses.empty();
+    return std::none_of(losses.begin(), losses.end(), app::is_loss);
 }
 
-// The same losses in a box, for a person who started the program from the desktop and never sees
-// its error output. Main thread, display open.
-void show_send_losses(app::AppState& state) {
+// The same in a box, for a person who started the program from the desktop and never sees its
+// error output; none when there is nothing to tell.
+std::optional<host::HostOptions::EndBox> send_losses_box(app::AppState& state) {
     const auto losses = state.sends.losses_to_tell();
-    if (losses.empty()) return;
-    const auto box = app::send_losses_box(losses);
-    host::show_failure_box(box.caption, box.text, false, box.close_label);
+    if (losses.empty()) return std::nullopt;
+    auto box = app::send_losses_box(losses);
+    return host::HostOptions::EndBox{std::move(box.caption), std::move(box.text), std::move(box.close_label)};
+}
+
+// The error output's last line names the code the program ends with, on every end (the ends
+// inside a library's handler say it themselves: ProgramEnd::end_process).
+int said_ending(int code) {
+    std::fprintf(stderr, "%s\n", host::ending_line(code).c_str());
+    std::fflush(stderr);
+    return code;
 }
 
 bool automation_requested(win::Platform& platform) {
@@ -108,7 +120,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
 
     std::optional<app::AppContext> context;
     if (!app::run_on_thread([&] { context = app::build_app_context(assets); }, kContextStack) || !context)
-        return kExitFatal;
+        return said_ending(kExitFatal);
 
     host::HostOptions options;
     options.context = std::move(*context);
@@ -143,7 +155,7 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
         auto note = app::ending_wait_note();
         return host::HostOptions::Note{std::move(note.title), std::move(note.text)};
     };
-    options.tell_losses = [state] { show_send_losses(*state); };
+    options.end_box = [state] { return send_losses_box(*state); };
     options.window_closed = [state] { state->sends.begin_ending(); };
     options.end_signals = &end_signals;
     options.automation = automation_requested(platform);
@@ -152,9 +164,9 @@ int run_app(const std::vector<std::string>& args, win::Platform& platform, const
     auto host = host::WebHost::build(std::move(options));
     if (!host) {
         show_startup_failure(platform, host.error());
-        return kExitOk;
+        return said_ending(kExitOk);
     }
-    return (*host)->run();
+    return said_ending((*host)->run());
 }
 
 }  // namespace zorvan::entry

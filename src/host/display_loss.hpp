@@ -2,14 +2,11 @@
 // When the X display goes away (its server ended, the connection broke), GDK's handler ends the
 // process at once with code 1, whatever the program still had to do. The handler put in its
 // place ends the program the one way every end takes (program_end.hpp): the last task runs (a send
-// the server took still makes its record) and the process ends with GDK's code, or with
-// kExitReportNotKept when a send was not kept. Without an X display (Wayland) nothing changes.
+// the server took still makes its record) and the process ends with GDK's code (kExitDisplayLost),
+// or with kExitReportNotKept when a send was not kept. Without an X display (Wayland) nothing changes.
 #include "host/program_end.hpp"
 
 namespace zorvan::host {
-
-// GDK's exit code for a lost display, kept.
-inline constexpr int kExitDisplayLost = 1;
 
 // Call after the display is open (GDK sets its own handler then). `end` lives until the process
 // ends. Its last task then runs inside Xlib's handler, on whichever thread met the loss, with the

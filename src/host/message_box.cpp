@@ -11,6 +11,18 @@ namespace {
 // The box gtk_dialog_run is waiting on, if any (only the main thread shows boxes).
 GtkDialog* open_box = nullptr;
 
+// Another client may destroy a box's X window (a window manager, a tool); GTK then destroys the
+// widget itself, and the program must not destroy it a second time. The pointer is cleared then.
+void forget_when_destroyed(void** held) {
+    g_signal_connect(static_cast<GtkWidget*>(*held), "destroy",
+                     G_CALLBACK(+[](GtkWidget*, gpointer data) { *static_cast<void**>(data) = nullptr; }), held);
+}
+
+void destroy_if_still_there(void* widget) {
+    if (widget) gtk_widget_destroy(static_cast<GtkWidget*>(widget));
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
 void make_text_selectable(GtkMessageDialog* dialog) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
     for (GList* child = children; child; child = child->next) {
@@ -41,11 +53,12 @@ BoxAnswer show_failure_box(const std::string& caption, const std::string& text, 
     }
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    void* shown = dialog;
+    forget_when_destroyed(&shown);
     open_box = GTK_DIALOG(dialog);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     open_box = nullptr;
-    gtk_widget_destroy(dialog);
-    while (gtk_events_pending()) gtk_main_iteration();
+    destroy_if_still_there(shown);
     if (!ask) return BoxAnswer::Ok;
     return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
 }
@@ -61,12 +74,10 @@ NoteBox::NoteBox(const std::string& title, const std::string& text) {
     g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
     gtk_widget_show_all(dialog);
     dialog_ = dialog;
+    forget_when_destroyed(&dialog_);
 }
 
-NoteBox::~NoteBox() {
-    gtk_widget_destroy(GTK_WIDGET(dialog_));
-    while (gtk_events_pending()) gtk_main_iteration();
-}
+NoteBox::~NoteBox() { destroy_if_still_there(dialog_); }
 
 void close_open_box() {
     if (open_box) gtk_dialog_response(open_box, GTK_RESPONSE_DELETE_EVENT);

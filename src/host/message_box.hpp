@@ -17,8 +17,9 @@ void close_open_box();
 
 // A box that tells what the program is doing while it does it (the end waiting for a send): no
 // button, right-to-left, readable on the accessibility bus as the failure boxes are. It shows once
-// the main loop runs, stays while the object lives and cannot be closed by the window manager.
-// Main thread only, with the display open.
+// the main loop runs, stays while the object lives and cannot be closed by the window manager
+// (another client may still destroy its window: it is then gone for good). Main thread only, with
+// the display open.
 class NoteBox {
 public:
     NoteBox(const std::string& title, const std::string& text);

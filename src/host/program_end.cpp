@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "build_info.hpp"
-#include "host/display_loss.hpp"
 
 namespace zorvan::host {
 

@@ -635,15 +635,15 @@ int WebHost::run() {
     const EndCause cause = state.page_lost_detail.empty() ? EndCause::WindowClosed : EndCause::PageGivenUp;
     state.ending = State::Ending::Waiting;
     const int code = run_last_task(state, cause);
-    // The display is still there: what was lost is shown where the person looks, also when the
-    // program was started from the desktop and its error output goes nowhere. A signal that came
-    // while the end waited was answered then; one that comes once the box shows closes it.
-    if (code == kExitReportNotKept && state.options.tell_losses) {
+    // The display is still there: what the end has to tell is shown where the person looks, also
+    // when the program was started from the desktop and its error output goes nowhere. A signal
+    // that came while the end waited was answered then; one that comes once the box shows closes it.
+    if (const auto box = state.options.end_box ? state.options.end_box() : std::nullopt) {
         // Signals held meanwhile are answered first (a few turns of the loop take what is ready).
         for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn)
             g_main_context_iteration(nullptr, FALSE);
         state.ending = State::Ending::Telling;
-        state.options.tell_losses();
+        show_failure_box(box->caption, box->text, false, box->close_label);
     }
     return code;
 }

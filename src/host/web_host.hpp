@@ -55,10 +55,16 @@ struct HostOptions {
         std::string text;
     };
     std::function<std::optional<Note>()> waiting_note;
-    // Called on the main thread right after before_exit answered that something was not kept, on
-    // the ends where the display is still there (not a lost display, not a fatal error): shows
-    // the person what was lost, as a box. May be empty.
-    std::function<void()> tell_losses;
+    // Asked on the main thread right after before_exit answered, on the ends where the display is
+    // still there (not a lost display, not a fatal error): the box that tells the person what the
+    // end has to tell (what was lost, or a report kept only as not confirmed), or none. The host
+    // shows it until it is closed. May be empty.
+    struct EndBox {
+        std::string caption;
+        std::string text;
+        std::string close_label;
+    };
+    std::function<std::optional<EndBox>()> end_box;
     // Called on the main thread the moment the window is gone (closed by a person, a signal or
     // the host giving up on the page), before the loop ends: from then on nothing can reach the
     // page. May be empty.

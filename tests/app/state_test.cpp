@@ -208,6 +208,77 @@ TEST(RunningSends, TheEndIsToldOfEverySendLostAfterTheWindowWentAndOfNoneBefore)
             "it was not sent; the server had given it no claim code"}));
 }
 
+// A send whose upload got no usable answer keeps its record marked not confirmed before the server
+// is asked: once the window is gone the end tells the person it may not have reached the server and
+// that the list holds its code, without counting it lost; once the server says it holds the report
+// nothing is told. One whose record still waits for a history another process holds says that,
+// not that its upload was unanswered.
+TEST(RunningSends, AReportKeptAsNotConfirmedIsToldWithItsCodeButNotCountedLost) {
+    za::RunningSends sends;
+    const std::string locked = "history.json is locked by another process";
+    sends.begin_ending();
+    const auto unanswered = [](za::RunningSends::Guard& send, const char* id) {
+        send.claimed({id, "K7M2QX", ""});
+        send.upload_begun();
+        send.upload_unanswered();
+    };
+    {
+        za::RunningSends::Guard not_held(sends);
+        unanswered(not_held, "s-1");
+        not_held.record_waits(locked);
+        not_held.recorded();
+    }
+    {
+        // The server then said it holds the report.
+        za::RunningSends::Guard held(sends);
+        unanswered(held, "s-2");
+        held.recorded();
+        held.uploaded({"s-2", "K7M2QX", ""});
+    }
+    {
+        // Held, but its record could not be marked confirmed: the list still holds its code.
+        za::RunningSends::Guard held_unsettled(sends);
+        unanswered(held_unsettled, "s-7");
+        held_unsettled.recorded();
+        held_unsettled.uploaded({"s-7", "K7M2QX", ""});
+        held_unsettled.not_recorded(locked);
+    }
+    {
+        // Asked before the record: the record made then is the confirmed one.
+        za::RunningSends::Guard held_first(sends);
+        unanswered(held_first, "s-3");
+        held_first.uploaded({"s-3", "K7M2QX", ""});
+        held_first.recorded();
+    }
+    std::optional<za::RunningSends::Guard> asking(std::in_place, sends);
+    unanswered(*asking, "s-4");
+    asking->recorded();
+    std::optional<za::RunningSends::Guard> waiting(std::in_place, sends);
+    unanswered(*waiting, "s-5");
+    waiting->record_waits(locked);
+    std::optional<za::RunningSends::Guard> settling(std::in_place, sends);
+    unanswered(*settling, "s-6");
+    settling->recorded();
+    settling->uploaded({"s-6", "K7M2QX", ""});
+    EXPECT_FALSE(sends.wait_until_none(std::chrono::milliseconds(10)));
+
+    const auto losses = sends.losses_to_tell();
+    const std::string unconfirmed =
+        "the report being sent when the window closed may not have reached the server (its upload went out whole, "
+        "but no usable answer came and the server did not say it holds the report); it is in the list of sent "
+        "reports, marked not confirmed; keep its claim code K7M2QX (session ";
+    EXPECT_EQ(lines_of(losses),
+              (std::vector<std::string>{
+                  unconfirmed + "s-1)", unconfirmed + "s-4)",
+                  "a report's upload went out whole but got no usable answer, so it may have reached the server; its "
+                  "record was still waiting for the list of sent reports when the program stopped waiting for it (the "
+                  "history was busy: history.json is locked by another process); it is not in that list; keep its "
+                  "claim code K7M2QX (session s-5)"}));
+    std::vector<bool> lost;
+    for (const auto& loss : losses) lost.push_back(za::is_loss(loss));
+    EXPECT_EQ(lost, (std::vector<bool>{false, false, true}));
+}
+
 // A send that ended while the page's process was gone: its outcome waits for a page to show it,
 // and one that is a loss is told at the end until a page says it showed it.
 // A record made once the window was gone that set a file aside is said with the copy's name, and

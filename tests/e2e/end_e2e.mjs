@@ -47,7 +47,7 @@ export async function end_with_send_held(d, run, end, exited) {
   return seen;
 }
 
-// Waits up to `bound` ms for the program to end, which it must with `code`.
+// Waits up to `bound` ms for the program to end, which it must with `code`, said on its last line.
 export async function ended_with(run, exited, code, bound) {
   await wait_for(exited, bound, 100).catch(() => { throw new Error(`the program did not end:\n${run.log()}`); });
   // The exit can be heard before the last lines it wrote have been read from the pipe.
@@ -55,6 +55,11 @@ export async function ended_with(run, exited, code, bound) {
     await Promise.race([new Promise((r) => run.program.stderr.once("close", r)), new Promise((r) => setTimeout(r, 5000))]);
   }
   if (exited().code !== code) throw new Error(`exit ${JSON.stringify(exited())}, expected code ${code}\n${run.log()}`);
+  // However it ended, the program's last line names the code it ends with.
+  const last = run.log().trimEnd().split("\n").at(-1);
+  if (!new RegExp(`^zorvan: ending with (the fatal )?code \\(?${code}\\b`).test(last)) {
+    throw new Error(`the last line does not name code ${code}: "${last}"\n${run.log()}`);
+  }
 }
 
 // The program's box, read as a screen reader reads it, once it shows its button.
@@ -183,6 +188,36 @@ end_tests.push({
       run.server.proc.kill("SIGCONT");
     }
     await ended_with(run, exited, 0, 120000);
+    only_record_kept(run, await uploaded_session(run.server, seen));
+  },
+});
+
+// Another client (a window manager, a tool) destroys the note's window while the end waits: the
+// note is gone, GTK is not asked to destroy it a second time, and the end still waits for the send
+// and records it.
+end_tests.push({
+  name: "the waiting note's window destroyed by another client: no widget is destroyed twice, and the program still ends with code 0 once the send is recorded",
+  fn: async (d, run) => {
+    const exited = watch_exit(run.program);
+    let seen;
+    try {
+      seen = await end_with_send_held(d, run, () => run.program.kill("SIGTERM"), exited);
+      const note = await wait_for(async () => {
+        for (const w of await find_windows({ pid: run.program.pid })) {
+          if ((await window_property(w, "_NET_WM_NAME"))?.includes(`"${WAITING_TITLE}"`)) return w;
+        }
+        return null;
+      }, BUSY_MACHINE_MS, 250).catch(() => { throw new Error(`no note window:\n${run.log()}`); });
+      execFileSync("xdotool", ["windowclose", note]);
+      await wait_for(async () => (await find_windows({ pid: run.program.pid })).length === 0, BUSY_MACHINE_MS, 250)
+        .catch(() => { throw new Error(`the note's window stays after it was destroyed:\n${run.log()}`); });
+      await sleep(500);
+      if (exited()) throw new Error(`the program ended with a send still running: ${JSON.stringify(exited())}\n${run.log()}`);
+    } finally {
+      run.server.proc.kill("SIGCONT");
+    }
+    await ended_with(run, exited, 0, 120000);
+    if (/Gtk-CRITICAL|Gtk-WARNING|GLib-GObject-CRITICAL/.test(run.log())) throw new Error(`GTK complained:\n${run.log()}`);
     only_record_kept(run, await uploaded_session(run.server, seen));
   },
 });

@@ -16,6 +16,10 @@ const ENGINE_ERROR = "readPIDFromPeer: Unexpected short read from PID socket";
 const FATAL_LINE = "zorvan: a library met a fatal error (above)";
 // Said once the send is recorded, with the code used.
 const FATAL_ENDING = "zorvan: ending with the fatal code (101)";
+// The box's words for a report kept in the list only as not confirmed.
+const UNCONFIRMED_TOLD =
+  "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، کامل فرستاده شد، اما پاسخ سرور نرسید و سرور نگفت که آن را دارد؛ شاید به سرور نرسیده باشد. " +
+  "این گزارش با نشان «تأییدنشده» در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شد و چیزی از دست نرفت.";
 
 // Kills the first web process below `program` that is not in `known` the moment it shows: read
 // from /proc in a tight loop, since the engine's fatal error needs the process to die before it
@@ -67,7 +71,8 @@ export const end_fatal_tests = [
     },
   },
   {
-    name: "a send whose answer outruns the request's limit once the server took the upload: the window closed, the program asks the server, keeps the report in the list marked as not confirmed with its claim code, and exits with code 0",
+    name: "a send whose answer outruns the request's limit once the server took the upload: the window closed, the program asks the server, keeps the report in the list marked as not confirmed with its claim code, says so with the code on the error output and in a box, and exits with code 0",
+    a11y: true,
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       await wait_for(() => run.server.lines.includes("POST /api/v1/app/first-run"), 30000);
@@ -82,13 +87,24 @@ export const end_fatal_tests = [
       await wait_for(() => run.log().includes(WAITING) || exited(), 30000).catch(() => {});
       if (!run.log().includes(WAITING)) throw new Error(`the log lacks "${WAITING}":\n${run.log()}`);
       // Past the request's 30 s the program asks the server for the session, which it still has
-      // as "created"; the report is recorded as not confirmed and nothing is lost.
-      await ended_with(run, exited, 0, 90000);
-      if (run.log().includes("may have reached the server")) throw new Error(`told as a loss:\n${run.log()}`);
+      // as "created"; the report is recorded as not confirmed and nothing is lost, but the person,
+      // whose window is gone, is told it may not have reached the server, with its claim code.
+      const box = await read_box(run);
       const history = JSON.parse(fs.readFileSync(path.join(run.data_folder, "history.json"), "utf8"));
       if (history.length !== 1 || history[0].unconfirmed !== true || !history[0].claimCode) {
-        throw new Error(`history after the program ended: ${JSON.stringify(history).slice(0, 400)}`);
+        throw new Error(`history after the send ended: ${JSON.stringify(history).slice(0, 400)}`);
       }
+      const code = history[0].claimCode;
+      const told = [UNCONFIRMED_TOLD, `کد گواهی آن را نگه دارید: ${code}`, `نشست: ${history[0].sessionId}`];
+      if (!box.texts.some((t) => told.every((part) => t.includes(part)))) {
+        throw new Error(`the box does not say the report is kept as not confirmed, with its code: ${JSON.stringify(box.texts)}`);
+      }
+      await click_box_button(run, box);
+      await ended_with(run, exited, 0, 30000);
+      if (run.log().includes("may have reached the server")) throw new Error(`told as a loss:\n${run.log()}`);
+      const line = `zorvan: the report being sent when the window closed may not have reached the server (`;
+      const listed = `it is in the list of sent reports, marked not confirmed; keep its claim code ${code} (session ${history[0].sessionId}`;
+      if (!run.log().includes(line) || !run.log().includes(listed)) throw new Error(`the error output does not say it:\n${run.log()}`);
       // The server prints what it answered on its own beat (a tenth of a second, later on a busy
       // machine): its line can come after the program has ended.
       const id = history[0].sessionId;

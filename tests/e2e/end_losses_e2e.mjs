@@ -105,7 +105,7 @@ export const end_loss_tests = [
       // a line of its own, bare, so what a person copies is the code and nothing else (the lines
       // reach the accessibility bus joined by spaces).
       const why = "علت: \u2068history.json.lock could not be opened: ";
-      const kept = new RegExp(`کد دریافت آن را نگه دارید: ${CLAIM_CODE}\\sنشست: [^\\s\u2066-\u2069]+\\sپیوند دریافت: https?://[^\\s\u2066-\u2069]+\\s`);
+      const kept = new RegExp(`کد گواهی آن را نگه دارید: ${CLAIM_CODE}\\sنشست: [^\\s\u2066-\u2069]+\\sلینک گواهی: https?://[^\\s\u2066-\u2069]+\\s`);
       if (!box.texts.some((t) => t.includes(told) && t.includes(why) && kept.test(t))) {
         throw new Error(`the box does not give why and the claim code, isolated: ${JSON.stringify(box.texts)}`);
       }

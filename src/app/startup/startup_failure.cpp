@@ -58,6 +58,9 @@ std::string own_direction(std::string_view text) { return "\u2068" + std::string
 
 bool says(std::string_view reason, std::string_view part) { return reason.find(part) != std::string_view::npos; }
 
+// How a failure's text ends when the disk is full (ENOSPC, as IoError::describe writes it).
+constexpr std::string_view kNoSpaceErrorCode = "(os error 28)";
+
 // Why a send was lost, in Persian where the kind of reason is known; otherwise the reason as the
 // program gives it. Empty when there is none.
 std::string send_loss_reason(const SendLoss& loss) {
@@ -72,6 +75,13 @@ std::string send_loss_reason(const SendLoss& loss) {
                    "را در دست داشت.";
         if (says(reason, kBusyInThisProgram)) return "فهرست گزارش\u200Cهای ارسال\u200Cشده سرگرم تغییر دیگری بود.";
     }
+    // Where the system said why, the person is told what it means and what to do, beside the
+    // system's own words for support.
+    if (says(reason, kNoSpaceErrorCode))
+        return "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. (" + own_direction(reason) + ")";
+    if (says(reason, kDeniedErrorCode) || says(reason, kNotPermittedErrorCode))
+        return "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (" + own_direction(reason) +
+               ")";
     return "علت: " + own_direction(reason) + ".";
 }
 
@@ -100,8 +110,16 @@ std::string send_loss_text(const SendLoss& loss) {
                        "می\u200Cشد) و فرستاده نشد.";
             return "گزارشی تا پایان انتظار زوروان منتظر پاسخ سرور ماند و فرستاده نشد.";
         case Kind::StillRecording:
-            return "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده "
+            return std::string(loss.server_may_hold
+                                   ? "گزارشی کامل فرستاده شد، اما پاسخ قابل استفاده\u200Cای از سرور نرسید و شاید به "
+                                     "سرور رسیده باشد؛ ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده "
+                                   : "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده ") +
                    "تا پایان انتظار زوروان تمام نشد.";
+        case Kind::KeptUnconfirmed:
+            return being_sent +
+                   " کامل فرستاده شد، اما پاسخ سرور نرسید و سرور نگفت که آن را دارد؛ شاید به سرور نرسیده "
+                   "باشد. این گزارش با نشان «تأییدنشده» در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت شد و "
+                   "چیزی از دست نرفت.";
     }
     return {};
 }
@@ -125,9 +143,9 @@ FailureBox send_losses_box(const std::vector<SendLoss>& losses) {
             // The code may be the only way left to the report's certificate. Each left-to-right part
             // ends a line of its own, with nothing after it for the Persian around it to reorder,
             // and without invisible marks that would go along when it is copied.
-            text += "\nکد دریافت آن را نگه دارید: " + loss.claim->claim_code;
+            text += "\nکد گواهی آن را نگه دارید: " + loss.claim->claim_code;
             text += "\nنشست: " + loss.claim->session_id;
-            if (!loss.claim->claim_url.empty()) text += "\nپیوند دریافت: " + loss.claim->claim_url;
+            if (!loss.claim->claim_url.empty()) text += "\nلینک گواهی: " + loss.claim->claim_url;
         }
     }
     text += "\n\nاگر به کمک نیاز دارید، این پیام را برای پشتیبانی زوروان بفرستید:";

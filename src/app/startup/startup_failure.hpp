@@ -49,10 +49,12 @@ struct NoteText {
 NoteText ending_wait_note();
 
 // The box the program's end shows while the display is still there, when a send it waited for
-// was not kept: what became of each and why, the claim code to keep where the server gave one, and
-// the error output's line for support. A text from elsewhere inside a Persian sentence is isolated,
-// so that the sentence's direction does not reorder it and its brackets; the code, session and link
-// each end a line of their own, bare, so that what a person copies is only them.
+// was not kept, or was kept in the list only as not confirmed: what became of each and why (in
+// Persian where the program knows what the system's words mean, with those words beside it), the
+// claim code to keep where the server gave one, and the error output's line for support. A text
+// from elsewhere inside a Persian sentence is isolated, so that the sentence's direction does not
+// reorder it and its brackets; the code, session and link each end a line of their own, bare, so
+// that what a person copies is only them.
 FailureBox send_losses_box(const std::vector<SendLoss>& losses);
 
 }  // namespace zorvan::app

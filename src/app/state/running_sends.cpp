@@ -30,6 +30,7 @@ void RunningSends::Guard::recorded(std::optional<std::string> kept_as) {
     std::lock_guard lock(sends_->mutex_);
     Send& send = sends_->running_[id_];
     send.recorded = true;
+    send.recorded_unconfirmed = send.upload_unanswered && !send.uploaded;
     send.kept_as = std::move(kept_as);
 }
 
@@ -135,12 +136,40 @@ void RunningSends::outcomes_shown() {
     unshown_.clear();
 }
 
+bool RunningSends::kept_unconfirmed(const Send& send) { return send.recorded_unconfirmed && !send.uploaded; }
+
 std::optional<SendLoss> RunningSends::loss_after(const Send& send) {
-    if (send.end.kind == SendEnd::Kind::Kept) return std::nullopt;
-    // Failed after its upload and record (the current session could not be stored): the list
-    // holds its claim code, so nothing is lost.
-    if (send.end.kind == SendEnd::Kind::Failed && send.recorded) return std::nullopt;
-    return loss_of(send, false);
+    if (kept_unconfirmed(send)) {
+        SendLoss kept = loss_of(send);
+        kept.kind = SendLoss::Kind::KeptUnconfirmed;
+        kept.reason.clear();
+        return kept;
+    }
+    // Kept; or failed after its record (the current session could not be stored, or the record
+    // kept as not confirmed could not be marked confirmed once the server said it holds the
+    // report): the list holds its claim code, so nothing is lost.
+    if (send.end.kind == SendEnd::Kind::Kept || send.recorded) return std::nullopt;
+    return loss_of(send);
+}
+
+std::optional<SendLoss> RunningSends::loss_while_running(const Send& send) {
+    SendLoss loss = loss_of(send);
+    loss.reason.clear();
+    if (kept_unconfirmed(send)) {
+        // Its record is in the list; the server was still being asked whether it holds the report.
+        loss.kind = SendLoss::Kind::KeptUnconfirmed;
+    } else if (send.recorded) {
+        // The server holds it and the list holds its code: what is left (the record marked
+        // confirmed) loses nothing.
+        return std::nullopt;
+    } else if (send.uploaded || send.upload_unanswered) {
+        loss.kind = SendLoss::Kind::StillRecording;
+        loss.server_may_hold = !send.uploaded;
+        loss.reason = send.record_wait;
+    } else {
+        loss.kind = SendLoss::Kind::StillSending;
+    }
+    return loss;
 }
 
 std::vector<SendLoss> RunningSends::losses_to_tell() {
@@ -152,31 +181,30 @@ std::vector<SendLoss> RunningSends::losses_to_tell() {
             losses.push_back(std::move(*loss));
         }
     }
-    for (const auto& [id, send] : running_) losses.push_back(loss_of(send, true));
+    for (const auto& [id, send] : running_) {
+        if (auto loss = loss_while_running(send)) losses.push_back(std::move(*loss));
+    }
     return losses;
 }
 
-SendLoss RunningSends::loss_of(const Send& send, bool still_running) {
+SendLoss RunningSends::loss_of(const Send& send) {
     SendLoss loss;
     loss.claim = send.claim;
     loss.sent_before_end = send.uploaded_before_end;
     loss.upload_begun = send.upload_begun;
-    if (still_running) {
-        loss.kind = send.uploaded ? SendLoss::Kind::StillRecording : SendLoss::Kind::StillSending;
-        loss.reason = send.uploaded ? send.record_wait : std::string();
-    } else if (send.end.kind == SendEnd::Kind::NotRecorded && send.upload_unanswered && !send.uploaded) {
+    loss.reason = send.end.reason;
+    if (send.end.kind == SendEnd::Kind::NotRecorded && send.upload_unanswered && !send.uploaded) {
         // Its upload got no answer and the record that would have kept its claim code was not made.
         loss.kind = SendLoss::Kind::MaybeSent;
-        loss.reason = send.end.reason;
     } else if (send.end.kind == SendEnd::Kind::NotRecorded) {
         loss.kind = SendLoss::Kind::NotRecorded;
-        loss.reason = send.end.reason;
     } else {
         loss.kind = send.upload_unanswered ? SendLoss::Kind::MaybeSent : SendLoss::Kind::NotSent;
-        loss.reason = send.end.reason;
     }
     return loss;
 }
+
+bool is_loss(const SendLoss& loss) { return loss.kind != SendLoss::Kind::KeptUnconfirmed; }
 
 std::string send_loss_line(const SendLoss& loss, EndWay way) {
     using Kind = SendLoss::Kind;
@@ -218,11 +246,18 @@ std::string send_loss_line(const SendLoss& loss, EndWay way) {
             }
             break;
         case Kind::StillRecording:
-            line =
-                "a report reached the server, but its record was still waiting for the list of sent reports when "
-                "the program stopped waiting for it" +
-                (loss.reason.empty() ? std::string() : " (the history was busy: " + loss.reason + ")") +
-                "; it is not in that list";
+            // The upload was answered (or went out whole): what held the send was its record.
+            line = (loss.server_may_hold ? std::string("a report's upload went out whole but got no usable answer, "
+                                                       "so it may have reached the server; its record")
+                                         : std::string("a report reached the server, but its record")) +
+                   " was still waiting for the list of sent reports when the program stopped waiting for it" +
+                   (loss.reason.empty() ? std::string() : " (the history was busy: " + loss.reason + ")") +
+                   "; it is not in that list";
+            break;
+        case Kind::KeptUnconfirmed:
+            line = being_sent +
+                   " may not have reached the server (its upload went out whole, but no usable answer came and the "
+                   "server did not say it holds the report); it is in the list of sent reports, marked not confirmed";
             break;
     }
     if (!loss.claim) return line + "; the server had given it no claim code";

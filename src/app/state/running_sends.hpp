@@ -45,13 +45,18 @@ struct SendEnd {
 };
 
 // One send the program's end must tell of: what became of it, why, and what the server gave it.
+// All are losses but KeptUnconfirmed, which the list keeps (see is_loss).
 struct SendLoss {
     enum class Kind {
         NotSent,         // no report went out (refused, or failed before its upload was sent whole)
         MaybeSent,       // the upload went out whole but its answer never came: the server may hold it
         NotRecorded,     // the server took the report (or may have); its record could not be kept
         StillSending,    // the end stopped waiting before the send's upload was answered
-        StillRecording,  // the server took the report; its record still waited for the history
+        StillRecording,  // the server took the report (or may have); its record still waited for the history
+        // The upload went out whole with no usable answer and the server did not say it holds the
+        // report: it may not have reached the server, and its record is in the list marked not
+        // confirmed, with its claim code. Nothing was lost, but nobody has been told.
+        KeptUnconfirmed,
     };
     Kind kind = Kind::NotSent;
     std::optional<SendClaim> claim;
@@ -60,6 +65,9 @@ struct SendLoss {
     bool sent_before_end = false;
     // StillSending: the upload had begun (else the send was still scanning, and nothing went out).
     bool upload_begun = false;
+    // StillRecording: the upload got no usable answer, so the server may hold the report (else it
+    // said it took it).
+    bool server_may_hold = false;
     // The send ended before the window closed, but no page showed its outcome (the page's process
     // ended meanwhile).
     bool unshown = false;
@@ -83,11 +91,14 @@ public:
         void uploaded(SendClaim claim);
         // The report's upload begins (the scan is done).
         void upload_begun();
-        // The upload went out whole and no answer came (the connection broke, or the answer
-        // outran the request's limit): the server may hold the report all the same.
+        // The upload went out whole and no usable answer came (the connection broke, or the answer
+        // could not be read): the server may hold the report all the same.
         void upload_unanswered();
         // The send's record was kept in the history; `kept_as` names the copy under which the
         // record set aside a file in the history's place that was not a history, if it did.
+        // A record kept after upload_unanswered() and before uploaded() is the one marked not
+        // confirmed: until uploaded() follows (the server said it holds the report), the end
+        // tells the person it may not have reached the server, and that the list holds its code.
         void recorded(std::optional<std::string> kept_as = std::nullopt);
         // The page's answer: kept until a page says it showed it.
         void answered(SendOutcome outcome);
@@ -96,7 +107,9 @@ public:
         // The send's answer is a failure: before its upload, its upload refused, or (after the
         // upload and the record) the current session could not be stored.
         void failed(std::string reason);
-        // The report was sent, but its record could not be kept in the history.
+        // The report was sent, but its record could not be kept in the history. After recorded()
+        // (a not-confirmed record that could not be marked confirmed) nothing is lost: the list
+        // holds the claim code, and the end says nothing of it.
         void not_recorded(std::string reason);
 
     private:
@@ -115,9 +128,10 @@ public:
     bool wait_until_none(std::chrono::milliseconds bound);
     int running();
 
-    // What the end must say: every send that ended with a loss once the window was gone or whose
-    // outcome no page showed, and every send still running, with the claim the server gave it
-    // where it gave one.
+    // What the end must say: every send that ended with a loss, or kept only as not confirmed,
+    // once the window was gone or whose outcome no page showed, and every send still running
+    // whose claim code the list does not hold yet, with the claim the server gave it where it
+    // gave one.
     std::vector<SendLoss> losses_to_tell();
     // Records made once the window was gone that set a file in the history's place aside: the
     // names of the copies, for the end to say where the old file went (nothing was lost).
@@ -143,6 +157,8 @@ private:
         bool upload_begun = false;
         bool upload_unanswered = false;
         bool recorded = false;
+        // The record was made while the server had not said it holds the report.
+        bool recorded_unconfirmed = false;
         std::optional<std::string> kept_as;
         std::string record_wait;
         std::optional<SendOutcome> outcome;
@@ -150,7 +166,12 @@ private:
     // A loss the send's end leaves to tell; none when nothing was lost.
     static std::optional<SendLoss> loss_after(const Send& send);
 
-    static SendLoss loss_of(const Send& send, bool still_running);
+    static SendLoss loss_of(const Send& send);
+    // What the end tells of a send it stopped waiting for; none when the list already holds it.
+    static std::optional<SendLoss> loss_while_running(const Send& send);
+    // A send whose record is in the list marked not confirmed, and which the server has not said
+    // it holds since.
+    static bool kept_unconfirmed(const Send& send);
 
     std::uint64_t begin();
     void end(std::uint64_t id);
@@ -171,6 +192,9 @@ private:
 // (by a person, a signal, or the page given up on), the display was lost, or a library met a
 // fatal error.
 enum class EndWay { WindowClosed, DisplayLost, FatalError };
+
+// Whether the end tells of something lost (the exit code says so), not of a report the list keeps.
+bool is_loss(const SendLoss& loss);
 
 // The line that tells the person of one lost send on the error output (pure; the end prefixes
 // nothing to it).

@@ -96,8 +96,8 @@ TEST(StartupFailure, TheLossesBoxSaysWhatBecameOfEachSendAndTheCodeToKeep) {
     // The reason is isolated, so the sentence's direction cannot reorder it; each left-to-right
     // part to keep ends a line of its own, bare, so a copy of it is the code and nothing else.
     EXPECT_NE(box.text.find("شاید به سرور رسیده باشد، اما پاسخ سرور نرسید و در فهرست گزارش\u200Cهای ارسال\u200Cشده "
-                            "ثبت نشد. علت: \u2068network: Operation timed out\u2069.\nکد دریافت آن را نگه دارید: "
-                            "K7M2QX\nنشست: s-1\nپیوند دریافت: https://z.test/c/K7M2QX\n\n"),
+                            "ثبت نشد. علت: \u2068network: Operation timed out\u2069.\nکد گواهی آن را نگه دارید: "
+                            "K7M2QX\nنشست: s-1\nلینک گواهی: https://z.test/c/K7M2QX\n\n"),
               std::string::npos)
         << box.text;
     // A refused send's code names a session without a report: not to be kept.
@@ -125,10 +125,21 @@ TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
          "برنامه\u200Cی دیگری فایل فهرست گزارش\u200Cهای ارسال\u200Cشده را در دست داشت."},
         {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Is a directory (os error 21)", false},
          "علت: \u2068history.json.lock could not be opened: Is a directory (os error 21)\u2069."},
+        // What the system's words mean and what to do, with the words beside it for support.
+        {{Kind::NotRecorded, claim, "history.json.tmp could not be written: No space left on device (os error 28)",
+          false},
+         "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. (\u2068history.json.tmp could not be written: No space left on "
+         "device (os error 28)\u2069)"},
+        {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Permission denied (os error 13)", false},
+         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (\u2068history.json.lock could "
+         "not be opened: Permission denied (os error 13)\u2069)"},
+        {{Kind::NotRecorded, claim, "history.json could not be replaced: Operation not permitted (os error 1)", false},
+         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (\u2068history.json could not "
+         "be replaced: Operation not permitted (os error 1)\u2069)"},
     };
     for (const auto& c : cases) {
         const auto box = za::send_losses_box({c.loss});
-        EXPECT_NE(box.text.find(c.said + "\nکد دریافت آن را نگه دارید: K7M2QX\nنشست: s-1\n"), std::string::npos)
+        EXPECT_NE(box.text.find(c.said + "\nکد گواهی آن را نگه دارید: K7M2QX\nنشست: s-1\n"), std::string::npos)
             << box.text;
         EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(c.loss))) << box.text;
     }
@@ -157,7 +168,47 @@ TEST(StartupFailure, TheLossesBoxSaysASendThatNeverWentOutAndOneNoPageShowed) {
     for (const auto& c : cases) {
         const auto box = za::send_losses_box({c.loss});
         EXPECT_NE(box.text.find(c.said), std::string::npos) << box.text;
-        EXPECT_EQ(box.text.find("کد دریافت آن را نگه دارید") != std::string::npos, c.code_kept) << box.text;
+        EXPECT_EQ(box.text.find("کد گواهی آن را نگه دارید") != std::string::npos, c.code_kept) << box.text;
+    }
+}
+
+// A send whose record waits for a history another process holds is said alike whether its upload
+// was answered or got no usable answer, each with what the server may hold; one kept in the list
+// only as not confirmed says it may not have reached the server, and gives the code the list holds.
+TEST(StartupFailure, TheEndBoxSaysARecordWaitingForTheHistoryAndOneKeptAsNotConfirmed) {
+    using Kind = za::SendLoss::Kind;
+    const za::SendClaim claim{"s-1", "K7M2QX", "https://z.test/c/K7M2QX"};
+    const std::string held_by_another =
+        "فهرست گزارش\u200Cهای ارسال\u200Cشده را برنامه\u200Cی دیگری قفل کرده بود (شاید نسخه\u200Cی دیگری از زوروان).";
+    za::SendLoss waiting{Kind::StillRecording, claim,
+                         std::string("history.json") + std::string(za::kLockedByAnotherProcess), false};
+    za::SendLoss unanswered_waiting = waiting;
+    unanswered_waiting.server_may_hold = true;
+    const za::SendLoss unconfirmed{Kind::KeptUnconfirmed, claim, "", false};
+    const struct {
+        za::SendLoss loss;
+        std::string said;
+    } cases[] = {
+        {waiting,
+         "گزارشی به سرور رسید، اما ثبت آن در فهرست گزارش\u200Cهای ارسال\u200Cشده تا پایان انتظار زوروان تمام "
+         "نشد. " +
+             held_by_another},
+        {unanswered_waiting,
+         "گزارشی کامل فرستاده شد، اما پاسخ قابل استفاده\u200Cای از سرور نرسید و شاید به سرور رسیده باشد؛ ثبت آن در "
+         "فهرست گزارش\u200Cهای ارسال\u200Cشده تا پایان انتظار زوروان تمام نشد. " +
+             held_by_another},
+        {unconfirmed,
+         "گزارشی که هنگام بسته شدن زوروان در حال ارسال بود، کامل فرستاده شد، اما پاسخ سرور نرسید و سرور نگفت که آن را "
+         "دارد؛ شاید به سرور نرسیده باشد. این گزارش با نشان «تأییدنشده» در فهرست گزارش\u200Cهای ارسال\u200Cشده ثبت "
+         "شد و چیزی از دست نرفت."},
+    };
+    for (const auto& c : cases) {
+        const auto box = za::send_losses_box({c.loss});
+        expect_plain_box(box);
+        EXPECT_TRUE(box.text.starts_with(c.said + "\nکد گواهی آن را نگه دارید: K7M2QX\nنشست: s-1\nلینک گواهی: "
+                                                  "https://z.test/c/K7M2QX\n\n"))
+            << box.text;
+        EXPECT_TRUE(box.text.ends_with("\n" + za::send_loss_line(c.loss))) << box.text;
     }
 }
 
