@@ -391,7 +391,9 @@ TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
             const std::filesystem::path at = folder / o.substr(0, o.rfind('.'));
             if (kind == ".link") std::filesystem::create_symlink(outside, at);
             if (kind == ".dir") std::filesystem::create_directory(at);
-            if (kind == ".fifo") ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            if (kind == ".fifo") {
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            }
         }
         const Reply reply = call("history_copies");
         ASSERT_TRUE(reply.ok) << reply.json;
