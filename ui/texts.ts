@@ -345,6 +345,10 @@ export const UiText = {
     checking: "در حال پرسیدن از سرور…",
     stillUnknown: "سرور هنوز نگفته که این گزارش را دارد. کمی بعد دوباره بررسی کنید.",
     checkFailed: "پرسیدن از سرور انجام نشد. اینترنت را بررسی کنید و دوباره امتحان کنید.",
+    // When the answer above was asked for: a second ask that ends the same would otherwise look
+    // like nothing happened.
+    askedAt: (time: string) => `پرسیده شد، ساعت ${isolate(time)}.`,
+    askedAgainAt: (time: string) => `دوباره پرسیده شد، ساعت ${isolate(time)}.`,
     sendAgain: "ارسال دوباره",
     sendAgainWarning: "اگر سرور گزارش قبلی را گرفته باشد، ارسال دوباره گزارش دومی برای این لپ‌تاپ می‌سازد.",
     sendAgainConfirm: "بله، دوباره بفرست",
@@ -408,6 +412,14 @@ export const UiText = {
     backToResult: "بازگشت به نتیجه",
     newCheck: "بررسی تازه",
     viaProxy: "اتصال از طریق پراکسی سیستم برقرار شد.",
+    // The server holds the report, but its answer with the grade never reached the program.
+    gradeUnknownTitle: "نمره اینجا معلوم نیست",
+    gradeUnknownBody:
+      "سرور این گزارش را دارد، ولی پاسخش به ارسال گزارش، که نمره در آن بود، به برنامه نرسید. نمره را در صفحه‌ی گواهی می‌بینید، همان که «لینک گواهی» باز می‌کند.",
+    // The record is in the list but could not be marked as confirmed yet.
+    recordNotSettled:
+      "این گزارش در فهرست گزارش‌های ارسال‌شده هست، ولی هنوز با نشان «تأییدنشده»، چون به‌روز کردن آن انجام نشد. به‌روزرسانی فهرست آن را درست می‌کند.",
+    recordNotSettledWhy: "علت:",
   },
   screenTest: {
     offerTitle: "تست صفحه‌نمایش",

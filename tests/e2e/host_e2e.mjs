@@ -574,6 +574,7 @@ for (const [kept, how] of [["drop", "drops the connection without a word"], ["ht
     assert_equal(uploads.length, 1, "scan uploads");
     const listed = (await d.call("invoke", "history_list", {})).ok;
     if (listed?.[0]?.sessionId !== id || listed[0].unconfirmed) throw new Error(`history: ${JSON.stringify(listed).slice(0, 300)}`);
+    await wait_for(() => text_of(d, "[data-testid=grade-unknown]"));
     await go_home(d);
   });
 }

@@ -76,7 +76,8 @@ function render_view(state: ShellState, ops: Ops, local: LocalPreview | null, si
       return (
         <DoneScreen
           submitted={view.submitted}
-          onBack={() => ops.show({ name: "summary" })}
+          onBack={state.payload ? () => ops.show({ name: "summary" }) : null}
+          onHome={ops.go_home}
           onNewCheck={ops.start_scan}
           screenTest={screen_test_for(state, view.submitted)}
           onScreenTest={() => ops.open_screen_test("done")}

@@ -7,7 +7,7 @@ const LINK = "underline underline-offset-2 transition-colors hover:text-white/80
 export function Footer({ version, siteBase }: { version: string | null; siteBase: string }) {
   const open = (path: string) => void CommandBridge.openUrl(siteBase + path).catch(() => {});
   return (
-    <footer className="absolute inset-x-0 bottom-0 flex h-11 items-center justify-between px-6 text-[0.7rem] text-white/45">
+    <footer className="absolute inset-x-0 bottom-0 flex h-11 items-center justify-between px-6 text-[0.7rem] text-white/60">
       <div className="flex items-center gap-2" data-testid="footer-info">
         {version !== null && (
           <>

@@ -48,7 +48,7 @@ function StartDial({ onStart }: { onStart: () => void }) {
         className={[
           "group relative grid size-[60%] place-items-center rounded-full text-white transition-transform duration-300",
           "hover:scale-[1.045] active:scale-[0.97] focus-visible:outline-none focus-visible:ring-4 focus-visible:ring-gold",
-          "bg-[radial-gradient(circle_at_50%_0%,color-mix(in_srgb,var(--primary),white_14%),var(--primary)_52%,var(--frame-deep))]",
+          "bg-[radial-gradient(circle_at_50%_0%,color-mix(in_srgb,var(--dial),white_14%),var(--dial)_52%,var(--frame-deep))]",
         ].join(" ")}
       >
         <span className="absolute inset-[5%] rounded-full border border-gold/55 transition-colors group-hover:border-gold" />
@@ -70,7 +70,7 @@ function StartDial({ onStart }: { onStart: () => void }) {
             />
           </svg>
           <span className="text-lg font-semibold">{UiText.welcome.start}</span>
-          <span className="text-[0.7rem] opacity-65">{UiText.welcome.duration}</span>
+          <span className="text-[0.7rem] opacity-85">{UiText.welcome.duration}</span>
         </span>
       </button>
     </div>

@@ -32,6 +32,18 @@ export interface SubmitResult {
   unconfirmed?: boolean;
   /** The session the claim belongs to: what `check_send` asks about. */
   sessionId?: string;
+  /**
+   * The server holds the report, but its answer to the upload (which carries the grade) never
+   * reached the program: the grade fields are null because the grade is not known here, not
+   * because the server could not give one. It shows on the certificate page behind the claim link.
+   */
+  gradeUnknown?: boolean;
+  /**
+   * The report's record is in the list of sent reports but still marked as not confirmed: making
+   * it confirmed failed, for this reason (the program's text). Null or absent when it was settled,
+   * or needed no settling. Not the same as `historyError`, where the record is kept nowhere.
+   */
+  recordNotSettled?: string | null;
 }
 
 /** A send's answer no page showed: its SubmitResult, or the failure it was refused with. */

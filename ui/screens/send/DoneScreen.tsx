@@ -19,10 +19,16 @@ import { GradeSeal } from "./GradeSeal";
 import { KeptAsideNote } from "../history/KeptAsideNote";
 import { NotKeptNote } from "./NotKeptNote";
 import { use_publication } from "./publication";
+import { GradeUnknownNote, RecordNotSettledNote } from "./settle_notes";
 
 export interface DoneScreenProps {
   submitted: SubmitResult;
-  onBack: () => void;
+  /**
+   * Back to the scan's result; null when this page holds no result to go back to (it was loaded
+   * again during the send: the scan lived in the page that ended), and the way on is the start.
+   */
+  onBack: (() => void) | null;
+  onHome: () => void;
   onNewCheck: () => void;
   screenTest: ScreenTestState | null;
   onScreenTest: () => void;
@@ -49,7 +55,22 @@ function Eyebrow({ children }: { children: ReactNode }) {
   );
 }
 
-export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreenTest, onRetryScreenTest, onOpenSite }: DoneScreenProps) {
+/** «بازگشت به نتیجه» while there is a result to go back to; else the start screen. */
+function BackButton({ onBack, onHome }: { onBack: (() => void) | null; onHome: () => void }) {
+  return onBack ? (
+    <Button variant="ghost" onClick={onBack}>
+      <Icon name="arrow-right-linear" />
+      {UiText.done.backToResult}
+    </Button>
+  ) : (
+    <Button variant="ghost" onClick={onHome} data-testid="done-home">
+      <Icon name="home-2-linear" />
+      {UiText.home}
+    </Button>
+  );
+}
+
+export function DoneScreen({ submitted, onBack, onHome, onNewCheck, screenTest, onScreenTest, onRetryScreenTest, onOpenSite }: DoneScreenProps) {
   const poll = use_publication();
   const [copied, copy] = use_copy<"code" | "link">();
   const [openFailed, open] = use_open_link();
@@ -58,6 +79,9 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
   const notKept = submitted.historyError || null;
   // The record found a file that was not a list in the list's place and set it aside.
   const keptAs = submitted.historyKeptAs || null;
+  // Its record is in the list but could not be marked as confirmed (said on every face).
+  const notSettled = submitted.recordNotSettled ? <RecordNotSettledNote reason={submitted.recordNotSettled} /> : null;
+  const back = <BackButton onBack={onBack} onHome={onHome} />;
   const status = (
     <ScreenTestStatusLine state={screenTest} expired={expired} onStart={onScreenTest} onRetry={onRetryScreenTest} onOpenSite={onOpenSite} />
   );
@@ -92,6 +116,7 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
               />
             </div>
             {notKept && <NotKeptNote reason={notKept} advice={UiText.done.notKeptLink} />}
+            {notSettled}
             {openFailed && <OpenFailedNote url={openFailed} />}
             <div className="flex animate-rise flex-wrap items-center gap-3" style={stagger_style(4)}>
               <Button variant="gold" size="lg" onClick={() => open(poll.certificateUrl!)}>
@@ -110,7 +135,8 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
             <ExpiredClaim
               claimCode={submitted.claimCode}
               notKept={notKept && <NotKeptNote reason={notKept} advice={UiText.done.notKeptExpired} />}
-              onBack={onBack}
+              notSettled={notSettled}
+              back={back}
               onNewCheck={onNewCheck}
             />
             {status}
@@ -166,14 +192,12 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
                   <NotKeptNote reason={notKept} advice={UiText.done.notKeptBody} />
                 </div>
               )}
+              {notSettled && <div className="mt-4">{notSettled}</div>}
             </div>
             {openFailed && <OpenFailedNote url={openFailed} />}
             {submitted.viaProxy && <p className="text-xs text-muted-foreground">{UiText.done.viaProxy}</p>}
             <div className="flex flex-wrap items-center gap-2">
-              <Button variant="ghost" onClick={onBack}>
-                <Icon name="arrow-right-linear" />
-                {UiText.done.backToResult}
-              </Button>
+              {back}
               <Button variant="ghost" onClick={onNewCheck}>
                 <Icon name="restart-linear" />
                 {UiText.done.newCheck}
@@ -184,7 +208,11 @@ export function DoneScreen({ submitted, onBack, onNewCheck, screenTest, onScreen
         )}
       </div>
       <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
-        <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
+        {submitted.gradeUnknown ? (
+          <GradeUnknownNote />
+        ) : (
+          <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
+        )}
       </div>
     </div>
   );

@@ -12,11 +12,14 @@ export interface ExpiredClaimProps {
   claimCode: string;
   /** Said in the code card when the report's record could not be kept. */
   notKept: ReactNode;
-  onBack: () => void;
+  /** Said in the code card when the record is in the list but not yet marked as confirmed. */
+  notSettled: ReactNode;
+  /** The way back: to the result, or to the start when this page holds no result. */
+  back: ReactNode;
   onNewCheck: () => void;
 }
 
-export function ExpiredClaim({ claimCode, notKept, onBack, onNewCheck }: ExpiredClaimProps) {
+export function ExpiredClaim({ claimCode, notKept, notSettled, back, onNewCheck }: ExpiredClaimProps) {
   return (
     <>
       <div data-testid="claim-expired">
@@ -44,13 +47,9 @@ export function ExpiredClaim({ claimCode, notKept, onBack, onNewCheck }: Expired
           <ClaimCodeDigits code={claimCode} />
         </div>
         {notKept && <div className="mt-4">{notKept}</div>}
+        {notSettled && <div className="mt-4">{notSettled}</div>}
       </div>
-      <div className="flex flex-wrap items-center gap-2">
-        <Button variant="ghost" onClick={onBack}>
-          <Icon name="arrow-right-linear" />
-          {UiText.done.backToResult}
-        </Button>
-      </div>
+      <div className="flex flex-wrap items-center gap-2">{back}</div>
     </>
   );
 }

@@ -2,11 +2,15 @@
 // code and link are shown to keep (the record in the list is marked as not confirmed), and the
 // ways on make no second report unasked: check again asks the server about this session; send
 // again only after saying that it may make a second report.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import type { SubmitResult } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
+import { use_escape_layer } from "../../kit/escape_layers";
+import { use_focus_return } from "../../kit/focus_return";
 import { LtrText } from "../../kit/LtrText";
+import { use_reveal } from "../../kit/reveal";
+import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { CopyButton } from "./DoneScreen";
 import { ClaimCodeDigits, use_copy } from "./done_parts";
@@ -20,21 +24,50 @@ export interface MaybeSentScreenProps {
   onHome: () => void;
 }
 
-type Check = "idle" | "checking" | "unknown" | "failed";
+/**
+ * Where «بررسی دوباره» stands: never asked, asking, or the last answer with the time it was
+ * asked and whether an ask came before it. The time tells a second ask that ended the same from
+ * a click that did nothing.
+ */
+export type CheckState =
+  | { state: "idle" }
+  | { state: "checking"; again: boolean }
+  | { state: "unknown" | "failed"; at: number; again: boolean };
+
+/** The line under the card: what the last ask found, and when it was asked. */
+export function check_line(check: CheckState): string | null {
+  const T = UiText.maybeSent;
+  if (check.state === "idle") return null;
+  if (check.state === "checking") return T.checking;
+  // A command that failed is not an answer: the server was not heard, so nothing is said of it.
+  const found = check.state === "failed" ? T.checkFailed : T.stillUnknown;
+  const when = format_clock_time(check.at);
+  return `${check.again ? T.askedAgainAt(when) : T.askedAt(when)} ${found}`;
+}
 
 export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: MaybeSentScreenProps) {
   const [copied, copy] = use_copy<"code" | "link">();
-  const [check, setCheck] = useState<Check>("idle");
+  const [check, setCheck] = useState<CheckState>({ state: "idle" });
   const [confirming, setConfirming] = useState(false);
+  const sendAgainButton = useRef<HTMLButtonElement>(null);
+  const confirmPanel = useRef<HTMLDivElement>(null);
+  // Escape cancels the warning as its cancel button does; either way the focus goes back to the
+  // button that opened it, and the panel, which may open below the fold, is scrolled whole into view.
+  use_escape_layer(confirming, () => setConfirming(false));
+  use_focus_return(confirming, sendAgainButton);
+  use_reveal(confirmPanel, confirming);
   const T = UiText.maybeSent;
   const sessionId = submitted.sessionId ?? "";
 
   const ask = () => {
-    setCheck("checking");
+    const at = Date.now();
+    const again = check.state !== "idle";
+    setCheck({ state: "checking", again });
     onCheck(sessionId).then((outcome) => {
-      if (outcome !== "sent") setCheck(outcome);
+      if (outcome !== "sent") setCheck({ state: outcome, at, again });
     });
   };
+  const line = check_line(check);
 
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-4 p-6" data-testid="maybe-sent">
@@ -65,14 +98,41 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
         )}
       </div>
 
-      {check !== "idle" && (
-        <p role="status" className="text-sm" data-testid="maybe-sent-check">
-          {check === "checking" ? T.checking : check === "unknown" ? T.stillUnknown : T.checkFailed}
+      {line && (
+        // Made anew for every answer, so a second one that says the same still rises in.
+        <p
+          key={check.state === "unknown" || check.state === "failed" ? check.at : "checking"}
+          role="status"
+          className={`animate-rise text-sm ${check.state === "failed" ? "text-warning-foreground" : ""}`}
+          data-testid="maybe-sent-check"
+          data-state={check.state}
+        >
+          {line}
         </p>
       )}
 
-      {confirming ? (
-        <div role="alertdialog" aria-label={T.sendAgain} className="rounded-2xl border border-copper/35 bg-copper/8 p-4" data-testid="send-again-confirm">
+      {/* The buttons stay while the warning is open (their actions wait), so the focus has the
+          button that opened it to come back to. */}
+      <div className="flex flex-wrap items-center gap-2" inert={confirming}>
+        {/* Not disabled while it asks: a disabled button would drop the keyboard's focus. */}
+        <Button
+          onClick={check.state === "checking" ? undefined : ask}
+          aria-disabled={check.state === "checking"}
+          className="aria-disabled:cursor-default aria-disabled:opacity-70"
+          data-testid="check-again"
+        >
+          <Icon name="refresh-linear" className={check.state === "checking" ? "animate-spin" : ""} />
+          {T.checkAgain}
+        </Button>
+        <Button ref={sendAgainButton} variant="outline" onClick={() => setConfirming(true)} aria-expanded={confirming} data-testid="send-again">
+          {T.sendAgain}
+        </Button>
+        <Button variant="ghost" onClick={onHome}>
+          {UiText.home}
+        </Button>
+      </div>
+      {confirming && (
+        <div ref={confirmPanel} role="alertdialog" aria-label={T.sendAgain} className="rounded-2xl border border-copper/35 bg-copper/8 p-4" data-testid="send-again-confirm">
           <p className="text-sm">{T.sendAgainWarning}</p>
           <div className="mt-3 flex flex-wrap gap-2">
             <Button variant="outline" onClick={onSendAgain} data-testid="send-again-yes">
@@ -82,19 +142,6 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
               {T.cancel}
             </Button>
           </div>
-        </div>
-      ) : (
-        <div className="flex flex-wrap items-center gap-2">
-          <Button onClick={ask} disabled={check === "checking"} data-testid="check-again">
-            <Icon name="refresh-linear" />
-            {T.checkAgain}
-          </Button>
-          <Button variant="outline" onClick={() => setConfirming(true)} data-testid="send-again">
-            {T.sendAgain}
-          </Button>
-          <Button variant="ghost" onClick={onHome}>
-            {UiText.home}
-          </Button>
         </div>
       )}
     </div>

@@ -1,9 +1,10 @@
-// Text contrast of the controls a person reads most, measured in the page as drawn: each text's
-// colour against the colours behind it (composited up the tree, alpha included), in both themes.
-// Body-size text needs 4.5:1.
-import { scan } from "../fixtures/scan_report.mjs";
-import { scan_to_summary } from "./flow_steps.mjs";
-import { assert, test } from "./harness.mjs";
+// Text contrast in both themes; body-size text needs 4.5:1. First the controls a person reads
+// most, each text's colour against the colours behind it (composited up the tree, alpha
+// included); then every text on a coloured ground as the window draws it (drawn_contrast.mjs).
+import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
+import { low_contrast_texts } from "./drawn_contrast.mjs";
+import { WAITING, scan_to_summary, send } from "./flow_steps.mjs";
+import { assert, equal, test, view_is } from "./harness.mjs";
 
 /** The contrast ratio of the text of the first element `selector` finds (with `text` when given). */
 function measure(page, selector, text) {
@@ -70,5 +71,79 @@ for (const scheme of ["dark", "light"]) {
     clock: true,
     colorScheme: scheme,
     host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }] },
+  });
+}
+
+// Every text on a coloured ground, as drawn: the start screen's dial, the summary, the done screen
+// with each of its notes and the claim code's tiles, the maybe-sent screen with a failed ask and
+// the send-again warning, and a list entry marked as not confirmed.
+const MAYBE = { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s-maybe" };
+const NOTED = {
+  ...SUBMITTED,
+  gradeLetter: null,
+  gradeScore: null,
+  gradeUnknown: true,
+  historyError: "No space left on device (os error 28)",
+  recordNotSettled: "history.json.lock is held by another process",
+};
+const UNCONFIRMED_ENTRY = {
+  sessionId: "s-maybe",
+  sentAt: Date.parse("2025-03-01T09:15:00Z"),
+  manufacturer: "LENOVO",
+  model: "ThinkPad T14 Gen 2i",
+  gradeLetter: null,
+  gradeScore: null,
+  claimCode: "K7M2Q9",
+  claimUrl: "https://example.test/claim/s-maybe",
+  claimExpiresAt: "2099-03-20T14:30:00Z",
+  certificateUrl: null,
+  publicId: null,
+  expired: false,
+  unconfirmed: true,
+};
+
+for (const scheme of ["dark", "light"]) {
+  test(`contrast (${scheme}): every text on a coloured ground of the start, summary and done screens reaches 4.5:1`, async (page) => {
+    const low = [...(await low_contrast_texts(page, "start"))];
+    await scan_to_summary(page);
+    low.push(...(await low_contrast_texts(page, "summary")));
+    await send(page, "done");
+    low.push(...(await low_contrast_texts(page, "done")));
+    // The notes stand below the fold: measured again scrolled to the end.
+    await page.getByTestId("screen").evaluate((screen) => screen.scrollTo(0, screen.scrollHeight));
+    low.push(...(await low_contrast_texts(page, "done, scrolled")));
+    equal(low, [], "under 4.5:1");
+  }, {
+    clock: true,
+    colorScheme: scheme,
+    host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: NOTED }], poll_status: [{ ok: WAITING }] },
+  });
+
+  test(`contrast (${scheme}): every text on a coloured ground of the maybe-sent screen and a not-confirmed list entry reaches 4.5:1`, async (page) => {
+    await scan_to_summary(page);
+    await send(page, "maybeSent");
+    await page.getByTestId("check-again").click();
+    await page.locator("[data-testid=maybe-sent-check][data-state=failed]").waitFor();
+    await page.getByTestId("send-again").click();
+    await page.getByTestId("send-again-confirm").waitFor();
+    const low = [...(await low_contrast_texts(page, "maybe-sent"))];
+    await page.getByRole("button", { name: "انصراف" }).click();
+    await page.getByTestId("title-bar").getByRole("button", { name: "صفحه‌ی اول" }).click();
+    await page.getByRole("button", { name: "گزارش‌های ارسال‌شده" }).click();
+    await view_is(page, "history");
+    await page.getByTestId("history-entry").first().waitFor();
+    low.push(...(await low_contrast_texts(page, "history")));
+    equal(low, [], "under 4.5:1");
+  }, {
+    clock: true,
+    colorScheme: scheme,
+    host: {
+      scan: [{ ok: scan() }],
+      storage_access: [{ ok: "open" }],
+      submit: [{ ok: MAYBE }],
+      check_send: [{ err: "cannot reach the server: connection reset" }],
+      history_list: [{ ok: [UNCONFIRMED_ENTRY] }],
+      history_refresh: [{ ok: [UNCONFIRMED_ENTRY] }],
+    },
   });
 }

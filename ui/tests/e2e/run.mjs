@@ -14,5 +14,6 @@ import "./screens.test.mjs";
 import "./motion.test.mjs";
 import "./screen_focus.test.mjs";
 import "./contrast.test.mjs";
+import "./send_outcomes.test.mjs";
 
 process.exit((await run_all()) === 0 ? 0 : 1);

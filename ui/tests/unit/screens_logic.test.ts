@@ -10,6 +10,7 @@ import { split_brand_model, tidy_cpu_name, tidy_gpu_name } from "../../screens/s
 import { bus_label, unread_drives_are_sata } from "../../screens/scan/drive_bus";
 import { scan_progress, unread_parts } from "../../screens/scan/scan_parts";
 import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
+import { check_line, type CheckState } from "../../screens/send/MaybeSentScreen";
 import { final_poll } from "../../screens/send/publication";
 import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
 import { UiText } from "../../texts";
@@ -289,5 +290,26 @@ describe("failure screen", () => {
   it("picks the icon by kind, the server icon for unknown kinds", () => {
     expect(failure_icon("network")).toBe("cloud-cross-linear");
     expect(failure_icon("toString")).toBe("server-2-linear");
+  });
+});
+
+describe("the maybe-sent screen's check line", () => {
+  const at = Date.parse("2025-03-01T09:15:00Z");
+  // A failed command is never said as an answer of the server; every answer says when it was asked.
+  it.each([
+    [{ state: "idle" }, null, []],
+    [{ state: "checking", again: true }, UiText.maybeSent.checking, []],
+    [{ state: "failed", at, again: false }, "پرسیده شد، ساعت", [UiText.maybeSent.checkFailed]],
+    [{ state: "unknown", at, again: false }, "پرسیده شد، ساعت", [UiText.maybeSent.stillUnknown]],
+    [{ state: "failed", at, again: true }, "دوباره پرسیده شد، ساعت", [UiText.maybeSent.checkFailed]],
+    [{ state: "unknown", at, again: true }, "دوباره پرسیده شد، ساعت", [UiText.maybeSent.stillUnknown]],
+  ] as [CheckState, string | null, string[]][])("%o", (check, start, holds) => {
+    const line = check_line(check);
+    if (start === null) return expect(line).toBeNull();
+    expect(line!.startsWith(start)).toBe(true);
+    for (const part of holds) expect(line).toContain(part);
+    const other = check.state === "failed" ? UiText.maybeSent.stillUnknown : UiText.maybeSent.checkFailed;
+    expect(line).not.toContain(other);
+    if (check.state !== "checking") expect(line).toMatch(/[۰-۹]{2}:[۰-۹]{2}/);
   });
 });

@@ -28,7 +28,7 @@ const UI_KEYS: Record<string, string> = {
   parts: "identity cpu memory gpu display battery storage",
   maybeSent:
     "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed sendAgain sendAgainWarning " +
-    "sendAgainConfirm cancel notKeptBody",
+    "sendAgainConfirm cancel notKeptBody askedAt askedAgainAt",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
     "eyebrow unnamed preview battery storage cycles capacity powerOn written specs unreadable noBattery bus.nvme bus.sata bus.usb bus.other noGrade issuesTitle issuesBody noIdentity " +
@@ -41,7 +41,8 @@ const UI_KEYS: Record<string, string> = {
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
     "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptDeniedWayOn notKeptWriteRefusedWayOn notKeptFolder keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
-    "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy",
+    "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy " +
+    "gradeUnknownTitle gradeUnknownBody recordNotSettled recordNotSettledWhy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
@@ -74,7 +75,7 @@ const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
   "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
   "history.triedAt", "history.refreshed", "history.refreshSettled", "history.refreshStillUnconfirmed", "history.refreshFailed",
-  "history.clearCopies",
+  "history.clearCopies", "maybeSent.askedAt", "maybeSent.askedAgainAt",
   "footer.version",
 ]);
 const LISTS: Record<string, number> = {

@@ -1,0 +1,159 @@
+// The send screens after an upload that got no answer, in the browser: what «بررسی دوباره» says
+// (a failed ask, a second ask and when), the send-again warning by keyboard and pointer and at
+// the window's sizes, a send the server holds whose grade never arrived or whose record is not
+// yet marked, and the done screen of a page loaded again during a send.
+import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
+import { WAITING, scan_to_summary, send } from "./flow_steps.mjs";
+import { assert, equal, invoked, test, view_is, wait_for, whole_in_view } from "./harness.mjs";
+
+const MAYBE = { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s-maybe" };
+const STILL_UNKNOWN = "سرور هنوز نگفته که این گزارش را دارد";
+const ASK_FAILED = "پرسیدن از سرور انجام نشد";
+
+const check_line = (page) => page.getByTestId("maybe-sent-check");
+/** The line once the ask is answered: its state and its words. */
+async function answered(page) {
+  await wait_for(page, () => document.querySelector("[data-testid=maybe-sent-check]")?.dataset.state !== "checking", null, "the ask answered");
+  const line = check_line(page);
+  return { state: await line.getAttribute("data-state"), said: await line.innerText() };
+}
+const clock_in = (said) => said.match(/ساعت\s*\u2066?([^\u2069]+)\u2069?/)?.[1] ?? null;
+
+const MAYBE_HOST = (check_send) => ({
+  scan: [{ ok: scan() }],
+  storage_access: [{ ok: "open" }],
+  submit: [{ ok: MAYBE }],
+  check_send,
+  poll_status: [{ ok: WAITING }],
+});
+
+test("check again: a failed ask is said as asking failed, never as the server not having said; each answer says when it was asked, again from the second", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "maybeSent");
+  const button = page.getByTestId("check-again");
+
+  await button.click();
+  let line = await answered(page);
+  equal(line.state, "failed", "a command that failed");
+  assert(line.said.includes(ASK_FAILED) && !line.said.includes(STILL_UNKNOWN), `failed ask said as: ${line.said}`);
+  assert(line.said.includes("اینترنت را بررسی کنید"), `no way on: ${line.said}`);
+  assert(line.said.startsWith("پرسیده شد، ساعت"), `first ask's time: ${line.said}`);
+  const first = clock_in(line.said);
+  assert(first !== null, `no time in: ${line.said}`);
+  equal(await button.isEnabled(), true, "the way on is asking again");
+
+  await page.clock.runFor(61_000);
+  await button.click();
+  line = await answered(page);
+  equal(line.state, "unknown", "the server answered");
+  assert(line.said.includes(STILL_UNKNOWN) && !line.said.includes(ASK_FAILED), `said: ${line.said}`);
+  assert(line.said.startsWith("دوباره پرسیده شد، ساعت"), `a second ask says it asked again: ${line.said}`);
+  const second = clock_in(line.said);
+  assert(second !== null && second !== first, `the second ask's time (${second}) is not the first's (${first})`);
+
+  // The same answer again still says a new time: the click was not for nothing.
+  await page.clock.runFor(61_000);
+  await button.click();
+  line = await answered(page);
+  assert(line.said.startsWith("دوباره پرسیده شد") && line.said.includes(STILL_UNKNOWN), `third: ${line.said}`);
+  assert(clock_in(line.said) !== second, `the third ask's time is the second's: ${line.said}`);
+  equal((await invoked(page, "check_send")).length, 3, "one ask a click");
+}, {
+  clock: true,
+  host: MAYBE_HOST([{ err: "cannot reach the server: connection reset by peer" }, { ok: MAYBE }]),
+});
+
+// The warning after an ask that left the "still unknown" line: it stands whole in view at the
+// default window size and at the least width.
+for (const viewport of [{ width: 1120, height: 760 }, { width: 980, height: 700 }]) {
+  test(`the send-again warning at ${viewport.width}×${viewport.height}: whole in view, Escape and the cancel button each close it and give the focus back to «ارسال دوباره»`, async (page) => {
+    await scan_to_summary(page);
+    await send(page, "maybeSent");
+    await page.getByTestId("check-again").click();
+    equal((await answered(page)).state, "unknown", "the still-unknown line shown");
+    const opener = page.getByTestId("send-again");
+    const focused_opener = () => page.evaluate(() => document.activeElement?.dataset.testid === "send-again");
+
+    // By keyboard: Enter opens it, the cancel has the focus, Escape closes it.
+    await opener.focus();
+    await page.keyboard.press("Enter");
+    await page.getByTestId("send-again-confirm").waitFor();
+    await whole_in_view(page, "[data-testid=send-again-confirm]", "the whole warning in view");
+    equal(await page.evaluate(() => document.activeElement?.innerText.trim()), "انصراف", "the cancel has the focus");
+    await page.keyboard.press("Escape");
+    await page.getByTestId("send-again-confirm").waitFor({ state: "detached" });
+    await wait_for(page, () => document.activeElement?.dataset.testid === "send-again", null, "focus back after Escape");
+
+    // By pointer: the cancel button.
+    await opener.click();
+    await whole_in_view(page, "[data-testid=send-again-confirm]", "the whole warning in view again");
+    await page.getByRole("button", { name: "انصراف" }).click();
+    await page.getByTestId("send-again-confirm").waitFor({ state: "detached" });
+    await wait_for(page, () => document.activeElement?.dataset.testid === "send-again", null, "focus back after the cancel");
+    assert(await focused_opener(), "focus on the opener");
+    equal((await invoked(page, "submit")).length, 1, "nothing sent again");
+    await view_is(page, "maybeSent");
+  }, { clock: true, viewport, host: MAYBE_HOST([{ ok: MAYBE }]) });
+}
+
+test("a send the server holds whose answer never arrived: the grade is said unknown here and where it is seen, not as a «?» seal; a record not yet marked is said as in the list", async (page, errors) => {
+  await scan_to_summary(page);
+  await send(page, "maybeSent");
+  await page.getByTestId("check-again").click();
+  await view_is(page, "done");
+  equal(await page.getByTestId("grade-seal").count(), 0, "no seal with an unknown grade");
+  const seal = await page.getByTestId("done-seal").innerText();
+  assert(seal.includes("نمره اینجا معلوم نیست") && seal.includes("«لینک گواهی»"), `seal's place: ${seal}`);
+  assert(!seal.includes("قابل محاسبه نیست") && !seal.includes("?"), `said as not gradable: ${seal}`);
+
+  const note = page.getByTestId("record-not-settled");
+  const said = await note.innerText();
+  for (const part of ["در فهرست گزارش‌های ارسال‌شده هست", "«تأییدنشده»", "به‌روزرسانی فهرست"]) assert(said.includes(part), `note lacks "${part}": ${said}`);
+  const reason = page.getByTestId("record-not-settled-reason");
+  equal(await reason.innerText(), "history.json.lock is held by another process", "the program's reason");
+  equal(await reason.evaluate((e) => [e.tagName, e.dir]), ["BDI", "ltr"], "set apart left to right");
+  equal(await page.getByTestId("history-not-kept").count(), 0, "not said as kept nowhere");
+  equal(errors, [], "console errors");
+}, {
+  clock: true,
+  host: MAYBE_HOST([
+    {
+      ok: {
+        ...MAYBE,
+        unconfirmed: false,
+        gradeUnknown: true,
+        recordNotSettled: "history.json.lock is held by another process",
+      },
+    },
+  ]),
+});
+
+test("a graded send shows its seal, and its done screen leads back to the scan's result", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "done");
+  await page.getByTestId("grade-seal").waitFor();
+  equal(await page.getByTestId("grade-unknown").count(), 0, "no unknown-grade note");
+  equal(await page.getByTestId("record-not-settled").count(), 0, "no record note");
+  await page.getByRole("button", { name: "بازگشت به نتیجه" }).click();
+  await view_is(page, "summary");
+  await page.getByTestId("send-button").waitFor();
+}, {
+  clock: true,
+  host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }], poll_status: [{ ok: WAITING }] },
+});
+
+test("reloaded during a send, the done screen holds no scan to go back to: it leads to the start screen, never to an empty result", async (page) => {
+  await view_is(page, "done");
+  equal(await page.getByRole("button", { name: "بازگشت به نتیجه" }).count(), 0, "no way back to a result this page never had");
+  await page.getByTestId("done-home").click();
+  await view_is(page, "welcome");
+  await page.getByRole("button", { name: "شروع بررسی" }).waitFor();
+}, {
+  hash: "#restarted",
+  host: {
+    history_list: [{ ok: [] }],
+    send_outcome: [{ ok: { running: false, outcome: { ok: true, answer: SUBMITTED } } }],
+    send_shown: [{ ok: null }],
+    poll_status: [{ ok: WAITING }],
+  },
+});
