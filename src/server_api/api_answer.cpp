@@ -53,19 +53,17 @@ base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFa
         return make_err(network_error("the answer's body is not valid UTF-8", answer.body_sent));
     }
     if (!json) {
-        ApiError e = unexpected_answer(
-            answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule));
-        std::get<ApiError::Unexpected>(e.value).body_sent = answer.body_sent;
-        return make_err(std::move(e));
+        return make_err(unexpected_answer(
+            answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule),
+            answer.body_sent));
     }
     if (answer.status >= 200 && answer.status <= 299) {
         return JsonAnswer{answer.status, std::move(answer.body), answer.body_sent};
     }
     auto envelope = read_server_record<ErrorBody>(answer.body);
     if (!envelope) {
-        ApiError e = unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule));
-        std::get<ApiError::Unexpected>(e.value).body_sent = answer.body_sent;
-        return make_err(std::move(e));
+        return make_err(unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule),
+                                          answer.body_sent));
     }
     ErrorDetail& e = envelope.value().error;
     // The server's own message is shown like an excerpt: an echoed token goes no further. It is

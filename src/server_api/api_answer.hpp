@@ -52,11 +52,7 @@ base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, SendFailure> 
     if (!screened) return base::make_err(std::move(screened).error());
     const JsonAnswer& answer = screened.value();
     base::Result<T, base::JsonError> record = decode(std::string_view(answer.body));
-    if (!record) {
-        ApiError refused = refused_record(answer.status, record.error().describe());
-        std::get<ApiError::Unexpected>(refused.value).body_sent = answer.body_sent;
-        return base::make_err(std::move(refused));
-    }
+    if (!record) return base::make_err(refused_record(answer.status, record.error().describe(), answer.body_sent));
     return std::move(record).value();
 }
 

@@ -8,12 +8,12 @@ ApiError network_error(std::string text, bool body_sent) {
     return ApiError{ApiError::Network{std::move(text), body_sent}};
 }
 
-ApiError unexpected_answer(std::uint16_t status, std::string body) {
-    return ApiError{ApiError::Unexpected{std::move(body), status}};
+ApiError unexpected_answer(std::uint16_t status, std::string body, bool body_sent) {
+    return ApiError{ApiError::Unexpected{std::move(body), status, false, body_sent}};
 }
 
-ApiError refused_record(std::uint16_t status, std::string description) {
-    return ApiError{ApiError::Unexpected{std::move(description), status, true}};
+ApiError refused_record(std::uint16_t status, std::string description, bool body_sent) {
+    return ApiError{ApiError::Unexpected{std::move(description), status, true, body_sent}};
 }
 
 ApiError encode_failure(const std::string& description) {

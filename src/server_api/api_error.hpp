@@ -54,9 +54,10 @@ struct ApiError {
 };
 
 ApiError network_error(std::string text, bool body_sent = false);
-ApiError unexpected_answer(std::uint16_t status, std::string body);
+// `body_sent`: the request's body had gone out whole before the answer came.
+ApiError unexpected_answer(std::uint16_t status, std::string body, bool body_sent = false);
 // A 2xx JSON answer the operation's record reader refused, with the reader's description.
-ApiError refused_record(std::uint16_t status, std::string description);
+ApiError refused_record(std::uint16_t status, std::string description, bool body_sent = false);
 // The request body could not be written: nothing is sent.
 ApiError encode_failure(const std::string& description);
 

@@ -112,16 +112,6 @@ TEST_F(Fallback, NoRoutesMeansOneAttempt) {
     EXPECT_EQ(routes_tried.size(), 1u);
 }
 
-// The error an answer to the probe gives: its body had gone out whole before the answer came.
-ApiError after_body(ApiError e) {
-    std::visit(
-        [](auto& v) {
-            if constexpr (requires { v.body_sent; }) v.body_sent = true;
-        },
-        e.value);
-    return e;
-}
-
 TEST_F(Fallback, AnswersThatNoRouteCouldCureStopAtOnce) {
     testing::TinyProxy proxy({server.port()});
     env.set("ALL_PROXY", proxy.url());
@@ -129,10 +119,11 @@ TEST_F(Fallback, AnswersThatNoRouteCouldCureStopAtOnce) {
         testing::ScriptedAnswer answer;
         ApiError expected;
     };
+    // Each answer follows the probe's body, sent whole (the errors' last `true`).
     const Case cases[] = {
         {testing::json_answer(400, R"({"error":{"code":"invalid_code","message":"wrong code"}})"),
-         after_body(ApiError{ApiError::Api{"invalid_code", "wrong code", std::nullopt, 400}})},
-        {testing::html_answer(503, "down"), after_body(unexpected_answer(503, "not a Zorvan API response: down"))},
+         ApiError{ApiError::Api{"invalid_code", "wrong code", std::nullopt, 400, true}}},
+        {testing::html_answer(503, "down"), unexpected_answer(503, "not a Zorvan API response: down", true)},
     };
     for (const auto& c : cases) {
         routes_tried.clear();
@@ -163,7 +154,7 @@ TEST_F(Fallback, AProxyRouteThatGetsAServerErrorStopsTheFallback) {
     server.answer_next(testing::html_answer(502, "bad gateway"));
     const auto r = run({socks.url()});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), after_body(unexpected_answer(502, "not a Zorvan API response: bad gateway")));
+    EXPECT_EQ(r.error(), unexpected_answer(502, "not a Zorvan API response: bad gateway", true));
     EXPECT_EQ(routes_tried.size(), 2u);
 }
 
@@ -177,7 +168,7 @@ TEST_F(Fallback, ALoopbackServerIsNeverRetriedThroughAProxy) {
         routes_tried.clear();
         const auto r = call_with_fallback<Named>(env, base, "0.3.4", {proxy.url()}, probe());
         ASSERT_FALSE(r.ok()) << base;
-        EXPECT_EQ(r.error(), after_body(unexpected_answer(200, "not a Zorvan API response: portal")));
+        EXPECT_EQ(r.error(), unexpected_answer(200, "not a Zorvan API response: portal", true));
         EXPECT_EQ(routes_tried.size(), 1u) << base;
     }
     EXPECT_EQ(local.requests().size(), 2u);

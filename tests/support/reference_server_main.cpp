@@ -49,26 +49,21 @@ void run_session_command(zorvan::testing::ServerModel& model, const std::string&
     const std::string verb = line.substr(0, space);
     const std::string id = space == std::string::npos ? std::string() : line.substr(space + 1);
     const std::string status = verb == "publish" ? "published" : verb == "expire" ? "expired" : verb;
-    if (verb == "hold-next-upload") {
+    if (verb == "hold-next-upload" || verb == "hold-next-status") {
         char* end = nullptr;
         const unsigned long seconds = std::strtoul(id.c_str(), &end, 10);
         if (id.empty() || *end != '\0' || seconds == 0 || seconds > 3600) {
-            std::cout << "? " << line << " (hold-next-upload SECONDS, 1 to 3600)" << std::endl;
+            std::cout << "? " << line << " (" << verb << " SECONDS, 1 to 3600)" << std::endl;
             return;
         }
-        model.hold_next_scan_upload(std::chrono::seconds(seconds));
-        std::cout << "next scan upload is held " << seconds << " s" << std::endl;
-        return;
-    }
-    if (verb == "hold-next-status") {
-        char* end = nullptr;
-        const unsigned long seconds = std::strtoul(id.c_str(), &end, 10);
-        if (id.empty() || *end != '\0' || seconds == 0 || seconds > 3600) {
-            std::cout << "? " << line << " (hold-next-status SECONDS, 1 to 3600)" << std::endl;
-            return;
+        const bool upload = verb == "hold-next-upload";
+        if (upload) {
+            model.hold_next_scan_upload(std::chrono::seconds(seconds));
+        } else {
+            model.hold_next_status(std::chrono::seconds(seconds));
         }
-        model.hold_next_status(std::chrono::seconds(seconds));
-        std::cout << "next session status is held " << seconds << " s" << std::endl;
+        std::cout << (upload ? "next scan upload" : "next session status") << " is held " << seconds << " s"
+                  << std::endl;
         return;
     }
     // The next scan upload is taken (its session turns "uploaded") and then its connection is
