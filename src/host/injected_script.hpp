@@ -11,13 +11,27 @@ inline constexpr std::string_view kInjectedScript = R"JS((() => {
   "use strict";
   if (window.__ZORVAN__) return;
   const channel = window.webkit.messageHandlers.zorvan;
+  // The host's answer comes as the text of the message's rejection (web_host.cpp says why): an
+  // envelope {"ok": …, "value" | "error": …}. A rejection whose text is not one is the engine's own
+  // failure and is passed on as it came.
+  const envelope_of = (failure) => {
+    try {
+      const envelope = JSON.parse(failure && failure.message);
+      return envelope && typeof envelope === "object" && typeof envelope.ok === "boolean" ? envelope : null;
+    } catch {
+      return null;
+    }
+  };
   const send = (kind, name, args) =>
     channel.postMessage(JSON.stringify({ kind, name: String(name), args: args === undefined ? {} : args }))
-      .then((text) => {
-        const envelope = JSON.parse(text);
-        if (envelope.ok) return envelope.value;
-        throw envelope.error;
-      });
+      .then(
+        () => { throw new Error("the host answered outside its envelope"); },
+        (failure) => {
+          const envelope = envelope_of(failure);
+          if (!envelope) throw failure;
+          if (envelope.ok) return envelope.value;
+          throw envelope.error;
+        });
   const listeners = new Map();
   const api = Object.freeze({
     invoke: (cmd, args) => send("invoke", cmd, args),

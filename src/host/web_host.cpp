@@ -75,22 +75,22 @@ namespace {
 
 struct PendingReply {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;  // the context the call's message came from; the answer is made in it
     std::atomic<bool> answered{false};
 };
 
 struct ReplyJob {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
     std::string envelope;
 };
 
+// An answer goes back as the text of the call's rejection, which holds no engine object: answered
+// as a value, it had to be made in a script context, and every context kept past the call (the
+// engine's own, which it drops ten seconds after its last use, or one of the program's) took the
+// engine down with its virtual machine when one of them was released while the other lived. The
+// page's bridge reads the envelope from that text (injected_script.hpp).
 gboolean deliver_reply(gpointer data) {
     auto* job = static_cast<ReplyJob*>(data);
-    JSCValue* value = jsc_value_new_string(job->context, job->envelope.c_str());
-    webkit_script_message_reply_return_value(job->reply, value);
-    g_object_unref(value);
-    g_object_unref(job->context);
+    webkit_script_message_reply_return_error_message(job->reply, job->envelope.c_str());
     webkit_script_message_reply_unref(job->reply);
     delete job;
     return G_SOURCE_REMOVE;
@@ -98,22 +98,19 @@ gboolean deliver_reply(gpointer data) {
 
 // The reply handed to the command layer. Answering twice is ignored; a reply that is dropped
 // unanswered still answers, so the page's promise never hangs.
-Reply make_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
-    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    auto pending = std::shared_ptr<PendingReply>(
-        new PendingReply{webkit_script_message_reply_ref(reply), context}, [](PendingReply* p) {
+Reply make_reply(WebKitScriptMessageReply* reply) {
+    auto pending =
+        std::shared_ptr<PendingReply>(new PendingReply{webkit_script_message_reply_ref(reply)}, [](PendingReply* p) {
             if (!p->answered.exchange(true)) {
                 g_main_context_invoke(
                     nullptr, deliver_reply,
-                    new ReplyJob{p->reply, p->context,
-                                 answer_envelope(false, error_value("the command ended without an answer"))});
+                    new ReplyJob{p->reply, answer_envelope(false, error_value("the command ended without an answer"))});
             }
             delete p;
         });
     return [pending](bool ok, std::string raw_json) {
         if (pending->answered.exchange(true)) return;
-        g_main_context_invoke(nullptr, deliver_reply,
-                              new ReplyJob{pending->reply, pending->context, answer_envelope(ok, raw_json)});
+        g_main_context_invoke(nullptr, deliver_reply, new ReplyJob{pending->reply, answer_envelope(ok, raw_json)});
     };
 }
 
@@ -238,7 +235,7 @@ std::size_t posted_units(JSCValue* text) {
 
 void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
-    Reply reply = make_reply(raw_reply, value);
+    Reply reply = make_reply(raw_reply);
     // Calls are accepted only while the view shows the app's own page.
     const char* uri = state.view ? webkit_web_view_get_uri(state.view) : nullptr;
     if (!uri || !std::string_view(uri).starts_with(state.origin_prefix)) {

@@ -38,7 +38,7 @@ await with_program(binary, reference_server, async (run) => {
       const call = '{"kind":"invoke","name":"app_info","args":{"pad":' + ${pad} + '}}';
       const t0 = performance.now();
       window.webkit.messageHandlers.zorvan.postMessage(call)
-        .then((text) => done([performance.now() - t0, text.slice(0, 70)]), (e) => done([performance.now() - t0, String(e)]));`);
+        .then(() => done([performance.now() - t0, "resolved"]), (e) => done([performance.now() - t0, String(e.message).slice(0, 70)]));`);
     console.log(`${size} MB call: ${Math.round(ms)} ms, peak ${peak_mib(run.server.url)} MiB, answer ${answer}`);
   }
 });

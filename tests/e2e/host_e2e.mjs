@@ -81,11 +81,18 @@ test("a bad or missing argument rejects with the host's argument text", async (d
     { err: "invalid args `url` for command `open_link`: command open_link missing required key url" }, "missing");
 });
 
+// What a raw call's promise settled with, in the page: the host's envelope, which comes as the
+// text of the rejection, as [ok, value or error]; anything else as ["resolved"] or ["rejected", text].
+const READ_ENVELOPE = `.then(() => done(["resolved"]), (e) => {
+        let v = null;
+        try { v = JSON.parse(e.message); } catch {}
+        done(v && typeof v.ok === "boolean" ? [v.ok, v.ok ? v.value : v.error] : ["rejected", String(e)]);
+      });`;
+
 test("a raw call holding a NUL byte is refused whole, never cut and run", async (d) => {
   const answer = await d.run_async(`const done = arguments[0];
     window.webkit.messageHandlers.zorvan.postMessage('{"kind":"invoke","name":"app_info","args":{}}\\u0000garbage')
-      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
-            (e) => done(["rejected", String(e)]));`);
+      ${READ_ENVELOPE}`);
   assert_equal(answer, [false, "malformed call: holds a NUL byte"], "answer");
 });
 
@@ -93,8 +100,7 @@ test("a raw call longer than any real one is refused unread; an unknown name is 
   const answer = await d.run_async(`const done = arguments[0];
     const call = JSON.stringify({ kind: "invoke", name: "app_info", args: { pad: "x".repeat(2 * 1024 * 1024) } });
     window.webkit.messageHandlers.zorvan.postMessage(call)
-      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
-            (e) => done(["rejected", String(e)]));`);
+      ${READ_ENVELOPE}`);
   assert_equal(answer, [false, "malformed call: longer than 1048576 bytes"], "answer");
   assert_equal(await d.call("invoke", "z".repeat(100_000), {}), { err: `Command ${"z".repeat(64)}… not found` }, "long name");
 });
@@ -427,8 +433,7 @@ test("a raw call cut by a lone surrogate or naming a key twice is refused and th
   // Built in the page: a lone surrogate does not survive the driver's JSON on its way there.
   const post = (script) => d.run_async(`const done = arguments[0];
     window.webkit.messageHandlers.zorvan.postMessage(${script})
-      .then((text) => { const e = JSON.parse(text); done([e.ok, e.ok ? e.value : e.error]); },
-            (e) => done(["rejected", String(e)]));`);
+      ${READ_ENVELOPE}`);
   const remove = JSON.stringify({ kind: "invoke", name: "history_remove", args: { sessionId: before[0] } });
   assert_equal(await post(`${JSON.stringify(remove)} + "\\uD83D" + '{"kind":"nothing"}'`),
     [false, "malformed call: holds a lone surrogate"], "cut by a lone surrogate");

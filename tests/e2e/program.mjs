@@ -95,6 +95,10 @@ export async function with_attached_program(binary, reference_server, body, extr
     await wait_for(async () => (await driver.run("return document.readyState")) === "complete");
     const shots = path.resolve(path.dirname(binary), "../ui-screens/host");
     await body({ driver, server, program, log: () => log, data_folder: path.join(data, "app.zorvan.desktop"), shots });
+    // A crash fails the run even when the tests have judged all they wait for by then.
+    if (["SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT"].includes(program.signalCode)) {
+      throw new Error(`the program crashed (${program.signalCode}); what it wrote:\n${log.slice(-2000)}`);
+    }
   } finally {
     await driver.close();
     program.kill();

@@ -80,6 +80,9 @@ async function view_is_through_driver_loss(d, run, name, timeout, log_at) {
     try {
       return await view_is(d, name, Math.max(1000, until - Date.now()));
     } catch (e) {
+      // A program that ended (it crashed) is said as such, not as a page that never came.
+      const { exitCode, signalCode } = run.program;
+      if (exitCode !== null || signalCode !== null) throw new Error(`the program ended (${signalCode ?? `code ${exitCode}`}) while ${name} was awaited: ${e}`);
       if (!String(e).includes("invalid session id") || Date.now() >= until) throw e;
       if (run.log().slice(log_at).includes("the page's process ended")) throw e;
       await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
