@@ -69,11 +69,11 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   }
 }
 
-// view_is, through a driver session that may end though the page goes on: on a busy machine the
-// engine can drop the session of a page slow to answer ("session deleted because of page crash or
-// hang"). Only while the program has said nothing of a page's process ending since `log_at` (its
-// log's length then) is the driver attached again and the page asked again; a page that truly
-// ended fails the test.
+// view_is, through a driver session that may end though the page goes on ("session deleted because
+// of page crash or hang" is also what the driver says of a page slow to answer). Only while the
+// program runs and has said nothing of a page's process ending since `log_at` (its log's length
+// then) is the driver attached again and the page asked again; a program that ended (the crash
+// this message once hid) or a page that truly ended fails the test.
 async function view_is_through_driver_loss(d, run, name, timeout, log_at) {
   const until = Date.now() + timeout;
   for (;;) {
