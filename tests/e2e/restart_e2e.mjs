@@ -69,27 +69,6 @@ async function kill_page_process(program, { expect_new = true } = {}) {
   }
 }
 
-// view_is, through a driver session that may end though the page goes on ("session deleted because
-// of page crash or hang" is also what the driver says of a page slow to answer). Only while the
-// program runs and has said nothing of a page's process ending since `log_at` (its log's length
-// then) is the driver attached again and the page asked again; a program that ended (the crash
-// this message once hid) or a page that truly ended fails the test.
-async function view_is_through_driver_loss(d, run, name, timeout, log_at) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await view_is(d, name, Math.max(1000, until - Date.now()));
-    } catch (e) {
-      // A program that ended (it crashed) is said as such, not as a page that never came.
-      const { exitCode, signalCode } = run.program;
-      if (exitCode !== null || signalCode !== null) throw new Error(`the program ended (${signalCode ?? `code ${exitCode}`}) while ${name} was awaited: ${e}`);
-      if (!String(e).includes("invalid session id") || Date.now() >= until) throw e;
-      if (run.log().slice(log_at).includes("the page's process ended")) throw e;
-      await wait_for(() => d.attach().then(() => true, () => false), BUSY_MACHINE_MS, 500);
-    }
-  }
-}
-
 // The page's process killed while a send still runs: the page loaded again shows the sending
 // screen (not yet `outcome`, the send's own end) under a note that does not say every sent report
 // is in place. `why` says what still held the send.
@@ -264,9 +243,8 @@ export const held_history_restart_tests = [
       await new Promise((resolve) => setTimeout(resolve, 500));
       // The send still runs (its record waits for the history).
       await reload_during_send(d, program, "done", "the record still waited");
-      const reloaded_at = run.log().length;
       // Past the record's 30 s: sent, not kept; the claim code to keep is on the done screen.
-      await view_is_through_driver_loss(d, run, "done", 90000, reloaded_at);
+      await view_is(d, "done", 90000);
       await wait_for(() => text_of(d, "[data-testid=history-not-kept]"));
       const id = await uploaded_session(run.server, seen);
       const code = await d.run(`return document.querySelector("[data-testid=claim-code]").getAttribute("aria-label")`);
@@ -290,9 +268,8 @@ export const held_history_restart_tests = [
       .catch(() => { throw new Error(`the upload did not reach the server:\n${run.server.lines.join("\n")}`); });
     await new Promise((resolve) => setTimeout(resolve, 500));
     await reload_during_send(d, program, "maybeSent", "the upload was still held");
-    const reloaded_at = run.log().length;
     // Past the request's 30 s the program asks the server, which still has the session as "created".
-    await view_is_through_driver_loss(d, run, "maybeSent", 90000, reloaded_at);
+    await view_is(d, "maybeSent", 90000);
     const said = await text_of(d, "[data-testid=maybe-sent]");
     if (!said.includes("گزارش شاید به سرور رسیده باشد")) throw new Error(`the screen says: ${said}`);
     const listed = (await d.call("invoke", "history_list", {})).ok;
