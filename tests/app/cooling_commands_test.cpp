@@ -81,10 +81,18 @@ protected:
         clock.set_gate(std::nullopt);
         for (auto& run : runs_) wait_ended(*run);
         // The samplers are detached: wait until their threads are gone too, as they use the clock.
+        wait_threads_gone();
+    }
+
+    // True once no sampler thread runs, waiting as long as a slow, busy machine needs: a run's
+    // state says it ended a little before its thread has returned.
+    bool wait_threads_gone() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (fake.threads.threads_running() != 0 && std::chrono::steady_clock::now() < until) {
+        while (fake.threads.threads_running() != 0) {
+            if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return true;
     }
 
     Reply call(const std::string& name) { return call_command(dispatcher, name); }
@@ -196,7 +204,7 @@ TEST_F(CoolingCommands, StopMidRunEndsCancelledWithTheSamplesSoFar) {
     p = progress();
     EXPECT_EQ(p["state"], "cancelled");
     EXPECT_EQ(p["samples"].size(), 21u);
-    EXPECT_EQ(fake.threads.threads_running(), 0u);
+    EXPECT_TRUE(wait_threads_gone()) << "the stopped sampler's thread still runs";
 }
 
 TEST_F(CoolingCommands, ANewStartCancelsTheRunningOneAndAnswersTheNewRun) {
