@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { click_box_button, end_with_send_held, ended_with, only_record_kept, read_box, watch_exit } from "./end_e2e.mjs";
-import { CLAIM_CODE, uploaded_session } from "./program.mjs";
+import { CLAIM_CODE, hold_history_lock, uploaded_session } from "./program.mjs";
 import { BUSY_MACHINE_MS, free_port, wait_for } from "./webdriver.mjs";
 import { read_boxes } from "./accessibility.mjs";
 
@@ -44,21 +44,24 @@ export const end_loss_tests = [
     fn: async (d, run) => {
       const exited = watch_exit(run.program);
       const seen = await term_during_send(d, run, exited);
-      // Another program takes the history's lock as the send goes on, for 36 s.
-      fs.mkdirSync(run.data_folder, { recursive: true });
-      const holder = spawn("flock", ["--exclusive", path.join(run.data_folder, "history.json.lock"), "sleep", "36"], { stdio: "ignore" });
+      // Another program holds the history's lock as the send goes on, until it lets go below.
+      const holder = await hold_history_lock(run.data_folder);
+      let id;
       try {
-        await sleep(500);
         run.server.proc.kill("SIGCONT");
-        // Past the record's own wait the program still runs: its end waits for the record.
-        await sleep(32000);
+        // The record begins once the upload is answered (the stand-in prints it a moment later).
+        // Past the record's own 30 s from then, with room for a busy machine, the program still
+        // runs: its end waits for the record.
+        id = await uploaded_session(run.server, seen);
+        await sleep(35000);
         if (exited()) throw new Error(`the program ended while the record waited: ${JSON.stringify(exited())}\n${run.log()}`);
+        holder.kill("SIGKILL");
         await ended_with(run, exited, 0, 60000);
       } finally {
         holder.kill("SIGKILL");
         run.server.proc.kill("SIGCONT");
       }
-      only_record_kept(run, await uploaded_session(run.server, seen));
+      only_record_kept(run, id);
       if (run.log().includes("keep its claim code")) throw new Error(`a kept record was said lost:\n${run.log()}`);
     },
   },
@@ -138,8 +141,22 @@ export const end_loss_tests = [
 ];
 
 // SIGTERM in the program's first moments, once it watches for it and before its window runs:
-// the program ends as a closed window ends it, with code 0, never by the signal itself.
+// the program ends as a closed window ends it, with code 0, never by the signal itself. The gap
+// between the two is short, and a busy machine may keep this process from looking in time: a run
+// whose window was already made when the signal came is ended the same way, and the start tried
+// again on a fresh program, a few times.
 export async function signal_while_starting(binary) {
+  const tries = 5;
+  for (let attempt = 1; ; attempt += 1) {
+    const window_shown = await signal_one_start(binary);
+    if (!window_shown) return;
+    if (attempt === tries) throw new Error(`the window was already made when the signal came, in each of ${tries} starts`);
+  }
+}
+
+// One start, ended by SIGTERM as soon as it watches for it; whether its window was already made
+// by then.
+async function signal_one_start(binary) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-start-"));
   // No server listens: the program never gets as far as sending anything.
   const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), ZORVAN_SERVER: `http://127.0.0.1:${await free_port()}` };
@@ -153,7 +170,7 @@ export async function signal_while_starting(binary) {
     program.kill("SIGTERM");
     await wait_for(exited, 60000, 50).catch(() => { throw new Error(`the program did not end:\n${log}`); });
     if (exited().signal !== null || exited().code !== 0) throw new Error(`exit ${JSON.stringify(exited())}, expected code 0\n${log}`);
-    if (window_shown) throw new Error(`the window was already made when the signal came:\n${log}`);
+    return window_shown;
   } finally {
     program.kill("SIGKILL");
     fs.rmSync(home, { recursive: true, force: true });

@@ -2,14 +2,14 @@
 // by WebKitWebDriver. Usage: node host_e2e.mjs <path to zorvan> <path to zorvan-reference-server>
 // When ZORVAN_E2E_FIRMWARE=1 the suite runs with the firmware table of tests/guest/laptop.json
 // over /sys/firmware (scripts/suites/host-e2e), and the summary must show that laptop.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { loadLaptop } from "../guest/machine.mjs";
 import {
-  CLAIM_CODE, click_button, click_on, go_home, publish, send_report, shown_view, text_of, uploaded_session, view_is,
-  with_attached_program, with_program,
+  CLAIM_CODE, click_button, click_on, go_home, hold_history_lock, publish, send_report, shown_view, text_of, uploaded_session,
+  view_is, with_attached_program, with_program,
 } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
@@ -327,38 +327,45 @@ test("the history screen shows the published report", async (d, run) => {
 test("another copy of the program holding the history's lock: the list still reads, a change fails within a moment, and the window never waits", async (d, run) => {
   // A record to list and to try to remove.
   await send_report(d, run.server);
-  const lock = path.join(run.data_folder, "history.json.lock");
-  // flock(1) holds the lock as another copy of the program would mid-change, until it is killed.
-  // With --no-fork the command runs in flock's own process, so killing it lets the lock go.
-  const holder = spawn("flock", ["--exclusive", "--no-fork", lock, "sleep", "120"], { stdio: "ignore" });
+  // Held as another copy of the program would hold it mid-change, until it is killed.
+  const holder = await hold_history_lock(run.data_folder);
   // Bounds that tell a moment from the seconds a wait for the lock would take, with room for a
-  // slow, busy machine.
+  // slow, busy machine. Each span is timed in the page, so that the driver's own round trips,
+  // slow on such a machine, do not count against it.
   const moment = 1500;
-  const timed = async (what, call) => {
-    const started = Date.now();
-    const answer = await call();
-    const took = Date.now() - started;
-    if (took > moment) throw new Error(`${what} took ${took} ms`);
+  const timed = async (what, name, args) => {
+    const { answer, took } = await d.run_async(
+      `const done = arguments[arguments.length - 1];
+       const started = performance.now();
+       const settle = (answer) => done({ answer, took: performance.now() - started });
+       window.__ZORVAN__.invoke(arguments[0], arguments[1]).then((v) => settle({ ok: v === undefined ? null : v }), (e) => settle({ err: e }));`,
+      [name, args],
+    );
+    if (took > moment) throw new Error(`${what} took ${Math.round(took)} ms`);
     return answer;
   };
+  // The time in the page at which `condition` (a script's expression) first holds, noted from now
+  // on as the page changes; read by `seen_at()` once it holds.
+  const note_when = (condition) => d.run(
+    `const holds = () => ${condition};
+     window.__noted = null;
+     const note = () => { if (window.__noted === null && holds()) { window.__noted = performance.now(); observer.disconnect(); } };
+     const observer = new MutationObserver(note);
+     observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+     note();
+     return performance.now();`,
+  );
+  const seen_at = () => wait_for(() => d.run(`return window.__noted`), BUSY_MACHINE_MS, 50);
   try {
-    await wait_for(() => {
-      try {
-        execFileSync("flock", ["--exclusive", "--nonblock", lock, "true"], { stdio: "ignore" });
-        return false;  // not held yet
-      } catch {
-        return true;
-      }
-    }, BUSY_MACHINE_MS, 50);
     // A save is an atomic rename: the list is read as it stands, without the lock.
-    const listed = await timed("history_list", () => d.call("invoke", "history_list", {}));
+    const listed = await timed("history_list", "history_list", {});
     if (!listed.ok || listed.ok.length < 1) throw new Error(`history_list: ${JSON.stringify(listed).slice(0, 300)}`);
     const id = listed.ok[0].sessionId;
-    const removed = await timed("history_remove", () => d.call("invoke", "history_remove", { sessionId: id }));
+    const removed = await timed("history_remove", "history_remove", { sessionId: id });
     assert_equal(removed, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, "history_remove");
-    const cleared = await timed("history_clear", () => d.call("invoke", "history_clear", { sessionIds: [id] }));
+    const cleared = await timed("history_clear", "history_clear", { sessionIds: [id] });
     assert_equal(cleared, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }, "history_clear");
-    await timed("app_info", () => d.call("invoke", "app_info", {}));
+    await timed("app_info", "app_info", {});
     // The history screen shows the list. The start screen counts the history each time it is
     // shown: it is shown again after the report sent above, so it offers the list.
     await wait_for(() => click_button(d, "تست خنک‌کنندگی"));
@@ -369,20 +376,26 @@ test("another copy of the program holding the history's lock: the list still rea
     await wait_for(() => text_of(d, "[data-testid=history-list]"));
     // A removal asked for with the pointer is refused within a moment, in Persian too.
     await wait_for(() => click_on(d, "[data-testid=history-entry] [data-testid=history-remove]"));
+    // Timed from the confirming click's arrival in the page to the refusal shown.
+    await note_when(`Boolean(document.querySelector("[data-testid=remove-failed-detail]")?.textContent.trim())`);
+    await d.run(`window.__clicked = null;
+      window.addEventListener("click", () => { window.__clicked = performance.now(); }, { capture: true, once: true });`);
     await wait_for(() => click_button(d, "بله، حذف شود"), BUSY_MACHINE_MS, 50);
     // Waited for as long as a busy machine needs, so that a late refusal fails by its own bound
     // (the moment) and says how late it was.
-    const asked = Date.now();
     const detail = await wait_for(() => text_of(d, "[data-testid=remove-failed-detail]"), BUSY_MACHINE_MS, 20);
-    const refused_in = Date.now() - asked;
+    const confirmed = await d.run(`return window.__clicked`);
+    if (confirmed === null) throw new Error("the confirming click did not reach the page");
+    const refused_in = (await seen_at()) - confirmed;
     if (!detail.includes("نسخه‌ی دیگری از زوروان")) throw new Error(`removal refused with: ${detail}`);
-    if (refused_in > moment) throw new Error(`the refusal showed ${refused_in} ms after the click`);
-    // The window answers the next click at once: the theme menu opens.
-    const clicked = Date.now();
-    await click_on(d, "[data-testid=theme-button]");
-    await wait_for(() => d.run(`return document.querySelector("[data-testid=theme-button]").getAttribute("aria-expanded") === "true"`), BUSY_MACHINE_MS, 20);
-    const opened_in = Date.now() - clicked;
-    if (opened_in > moment) throw new Error(`the theme menu opened ${opened_in} ms after the click`);
+    if (refused_in > moment) throw new Error(`the refusal showed ${Math.round(refused_in)} ms after the click`);
+    // The window answers the next click at once: the theme menu opens. Timed from before the
+    // click is sent, so that a window that holds its clicks counts.
+    const menu = await d.run(`return document.querySelector("[data-testid=theme-button]")`);
+    const clicked = await note_when(`document.querySelector("[data-testid=theme-button]")?.getAttribute("aria-expanded") === "true"`);
+    await d.click_element(menu);
+    const opened_in = (await seen_at()) - clicked;
+    if (opened_in > moment) throw new Error(`the theme menu opened ${Math.round(opened_in)} ms after the click`);
     await click_on(d, "[data-testid=theme-button]");
   } finally {
     holder.kill("SIGKILL");

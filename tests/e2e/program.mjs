@@ -1,6 +1,6 @@
 // The real program window against the loopback stand-in server, and the moves a person makes
 // in it: shared by the end-to-end suite (host_e2e.mjs) and the pictures (screenshots.mjs).
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -149,6 +149,32 @@ export async function hold_a_send(d, run) {
   run.server.proc.kill("SIGSTOP");
   await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
   await wait_for(() => request_waiting(port), BUSY_MACHINE_MS, 100);
+}
+
+// Another program holding the history's lock, as another copy of the program would mid-change,
+// until the caller kills the process returned: flock(1) with --no-fork holds it in its own process,
+// so killing that lets it go. Returns once the lock is held.
+export async function hold_history_lock(data_folder) {
+  fs.mkdirSync(data_folder, { recursive: true });
+  const lock = path.join(data_folder, "history.json.lock");
+  const holder = spawn("flock", ["--exclusive", "--no-fork", lock, "sleep", "600"], { stdio: "ignore" });
+  const held = () => {
+    if (holder.exitCode !== null || holder.signalCode !== null) throw new Error(`flock ended (${holder.signalCode ?? `code ${holder.exitCode}`}) without holding ${lock}`);
+    try {
+      execFileSync("flock", ["--exclusive", "--nonblock", lock, "true"], { stdio: "ignore" });
+      return false;  // not held yet
+    } catch (e) {
+      if (e.status === 1) return true;  // refused: held
+      throw e;
+    }
+  };
+  try {
+    await wait_for(held, BUSY_MACHINE_MS, 50);
+  } catch (e) {
+    holder.kill("SIGKILL");
+    throw e.message === "timed out waiting" ? new Error(`flock did not take ${lock}`) : e;
+  }
+  return holder;
 }
 
 // The seller publishes the certificate of that session on the site.

@@ -5,11 +5,13 @@
 // again closes the program with the failure box and the fatal exit code. Run by host_e2e.mjs on
 // a program the driver attaches to (with_attached_program), since the engine ends the driver's
 // session with the page's process.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { read_boxes } from "./accessibility.mjs";
-import { click_button, click_on, hold_a_send, send_report, shown_view, text_of, uploaded_session, view_is } from "./program.mjs";
+import {
+  click_button, click_on, hold_a_send, hold_history_lock, send_report, shown_view, text_of, uploaded_session, view_is,
+} from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { expect_painted } from "./window_e2e.mjs";
 import { find_windows, window_property, wm_state } from "./x_windows.mjs";
@@ -233,11 +235,9 @@ export const held_history_restart_tests = [
   ["the page's process killed 0.5 s into a send whose record waits past its 30 s for a history another program holds: the page loaded again shows the sending screen, then the report sent with its claim code and the note that it was not kept", async (d, run) => {
     const program = run.program.pid;
     await view_is(d, "welcome");
-    fs.mkdirSync(run.data_folder, { recursive: true });
-    // Another program holds the history's lock for longer than a record waits.
-    const holder = spawn("flock", ["--exclusive", path.join(run.data_folder, "history.json.lock"), "sleep", "45"], { stdio: "ignore" });
+    // Another program holds the history's lock for longer than a record waits: until the test lets go.
+    const holder = await hold_history_lock(run.data_folder);
     try {
-      await new Promise((resolve) => setTimeout(resolve, 500));
       const seen = run.server.lines.length;
       await d.run(`window.__ZORVAN__.invoke("submit", {}).catch(() => {}); return null;`);
       await new Promise((resolve) => setTimeout(resolve, 500));

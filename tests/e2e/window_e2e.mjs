@@ -25,17 +25,27 @@ function click_screen(x, y, count = 1) {
 // Presses at a point of the screen, moves the pointer by (dx, dy) in small steps as a hand does,
 // and lets go.
 async function drag_screen(x, y, dx, dy) {
+  const before = await geometry();
   xdotool("mousemove", "--sync", Math.round(x), Math.round(y), "mousedown", 1);
-  // The press reaches the page, which asks the host to start the move; the window manager moves
-  // the window only by the motion after that. A person's hand rests a moment too; on a slow, busy
-  // machine the request takes longer than the first steps of a quick drag.
-  await sleep(500);
+  // The press asks the window manager to move or resize the window (a move through the page and
+  // the host, later on a slow, busy machine), which it then does by the motion that follows,
+  // measured from the press. The pointer stirs a few pixels towards the target until the window
+  // follows it; the rest of the drag and the release then reach the window manager.
+  let nudge = 0;
+  await wait_for(async () => {
+    nudge = nudge === 4 ? 8 : 4;
+    xdotool("mousemove", Math.round(x + Math.sign(dx) * nudge), Math.round(y + Math.sign(dy) * nudge));
+    const g = await geometry();
+    return g.x !== before.x || g.y !== before.y || g.width !== before.width || g.height !== before.height;
+  }, BUSY_MACHINE_MS, 50).catch(async () => {
+    xdotool("mouseup", 1);
+    throw new Error(`the window did not follow the pointer pressed at ${x}, ${y}: ${JSON.stringify(await geometry())}, from ${JSON.stringify(before)}`);
+  });
   const steps = 12;
   for (let i = 1; i <= steps; i++) {
     await sleep(25);
     xdotool("mousemove", Math.round(x + (dx * i) / steps), Math.round(y + (dy * i) / steps));
   }
-  await sleep(100);
   xdotool("mouseup", 1);
 }
 
@@ -211,7 +221,9 @@ export const window_tests = [
     // A free spot of the title bar: its middle, away from the brand and the buttons.
     click_screen(start.x + start.width / 2, start.y + 22, 2);
     await wait_for(maximized).catch(async () => { throw new Error(`not maximised: ${await wm_state()}`); });
-    const big = await geometry();
+    // The window manager says the state before it resizes the window.
+    const big = await wait_for(async () => { const g = await geometry(); return g.width > start.width && g.height > start.height ? g : null; })
+      .catch(async () => { throw new Error(`maximised at ${JSON.stringify(await geometry())}, no larger than ${JSON.stringify(start)}`); });
     // Maximised, the window has no border to resize it by: the page reaches to the screen's edge.
     xdotool("mousemove", "--sync", big.x + big.width - 2, big.y + big.height / 2);
     await sleep(300);
