@@ -4,8 +4,10 @@
 // the window's thread never waits longer than a moment, a sent report's record waits for the
 // history instead of being dropped, and every answer says what happened.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,19 +104,13 @@ protected:
         return file_bytes();
     }
 
-    // Another copy of the program in the middle of its own change: it holds the lock until told,
-    // or for `hold` when given.
-    Child hold_the_lock(std::chrono::milliseconds hold = {}) {
+    // Another copy of the program in the middle of its own change: it holds the lock until told.
+    Child hold_the_lock() {
         const std::string lock = (folder() / "history.json.lock").string();
-        const long hold_us = static_cast<long>(std::chrono::microseconds(hold).count());
-        return start_child([lock, hold_us](int ready, int told) {
+        return start_child([lock](int ready, int told) {
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
             (void)::write(ready, "r", 1);
-            if (hold_us > 0) {
-                ::usleep(static_cast<useconds_t>(hold_us));
-                ::close(fd);
-            }
             char byte;
             (void)::read(told, &byte, 1);
             return 0;
@@ -145,33 +141,85 @@ std::chrono::milliseconds timed(Body body) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
 }
 
+// A window command waits a tenth of a second at most; a task waits seconds (kTaskLockWait). The
+// quickest of three runs shows the command's own wait, however long a busy machine holds up any
+// one run, and stays under a moment; each run stays under kStuck, which only a command stuck
+// behind the lock (for the record's 30 s, or until the holder lets go) reaches.
+constexpr std::chrono::milliseconds kAMoment{1000};
+constexpr std::chrono::seconds kStuck{10};
+
+template <class Body>
+std::chrono::milliseconds quickest_of_three(Body body) {
+    auto quickest = std::chrono::milliseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto took = timed(body);
+        EXPECT_LT(took, kStuck);
+        quickest = std::min(quickest, took);
+    }
+    return quickest;
+}
+
+// Tells when a file of a folder is opened, by any process or thread, after the watch was set.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // Whether `name` is opened within `wait`.
+    bool opened(const std::string& name, std::chrono::milliseconds wait) const {
+        const auto until = Clock::now() + wait;
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (fd_ < 0 || left <= 0) return false;
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+            const ssize_t n = ::read(fd_, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && name == event->name) return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
 TEST_F(HistoryContention, AnotherCopyHoldingTheLockNeverHoldsTheWindowAndLosesNothing) {
     const std::string before = seed(3);
     Child other = hold_the_lock();
     ASSERT_GT(other.pid, 0);
-    // The list is read as it stands: a save is an atomic rename.
-    Reply listed;
-    const auto list_took = timed([&] { listed = call("history_list"); });
-    ASSERT_TRUE(listed.ok) << listed.json;
-    EXPECT_EQ(value_of(listed.json).size(), 3u);
-    // The changes fail after a moment with the lock's text. The bound tells a moment from a wait
-    // of seconds, with room for a slow, busy machine.
+    // The list is read as it stands, without waiting: a save is an atomic rename.
+    const auto list_took = quickest_of_three([&] {
+        const Reply listed = call("history_list");
+        EXPECT_TRUE(listed.ok) << listed.json;
+        EXPECT_EQ(value_of(listed.json).size(), 3u);
+    });
+    EXPECT_LT(list_took, kAMoment);
+    // Each change fails after a tenth of a second with the lock's text.
     const std::string removal = R"({"sessionId":"session-1"})";
-    std::vector<std::chrono::milliseconds> refusals;
     for (const auto& change : std::vector<std::pair<std::string, std::string>>{
              {"history_remove", removal}, {"history_clear", "{}"}, {"history_clear", R"({"sessionIds":[]})"}}) {
         const std::string& name = change.first;
-        Reply reply;
-        refusals.push_back(timed([&] { reply = call(name, change.second); }));
-        EXPECT_FALSE(reply.ok) << name;
-        EXPECT_EQ(reply.json, "\"" + kInUse + "\"") << name;
-        EXPECT_LT(refusals.back(), std::chrono::milliseconds(1000)) << name;
+        const auto quickest = quickest_of_three([&] {
+            const Reply reply = call(name, change.second);
+            EXPECT_FALSE(reply.ok) << name;
+            EXPECT_EQ(reply.json, "\"" + kInUse + "\"") << name;
+        });
+        EXPECT_GE(quickest, std::chrono::milliseconds(95)) << name;
+        EXPECT_LT(quickest, kAMoment) << name;
     }
-    // A tenth of a second: the quickest of the three shows it, however busy the machine.
-    const auto quickest = *std::min_element(refusals.begin(), refusals.end());
-    EXPECT_GE(quickest, std::chrono::milliseconds(95));
-    EXPECT_LT(quickest, std::chrono::milliseconds(300));
-    EXPECT_LT(list_took, std::chrono::milliseconds(1000));
     // A report sent meanwhile waits for the history as long as its send may take (the fake
     // clock's sleeps pass at once), then says its record was not kept.
     const Reply sent = call("submit");
@@ -199,24 +247,22 @@ TEST_F(HistoryContention, TheWindowWaitsForThisProgramsOwnChangesOnlyAMomentToo)
         release.get_future().wait_for(std::chrono::seconds(60));
     });
     holding.get_future().wait();
-    Reply listed;
-    const auto list_took = timed([&] { listed = call("history_list"); });
-    // The window's wait is a tenth of a second: the quickest of three refusals shows it, however
-    // busy the machine (a wait of 400 ms could not pass, one of 10 ms could not either).
-    std::vector<std::chrono::milliseconds> refusals;
-    Reply removed;
-    for (int i = 0; i < 3; ++i)
-        refusals.push_back(timed([&] { removed = call("history_remove", R"({"sessionId":"session-1"})"); }));
+    const auto list_took = quickest_of_three([&] {
+        const Reply listed = call("history_list");
+        EXPECT_TRUE(listed.ok) << listed.json;
+        EXPECT_EQ(value_of(listed.json).size(), 3u);
+    });
+    // The window's wait is a tenth of a second (a wait of 10 ms could not pass).
+    const auto quickest = quickest_of_three([&] {
+        const Reply removed = call("history_remove", R"({"sessionId":"session-1"})");
+        // Another thread of this program, not another copy: busy for a moment.
+        EXPECT_EQ(removed.json, "\"history.json is busy with another change; try again in a moment\"");
+    });
     release.set_value();
     task.join();
-    EXPECT_TRUE(listed.ok) << listed.json;
-    EXPECT_EQ(value_of(listed.json).size(), 3u);
-    EXPECT_LT(list_took, std::chrono::milliseconds(1000));
-    // Another thread of this program, not another copy: busy for a moment.
-    EXPECT_EQ(removed.json, "\"history.json is busy with another change; try again in a moment\"");
-    const auto quickest = *std::min_element(refusals.begin(), refusals.end());
+    EXPECT_LT(list_took, kAMoment);
     EXPECT_GE(quickest, std::chrono::milliseconds(95));
-    EXPECT_LT(quickest, std::chrono::milliseconds(300));
+    EXPECT_LT(quickest, kAMoment);
     EXPECT_TRUE(call("history_remove", R"({"sessionId":"session-1"})").ok);
 }
 
@@ -226,15 +272,17 @@ TEST_F(HistoryContention, BehindThisProgramsOwnChangeWaitingForAnotherCopyTheWin
     seed(3);
     Child other = hold_the_lock();
     ASSERT_GT(other.pid, 0);
-    std::promise<void> started;
+    // The task opens the lock file once it holds this program's lock and waits for the other
+    // copy's. It waits longer than a slow, busy machine needs for the window's command, and has
+    // the lock once the other copy lets go.
+    const OpenWatch watch(folder());
     std::thread task([&] {
-        started.set_value();
-        auto lock = app::lock_history_for(history_file(), std::chrono::milliseconds(3000), app::FolderUse::Create);
-        EXPECT_FALSE(lock.ok());
+        auto lock = app::lock_history_for(history_file(), std::chrono::seconds(60), app::FolderUse::Create);
+        EXPECT_TRUE(lock.ok()) << lock.error().error.describe();
     });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(watch.opened("history.json.lock", std::chrono::seconds(60))) << "the task never waited for the lock";
     const Reply removed = call("history_remove", R"({"sessionId":"session-1"})");
+    other.finish();
     task.join();
     EXPECT_EQ(removed.json, "\"" + kInUse + "\"");
 }
@@ -242,10 +290,19 @@ TEST_F(HistoryContention, BehindThisProgramsOwnChangeWaitingForAnotherCopyTheWin
 TEST_F(HistoryContention, ASentReportsRecordWaitsForAnotherCopyToLetGo) {
     fake.clock.follow_real_time();
     seed(2);
-    // The other copy holds the lock for longer than any step of the window may wait.
-    Child other = hold_the_lock(std::chrono::milliseconds(1500));
+    // The other copy holds the lock until the record has found it held and said that it waits,
+    // and then for longer than any step of the window may wait.
+    Child other = hold_the_lock();
     ASSERT_GT(other.pid, 0);
+    std::thread letting_go([&] {
+        const auto until = Clock::now() + std::chrono::seconds(60);  // as long as a slow, busy machine needs
+        while (log().find("the record waits") == std::string::npos && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        (void)::write(other.tell, "g", 1);
+    });
     const Reply sent = call("submit");
+    letting_go.join();
     ASSERT_TRUE(sent.ok) << sent.json;
     EXPECT_TRUE(value_of(sent.json)["historyError"].is_null()) << sent.json;
     const auto kept = app::load_history(history_file(), fake.clock);

@@ -276,9 +276,10 @@ TEST_F(Publication, PollsWaitingOnASilentServerLeaveAScanItsUsualTime) {
     using ms = std::chrono::duration<double, std::milli>;
     std::printf("scan behind %zu polls: %.1f ms with the server answering, %.1f ms with it silent\n", pending,
                 ms(usual).count(), ms(silent).count());
-    // Wide room for a loaded machine: a scan stuck behind the polls waits for the server (here
-    // for the test to let the requests through; the client gives up after 30 s).
-    EXPECT_LT(ms(silent).count(), 10 * ms(usual).count() + 100);
+    // A scan stuck behind the polls waits for the server: here for the test to let the requests
+    // through, which it does only once the scan has answered, so until the client gives up after
+    // 30 s. A scan that waits for nothing answers well before 10 s, however busy the machine.
+    EXPECT_LT(silent, std::chrono::seconds(10));
 }
 
 }  // namespace

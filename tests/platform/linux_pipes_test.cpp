@@ -388,11 +388,29 @@ ShellExecuteInfo runas(const char16_t* file, const char16_t* parameters) {
     return info;
 }
 
+// The shell's words for a wait until the file `go` is there, ending with status 0 when it is; the
+// wait gives up once its folder is gone or after a minute, so that a test that never lets it go
+// fails instead of hanging.
+std::string wait_until_let_go(const std::filesystem::path& go) {
+    const std::string file = "'" + go.string() + "'";
+    return "i=0; while [ ! -e " + file + " ] && [ -d '" + go.parent_path().string() +
+           "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done; [ -e " + file + " ]";
+}
+
 TEST(LinuxPipes, TheStartedProcessIsARealChild) {
     ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: the program starts without a prompt";
     LinuxPlatform machine;
     Pipes& pipes = machine.pipes;
-    ShellExecuteInfo info = runas(u"/bin/sleep", u" 0.3 ");
+    // A program that runs until the test lets it go, then ends with 0 only when it was given its
+    // one argument without the blanks around it.
+    zorvan::testing::TempDir dir;
+    const auto program = dir.path() / "held";
+    const auto go = dir.path() / "go";
+    std::ofstream(program) << "#!/bin/sh\n"
+                           << wait_until_let_go(go) << " || exit 2\n[ $# -eq 1 ] && [ \"$1\" = held ]\n";
+    ::chmod(program.c_str(), 0755);
+    const std::u16string file = base::to_utf16(program.string());
+    ShellExecuteInfo info = runas(file.c_str(), u" held ");
     ASSERT_TRUE(pipes.shell_execute_ex(&info)) << get_last_error();
     ASSERT_NE(info.process, 0u);
     EXPECT_GT(info.inst_app, 32u);
@@ -403,7 +421,9 @@ TEST(LinuxPipes, TheStartedProcessIsARealChild) {
     EXPECT_EQ(pipes.wait_for_single_object(info.process, 20), kWaitTimeout);
     const Handle event = pipes.create_event(true, false, nullptr);
     const std::array<Handle, 2> objects{event, info.process};
-    EXPECT_EQ(pipes.wait_for_multiple_objects(objects, false, 10'000), kWaitObject0 + 1);
+    // Once let go, it ends as soon as a slow machine with every processor busy lets it (60 s).
+    std::ofstream(go) << "";
+    EXPECT_EQ(pipes.wait_for_multiple_objects(objects, false, 60'000), kWaitObject0 + 1);
     ASSERT_TRUE(pipes.get_exit_code_process(info.process, &code));
     EXPECT_EQ(code, 0u);
     pipes.set_event(event);
@@ -413,7 +433,7 @@ TEST(LinuxPipes, TheStartedProcessIsARealChild) {
 
     info = runas(u"/bin/false", nullptr);
     ASSERT_TRUE(pipes.shell_execute_ex(&info));
-    EXPECT_EQ(pipes.wait_for_single_object(info.process, 10'000), kWaitObject0);
+    EXPECT_EQ(pipes.wait_for_single_object(info.process, 60'000), kWaitObject0);
     ASSERT_TRUE(pipes.get_exit_code_process(info.process, &code));
     EXPECT_EQ(code, 1u);
     pipes.close_handle(info.process);
@@ -467,8 +487,11 @@ TEST(ElevatedStart, ThePromptsAnswers) {
         {"no way to ask", "echo 'Error getting authority: no polkit here' >&2; exit 127", kErrorAccessDenied},
         {"granted after a while", "sleep 0.2; exec \"$@\"", 0},
     };
+    // The program runs until the test lets it go: a shell of another name than the stand-in
+    // prompt's own /bin/sh, which the start would take for the program.
+    const auto go = dir.path() / "go";
     for (const auto& c : cases) {
-        auto started = start_through_prompt(prompt(c.what, c.body), "/bin/sleep", {"0.2"});
+        auto started = start_through_prompt(prompt(c.what, c.body), "/bin/bash", {"-c", wait_until_let_go(go)});
         if (c.error != 0) {
             ASSERT_FALSE(started.ok()) << c.what;
             EXPECT_EQ(started.error(), c.error) << c.what;
@@ -477,6 +500,7 @@ TEST(ElevatedStart, ThePromptsAnswers) {
         ASSERT_TRUE(started.ok()) << c.what << ": " << started.error();
         auto& child = *started.value();
         EXPECT_EQ(child.exit_code(), std::nullopt) << "the program runs";
+        std::ofstream(go) << "";
         EXPECT_EQ(exit_code_within_a_busy_machines_wait(child), 0u);
     }
     // A program that ends at once is started all the same: its end is its own.
