@@ -2,7 +2,7 @@
 // after the program loaded the page again.
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
-import { advance } from "./flow_steps.mjs";
+import { advance, settle } from "./flow_steps.mjs";
 import { SUBMITTED } from "../fixtures/scan_report.mjs";
 import { assert, calls, dist, equal, invoked, ops, snap, test, view_is, wait_for } from "./harness.mjs";
 
@@ -85,7 +85,7 @@ test("the footer shows the version from app_info and opens the site links", asyn
 
 test("outside the host the page still draws, without a version, links on the built-in address", async (page, errors) => {
   await page.getByText("سلامت این لپ‌تاپ را بسنجید").waitFor();
-  await page.waitForTimeout(100);
+  await settle(page);
   equal(await page.getByTestId("footer-version").count(), 0, "version line");
   // Record the browser windows the links would open instead of leaving for the network.
   await page.evaluate(() => {
@@ -268,7 +268,7 @@ test("loaded again after its process ended, the page says so on its first screen
   await page.reload();
   await page.getByTestId("title-bar").waitFor();
   await view_is(page, "welcome");
-  await page.waitForTimeout(300);
+  await settle(page);
   equal(await note.count(), 0, "notes after an ordinary reload");
 
   // Loaded again with the mark: the note goes once the person moves on, and stays gone.
@@ -280,7 +280,7 @@ test("loaded again after its process ended, the page says so on its first screen
   await note.waitFor({ state: "detached" });
   await page.getByTestId("brand-button").click();
   await view_is(page, "welcome");
-  await page.waitForTimeout(300);
+  await settle(page);
   equal(await note.count(), 0, "notes back on the first screen");
 
   // Escape closes it, as it closes any small thing open, and leaves the screen as it is.

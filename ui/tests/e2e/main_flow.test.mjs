@@ -343,7 +343,7 @@ test("done screen: an 18-character and a 64-byte claim code stay inside their ca
       for (const colorScheme of ["light", "dark"]) {
         await page.setViewportSize(viewport);
         await page.emulateMedia({ colorScheme });
-        await settle(page);
+        await wait_for(page, (scheme) => document.documentElement.dataset.theme === scheme, colorScheme, `the ${colorScheme} theme`);
         const faults = await page.evaluate(() => {
           const out = [];
           const card = document.querySelector("[data-testid=code-card]").getBoundingClientRect();
@@ -650,7 +650,7 @@ test("payload drawer: what is sent and not, the scan as JSON, every way to close
   await page.getByTestId("theme-button").click();
   const menu = page.getByRole("menu");
   await menu.waitFor({ state: "visible" });
-  await page.waitForTimeout(200);
+  await wait_for(page, () => document.querySelector("[role=menu]").getAnimations().length === 0, null, "the menu opened");
   const onTop = await menu.getByRole("menuitemradio").evaluateAll((items) =>
     items.map((item) => {
       const r = item.getBoundingClientRect();
