@@ -16,6 +16,7 @@
 
 #include "base/text.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "support/let_go.hpp"
 #include "support/process_variable.hpp"
 #include "support/sys_tree.hpp"
 #include "support/temp_dir.hpp"
@@ -364,9 +365,8 @@ TEST(LinuxBackend, AtMostFourUrlOpenersRunAtOnce) {
     zorvan::testing::TempDir dir;
     const auto opener = dir.path() / "opener";
     const auto go = dir.path() / "go";
-    // An opener that runs until the test lets it go (or its folder is gone).
-    std::ofstream(opener) << "#!/bin/sh\nwhile [ ! -e '" << go.string() << "' ] && [ -d '" << dir.path().string()
-                          << "' ]; do sleep 0.01; done\n";
+    // An opener that runs until the test lets it go.
+    std::ofstream(opener) << "#!/bin/sh\n" << zorvan::testing::wait_until_let_go(go) << "\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     LinuxProcesses processes(opener.string());
     for (int i = 0; i < kMaxRunningOpeners; ++i)

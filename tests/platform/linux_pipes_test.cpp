@@ -28,6 +28,7 @@
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/pipe_names.hpp"
 #include "platform/linux/sys_root.hpp"
+#include "support/let_go.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvan::win::linux_backend {
@@ -388,15 +389,6 @@ ShellExecuteInfo runas(const char16_t* file, const char16_t* parameters) {
     return info;
 }
 
-// The shell's words for a wait until the file `go` is there, ending with status 0 when it is; the
-// wait gives up once its folder is gone or after a minute, so that a test that never lets it go
-// fails instead of hanging.
-std::string wait_until_let_go(const std::filesystem::path& go) {
-    const std::string file = "'" + go.string() + "'";
-    return "i=0; while [ ! -e " + file + " ] && [ -d '" + go.parent_path().string() +
-           "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done; [ -e " + file + " ]";
-}
-
 TEST(LinuxPipes, TheStartedProcessIsARealChild) {
     ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: the program starts without a prompt";
     LinuxPlatform machine;
@@ -407,7 +399,8 @@ TEST(LinuxPipes, TheStartedProcessIsARealChild) {
     const auto program = dir.path() / "held";
     const auto go = dir.path() / "go";
     std::ofstream(program) << "#!/bin/sh\n"
-                           << wait_until_let_go(go) << " || exit 2\n[ $# -eq 1 ] && [ \"$1\" = held ]\n";
+                           << zorvan::testing::wait_until_let_go(go)
+                           << " || exit 2\n[ $# -eq 1 ] && [ \"$1\" = held ]\n";
     ::chmod(program.c_str(), 0755);
     const std::u16string file = base::to_utf16(program.string());
     ShellExecuteInfo info = runas(file.c_str(), u" held ");
@@ -491,7 +484,8 @@ TEST(ElevatedStart, ThePromptsAnswers) {
     // prompt's own /bin/sh, which the start would take for the program.
     const auto go = dir.path() / "go";
     for (const auto& c : cases) {
-        auto started = start_through_prompt(prompt(c.what, c.body), "/bin/bash", {"-c", wait_until_let_go(go)});
+        auto started =
+            start_through_prompt(prompt(c.what, c.body), "/bin/bash", {"-c", zorvan::testing::wait_until_let_go(go)});
         if (c.error != 0) {
             ASSERT_FALSE(started.ok()) << c.what;
             EXPECT_EQ(started.error(), c.error) << c.what;
