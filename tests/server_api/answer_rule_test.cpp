@@ -204,6 +204,8 @@ TEST(ErrorKinds, KindAndRetriableByError) {
     };
     const Case cases[] = {
         {network_error("x"), "network", true},
+        // The server may have acted on a body it took whole: no other route sends it again.
+        {network_error("x", true), "network", false},
         {unexpected_answer(0, "x"), "network", true},
         {unexpected_answer(307, "x", true), "network", true},
         {unexpected_answer(200, "portal", true), "network", true},
