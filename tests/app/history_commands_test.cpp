@@ -58,7 +58,7 @@ TEST_F(HistoryCommands, WithoutADataFolderTheListIsEmptyAndTheOthersRefuse) {
 
 TEST_F(HistoryCommands, WithoutTheFileListAndRefreshAreEmptyRemoveWritesAnEmptyListClearAnswersNull) {
     EXPECT_EQ(call("history_list").json, "[]");
-    EXPECT_EQ(call("history_refresh").json, "[]");
+    EXPECT_EQ(call("history_refresh").json, R"({"list":[],"asked":0,"unanswered":0})");
     EXPECT_FALSE(std::filesystem::exists(history_file()));
     EXPECT_EQ(call("history_clear").json, "null");
     EXPECT_EQ(call("history_clear").json, "null");
