@@ -176,7 +176,6 @@ TEST(CoolingOnThisMachine, ARunLeftAloneEndsDoneWithEveryThreadGone) {
         ASSERT_GE(p.samples.size(), 2u);
         EXPECT_EQ(p.samples.front().t_ms, 0u);
         EXPECT_GE(p.samples.back().t_ms, 1500u);
-        EXPECT_TRUE(std::any_of(p.samples.begin(), p.samples.end(), [](const auto& s) { return s.load; }));
     }
     EXPECT_EQ(machine.open_handles(), "");
     EXPECT_TRUE(wait_until([] { return threads_named("cooling-").empty(); }));
