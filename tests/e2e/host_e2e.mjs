@@ -160,13 +160,35 @@ function online_cpus() {
   });
 }
 
+// The load threads of this suite's program (the driver starts it, so it is found by its executable)
+// as the kernel sees them: name, nice value and processor time (user and system, in clock ticks of
+// 10 ms).
+function load_threads() {
+  const ours = fs.readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && fs.readlinkSync(`/proc/${pid}/exe`) === binary;
+    } catch {
+      return false;
+    }
+  });
+  return ours.flatMap((pid) => fs.readdirSync(`/proc/${pid}/task`).flatMap((tid) => {
+    try {
+      const name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+      if (!name.startsWith("cooling-load-")) return [];
+      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      return [{ tid, name, ticks: Number(fields[11]) + Number(fields[12]), nice: Number(fields[16]) }];
+    } catch {
+      return [];  // ended meanwhile
+    }
+  }));
+}
+
 test("the cooling test loads this machine: samples grow, the load shows, stop cancels it", async (d) => {
   // One load thread per logical processor of the machine (the system information counts those
   // of the first group, numbers 0 to 63), whatever share of them this process may run on.
   const online = online_cpus();
   const threads = Math.min(256, Math.max(1, online.filter((cpu) => cpu < 64).length));
-  // The machine-wide busy share can only be near full on the processors the load can reach.
-  const least_busy = (90 * Math.min(os.availableParallelism(), online.length)) / online.length;
   const progress = async () => (await d.call("invoke", "cooling_progress", {})).ok;
   assert_equal(await progress(), null, "no run before the first start");
   assert_equal(await d.call("invoke", "cooling_start", {}), { ok: null }, "start");
@@ -174,8 +196,10 @@ test("the cooling test loads this machine: samples grow, the load shows, stop ca
   assert_equal({ state: first.state, idleMs: first.idleMs, totalMs: first.totalMs, threads: first.threads },
     { state: "running", idleMs: 3000, totalMs: 33000, threads }, "new run");
 
-  // Under load from 3 s on; the busy share of the second second under load reads near full (of
-  // what the load can reach).
+  // Under load from 3 s on, each sample with the machine's busy share. How high it reads is not
+  // asserted: the load runs at the lowest priority by design, so any other process of the machine
+  // can take the processors from it. What the program sets is: one load thread per processor, each
+  // at nice 10 or lower, each spending processor time of its own.
   const loaded = await wait_for(async () => {
     const p = await progress();
     return p.samples.some((s) => s.load && s.tMs >= 5000) ? p : null;
@@ -183,7 +207,19 @@ test("the cooling test loads this machine: samples grow, the load shows, stop ca
   const idle = loaded.samples.filter((s) => !s.load);
   if (idle.length < 5 || idle.some((s, i) => s.tMs < i * 500)) throw new Error(`idle samples ${JSON.stringify(idle)}`);
   const busy = loaded.samples.filter((s) => s.load && s.tMs >= 4500).map((s) => s.busyPct);
-  if (busy.length === 0 || busy.some((b) => !(b >= least_busy))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
+  if (busy.length === 0 || busy.some((b) => !(b >= 0 && b <= 100))) throw new Error(`busy under load ${JSON.stringify(busy)}`);
+  const first_seen = await wait_for(() => {
+    const found = load_threads();
+    return found.length === threads && found.every((t) => t.nice >= 10) ? found : null;
+  }, BUSY_MACHINE_MS, 100).catch(() => {
+    throw new Error(`load threads ${JSON.stringify(load_threads())}, expected ${threads} at nice 10 or lower`);
+  });
+  await wait_for(() => {
+    const now = load_threads();
+    return first_seen.every((t) => (now.find((n) => n.tid === t.tid)?.ticks ?? 0) - t.ticks >= 10);
+  }, BUSY_MACHINE_MS, 100).catch(() => {
+    throw new Error(`not every load thread worked: ${JSON.stringify(load_threads())} after ${JSON.stringify(first_seen)}`);
+  });
   const later = await wait_for(async () => {
     const p = await progress();
     return p.samples.length > loaded.samples.length ? p : null;

@@ -50,11 +50,40 @@ async function drag_screen(x, y, dx, dy) {
 }
 
 // Clicks the middle of the page element a selector finds, with the pointer.
+// The point is taken once the window and the element stand still (the same place twice, a moment
+// apart): a window the window manager is still placing, or an element still moving in, takes the
+// click elsewhere, and a menu that never opens would then be waited for in vain. A press the page
+// saw land outside the element, or never saw, is made again; one that landed is never repeated.
 async function click_element(d, selector) {
-  const rect = await wait_for(() => d.run(`const e = document.querySelector(arguments[0]);
-    if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`, [selector]));
-  const g = await geometry();
-  click_screen(g.x + rect.x, g.y + rect.y);
+  const where = async () => {
+    const rect = await d.run(`const e = document.querySelector(arguments[0]);
+      if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`, [selector]);
+    if (!rect) return null;
+    const g = await geometry();
+    return { x: g.x + rect.x, y: g.y + rect.y };
+  };
+  let missed = null;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const point = await wait_for(async () => {
+      const first = await where();
+      if (!first) return null;
+      await sleep(150);
+      const then = await where();
+      return then && then.x === first.x && then.y === first.y ? then : null;
+    });
+    await d.run(`window.__press_on = null;
+      document.addEventListener("mousedown", (e) => { window.__press_on = e.target.closest(arguments[0]) !== null; },
+        { capture: true, once: true });
+      return null;`, [selector]);
+    click_screen(point.x, point.y);
+    const landed = await wait_for(async () => {
+      const on = await d.run(`return window.__press_on`);
+      return on === null ? null : { on };
+    }, BUSY_MACHINE_MS / 6).catch(() => ({ on: null }));
+    if (landed.on === true) return;
+    missed = landed.on === false ? `landed beside ${selector}` : "never reached the page";
+  }
+  throw new Error(`three presses at ${selector}: the last ${missed}`);
 }
 
 // The desktop's settings daemon: the theme the program learns from the desktop. A daemon that has

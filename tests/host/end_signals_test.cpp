@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 namespace zh = zorvan::host;
@@ -14,21 +17,51 @@ namespace {
 // processor busy.
 constexpr std::chrono::seconds kBusyMachineWait{60};
 
-// Runs the default main loop's context until `done`, or for at most `bound`.
+// Runs the default main loop's context until `done`, or for at most `bound`. Each turn blocks until
+// a source of the context is ready (a signal's source is woken by GLib's signal thread), so the
+// wait follows the signal's own path, with no polling rhythm of its own.
 template <typename Done>
 void run_loop_until(Done done, std::chrono::milliseconds bound) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
+    bool out_of_time = false;
+    const guint timer = g_timeout_add(
+        static_cast<guint>(bound.count()),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &out_of_time);
+    while (!done() && !out_of_time) g_main_context_iteration(nullptr, TRUE);
+    if (!out_of_time) g_source_remove(timer);
 }
+
+// Each end signal at its default action while a test runs, as the program finds them when started
+// from a desktop or a terminal, whatever the runner of the tests left: a shell's background job
+// starts with SIGINT ignored and nohup with SIGHUP, and a signal ignored at start stays ignored.
+class DefaultEndSignals {
+public:
+    DefaultEndSignals() {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (std::size_t i = 0; i < kCount; ++i) sigaction(kNumbers[i], &plain, &before_[i]);
+    }
+    ~DefaultEndSignals() {
+        for (std::size_t i = 0; i < kCount; ++i) sigaction(kNumbers[i], &before_[i], nullptr);
+    }
+    DefaultEndSignals(const DefaultEndSignals&) = delete;
+    DefaultEndSignals& operator=(const DefaultEndSignals&) = delete;
+
+private:
+    static constexpr std::size_t kCount = 3;
+    static constexpr int kNumbers[kCount] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before_[kCount] {};
+};
 
 }  // namespace
 
 // A real signal to this process: the callback runs later from the main loop with its name, and
 // the process lives on. Two of one signal before the loop looks may be seen as one.
 TEST(EndSignals, EachEndSignalReachesTheCallbackFromTheMainLoop) {
+    DefaultEndSignals defaults;
     std::vector<std::string> seen;
     zh::EndSignals signals([&](const char* name) { seen.emplace_back(name); });
     for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
@@ -42,6 +75,7 @@ TEST(EndSignals, EachEndSignalReachesTheCallbackFromTheMainLoop) {
 
 // A program started with SIGHUP ignored (nohup) keeps ignoring it: no callback, no end.
 TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
+    DefaultEndSignals defaults;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction before {};
@@ -62,6 +96,7 @@ TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
 // Watched from the program's start: a signal that came before the window ran reached the first
 // callback; routed to the window's, it is passed on once more, so it still ends the program.
 TEST(EndSignals, ASignalThatCameBeforeTheRouteIsPassedOnToIt) {
+    DefaultEndSignals defaults;
     std::vector<std::string> early;
     std::vector<std::string> routed;
     zh::EndSignals signals([&](const char* name) { early.emplace_back(name); });

@@ -7,7 +7,9 @@ import { chromium } from "playwright-core";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const dist = join(here, "../../dist");
+// The built page: ui/dist, or a build of the same sources made elsewhere (ZORVAN_PAGE_DIST: the one
+// the program embeds, when the C++ build has just made it).
+export const dist = process.env.ZORVAN_PAGE_DIST || join(here, "../../dist");
 /** Screenshots of every screen are kept as test artefacts, not compared. */
 export const shots = process.env.ZORVAN_SHOTS ?? join(here, "../../../build/ui-screens");
 const fakeHost = await readFile(join(here, "fake_host.js"), "utf8");
