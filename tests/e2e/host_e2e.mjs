@@ -13,6 +13,7 @@ import {
 } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
+import { direct_route_tests } from "./direct_route_e2e.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
@@ -739,17 +740,22 @@ for (const rendering of ["software", "hardware"]) {
 
 // The program's end during a send, on a program each (each ends it): the signals, and the
 // display going away, on an X server of its own so the rest of the suite keeps its display; the
-// ends that cannot keep what a send had to keep (their box read on the accessibility bus); and
-// the web engine's fatal error.
-for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests])) {
+// ends that cannot keep what a send had to keep (their box read on the accessibility bus); the
+// web engine's fatal error; and the send whose direct route resets, on a program started in a
+// namespace of its own (the test's `launch`).
+for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests, ...direct_route_tests])) {
   let display = null;
+  if (t.needs_root && process.getuid() !== 0) {
+    console.log(`skip - ${t.name} (needs root for a mount namespace of its own)`);
+    continue;
+  }
   await part(t.name, async () => {
     try {
       if (t.own_display) display = await start_own_display();
       const on_bus = t.a11y && a11y ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
       await with_attached_program(binary, reference_server,
         (run) => run_tests([t], { ...run, display, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y?.address }),
-        { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) });
+        { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) }, t.launch ?? null);
     } finally {
       display?.stop();
     }
