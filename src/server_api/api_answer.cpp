@@ -47,6 +47,18 @@ base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFa
         return make_err(network_error(std::move(failure.text), failure.body_sent));
     }
     HttpAnswer answer = std::move(sent).value();
+    // Only 2xx, 4xx and 5xx are the API's. A redirect reaching this point was not followed (it
+    // led elsewhere, or its request carried a body): whatever it holds, it is not the server's
+    // word. Its Location may hold a token and is not shown.
+    const bool api_status =
+        (answer.status >= 200 && answer.status <= 299) || (answer.status >= 400 && answer.status <= 599);
+    if (!api_status) {
+        return make_err(unexpected_answer(answer.status,
+                                          answer.status >= 300 && answer.status <= 399
+                                              ? std::string(kRedirectNotFollowed)
+                                              : std::string(kStatusNotTheApis),
+                                          answer.body_sent));
+    }
     const bool json = declares_json(answer.header("content-type"));
     // The body is checked before the content type is looked at: a bad body is no answer at all.
     if (!base::is_valid_utf8(answer.body)) {

@@ -15,6 +15,9 @@ namespace zorvan::api {
 
 inline constexpr std::size_t kNotJsonExcerptChars = 120;
 inline constexpr std::size_t kBadEnvelopeExcerptChars = 200;
+// The body of the Unexpected error for an answer whose status is not the API's.
+inline constexpr std::string_view kRedirectNotFollowed = "not a Zorvan API response: a redirect, not followed";
+inline constexpr std::string_view kStatusNotTheApis = "not a Zorvan API response: a status the API never answers";
 
 // What the texts made of an answer may show of its body. An excerpt goes to the page, into a
 // problem report and (through the display text) anywhere an error is shown, so no secret may
@@ -38,9 +41,10 @@ struct JsonAnswer {
 // True when the content-type value is printable ASCII (and TAB) and names application/json.
 bool declares_json(const std::string* content_type);
 
-// Every step of the rule except decoding the record: a send failure, an unreadable or
-// non-UTF-8 body, an answer not declared as JSON, and an error status (with or without a
-// readable envelope) each become their ApiError; a 2xx JSON answer is handed on.
+// Every step of the rule except decoding the record: a send failure, a status that is not 2xx,
+// 4xx or 5xx (a redirect not followed), an unreadable or non-UTF-8 body, an answer not declared
+// as JSON, and an error status (with or without a readable envelope) each become their
+// ApiError; a 2xx JSON answer is handed on.
 base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFailure> sent,
                                                  const ExcerptRule& rule = {});
 

@@ -6,7 +6,9 @@
 namespace zorvan::api {
 
 bool is_retriable(const ApiError& error) {
-    if (error.is<ApiError::Network>()) return true;
+    // A body that went out whole may have been acted on (a session made, a pairing code used up):
+    // sending it again by another route would do it twice.
+    if (const auto* e = std::get_if<ApiError::Network>(&error.value)) return !e->body_sent;
     if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) return e->status <= 499;
     return false;
 }

@@ -15,8 +15,11 @@
 
 namespace zorvan::api {
 
-// True when another route might cure the failure: no answer at all, or an answer below 500
-// that did not come from our server (a captive portal, a proxy's refusal page).
+// True when another route might cure the failure without doing anything twice: the request
+// never reached the server (no connection, name lookup, TLS, a proxy's refusal, cut off before
+// its body went out whole), or an answer below 500 that is not the API's (a captive portal, a
+// proxy's refusal page, a redirect not followed). A Network failure after the whole body is
+// not: the server may have acted on it.
 bool is_retriable(const ApiError& error);
 
 // True for a base address on this machine (::1, localhost in any case, 127.x.x.x): another

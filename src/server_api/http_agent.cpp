@@ -1,7 +1,6 @@
 #include "server_api/http_agent.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -30,7 +29,6 @@ std::string_view trim_ows(std::string_view s) {
 struct Transfer {
     HttpAnswer answer;
     bool too_large = false;
-    long last_status = 0;  // of the last status line seen, redirects included
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -49,11 +47,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     const std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
-        // A new answer begins (after a redirect or a proxy's own): only the last one counts.
+        // A new answer begins (after an interim or a proxy's own): only the last one counts.
         t->answer.headers.clear();
-        const auto space = line.find(' ');
-        const std::string code = space == std::string_view::npos ? "" : std::string(line.substr(space + 1, 3));
-        t->last_status = std::strtol(code.c_str(), nullptr, 10);
         return n;
     }
     const auto colon = line.find(':');
@@ -100,8 +95,41 @@ std::optional<std::string> unusable_url(const std::string& url) {
     return std::nullopt;
 }
 
-bool starts_with_https(std::string_view url) {
-    return url.size() >= 8 && base::ascii_iequal(url.substr(0, 8), "https://");
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    bool operator==(const Origin&) const = default;
+};
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::optional<Origin> origin_of(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+        std::string out(text);
+        curl_free(text);
+        return out;
+    };
+    auto scheme = part(CURLUPART_SCHEME, 0);
+    auto host = part(CURLUPART_HOST, 0);
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) return std::nullopt;
+    return Origin{lower_ascii(std::move(*scheme)), lower_ascii(std::move(*host)), std::move(*port)};
+}
+
+// The statuses that send the client elsewhere by their Location.
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
@@ -111,6 +139,11 @@ const std::string* HttpAnswer::header(std::string_view name) const {
         if (base::ascii_iequal(h.name, name)) return &h.value;
     }
     return nullptr;
+}
+
+bool same_origin(const std::string& a, const std::string& b) {
+    const auto first = origin_of(a);
+    return first && first == origin_of(b);
 }
 
 bool is_valid_header_value(std::string_view value) {
@@ -202,14 +235,10 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_SHARE, pool_->share);
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // From an https address only https is followed: a redirect down to plain http would send the
-    // report (and take a grade) in clear text from whoever answers there.
-    const bool secure = starts_with_https(request.url);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // libcurl never follows by itself: it would send a body again and take answers from any
+    // address. The loop below follows what may be followed.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_USERAGENT, settings_.user_agent.c_str());
@@ -264,32 +293,48 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
 
-    const CURLcode rc = curl_easy_perform(c);
-    // Whether the body went out whole: counted by libcurl for the last request it made (a
-    // redirect's too). A request without a body never counts as sent.
-    const auto body_sent = [&] {
-        if (body.empty()) return false;
-        curl_off_t uploaded = 0;
-        if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK) return false;
-        return uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
-    };
-    if (transfer.too_large) {
-        return make_err(
-            SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes", body_sent()});
+    // Only a GET without a body follows a redirect: it changes nothing on the server, and its
+    // hops stay within its own origin, so a token goes nowhere else and no other address answers.
+    // An https address never leads to http this way: that is another origin.
+    const bool may_follow = request.method == "GET" && !request.body;
+    std::string url = request.url;
+    for (int redirects = 0;; ++redirects) {
+        transfer = Transfer{};
+        error_text[0] = '\0';
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        const CURLcode rc = curl_easy_perform(c);
+        // Whether the body went out whole, as libcurl counted it. A request without a body
+        // never counts as sent.
+        const auto body_sent = [&] {
+            if (body.empty()) return false;
+            curl_off_t uploaded = 0;
+            if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK) return false;
+            return uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
+        };
+        if (transfer.too_large) {
+            return make_err(SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes",
+                                        body_sent()});
+        }
+        if (rc != CURLE_OK) {
+            std::string text = curl_easy_strerror(rc);
+            if (error_text[0] != '\0') text += std::string(": ") + error_text;
+            return make_err(SendFailure{std::move(text), body_sent()});
+        }
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        transfer.answer.status = static_cast<std::uint16_t>(status);
+        transfer.answer.body_sent = body_sent();
+
+        // libcurl resolves the Location against the address just asked, without following it.
+        char* location = nullptr;
+        if (may_follow && is_redirect(status)) curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        if (location == nullptr || !same_origin(request.url, location)) return std::move(transfer.answer);
+        if (redirects == kMaxRedirects) {
+            return make_err(SendFailure{std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
+                                        std::to_string(kMaxRedirects) + " redirects"});
+        }
+        url = location;
     }
-    if (rc == CURLE_UNSUPPORTED_PROTOCOL && secure && transfer.last_status >= 300 && transfer.last_status <= 399) {
-        return make_err(SendFailure{std::string(kRefusedRedirectText), false});
-    }
-    if (rc != CURLE_OK) {
-        std::string text = curl_easy_strerror(rc);
-        if (error_text[0] != '\0') text += std::string(": ") + error_text;
-        return make_err(SendFailure{std::move(text), body_sent()});
-    }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    transfer.answer.status = static_cast<std::uint16_t>(status);
-    transfer.answer.body_sent = body_sent();
-    return std::move(transfer.answer);
 }
 
 }  // namespace zorvan::api

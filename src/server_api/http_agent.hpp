@@ -17,10 +17,9 @@ namespace zorvan::api {
 
 inline constexpr long kRequestTimeoutMs = 30'000;
 inline constexpr long kConnectTimeoutMs = 8'000;
-inline constexpr long kMaxRedirects = 10;
+// Redirects a GET follows within its own origin; one more is a send failure.
+inline constexpr int kMaxRedirects = 10;
 inline constexpr std::size_t kMaxAnswerBody = std::size_t{10} * 1024 * 1024;
-// The send failure of a redirect from an https address to anything but https.
-inline constexpr std::string_view kRefusedRedirectText = "redirect from https to an address that is not https refused";
 
 struct HttpHeader {
     std::string name;
@@ -37,7 +36,7 @@ struct HttpRequest {
 
 struct HttpAnswer {
     std::uint16_t status = 0;
-    std::vector<HttpHeader> headers;  // of the final answer, after redirects
+    std::vector<HttpHeader> headers;  // of the final answer, after any redirect followed
     std::string body;                 // raw bytes, at most kMaxAnswerBody
     // The request's body had gone out whole before the answer came (false without a body): an
     // answer that cannot be used then leaves open whether the server acted on the request.
@@ -71,6 +70,10 @@ struct SendFailure {
 // True when every byte may stand in a header value: 0x20 to 0x7E, TAB, and 0x80 upward.
 bool is_valid_header_value(std::string_view value);
 
+// True when both absolute addresses parse and share scheme, host and port, compared as the
+// client connects: scheme and host without ASCII case, a missing port as its scheme's default.
+bool same_origin(const std::string& a, const std::string& b);
+
 class HttpAgent {
 public:
     explicit HttpAgent(AgentSettings settings, AgentTestRouting routing = {});
@@ -84,7 +87,12 @@ public:
     // but GET) goes out on a new connection, since libcurl sends a request again by itself when
     // a reused connection closes before the first byte of its answer. Any answer, whatever its
     // status, is an answer; the error says why no answer could be had (not sent, cut off, too
-    // large) and whether the body had gone out.
+    // large, too many redirects) and whether the body had gone out.
+    //
+    // Only a GET without a body follows a redirect, and only within the origin (scheme, host
+    // and port) of its address, at most kMaxRedirects times. A redirect to another origin, or
+    // any redirect of a request with a body, is itself the answer: a body goes to one address
+    // once, and no answer from elsewhere stands in for the server's.
     base::Result<HttpAnswer, SendFailure> send(const HttpRequest& request) const;
 
 private:

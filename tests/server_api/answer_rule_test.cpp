@@ -92,6 +92,19 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
          network_error("the answer's body is not valid UTF-8")},
         {"body not utf-8 on error status", answer(500, "text/html", "\xc3"),
          network_error("the answer's body is not valid UTF-8")},
+        // A redirect that reached the rule was not followed: JSON or not, an envelope or not,
+        // it is not the API's answer, and its Location (which may carry a token) is not shown.
+        {"307 with an envelope", answer(307, kJson, R"({"error":{"code":"moved","message":"M"}})"),
+         unexpected_answer(307, std::string(kRedirectNotFollowed))},
+        {"308 html", answer(308, "text/html", "<a href=/x?t=secret>moved</a>"),
+         unexpected_answer(308, std::string(kRedirectNotFollowed))},
+        {"302 with a record", answer(302, kJson, R"({"name":"n"})"),
+         unexpected_answer(302, std::string(kRedirectNotFollowed))},
+        {"300 json", answer(300, kJson, "{}"), unexpected_answer(300, std::string(kRedirectNotFollowed))},
+        {"304 empty", answer(304, std::nullopt, ""), unexpected_answer(304, std::string(kRedirectNotFollowed))},
+        {"101 json", answer(101, kJson, R"({"name":"n"})"), unexpected_answer(101, std::string(kStatusNotTheApis))},
+        {"600 envelope", answer(600, kJson, R"({"error":{"code":"x","message":"M"}})"),
+         unexpected_answer(600, std::string(kStatusNotTheApis)), FailureKind::Server},
     };
     for (const auto& c : cases) {
         const auto r = rule(c.in);
@@ -191,7 +204,11 @@ TEST(ErrorKinds, KindAndRetriableByError) {
     };
     const Case cases[] = {
         {network_error("x"), "network", true},
+        // The server may have acted on a body it took whole: no other route sends it again.
+        {network_error("x", true), "network", false},
         {unexpected_answer(0, "x"), "network", true},
+        {unexpected_answer(307, "x", true), "network", true},
+        {unexpected_answer(200, "portal", true), "network", true},
         {unexpected_answer(200, "x"), "network", true},
         {refused_record(200, "x"), "badAnswer", true},
         {unexpected_answer(499, "x"), "network", true},

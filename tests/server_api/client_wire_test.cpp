@@ -151,39 +151,6 @@ TEST(ClientWire, ABaseThatIsNoAddressReachesNoServer) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST(ClientWire, RedirectsAreFollowedUpToTenAndTheTokenStaysWithItsHost) {
-    ReferenceServer origin;
-    ReferenceServer other;
-    // Another host (and port): the authorization header must not follow.
-    origin.answer_next(testing::redirect_answer(307, "http://localhost:" + std::to_string(other.port()) + "/moved"));
-    const auto client = direct(origin);
-    ASSERT_TRUE(call_api_ignoring_answer(client, ApiRequest{"PUT", "/start", "secret", "{}"}).ok());
-    ASSERT_EQ(other.requests().size(), 1u);
-    EXPECT_EQ(other.requests()[0].target, "/moved");
-    EXPECT_FALSE(other.requests()[0].header("authorization"));
-
-    // Ten redirects are followed, the eleventh is a send failure.
-    ReferenceServer loop;
-    loop.answer_with([](const testing::RecordedRequest& r) -> std::optional<testing::ScriptedAnswer> {
-        const int n = std::stoi(r.target.substr(1));
-        return testing::redirect_answer(302, "/" + std::to_string(n + 1));
-    });
-    const auto ten_ok = [&] {
-        ReferenceServer s;
-        s.answer_with([](const testing::RecordedRequest& r) -> std::optional<testing::ScriptedAnswer> {
-            const int n = std::stoi(r.target.substr(1));
-            if (n == 10) return testing::json_answer(200, "{}");
-            return testing::redirect_answer(302, "/" + std::to_string(n + 1));
-        });
-        return call_api_ignoring_answer(direct(s), ApiRequest{"GET", "/0", std::nullopt, {}});
-    }();
-    EXPECT_TRUE(ten_ok.ok());
-    const auto eleven = call_api_ignoring_answer(direct(loop), ApiRequest{"GET", "/0", std::nullopt, {}});
-    ASSERT_FALSE(eleven.ok());
-    EXPECT_TRUE(eleven.error().is<ApiError::Network>());
-    EXPECT_EQ(loop.requests().size(), 11u);
-}
-
 TEST(ClientWire, AnUnknownCertificateAuthorityIsANetworkFailure) {
     testing::TestCertificate cert;
     ReferenceServer server(cert.files());

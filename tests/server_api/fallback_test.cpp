@@ -135,15 +135,40 @@ TEST_F(Fallback, AnswersThatNoRouteCouldCureStopAtOnce) {
     }
 }
 
-TEST_F(Fallback, ACaptivePortalPageGoesOnToTheProxies) {
+TEST_F(Fallback, AnAnswerThatIsNotTheServersGoesOnToTheProxies) {
     testing::TinyProxy proxy({server.port()});
     env.set("ALL_PROXY", proxy.url());
-    server.answer_next(testing::html_answer(200, "<html>sign in to the hotel network</html>"));
-    server.answer_next(testing::json_answer(200, R"({"name":"through"})"));
-    const auto r = run();
-    ASSERT_TRUE(r.ok()) << format_api_error(r.error());
-    EXPECT_TRUE(r->client.has_proxy());
-    EXPECT_EQ(server.requests().size(), 2u);
+    const testing::ScriptedAnswer not_the_apis[] = {
+        testing::html_answer(200, "<html>sign in to the hotel network</html>"),
+        testing::redirect_answer(307, "https://zorvan.test/api/v1/sessions"),
+    };
+    for (const auto& answer : not_the_apis) {
+        SCOPED_TRACE(answer.status);
+        routes_tried.clear();
+        const std::size_t before = server.requests().size();
+        server.answer_next(answer);
+        server.answer_next(testing::json_answer(200, R"({"name":"through"})"));
+        const auto r = run();
+        ASSERT_TRUE(r.ok()) << format_api_error(r.error());
+        EXPECT_TRUE(r->client.has_proxy());
+        EXPECT_EQ(routes_tried.size(), 2u);
+        EXPECT_EQ(server.requests().size() - before, 2u);
+    }
+}
+
+// The direct route took the whole POST and broke off without an answer: the server may have
+// made the session, so no proxy sends it again; the error says the body went out.
+TEST_F(Fallback, ABodyTakenWholeWithoutAnAnswerStopsTheFallback) {
+    testing::TinyProxy proxy({server.port()});
+    env.set("HTTPS_PROXY", proxy.url());
+    server.answer_next(testing::dropped_connection());
+    server.answer_always(testing::json_answer(200, R"({"name":"second"})"));
+    const auto r = run({proxy.url()});
+    ASSERT_FALSE(r.ok());
+    ASSERT_TRUE(r.error().is<ApiError::Network>()) << format_api_error(r.error());
+    EXPECT_TRUE(r.error().as<ApiError::Network>().body_sent);
+    EXPECT_EQ(routes_tried.size(), 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(Fallback, AProxyRouteThatGetsAServerErrorStopsTheFallback) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "named_record.hpp"
+#include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
@@ -174,31 +175,42 @@ struct SecureOrigin {
 };
 
 TEST(HostileServer, NoRedirectLeadsFromHttpsDownToPlainHttp) {
-    for (const int status : {301, 302, 307, 308, 0}) {
-        SecureOrigin s;
-        const std::string other = "http://other.test:" + std::to_string(s.other.port()) + "/grade";
-        s.origin.answer_next(
-            testing::redirect_answer(status ? status : 307, status ? other : "ftp://other.test/grade"));
-        s.other.answer_always(testing::json_answer(200, R"({"claimExpiresAt":"x","grade":{"partial":false}})"));
-        const auto r =
-            call_api<UploadResult>(s.client, ApiRequest{"PUT", "/api/v1/sessions/s/scan", "tok", R"({"report":1})"});
-        ASSERT_FALSE(r.ok()) << status;
-        ASSERT_TRUE(r.error().is<ApiError::Network>()) << status << ": " << format_api_error(r.error());
-        EXPECT_EQ(r.error().as<ApiError::Network>().text, kRefusedRedirectText);
-        EXPECT_EQ(format_api_error(r.error()),
-                  "cannot reach the server: redirect from https to an address that is not https refused");
-        EXPECT_TRUE(s.other.requests().empty()) << status << ": the report went out in clear text";
+    for (const char* method : {"PUT", "GET"}) {
+        for (const int status : {301, 302, 307, 308, 0}) {
+            SCOPED_TRACE(std::string(method) + " " + std::to_string(status));
+            SecureOrigin s;
+            const std::string other = "http://other.test:" + std::to_string(s.other.port()) + "/grade";
+            s.origin.answer_next(
+                testing::redirect_answer(status ? status : 307, status ? other : "ftp://other.test/grade"));
+            s.other.answer_always(testing::json_answer(200, R"({"claimExpiresAt":"x","grade":{"partial":false}})"));
+            const std::optional<std::string> body =
+                method == std::string("PUT") ? std::optional(R"({"report":1})") : std::nullopt;
+            const auto r = call_api<UploadResult>(s.client, ApiRequest{method, "/api/v1/sessions/s/scan", "tok", body});
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(),
+                      unexpected_answer(status ? status : 307, std::string(kRedirectNotFollowed), body.has_value()));
+            EXPECT_EQ(format_api_error(r.error()).find("other.test"), std::string::npos);
+            EXPECT_TRUE(s.other.requests().empty()) << "the request went out in clear text";
+            EXPECT_EQ(s.origin.requests().size(), 1u);
+        }
     }
 
-    // Within https a redirect is followed, also to another address.
+    // Within its own https origin (the host named in any letter case) a GET is followed; the same
+    // server under another name is another origin.
     SecureOrigin s;
+    const std::string port = std::to_string(s.origin.port());
     s.origin.answer_with([&](const testing::RecordedRequest& req) -> std::optional<testing::ScriptedAnswer> {
         if (req.target == "/moved") return testing::json_answer(200, R"({"name":"moved"})");
-        return testing::redirect_answer(308, "https://127.0.0.1:" + std::to_string(s.origin.port()) + "/moved");
+        if (req.target == "/elsewhere") return testing::redirect_answer(308, "https://127.0.0.1:" + port + "/moved");
+        return testing::redirect_answer(308, "https://ZORVAN.test:" + port + "/moved");
     });
-    const auto r = call_api<Named>(s.client, ApiRequest{"PUT", "/x", "tok", "{}"});
+    const auto r = call_api<Named>(s.client, ApiRequest{"GET", "/x", "tok", std::nullopt});
     ASSERT_TRUE(r.ok()) << format_api_error(r.error());
     EXPECT_EQ(r->name, "moved");
+    const auto elsewhere = call_api<Named>(s.client, ApiRequest{"GET", "/elsewhere", "tok", std::nullopt});
+    ASSERT_FALSE(elsewhere.ok());
+    EXPECT_EQ(elsewhere.error(), unexpected_answer(308, std::string(kRedirectNotFollowed)));
+    EXPECT_EQ(s.origin.requests().size(), 3u);
 }
 
 TEST(HostileServer, ARateLimitWithRetryAfterIsReportedNotWaitedFor) {
