@@ -94,7 +94,7 @@ export const redirect_tests = [
         await view_is(d, view);
         const code_shown = await wait_for(() => shown_claim_code(d));
         const record = history_file(run).find((r) => r.sessionId === id);
-        if (!record || record.claimCode !== code_shown || record.unconfirmed !== (view === "maybeSent")) {
+        if (!record || record.claimCode !== code_shown || (record.unconfirmed === true) !== (view === "maybeSent")) {
           throw new Error(`the record of ${id} with the code ${code_shown}: ${JSON.stringify(record)}`);
         }
       } finally {
