@@ -162,12 +162,15 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         if (upload) {
             session_id = stand_in.model().sessions().at(sessions_before).id;
             lines.push_back("connected (direct); session " + session_id);
-            // The server's own error to a whole upload: asked first, it still has the session as
-            // "created", so the report is not there and the failure stands.
+            // A server error to a whole upload: the record is kept first, then the server is
+            // asked; it still has the session as "created", so the report is not there, the
+            // record goes again and the failure stands.
             if (c.answer.status >= 500) {
                 lines.push_back("upload answered with a server error: " + std::string(c.summary) +
-                                "; asking the server for the session's status");
+                                "; keeping its record as not confirmed and asking the server for the session's "
+                                "status");
                 lines.push_back("session status created");
+                lines.push_back("the record kept as not confirmed was taken out of the history again");
             }
         }
         lines.push_back(std::string(upload ? "upload failed: " : "connect failed: ") + c.summary);
@@ -210,7 +213,7 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         EXPECT_EQ(report["app"]["version"], "0.3.4");
         EXPECT_EQ(report["app"]["buildHash"], "d6ca4aa3d3cc");
     }
-    EXPECT_FALSE(std::filesystem::exists(history_file()));
+    EXPECT_TRUE(history().empty());
     EXPECT_FALSE(*state->session.lock());
 }
 

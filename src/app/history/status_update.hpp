@@ -5,8 +5,9 @@
 
 namespace zorvan::app {
 
-// A certificate fills certificateUrl and publicId; else an expired session sets expired; else
-// nothing changes. The answer's own claim expiry is not copied.
+// Uploaded or published settles a record kept as not confirmed, which then takes the answer's
+// claim expiry; a confirmed record keeps its own. A certificate fills certificateUrl and
+// publicId; else an expired session sets expired; else nothing changes.
 void apply_session_status(Entry& entry, const api::SessionStatus& status);
 
 }  // namespace zorvan::app

@@ -44,6 +44,16 @@ void RunningSends::Guard::upload_unanswered() {
     sends_->running_[id_].upload_unanswered = true;
 }
 
+void RunningSends::Guard::not_held(bool record_removed) {
+    std::lock_guard lock(sends_->mutex_);
+    Send& send = sends_->running_[id_];
+    send.upload_unanswered = false;
+    if (record_removed) {
+        send.recorded = false;
+        send.recorded_unconfirmed = false;
+    }
+}
+
 void RunningSends::Guard::record_waits(std::string reason) {
     std::lock_guard lock(sends_->mutex_);
     sends_->running_[id_].record_wait = std::move(reason);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/record_fields.hpp"
+#include "server_api/session_status.hpp"
 #include "server_api/sessions.hpp"
 
 namespace zorvan::app {
@@ -13,7 +14,9 @@ namespace zorvan::app {
 struct SubmitResult {
     std::string claim_code;        // the upload answer's code when it has one, else the session's
     std::string claim_url;         // the session's
-    std::string claim_expires_at;  // the upload answer's (the session's when the answer was lost)
+    // The upload answer's; when that answer was lost, the session's, until a status that says the
+    // server holds the report gives its own (the server's latest word).
+    std::string claim_expires_at;
     std::optional<std::string> grade_letter;
     std::optional<double> grade_score;
     bool grade_partial = false;
@@ -59,10 +62,13 @@ void describe(R& r, F&& f) {
 std::string write_submit_result(const SubmitResult& result);
 
 // A send of this run whose upload got no usable answer, kept for `check_send`: its session (asked
-// through its own client) and its answer, settled once the server says it holds the report.
+// through its own client) and its answer, settled once the server says it holds the report. The
+// status that settled it is kept too: a settle whose save failed is saved again from it, without
+// asking the server again.
 struct UnconfirmedSend {
     std::shared_ptr<const api::UploadSession> session;
     SubmitResult result;
+    std::optional<api::SessionStatus> settled_by;
 };
 
 }  // namespace zorvan::app

@@ -18,6 +18,8 @@
 #include "app/steps/failures.hpp"
 #include "app/upload/problem_report.hpp"
 #include "app/upload/scan_step.hpp"
+#include "app/upload/upload_answer.hpp"
+#include "app/upload/withdrawn_record.hpp"
 #include "base/record_writer.hpp"
 #include "base/text.hpp"
 #include "server_api/server_address.hpp"
@@ -87,21 +89,23 @@ void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSend
     }
 }
 
-// The session's status through its own client; none when no usable answer came.
-std::optional<api::SessionStatus> ask_status(AppState& state, std::shared_ptr<const api::UploadSession> session) {
+// The session's status through its own client, or why no usable answer came (the failure of the
+// question, classified as every server failure is).
+base::Result<api::SessionStatus, CommandFailure> ask_status(AppState& state,
+                                                            std::shared_ptr<const api::UploadSession> session) {
     auto task = run_blocking_step([share = std::move(session)]() mutable { return api::run_session_status(share); });
-    if (!task) return std::nullopt;
+    if (!task) return base::make_err(std::move(task).error());
     auto status = std::move(task).value();
     if (!status) {
         append_log(state, "session status unknown: " + api::summarize_api_error(status.error()));
-        return std::nullopt;
+        return base::make_err(failure_of(status.error()));
     }
     append_log(state, "session status " + std::string(api::to_text(status.value().status)));
     return std::move(status).value();
 }
 
-bool server_holds_report(const std::optional<api::SessionStatus>& status) {
-    return status && (status->status == api::SessionState::Uploaded || status->status == api::SessionState::Published);
+bool server_holds_report(const api::SessionStatus& status) {
+    return status.status == api::SessionState::Uploaded || status.status == api::SessionState::Published;
 }
 
 // The claim of a send whose upload got no usable answer, before the server is asked: the
@@ -117,52 +121,104 @@ SubmitResult unanswered_result(const api::CreatedSession& c, bool via_proxy) {
     return result;
 }
 
+// Saves the status that settles a send into its record; why not, or none when saved (or when no
+// record has the session any more: nothing is left to settle).
+std::optional<std::string> save_settle(const AppHandle& app, AppState& state, const std::string& session_id,
+                                       const api::SessionStatus& status) {
+    const auto path = history_path(app);
+    if (!path) return "the history's folder is not known";
+    if (auto settled = apply_status_to_history(app, *path, session_id, status); !settled) {
+        append_log(state, "history not saved: " + settled.error().describe());
+        return settled.error().describe();
+    }
+    return std::nullopt;
+}
+
 // The server said it holds a report whose upload got no usable answer: the answer becomes a sent
-// report whose grade is not known here, and its record (when one was kept) is settled with the
-// status. A settle that cannot be saved leaves the record in the list as not confirmed: said.
+// report whose grade is not known here, with the claim expiry the status gives (the server's
+// latest word), and its record (when one was kept) is settled with the status. A settle that
+// cannot be saved leaves the record in the list as not confirmed: said.
 SubmitResult settle_held(const AppHandle& app, AppState& state, SubmitResult unconfirmed,
                          const api::SessionStatus& status) {
     SubmitResult result = std::move(unconfirmed);
     result.unconfirmed = false;
     result.grade_unknown = true;
+    result.claim_expires_at = status.claim_expires_at;
     result.record_not_settled = std::nullopt;
     if (result.history_error) return result;  // no record to settle: the note of its loss stays
-    const auto path = history_path(app);
-    if (!path) {
-        result.record_not_settled = "the history's folder is not known";
-        return result;
-    }
-    if (auto settled = apply_status_to_history(app, *path, result.session_id, status); !settled) {
-        append_log(state, "history not saved: " + settled.error().describe());
-        result.record_not_settled = settled.error().describe();
-    }
+    result.record_not_settled = save_settle(app, state, result.session_id, status);
     return result;
 }
 
-// After an upload that got no usable answer. The record comes first, marked as not confirmed,
-// so that the claim code outlives whatever happens while the server is asked (the question may
-// take the request's whole limit). Then the server is asked whether it holds the report, unless
-// it was `asked` already (with the status it gave, if any): when it does, the send ends as a sent report whose grade is not
-// known and its record is settled. Either way the send is kept for `check_send`.
+// A server error to the upload (a 5xx other than a gateway's 502 or 504), and the session still
+// "created": the report is not there, and the send is the failure it answered (sending again is
+// safe). The record kept as not
+// confirmed is taken out of the list again, if it is still the one written; a removal that fails
+// leaves it there (nothing else is lost) and the failure says so.
+CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
+                                     const std::shared_ptr<const api::UploadSession>& session,
+                                     const scanner::ScanReport& report, const api::ApiError& error,
+                                     const SubmitResult& kept, RunningSends::Guard* send) {
+    std::optional<std::string> not_removed;
+    bool removed = false;
+    // Without a data folder no record was written (nor any when its keeping failed).
+    const auto path = history_path(app);
+    if (path && !kept.history_error) {
+        auto withdrawn = run_blocking_step([&app, &path, &kept] {
+            return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code);
+        });
+        if (!withdrawn) {
+            not_removed = withdrawn.error().detail;
+        } else if (const auto& done = withdrawn.value(); !done) {
+            not_removed = done.error().describe();
+        } else if (done.value() == Withdrawal::Removed) {
+            removed = true;
+            append_log(state, "the record kept as not confirmed was taken out of the history again");
+        } else {
+            append_log(state, "the record kept as not confirmed was changed meanwhile and stays as it is");
+        }
+        if (not_removed) append_log(state, "history not saved: the record kept as not confirmed stays: " + *not_removed);
+    }
+    if (send) send->not_held(removed);
+    CommandFailure failure = failed_server_step(app, "upload failed: ", "upload", error, session, &report);
+    if (not_removed) {
+        failure.detail += "; the report's record could not be taken out of the list of sent reports (" +
+                          *not_removed + "): it stays there marked not confirmed";
+    }
+    return failure;
+}
+
+// After an upload that went out whole and got no usable answer, or a server error. The
+// record comes first, marked as not confirmed, so that the claim code outlives whatever happens
+// while the server is asked (the question may take the request's whole limit, and the program
+// may be killed meanwhile). Then the server is asked, once, whether it holds the report: when it
+// does, the send ends as a sent report whose grade is not known and its record is settled; after
+// a server error a session still "created" makes the send that failure. Otherwise the
+// send stays not confirmed. Either way but the failure, the send is kept for `check_send`.
 base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& app, AppState& state,
                                                              const std::shared_ptr<const api::UploadSession>& session,
                                                              const std::string& base_text,
-                                                             const scanner::IdentityInfo& identity, bool via_proxy,
-                                                             RunningSends::Guard* send, bool asked,
-                                                             std::optional<api::SessionStatus> status) {
+                                                             const scanner::ScanReport& report, bool via_proxy,
+                                                             RunningSends::Guard* send, const api::ApiError& error,
+                                                             UploadAnswer meaning) {
     const api::CreatedSession& c = session->created;
     if (send) send->upload_unanswered();
     SubmitResult result = unanswered_result(c, via_proxy);
-    keep_record(app, state, history_entry(base_text, c, result, identity, unix_ms_now(app.platform().clock)), send,
-                result);
+    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(app.platform().clock)),
+                send, result);
 
-    if (!asked) status = ask_status(state, session);
-    if (server_holds_report(status)) {
+    const auto status = ask_status(state, session);
+    if (meaning == UploadAnswer::ServerError && status && status.value().status == api::SessionState::Created) {
+        return base::make_err(server_error_not_held(app, state, session, report, error, result, send));
+    }
+    std::optional<api::SessionStatus> settled_by;
+    if (status && server_holds_report(status.value())) {
         if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
-        result = settle_held(app, state, std::move(result), *status);
+        result = settle_held(app, state, std::move(result), status.value());
+        settled_by = status.value();
     }
     if (auto waiting = lock_state(state.unconfirmed)) {
-        (*waiting.value())[c.session_id] = UnconfirmedSend{session, result};
+        (*waiting.value())[c.session_id] = UnconfirmedSend{session, result, settled_by};
     }
     if (!result.unconfirmed) {
         auto current = lock_state(state.session);
@@ -170,17 +226,6 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
         *current.value() = session;
     }
     return result;
-}
-
-// The server itself answered the upload with an error (5xx, not a gateway's 502 or 504): it had
-// the whole report but says it failed. Not an unanswered upload, though it may have kept it.
-bool server_error_answer(const api::ApiError& error) {
-    const auto in_5xx = [](std::uint16_t status) {
-        return status >= 500 && status <= 599 && status != 502 && status != 504;
-    };
-    if (const auto* e = std::get_if<api::ApiError::Api>(&error.value)) return in_5xx(e->status);
-    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value)) return in_5xx(e->status);
-    return false;
 }
 
 }  // namespace
@@ -237,30 +282,20 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     });
     if (!uploaded_task) return make_err(std::move(uploaded_task).error());
     auto uploaded = std::move(uploaded_task).value();
-    if (!uploaded && upload_unanswered(uploaded.error())) {
-        // The report went out whole and no usable answer came back: the server may have taken
-        // it. Not a failure to connect: the claim code is kept, and the server is asked.
-        const bool server_error = server_error_answer(uploaded.error());
-        std::optional<api::SessionStatus> known;
-        if (server_error) {
-            // The server's own error, at once: asked first, a session still "created" says the
-            // report is not there, and the failure is shown as it came (sending again is safe).
-            append_log(state, "upload answered with a server error: " + api::summarize_api_error(uploaded.error()) +
-                                  "; asking the server for the session's status");
-            known = ask_status(state, session);
-            if (known && known->status == api::SessionState::Created) {
-                return make_err(
-                    failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
-            }
-        } else {
-            append_log(state, "upload unanswered: " + api::summarize_api_error(uploaded.error()) +
-                                  "; asking the server for the session's status");
-        }
-        return settle_unanswered(app, state, session, base_text, report.identity, via_proxy, send, server_error,
-                                 std::move(known));
-    }
     if (!uploaded) {
-        return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
+        const UploadAnswer meaning = upload_answer_meaning(uploaded.error());
+        if (meaning == UploadAnswer::Failed) {
+            return make_err(failed_server_step(app, "upload failed: ", "upload", uploaded.error(), session, &report));
+        }
+        // The report went out whole and no usable answer came back, or a server error: the
+        // server may have taken it. Not a failure to connect: the claim code is kept, and the
+        // server is asked.
+        append_log(state,
+                   std::string(meaning == UploadAnswer::ServerError ? "upload answered with a server error: "
+                                                                     : "upload unanswered: ") +
+                       api::summarize_api_error(uploaded.error()) +
+                       "; keeping its record as not confirmed and asking the server for the session's status");
+        return settle_unanswered(app, state, session, base_text, report, via_proxy, send, uploaded.error(), meaning);
     }
     const api::UploadResult& answer = uploaded.value();
 
@@ -295,16 +330,6 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     return result;
 }
 
-bool upload_unanswered(const api::ApiError& error) {
-    if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) return e->body_sent;
-    // A 4xx is a refusal, whoever gave it: the server's own, or a proxy or gateway that did not
-    // pass the report on (a proxy asking for its login answers 407).
-    if (const auto* e = std::get_if<api::ApiError::Api>(&error.value)) return e->body_sent && e->status >= 500;
-    const auto& e = std::get<api::ApiError::Unexpected>(error.value);
-    if (!e.record_refused && (e.status == 502 || e.status == 504)) return true;
-    return e.body_sent && !(e.status >= 400 && e.status <= 499);
-}
-
 base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
                                                                   const std::string& session_id) {
     std::optional<UnconfirmedSend> send;
@@ -318,17 +343,37 @@ base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandl
         return base::make_err(
             CommandFailure{"server", "no send of this run waits for this session: " + session_id, std::nullopt});
     }
-    if (!send->result.unconfirmed) return send->result;  // settled before: answered as it was
+    if (!send->result.unconfirmed) {
+        // Settled before: answered as it was, unless its settle could not be saved; that save is
+        // tried again from the status that settled it (the server is not asked again).
+        if (!send->result.record_not_settled || !send->settled_by) return send->result;
+        SubmitResult result = send->result;
+        result.record_not_settled = save_settle(app, state, session_id, *send->settled_by);
+        auto waiting = lock_state(state.unconfirmed);
+        if (!waiting) return base::make_err(std::move(waiting).error());
+        SubmitResult& kept = (*waiting.value())[session_id].result;
+        if (kept.record_not_settled) kept.record_not_settled = result.record_not_settled;
+        return kept;
+    }
 
-    const std::optional<api::SessionStatus> status = ask_status(state, send->session);
-    if (!server_holds_report(status)) return send->result;
+    auto status = ask_status(state, send->session);
+    if (!status) {
+        // No usable answer to the question: nothing is known beyond what the send said; the page
+        // says that asking failed, and why.
+        CommandFailure failure = std::move(status).error();
+        failure.detail = "the server could not be asked whether it holds the report: " + failure.detail;
+        return base::make_err(std::move(failure));
+    }
+    if (!server_holds_report(status.value())) return send->result;
 
     // The server holds it: the record is settled, and the session becomes the current one.
-    SubmitResult result = settle_held(app, state, send->result, *status);
+    SubmitResult result = settle_held(app, state, send->result, status.value());
     {
         auto waiting = lock_state(state.unconfirmed);
         if (!waiting) return base::make_err(std::move(waiting).error());
-        (*waiting.value())[session_id].result = result;
+        UnconfirmedSend& kept = (*waiting.value())[session_id];
+        kept.result = result;
+        kept.settled_by = status.value();
     }
     auto current = lock_state(state.session);
     if (!current) return base::make_err(std::move(current).error());

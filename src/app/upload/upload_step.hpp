@@ -28,17 +28,17 @@ std::string optional_score_text(const std::optional<double>& score);
 base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state,
                                                          RunningSends::Guard* send = nullptr);
 
-// Whether an upload's failure leaves the report possibly at the server: the body went out whole
-// and no readable success or refusal came (the request limit, a broken connection, an answer that
-// could not be read or read as the upload's record, a server error), or a gateway answered 502 or
-// 504 in the server's place. A 4xx says the report was refused (by the server, or by a proxy or
-// gateway that did not pass it on). After a server error the server is asked before anything is
-// recorded: a session it still has as "created" makes the send the failure it answered.
-bool upload_unanswered(const api::ApiError& error);
+// What a failed upload means is decided by upload_answer_meaning (upload_answer.hpp). After an
+// upload that went out whole with no usable answer, or a server error, the record is kept marked
+// not confirmed before the server is asked about the session (once): a report the server holds
+// settles the send (with the status's claim expiry); after a server error a session still
+// "created" makes the send that failure and takes the record out of the list again.
 
 // Asks the server again about a send whose upload got no usable answer (`check_send`): the same
-// answer as the send's, settled when the server now holds the report; a send settled before is
-// answered as it was settled. Fails when the session is not one of this run's such sends.
+// answer as the send's, settled when the server now holds the report. A send settled before is
+// answered as it was settled without asking again; when that settle could not be saved, the save
+// is tried again and the answer says its result. Fails when the session is not one of this run's
+// such sends, and when the question got no usable answer (kind and detail say why).
 base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
                                                                   const std::string& session_id);
 
