@@ -205,6 +205,20 @@ export const UiText = {
     badCode: "کد اشتباه است یا مهلتش تمام شده. کد را دوباره از گوشی خریدار بخوانید یا در گوشی کد تازه بگیرید.",
     network: "اینترنت یا فیلترشکن را بررسی کنید و کد را دوباره وارد کنید.",
     server: "کد بررسی نشد. چند لحظه بعد کد را دوباره وارد کنید.",
+    // The code reached the server and its answer was lost: the server may have taken the code,
+    // which works once, so the same code may now be refused.
+    pairLost: {
+      title: "پاسخ سرور نرسید",
+      body: "کد به سرور رسید، ولی پاسخ سرور به برنامه نرسید؛ شاید سرور کد را پذیرفته باشد، و کدی که یک بار پذیرفته شده دوباره پذیرفته نمی‌شود. کد را دوباره وارد کنید؛ اگر پذیرفته نشد، در گوشی خریدار «گرفتن کد تازه» را بزنید و کد تازه را وارد کنید.",
+    },
+    // The same code refused after a try whose answer was lost: most likely that try used it up.
+    codeUsedUp:
+      "شاید این کد را همان تلاشی به کار برده باشد که پاسخش نرسید؛ کدی که یک بار پذیرفته شده دوباره پذیرفته نمی‌شود. در گوشی خریدار «گرفتن کد تازه» را بزنید و کد تازه را وارد کنید.",
+    // The scan reached the server and its answer was lost: the verdict may be at the server.
+    scanLost: {
+      title: "پاسخ سرور به مقایسه نرسید",
+      body: "اسکن این لپ‌تاپ به سرور رسید، ولی پاسخ سرور به برنامه نرسید؛ شاید سرور مقایسه را انجام داده باشد و نتیجه در گوشی خریدار دیده شود. «تلاش دوباره» همین اسکن را دوباره می‌فرستد؛ اگر سرور برای این بررسی نتیجه‌ای نگه داشته باشد، ممکن است آن را نپذیرد.",
+    },
     expiredTitle: "این کد دیگر معتبر نیست",
     expired: "مهلت این کد تمام شده است. در گوشی خریدار «گرفتن کد تازه» را بزنید و کد تازه را وارد کنید.",
     goneTitle: "این بررسی دیگر معتبر نیست",
@@ -334,17 +348,31 @@ export const UiText = {
   sending: {
     title: "در حال ثبت گزارش",
     steps: ["اتصال امن به سرور زوروان", "ارسال گزارش سخت‌افزار", "ساخت کد گواهی"],
+    // The request that starts a send reached the server and its answer was lost: no claim code
+    // came, so the report was not sent; trying again starts afresh with a new code.
+    answerLost: {
+      title: "پاسخ سرور نرسید",
+      body: "درخواست ثبت گزارش به سرور رسید، ولی پاسخ سرور به برنامه نرسید؛ برای همین کد گواهی‌ای به دست نیامد و گزارش فرستاده نشد. «تلاش دوباره» ثبت را از نو شروع می‌کند و کد گواهی تازه‌ای می‌گیرد. نتیجه‌ی بررسی از بین نمی‌رود.",
+    },
   },
   maybeSent: {
     eyebrow: "پاسخ سرور نرسید",
     title: "گزارش شاید به سرور رسیده باشد",
-    body: "گزارش کامل فرستاده شد، ولی پاسخ سرور به‌موقع نرسید؛ ممکن است سرور آن را گرفته باشد. کد گواهی و لینک آن را نگه دارید. این گزارش با نشان «تأییدنشده» در فهرست گزارش‌های ارسال‌شده هست.",
+    body: "گزارش کامل فرستاده شد، ولی پاسخ قابل استفاده‌ای از سرور نرسید؛ ممکن است سرور آن را گرفته باشد. کد گواهی و لینک آن را نگه دارید. این گزارش با نشان «تأییدنشده» در فهرست گزارش‌های ارسال‌شده هست.",
     codeLabel: "کد گواهی",
     linkLabel: "لینک گواهی",
     checkAgain: "بررسی دوباره",
     checking: "در حال پرسیدن از سرور…",
     stillUnknown: "سرور هنوز نگفته که این گزارش را دارد. کمی بعد دوباره بررسی کنید.",
-    checkFailed: "پرسیدن از سرور انجام نشد. اینترنت را بررسی کنید و دوباره امتحان کنید.",
+    // Asking failed: no answer of the server was heard, so nothing is said of the report; why,
+    // by the failure's kind, and the way on.
+    checkFailed: "پرسیدن از سرور انجام نشد.",
+    checkFailedWhy: {
+      network: "به سرور وصل نشد؛ اینترنت یا فیلترشکن را بررسی کنید و دوباره بپرسید.",
+      server: "سرور به پرسش پاسخ درستی نداد؛ چند لحظه بعد دوباره بپرسید.",
+      other: "چند لحظه بعد دوباره بپرسید.",
+    },
+    checkFailedDetail: "علت:",
     // When the answer above was asked for: a second ask that ends the same would otherwise look
     // like nothing happened.
     askedAt: (time: string) => `پرسیده شد، ساعت ${isolate(time)}.`,
@@ -380,6 +408,7 @@ export const UiText = {
       lease: `${HISTORY_CAUSES.lease}.`,
       denied: `${HISTORY_CAUSES.denied}.`,
       writeRefused: `${HISTORY_CAUSES.writeRefused}.`,
+      diskFull: "دیسک این کامپیوتر پر است و فهرست گزارش‌های ارسال‌شده ذخیره نشد.",
     },
     // What the person can do about a refusal, on the done screen: the report's own record is lost
     // either way, so the way on is for the reports sent after it.
@@ -387,6 +416,7 @@ export const UiText = {
       "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی خواندن و نوشتن این فایل را بدهید (در ویژگی\u200Cهای فایل، بخش امنیت)، یا اگر لازمش ندارید آن را به جای دیگری ببرید؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
     notKeptWriteRefusedWayOn:
       "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی نوشتن در این پوشه را بدهید (در ویژگی\u200Cهای پوشه، بخش امنیت)؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
+    notKeptDiskFullWayOn: "کمی فضا روی دیسک آزاد کنید؛ گزارش‌هایی که بعد از آن بفرستید در فهرست نگه داشته می‌شوند.",
     notKeptFolder: "پوشه:",
     // A file in the list's place that was not a list, set aside by this report's record.
     keptAside:
@@ -414,8 +444,13 @@ export const UiText = {
     viaProxy: "اتصال از طریق پراکسی سیستم برقرار شد.",
     // The server holds the report, but its answer with the grade never reached the program.
     gradeUnknownTitle: "نمره اینجا معلوم نیست",
-    gradeUnknownBody:
-      "سرور این گزارش را دارد، ولی پاسخش به ارسال گزارش، که نمره در آن بود، به برنامه نرسید. نمره را در صفحه‌ی گواهی می‌بینید، همان که «لینک گواهی» باز می‌کند.",
+    // Where the grade is seen, by the button the screen's face has.
+    gradeUnknownBody: "سرور این گزارش را دارد، ولی پاسخش به ارسال گزارش، که نمره در آن بود، به برنامه نرسید.",
+    gradeUnknownWhere: {
+      waiting: "نمره را در سایت زوروان می‌بینید؛ دکمه‌ی «باز کردن در سایت» گزارش را آنجا باز می‌کند.",
+      published: "نمره را در صفحه‌ی گواهی می‌بینید؛ دکمه‌ی «دیدن گواهی» آن را باز می‌کند.",
+      expired: "این گزارش دیگر منتشر نمی‌شود، پس نمره‌اش هم جایی نشان داده نمی‌شود؛ بررسی تازه نمره‌ی تازه‌ای می‌دهد.",
+    },
     // The record is in the list but could not be marked as confirmed yet.
     recordNotSettled:
       "این گزارش در فهرست گزارش‌های ارسال‌شده هست، ولی هنوز با نشان «تأییدنشده»، چون به‌روز کردن آن انجام نشد. به‌روزرسانی فهرست آن را درست می‌کند.",

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/display_loss.hpp"
@@ -19,6 +20,10 @@ namespace zh = zorvan::host;
 using zh::EndCause;
 
 namespace {
+
+// The last line of an end that did not keep a report, whole: its words after the code are what
+// tells a reader of the log why the code is 102.
+constexpr std::string_view kNotKeptEnding = "zorvan: ending with code 102: a report sent or being sent was not kept";
 
 // How long a thread may take to get going on a slow machine with every processor busy.
 constexpr std::chrono::seconds kBusyMachineEndWait{60};
@@ -78,12 +83,19 @@ TEST(ProgramEnd, TheExitCodeComesFromEveryEndThatCameAndFromWhatWasKept) {
         EXPECT_EQ(zh::choose_exit_code(causes, true), c.kept_code) << c.kept_code;
         EXPECT_EQ(zh::choose_exit_code(causes, false), 102) << c.kept_code;
     }
-    // The line says the code that is used: "the fatal code" only for the fatal one.
-    EXPECT_EQ(zh::ending_line(101), "zorvan: ending with the fatal code (101)");
-    for (const int code : {0, 1, 102}) {
-        EXPECT_EQ(zh::ending_line(code).find("fatal"), std::string::npos) << code;
-        EXPECT_NE(zh::ending_line(code).find("code " + std::to_string(code)), std::string::npos) << code;
-    }
+    // The line says the code that is used, and what it means, word for word: the log's reader and
+    // the end-to-end checks read it whole ("the fatal code" only for the fatal one).
+    const struct {
+        int code;
+        std::string_view line;
+    } lines[] = {
+        {0, "zorvan: ending with code 0"},
+        {1, "zorvan: ending with code 1, the code of a lost display"},
+        {101, "zorvan: ending with the fatal code (101)"},
+        {102, kNotKeptEnding},
+        {7, "zorvan: ending with code 7"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(zh::ending_line(l.code), l.line) << l.code;
 }
 
 // Two ends at once (a lost display during the fatal path's task): the task runs once, told of the
@@ -141,7 +153,8 @@ TEST_F(ProgramEndDeathTest, ALostDisplayEndsWithItsCodeOnlyWhenEverythingWasKept
     };
     EXPECT_EXIT(lose_display(true), testing::ExitedWithCode(1),
                 testing::AllOf(testing::HasSubstr("task: display\n"), testing::HasSubstr("ending with code 1,")));
-    EXPECT_EXIT(lose_display(false), testing::ExitedWithCode(102), testing::HasSubstr("ending with code 102"));
+    EXPECT_EXIT(lose_display(false), testing::ExitedWithCode(102),
+                testing::HasSubstr(std::string(kNotKeptEnding) + "\n"));
 }
 
 TEST_F(ProgramEndDeathTest, AFatalErrorRunsTheTaskAndEndsWithTheFatalCodeOrWith102) {
@@ -156,9 +169,10 @@ TEST_F(ProgramEndDeathTest, AFatalErrorRunsTheTaskAndEndsWithTheFatalCodeOrWith1
     EXPECT_EXIT(fail(true), testing::ExitedWithCode(101),
                 testing::AllOf(testing::HasSubstr("the engine gave up"), testing::HasSubstr("task: fatal\n"),
                                testing::HasSubstr("ending with the fatal code (101)")));
-    EXPECT_EXIT(fail(false), testing::ExitedWithCode(102),
-                testing::AllOf(testing::HasSubstr("task: fatal\n"), testing::HasSubstr("ending with code 102"),
-                               testing::Not(testing::HasSubstr("fatal code"))));
+    EXPECT_EXIT(
+        fail(false), testing::ExitedWithCode(102),
+        testing::AllOf(testing::HasSubstr("task: fatal\n"), testing::HasSubstr(std::string(kNotKeptEnding) + "\n"),
+                       testing::Not(testing::HasSubstr("fatal code"))));
 }
 
 // The display lost while the box that tells of a lost send is open: the end already ran, so its
@@ -174,6 +188,6 @@ TEST_F(ProgramEndDeathTest, ADisplayLostAfterTheEndRanSaysNothingTwice) {
     };
     EXPECT_EXIT(lose_display_in_box(), testing::ExitedWithCode(102), testing::Truly([](const std::string& err) {
                     return count_of(err, "told: the send was not kept") == 1 &&
-                           count_of(err, "ending with code 102") == 1;
+                           count_of(err, std::string(kNotKeptEnding) + "\n") == 1;
                 }));
 }

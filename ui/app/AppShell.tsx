@@ -137,9 +137,20 @@ export function AppShell({ restarted = false }: { restarted?: boolean }) {
   const { view } = state;
   // The note belongs to the first screen the reload shows: it goes once the person moves on.
   const [restartNote, setRestartNote] = useState(restarted);
+  // The screen that showed the outcome of a send the ended page waited for, once one did.
+  const outcomeView = useRef<string | null>(null);
   useEffect(() => {
-    // A send the ended page waited for is shown as the reload's first screen; the note stays with it.
-    if (view.name !== "welcome" && !recoveredSend) setRestartNote(false);
+    if (!recoveredSend) {
+      if (view.name !== "welcome") setRestartNote(false);
+      return;
+    }
+    // A send the ended page waited for: the note stays through its sending screen and the screen
+    // of its outcome, which it speaks of, and goes once the person leaves that screen.
+    if (outcomeView.current === null) {
+      if (view.name !== "welcome" && view.name !== "sending") outcomeView.current = view.name;
+    } else if (view.name !== outcomeView.current) {
+      setRestartNote(false);
+    }
   }, [view.name, recoveredSend]);
   const local = useMemo(() => (state.payload ? build_local_report(state.payload) : null), [state.payload]);
   const busy = is_busy_view(view);

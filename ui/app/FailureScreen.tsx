@@ -1,6 +1,6 @@
 // Every failure of a flow: what went wrong by its kind, the problem report's reference when one
 // was sent, and the way forward (retry, rescan or the site) and back.
-import type { CommandFailure } from "../bridge/failure";
+import { answer_lost, type CommandFailure } from "../bridge/failure";
 import { Button } from "../kit/Button";
 import { Icon } from "../kit/Icon";
 import type { IconName } from "../kit/icon_names";
@@ -31,7 +31,10 @@ const failure_icons: Record<string, IconName> = {
   badCode: "key-linear",
 };
 
-export function failure_icon(kind: string): IconName {
+export function failure_icon(failure: CommandFailure): IconName {
+  // The connection held and the server may have acted: neither a lost connection nor its error.
+  if (answer_lost(failure)) return "question-circle-linear";
+  const { kind } = failure;
   return Object.prototype.hasOwnProperty.call(failure_icons, kind) ? failure_icons[kind] : "server-2-linear";
 }
 
@@ -44,9 +47,16 @@ export interface FailureWords {
 /**
  * What the screen says for a failure of a flow. In the pickup check an expired check (its code ran
  * out, or the server no longer has it) and a refused code are cured only by a new code from the
- * buyer's phone, which is where their retry leads: the texts say so.
+ * buyer's phone, which is where their retry leads: the texts say so. A request that went out whole
+ * and whose answer was lost did reach the server: it is never said as a connection that failed,
+ * but as what the server may have done with it and what trying again does.
  */
-export function failure_words(kind: string, flow: FailureFlow | undefined): FailureWords {
+export function failure_words(failure: CommandFailure, flow: FailureFlow | undefined): FailureWords {
+  const { kind } = failure;
+  if (answer_lost(failure)) {
+    const lost = flow === "check" ? UiText.check.scanLost : UiText.sending.answerLost;
+    return { ...lost, retry: UiText.failure.retry };
+  }
   if (flow === "check" && kind === "expired") return { title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode };
   if (flow === "check" && kind === "badCode") return { ...failure_text(kind), retry: UiText.check.newCode };
   return { ...failure_text(kind), retry: UiText.failure.retry };
@@ -58,12 +68,12 @@ export function short_reference(report: string | null | undefined): string | nul
 }
 
 export function FailureScreen({ failure, flow, onRetry, onRescan, onBack, hasResult, onOpenSite }: FailureScreenProps) {
-  const texts = failure_words(failure.kind, flow);
+  const texts = failure_words(failure, flow);
   const reference = short_reference(failure.report);
   return (
-    <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8 text-center" data-testid="failure" data-kind={failure.kind}>
+    <div className="flex min-h-full flex-col items-center justify-center gap-6 px-12 py-8 text-center" data-testid="failure" data-kind={failure.kind} data-answer-lost={answer_lost(failure) || undefined}>
       <span className="grid size-24 animate-seal place-items-center rounded-full bg-warning/15 text-warning-foreground ring-8 ring-warning/8">
-        <Icon name={failure_icon(failure.kind)} size={40} stroke={1.5} />
+        <Icon name={failure_icon(failure)} size={40} stroke={1.5} />
       </span>
       <div className="flex max-w-[34rem] flex-col gap-2">
         <h1 className="animate-rise text-[1.6rem] font-semibold tracking-tight" style={stagger_style(0)}>

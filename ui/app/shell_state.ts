@@ -188,7 +188,7 @@ export function send_started(s: ShellState): ShellState {
  * this one's to show.
  */
 export function send_succeeded(s: ShellState, submitted: SubmitResult): ShellState {
-  // No answer came to the upload: its claim is shown to keep, and nothing goes out for it.
+  // No usable answer came to the upload: its claim is shown to keep, and nothing goes out for it.
   if (submitted.unconfirmed) return { ...s, view: { name: "maybeSent", submitted } };
   const screenTest: ScreenTestState | null = s.screenTest && { test: s.screenTest.test, sent: "sending", report: submitted };
   return { ...s, submitted, screenTest, view: { name: "done", submitted } };

@@ -7,6 +7,7 @@ import { to_failure } from "../bridge/failure";
 import type { PairedTarget, ScreenTestResult, SendOutcomeAnswer, SubmitResult } from "../bridge/types";
 import type { ScanReport } from "../scoring/scan_report";
 import { normalize_check_result } from "../screens/check/check_result";
+import type { CheckOutcome } from "../screens/send/MaybeSentScreen";
 import * as T from "./shell_state";
 import { initial_shell_state, type ShellState } from "./shell_state";
 import type { ShellAction } from "./failure_routes";
@@ -172,18 +173,21 @@ export function use_shell(restarted = false) {
       );
     };
 
-    /** Asks again about a send whose upload got no answer; the server holding it shows its done screen. */
-    const check_send = (sessionId: string): Promise<"sent" | "unknown" | "failed"> =>
+    /**
+     * Asks again about a send whose upload got no usable answer; the server holding it shows its
+     * done screen. A server that could not be asked is a failure with its reason, never an answer.
+     */
+    const check_send = (sessionId: string): Promise<CheckOutcome> =>
       CommandBridge.checkSend(sessionId).then(
-        (result) => {
-          if (result.unconfirmed) return "unknown" as const;
+        (result): CheckOutcome => {
+          if (result.unconfirmed) return { state: "unknown" };
           update((s) => T.send_succeeded(s, result));
           const kept = current.current.screenTest;
           if (kept?.report === result) send_screen_test(kept.test, result);
           refresh_history_count();
-          return "sent" as const;
+          return { state: "sent" };
         },
-        () => "failed" as const,
+        (error): CheckOutcome => ({ state: "failed", failure: to_failure(error, "server") }),
       );
 
     const start_pickup_check = () => update(T.start_pickup_check);

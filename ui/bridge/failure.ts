@@ -5,6 +5,17 @@ export interface CommandFailure {
   kind: string;
   detail: string;
   report: string | null;
+  /**
+   * The request went out whole and no usable answer came back (none, or one that was not the
+   * API's): the server may have acted on it. Absent when the request surely did not reach it, or
+   * when the server answered.
+   */
+  answerLost?: boolean;
+}
+
+/** Whether the server may have acted on the failed request: it went out whole and its answer was lost. */
+export function answer_lost(failure: CommandFailure): boolean {
+  return failure.answerLost === true;
 }
 
 export function is_command_failure(value: unknown): value is CommandFailure {

@@ -25,7 +25,7 @@ export interface SubmitResult {
    */
   historyKeptAs?: string | null;
   /**
-   * The upload went out whole but no answer came, and the server did not yet say it holds the
+   * The upload went out whole but no usable answer came, and the server did not yet say it holds the
    * report: it may have reached the server. The grade is then unknown (null) and the record in
    * the list is marked as not confirmed.
    */
@@ -109,7 +109,7 @@ export interface HistoryItem {
   certificateUrl: string | null;
   publicId: string | null;
   expired: boolean;
-  /** A send whose upload got no answer, kept so its claim code is not lost; absent: confirmed. */
+  /** A send whose upload got no usable answer, kept so its claim code is not lost; absent: confirmed. */
   unconfirmed?: boolean;
 }
 

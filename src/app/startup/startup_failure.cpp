@@ -56,6 +56,11 @@ namespace {
 // A text from elsewhere, in whichever direction its own letters give it.
 std::string own_direction(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
 
+// The system's words beside a Persian sentence, in brackets. The brackets go inside the isolate:
+// outside it they take the sentence's direction and are mirrored, so that where a narrow box wraps
+// the words, one line starts with a closing bracket drawn as an opening one beside the words' own.
+std::string bracketed(std::string_view text) { return own_direction("(" + std::string(text) + ")"); }
+
 bool says(std::string_view reason, std::string_view part) { return reason.find(part) != std::string_view::npos; }
 
 // How a failure's text ends when the disk is full (ENOSPC, as IoError::describe writes it).
@@ -77,11 +82,9 @@ std::string send_loss_reason(const SendLoss& loss) {
     }
     // Where the system said why, the person is told what it means and what to do, beside the
     // system's own words for support.
-    if (says(reason, kNoSpaceErrorCode))
-        return "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. (" + own_direction(reason) + ")";
+    if (says(reason, kNoSpaceErrorCode)) return "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. " + bracketed(reason);
     if (says(reason, kDeniedErrorCode) || says(reason, kNotPermittedErrorCode))
-        return "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (" + own_direction(reason) +
-               ")";
+        return "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. " + bracketed(reason);
     return "علت: " + own_direction(reason) + ".";
 }
 

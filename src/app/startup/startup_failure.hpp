@@ -52,9 +52,9 @@ NoteText ending_wait_note();
 // was not kept, or was kept in the list only as not confirmed: what became of each and why (in
 // Persian where the program knows what the system's words mean, with those words beside it), the
 // claim code to keep where the server gave one, and the error output's line for support. A text
-// from elsewhere inside a Persian sentence is isolated, so that the sentence's direction does not
-// reorder it and its brackets; the code, session and link each end a line of their own, bare, so
-// that what a person copies is only them.
+// from elsewhere inside a Persian sentence is isolated with the brackets around it, so that the
+// sentence's direction does not reorder or mirror them; the code, session and link each end a
+// line of their own, bare, so that what a person copies is only them.
 FailureBox send_losses_box(const std::vector<SendLoss>& losses);
 
 }  // namespace zorvan::app

@@ -125,17 +125,18 @@ TEST(StartupFailure, TheLossesBoxSaysWhyARecordWasNotKept) {
          "برنامه\u200Cی دیگری فایل فهرست گزارش\u200Cهای ارسال\u200Cشده را در دست داشت."},
         {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Is a directory (os error 21)", false},
          "علت: \u2068history.json.lock could not be opened: Is a directory (os error 21)\u2069."},
-        // What the system's words mean and what to do, with the words beside it for support.
+        // What the system's words mean and what to do, with the words beside it for support. Their
+        // brackets stand inside the isolate: outside it they would be mirrored where a line wraps.
         {{Kind::NotRecorded, claim, "history.json.tmp could not be written: No space left on device (os error 28)",
           false},
-         "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. (\u2068history.json.tmp could not be written: No space left on "
-         "device (os error 28)\u2069)"},
+         "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. \u2068(history.json.tmp could not be written: No space left on "
+         "device (os error 28))\u2069"},
         {{Kind::NotRecorded, claim, "history.json.lock could not be opened: Permission denied (os error 13)", false},
-         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (\u2068history.json.lock could "
-         "not be opened: Permission denied (os error 13)\u2069)"},
+         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. \u2068(history.json.lock could "
+         "not be opened: Permission denied (os error 13))\u2069"},
         {{Kind::NotRecorded, claim, "history.json could not be replaced: Operation not permitted (os error 1)", false},
-         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. (\u2068history.json could not "
-         "be replaced: Operation not permitted (os error 1)\u2069)"},
+         "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. \u2068(history.json could not "
+         "be replaced: Operation not permitted (os error 1))\u2069"},
     };
     for (const auto& c : cases) {
         const auto box = za::send_losses_box({c.loss});

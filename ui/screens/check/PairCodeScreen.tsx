@@ -2,7 +2,7 @@
 // typed (or pasted) and paired; six digits submit on their own.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
-import { to_failure, type CommandFailure } from "../../bridge/failure";
+import { answer_lost, to_failure, type CommandFailure } from "../../bridge/failure";
 import type { PairedTarget } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
@@ -24,15 +24,20 @@ export interface PairCodeScreenProps {
  * nothing has been scanned yet (so no result is kept), pairing sends no problem report (so there
  * is no reference to pass on), and the code comes from the buyer's phone (so a retry here makes
  * no new one). Other kinds use the failure texts.
+ *
+ * A code that reached the server with its answer lost may have been taken, and a code works
+ * once: that is said, and the same code refused right after such a try (`afterLost`) is said as
+ * most likely used up by it, not as a wrong code.
  */
-export function pairing_message(failure: CommandFailure): { title: string; body: string } {
+export function pairing_message(failure: CommandFailure, afterLost = false): { title: string; body: string } {
+  if (answer_lost(failure)) return UiText.check.pairLost;
   switch (failure.kind) {
     case "badCode":
-      return { title: UiText.failure.badCode.title, body: UiText.check.badCode };
+      return { title: UiText.failure.badCode.title, body: afterLost ? UiText.check.codeUsedUp : UiText.check.badCode };
     case "network":
       return { title: UiText.failure.network.title, body: UiText.check.network };
     case "expired":
-      return { title: UiText.check.expiredTitle, body: UiText.check.expired };
+      return { title: UiText.check.expiredTitle, body: afterLost ? UiText.check.codeUsedUp : UiText.check.expired };
     default: {
       const texts = failure_text(failure.kind);
       // Every kind without texts of its own reads as "server", and so gets its pairing body.
@@ -75,6 +80,9 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
   const [code, setCode] = useState("");
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<CommandFailure | null>(null);
+  // The failure on show came for the same code as a try just before it whose answer was lost.
+  const [afterLost, setAfterLost] = useState(false);
+  const lostCode = useRef<string | null>(null);
   const [focused, setFocused] = useState(true);
   const input = useRef<HTMLInputElement>(null);
   const live = use_mounted();
@@ -94,7 +102,10 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
       (target) => live.current && onPairedRef.current(target),
       (error) => {
         if (!live.current) return;
-        setFailure(to_failure(error, "server"));
+        const failed = to_failure(error, "server");
+        setAfterLost(lostCode.current === value);
+        lostCode.current = answer_lost(failed) ? value : null;
+        setFailure(failed);
         setBusy(false);
         setCode("");
       },
@@ -108,7 +119,7 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
     if (value.length === CODE_LENGTH) submit(value);
   };
 
-  const message = failure ? pairing_message(failure) : null;
+  const message = failure ? pairing_message(failure, afterLost) : null;
 
   return (
     <div className="grid min-h-full grid-cols-2 items-center gap-12 px-12 py-8">
@@ -166,7 +177,7 @@ export function PairCodeScreen({ onPaired, onBack, onOpenSite }: PairCodeScreenP
         </div>
         <div aria-live="polite" className="min-h-12 w-full text-center text-sm">
           {message ? (
-            <div id="check-error" role="alert" className="text-copper" data-testid="check-error" data-kind={failure?.kind}>
+            <div id="check-error" role="alert" className="text-copper" data-testid="check-error" data-kind={failure?.kind} data-answer-lost={(failure && answer_lost(failure)) || undefined}>
               <p className="font-semibold">{message.title}</p>
               <p className="mt-0.5">{message.body}</p>
             </div>

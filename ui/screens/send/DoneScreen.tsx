@@ -209,7 +209,7 @@ export function DoneScreen({ submitted, onBack, onHome, onNewCheck, screenTest, 
       </div>
       <div className="sticky top-8 w-60 shrink-0" data-testid="done-seal">
         {submitted.gradeUnknown ? (
-          <GradeUnknownNote />
+          <GradeUnknownNote face={published ? "published" : expired ? "expired" : "waiting"} />
         ) : (
           <GradeSeal letter={submitted.gradeLetter} score={submitted.gradeScore} publicId={poll.publicId} className="w-full" />
         )}

@@ -1,8 +1,10 @@
-// A send whose upload went out whole but got no answer: the server may hold the report. Its claim
-// code and link are shown to keep (the record in the list is marked as not confirmed), and the
-// ways on make no second report unasked: check again asks the server about this session; send
-// again only after saying that it may make a second report.
+// A send whose upload went out whole but got no usable answer (none, or one that was not the
+// server's word on the report): the server may hold the report. Its claim code and link are shown
+// to keep (the record in the list is marked as not confirmed), and the ways on make no second
+// report unasked: check again asks the server about this session; send again only after saying
+// that it may make a second report.
 import { useRef, useState } from "react";
+import type { CommandFailure } from "../../bridge/failure";
 import type { SubmitResult } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
@@ -16,10 +18,15 @@ import { CopyButton } from "./DoneScreen";
 import { ClaimCodeDigits, use_copy } from "./done_parts";
 import { NotKeptNote } from "./NotKeptNote";
 
+/**
+ * What asking the server again found: it holds the report ("sent": the done screen follows), it
+ * answered without saying so ("unknown"), or it could not be asked, and why ("failed").
+ */
+export type CheckOutcome = { state: "sent" } | { state: "unknown" } | { state: "failed"; failure: CommandFailure };
+
 export interface MaybeSentScreenProps {
   submitted: SubmitResult;
-  /** Asks the server again; "sent" when it holds the report (the done screen then follows). */
-  onCheck: (sessionId: string) => Promise<"sent" | "unknown" | "failed">;
+  onCheck: (sessionId: string) => Promise<CheckOutcome>;
   onSendAgain: () => void;
   onHome: () => void;
 }
@@ -32,15 +39,25 @@ export interface MaybeSentScreenProps {
 export type CheckState =
   | { state: "idle" }
   | { state: "checking"; again: boolean }
-  | { state: "unknown" | "failed"; at: number; again: boolean };
+  | { state: "unknown"; at: number; again: boolean }
+  | { state: "failed"; at: number; again: boolean; failure: CommandFailure };
+
+/** Why asking failed, in Persian, by the failure's kind, with the way on. */
+export function check_failed_why(failure: CommandFailure): string {
+  const why = UiText.maybeSent.checkFailedWhy;
+  if (failure.kind === "network") return why.network;
+  if (failure.kind === "server" || failure.kind === "badAnswer") return why.server;
+  return why.other;
+}
 
 /** The line under the card: what the last ask found, and when it was asked. */
 export function check_line(check: CheckState): string | null {
   const T = UiText.maybeSent;
   if (check.state === "idle") return null;
   if (check.state === "checking") return T.checking;
-  // A command that failed is not an answer: the server was not heard, so nothing is said of it.
-  const found = check.state === "failed" ? T.checkFailed : T.stillUnknown;
+  // A command that failed is not an answer: the server was not heard, so nothing is said of the
+  // report; only that asking failed, and why.
+  const found = check.state === "failed" ? `${T.checkFailed} ${check_failed_why(check.failure)}` : T.stillUnknown;
   const when = format_clock_time(check.at);
   return `${check.again ? T.askedAgainAt(when) : T.askedAt(when)} ${found}`;
 }
@@ -64,7 +81,8 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
     const again = check.state !== "idle";
     setCheck({ state: "checking", again });
     onCheck(sessionId).then((outcome) => {
-      if (outcome !== "sent") setCheck({ state: outcome, at, again });
+      if (outcome.state === "unknown") setCheck({ state: "unknown", at, again });
+      else if (outcome.state === "failed") setCheck({ state: "failed", at, again, failure: outcome.failure });
     });
   };
   const line = check_line(check);
@@ -108,12 +126,25 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
           data-state={check.state}
         >
           {line}
+          {check.state === "failed" && check.failure.detail !== "" && (
+            // The program's own words, for support, set apart left to right.
+            <span className="mt-1 block text-xs text-muted-foreground">
+              {T.checkFailedDetail}{" "}
+              <bdi dir="ltr" className="selectable break-words" data-testid="maybe-sent-check-detail">
+                {check.failure.detail}
+              </bdi>
+            </span>
+          )}
         </p>
       )}
 
       {/* The buttons stay while the warning is open (their actions wait), so the focus has the
-          button that opened it to come back to. */}
-      <div className="flex flex-wrap items-center gap-2" inert={confirming}>
+          button that opened it to come back to; they look as out of reach as they are. */}
+      <div
+        className={`flex flex-wrap items-center gap-2 transition-opacity ${confirming ? "pointer-events-none opacity-45 saturate-50" : ""}`}
+        inert={confirming}
+        data-testid="maybe-sent-actions"
+      >
         {/* Not disabled while it asks: a disabled button would drop the keyboard's focus. */}
         <Button
           onClick={check.state === "checking" ? undefined : ask}

@@ -4,7 +4,8 @@ import { useRef } from "react";
 import { Icon } from "../../kit/Icon";
 import { use_reveal } from "../../kit/reveal";
 import { UiText } from "../../texts";
-import { history_failure_cause, is_file_cause, refused_place } from "../history/history_failure";
+import { refused_place } from "../history/history_failure";
+import { not_kept_cause } from "./not_kept_cause";
 
 /**
  * Said on every face of the done screen (waiting, published, expired), each with its own advice,
@@ -15,15 +16,16 @@ import { history_failure_cause, is_file_cause, refused_place } from "../history/
  * under the advice. A reason about a clear of the list cannot come here and is taken as unknown.
  * A refusal (the system does not let this user read the list's file, or write in its folder)
  * also names the file or folder where it stands and what the person can do, as the history
- * screen does: trying again cannot help until a permission changes.
+ * screen does: trying again cannot help until a permission changes. A full disk is said in
+ * Persian with its way on, the system's own words beside it for support.
  */
 export function NotKeptNote({ reason, advice }: { reason: string; advice: string }) {
   const note = useRef<HTMLDivElement>(null);
   use_reveal(note, true);
-  const found = history_failure_cause(reason);
-  const why = is_file_cause(found) ? UiText.done.notKeptWhy[found] : null;
-  const known = why !== null;
-  const cause = known ? found : "other";
+  const cause = not_kept_cause(reason);
+  const known = cause !== "other";
+  const why = known ? UiText.done.notKeptWhy[cause] : null;
+  const diskFull = cause === "diskFull";
   const writeRefused = cause === "writeRefused";
   const refusal = writeRefused || cause === "denied";
   const place = refusal ? refused_place(reason) : null;
@@ -57,7 +59,12 @@ export function NotKeptNote({ reason, advice }: { reason: string; advice: string
             {writeRefused ? UiText.done.notKeptWriteRefusedWayOn : UiText.done.notKeptDeniedWayOn}
           </p>
         )}
-        {!known && (
+        {diskFull && (
+          <p className="mt-0.5" data-testid="history-not-kept-way-on">
+            {UiText.done.notKeptDiskFullWayOn}
+          </p>
+        )}
+        {(!known || diskFull) && (
           <p dir="ltr" className="selectable mt-1 break-words text-xs text-muted-foreground" data-testid="history-not-kept-reason">
             {reason}
           </p>

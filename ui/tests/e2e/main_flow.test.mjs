@@ -173,13 +173,22 @@ const WHY = {
     "فایل فهرست گزارش‌های ارسال‌شده الان به شکل فهرست خوانده نمی‌شود؛ اگر چند ثانیه چیزی آن را تغییر ندهد، برنامه آن را همان‌طور که هست نگه می‌دارد و نشان می‌دهد که فهرست نیست، با دکمه‌ای برای کنار گذاشتنش. گزارشی هم که بفرستید آن را کنار می‌گذارد و فهرست تازه‌ای شروع می‌کند.",
   readCut: "خواندن فایل فهرست گزارش‌های ارسال‌شده نیمه‌کاره ماند.",
   lease: "برنامه‌ی دیگری فایل فهرست گزارش‌های ارسال‌شده را در دست دارد.",
+  diskFull: "دیسک این کامپیوتر پر است و فهرست گزارش‌های ارسال‌شده ذخیره نشد.",
 };
 const IN_USE_REASON = "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)";
 
-/** The not-kept note says `cause` in Persian and hides the program's words, or shows them for an unknown one. */
+/**
+ * The not-kept note says `cause` in Persian and hides the program's words, or shows them for an
+ * unknown one; a full disk is said in Persian with its way on, the system's words beside it.
+ */
 async function note_says(page, cause, reason) {
   equal(await page.getByTestId("history-not-kept").getAttribute("data-cause"), cause, `cause of "${reason}"`);
-  if (cause === "other") {
+  if (cause === "diskFull") {
+    equal(await page.getByTestId("history-not-kept-why").innerText(), WHY[cause], "said in Persian");
+    equal(await page.getByTestId("history-not-kept-way-on").innerText(), "کمی فضا روی دیسک آزاد کنید؛ گزارش‌هایی که بعد از آن بفرستید در فهرست نگه داشته می‌شوند.", "the way on");
+    equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the system's words beside it");
+    equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
+  } else if (cause === "other") {
     equal(await page.getByTestId("history-not-kept-why").count(), 0, "no Persian reason for an unknown one");
     equal(await page.getByTestId("history-not-kept-reason").innerText(), reason, "the program's reason");
     equal(await page.getByTestId("history-not-kept-reason").evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
@@ -190,10 +199,10 @@ async function note_says(page, cause, reason) {
 }
 
 test("done screen: a report whose record could not be kept says so on every face, whole in view, with the reason and what to keep", async (page) => {
-  const reasons = ["No space left on device (os error 28)", IN_USE_REASON];
-  const causes = ["other", "inUse"];
-  // The second claim's code, of 18 characters, takes two rows: the note then starts below the fold.
-  const codes = [SUBMITTED.claimCode, "K7M2Q9XABCDEFGHJKM"];
+  const reasons = ["Input/output error (os error 5)", "No space left on device (os error 28)", IN_USE_REASON];
+  const causes = ["other", "diskFull", "inUse"];
+  // The last claim's code, of 18 characters, takes two rows: the note then starts below the fold.
+  const codes = [SUBMITTED.claimCode, SUBMITTED.claimCode, "K7M2Q9XABCDEFGHJKM"];
   for (const [i, reason] of reasons.entries()) {
     if (i === 0) await scan_to_summary(page);
     else await rescan_from_done(page);

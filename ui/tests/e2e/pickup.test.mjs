@@ -194,3 +194,69 @@ test("pickup failures: comparison retried with the same scan, expired asks for a
     ],
   },
 });
+
+// The scan went out whole and the server's answer was lost (a reset, HTML, bytes that are not
+// text, or nothing): it reached the server, so it is never said as a connection that failed; the
+// verdict may be at the server, and trying again sends the same scan again.
+test("pickup: a scan upload whose answer was lost says it reached the server, and «تلاش دوباره» sends the same scan again", async (page) => {
+  await open_pickup(page);
+  await pair_and_compare(page, "failure");
+  const failure = page.getByTestId("failure");
+  equal(await failure.getAttribute("data-answer-lost"), "true", "marked as an answer lost");
+  const said = await failure.innerText();
+  for (const untrue of ["اتصال به سرور برقرار نشد", "فیلترشکن"]) assert(!said.includes(untrue), `said "${untrue}": ${said}`);
+  for (const part of ["اسکن این لپ‌تاپ به سرور رسید", "نتیجه در گوشی خریدار", "«تلاش دوباره» همین اسکن را دوباره می‌فرستد", "ممکن است آن را نپذیرد"]) {
+    assert(said.includes(part), `lacks "${part}": ${said}`);
+  }
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "checkSending");
+  await advance(page, SENDING_MS);
+  await view_is(page, "checkResult");
+  equal((await invoked(page, "check_scan")).length, 1, "the same scan sent again");
+  equal((await invoked(page, "check_submit")).length, 2, "one upload a click");
+}, {
+  clock: true,
+  host: {
+    check_pair: [{ ok: TARGET }],
+    storage_access: [{ ok: "open" }],
+    check_scan: [{ ok: scan() }],
+    check_submit: [
+      { err: { kind: "network", detail: "connection reset after the whole request", report: null, answerLost: true } },
+      { ok: CHECK_RESULTS.match },
+    ],
+  },
+});
+
+// A pairing code works once: one whose answer was lost may be used up, and the same code refused
+// right after is said as used up by that try, never as a wrong code.
+test("pickup code: a pairing whose answer was lost says the code may be used up; the same code refused after it is said so, a new code is not", async (page) => {
+  await open_pickup(page);
+  const error = page.getByTestId("check-error");
+  const failed_with = async (kind) => {
+    await wait_for(page, (k) => document.querySelector("[data-testid=check-error]")?.dataset.kind === k, kind, `${kind} failure`);
+    return error.innerText();
+  };
+  await type_code(page, "123456");
+  let said = await failed_with("network");
+  equal(await error.getAttribute("data-answer-lost"), "true", "marked as an answer lost");
+  assert(!said.includes("اینترنت") && !said.includes("اتصال به سرور برقرار نشد"), `said as no connection: ${said}`);
+  assert(said.includes("کد به سرور رسید") && said.includes("گرفتن کد تازه"), `lost pairing: ${said}`);
+
+  await type_code(page, "123456");
+  said = await failed_with("badCode");
+  assert(said.includes("پاسخش نرسید") && !said.includes("کد اشتباه است"), `the same code after a lost answer: ${said}`);
+
+  await type_code(page, "654321");
+  said = await failed_with("badCode");
+  assert(said.includes("کد اشتباه است"), `another code refused: ${said}`);
+  equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456", "123456", "654321"], "one pairing a code typed");
+}, {
+  clock: true,
+  host: {
+    check_pair: [
+      { err: { kind: "network", detail: "timed out after the whole request", report: null, answerLost: true } },
+      { err: { kind: "badCode", detail: "400", report: null } },
+      { err: { kind: "badCode", detail: "400", report: null } },
+    ],
+  },
+});

@@ -27,20 +27,32 @@ const MAYBE_HOST = (check_send) => ({
   poll_status: [{ ok: WAITING }],
 });
 
-test("check again: a failed ask is said as asking failed, never as the server not having said; each answer says when it was asked, again from the second", async (page) => {
+test("check again: a server that could not be asked is said as asking failed and why, never as the server not having said; each answer says when it was asked, again from the second", async (page) => {
   await scan_to_summary(page);
   await send(page, "maybeSent");
   const button = page.getByTestId("check-again");
+  const detail = page.getByTestId("maybe-sent-check-detail");
 
   await button.click();
   let line = await answered(page);
   equal(line.state, "failed", "a command that failed");
   assert(line.said.includes(ASK_FAILED) && !line.said.includes(STILL_UNKNOWN), `failed ask said as: ${line.said}`);
-  assert(line.said.includes("اینترنت را بررسی کنید"), `no way on: ${line.said}`);
+  assert(line.said.includes("به سرور وصل نشد") && line.said.includes("فیلترشکن"), `why and the way on: ${line.said}`);
+  equal(await detail.innerText(), "Could not connect to server: Connection refused", "the program's reason");
+  equal(await detail.evaluate((e) => getComputedStyle(e).direction), "ltr", "reason left to right");
   assert(line.said.startsWith("پرسیده شد، ساعت"), `first ask's time: ${line.said}`);
   const first = clock_in(line.said);
   assert(first !== null, `no time in: ${line.said}`);
   equal(await button.isEnabled(), true, "the way on is asking again");
+
+  // A gateway's 502 to the status: the server was not heard either.
+  await page.clock.runFor(61_000);
+  await button.click();
+  line = await answered(page);
+  equal(line.state, "failed", "a 502 is no answer of the server's");
+  assert(line.said.includes(ASK_FAILED) && line.said.includes("پاسخ درستی نداد") && !line.said.includes(STILL_UNKNOWN), `502 said as: ${line.said}`);
+  assert(!line.said.includes("فیلترشکن"), `a 502 blamed on the connection: ${line.said}`);
+  equal(await detail.innerText(), "Bad Gateway (HTTP 502)", "the program's reason");
 
   await page.clock.runFor(61_000);
   await button.click();
@@ -57,10 +69,15 @@ test("check again: a failed ask is said as asking failed, never as the server no
   line = await answered(page);
   assert(line.said.startsWith("دوباره پرسیده شد") && line.said.includes(STILL_UNKNOWN), `third: ${line.said}`);
   assert(clock_in(line.said) !== second, `the third ask's time is the second's: ${line.said}`);
-  equal((await invoked(page, "check_send")).length, 3, "one ask a click");
+  equal(await detail.count(), 0, "no reason once the server answered");
+  equal((await invoked(page, "check_send")).length, 4, "one ask a click");
 }, {
   clock: true,
-  host: MAYBE_HOST([{ err: "cannot reach the server: connection reset by peer" }, { ok: MAYBE }]),
+  host: MAYBE_HOST([
+    { err: { kind: "network", detail: "Could not connect to server: Connection refused", report: null } },
+    { err: { kind: "server", detail: "Bad Gateway (HTTP 502)", report: null } },
+    { ok: MAYBE },
+  ]),
 });
 
 // The warning after an ask that left the "still unknown" line: it stands whole in view at the
@@ -84,9 +101,24 @@ for (const viewport of [{ width: 1120, height: 760 }, { width: 980, height: 700 
     await page.getByTestId("send-again-confirm").waitFor({ state: "detached" });
     await wait_for(page, () => document.activeElement?.dataset.testid === "send-again", null, "focus back after Escape");
 
-    // By pointer: the cancel button.
+    // By pointer: the cancel button. Behind the open warning the buttons look as out of reach as
+    // they are, in both themes: dimmed, and no hover lights them.
     await opener.click();
     await whole_in_view(page, "[data-testid=send-again-confirm]", "the whole warning in view again");
+    for (const colorScheme of ["light", "dark"]) {
+      await page.emulateMedia({ colorScheme });
+      await wait_for(page, (scheme) => document.documentElement.dataset.theme === scheme, colorScheme, `the ${colorScheme} theme`);
+      await page.getByTestId("maybe-sent-actions").evaluate((e) => e.getAnimations({ subtree: true }).forEach((a) => a.finish()));
+      const look = () => page.getByTestId("check-again").evaluate((b) => {
+        const actions = b.closest("[data-testid=maybe-sent-actions]");
+        return { opacity: Number(getComputedStyle(actions).opacity), filter: getComputedStyle(b).filter, background: getComputedStyle(b).backgroundColor };
+      });
+      const before = await look();
+      assert(before.opacity <= 0.5, `${colorScheme}: the covered buttons' opacity is ${before.opacity}`);
+      const box = await page.getByTestId("check-again").boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      equal(await look(), before, `${colorScheme}: the pointer over a covered button changes it`);
+    }
     await page.getByRole("button", { name: "انصراف" }).click();
     await page.getByTestId("send-again-confirm").waitFor({ state: "detached" });
     await wait_for(page, () => document.activeElement?.dataset.testid === "send-again", null, "focus back after the cancel");
@@ -103,8 +135,16 @@ test("a send the server holds whose answer never arrived: the grade is said unkn
   await view_is(page, "done");
   equal(await page.getByTestId("grade-seal").count(), 0, "no seal with an unknown grade");
   const seal = await page.getByTestId("done-seal").innerText();
-  assert(seal.includes("نمره اینجا معلوم نیست") && seal.includes("«لینک گواهی»"), `seal's place: ${seal}`);
+  assert(seal.includes("نمره اینجا معلوم نیست"), `seal's place: ${seal}`);
   assert(!seal.includes("قابل محاسبه نیست") && !seal.includes("?"), `said as not gradable: ${seal}`);
+  // The note names a button the screen has: each face has its own.
+  const named_button = async (face) => {
+    const where = await page.getByTestId("grade-unknown-where").innerText();
+    const name = where.match(/«([^»]+)»/)?.[1];
+    assert(name !== undefined, `${face}: no button named in: ${where}`);
+    equal(await page.getByTestId("done").getByRole("button", { name, exact: true }).count(), 1, `${face}: a button «${name}» on the screen`);
+  };
+  await named_button("waiting");
 
   const note = page.getByTestId("record-not-settled");
   const said = await note.innerText();
@@ -113,6 +153,10 @@ test("a send the server holds whose answer never arrived: the grade is said unkn
   equal(await reason.innerText(), "history.json.lock is held by another process", "the program's reason");
   equal(await reason.evaluate((e) => [e.tagName, e.dir]), ["BDI", "ltr"], "set apart left to right");
   equal(await page.getByTestId("history-not-kept").count(), 0, "not said as kept nowhere");
+  await page.evaluate(() => window.__answer("poll_status", [{ ok: { state: "published", certificateUrl: "https://example.test/c/ZV-8F3KQ-2WX9", publicId: "ZV-8F3KQ-2WX9" } }]));
+  await page.clock.runFor(3000);
+  await page.getByTestId("certificate-url").waitFor();
+  await named_button("published");
   equal(errors, [], "console errors");
 }, {
   clock: true,
@@ -142,18 +186,47 @@ test("a graded send shows its seal, and its done screen leads back to the scan's
   host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: SUBMITTED }], poll_status: [{ ok: WAITING }] },
 });
 
-test("reloaded during a send, the done screen holds no scan to go back to: it leads to the start screen, never to an empty result", async (page) => {
+test("reloaded during a send, the done screen holds no scan to go back to: it leads to the start screen, never to an empty result, where the reload's note has gone", async (page) => {
   await view_is(page, "done");
+  // The note speaks of this outcome: it stands with it, and goes once the person leaves it.
+  await page.getByTestId("restart-note").waitFor();
   equal(await page.getByRole("button", { name: "بازگشت به نتیجه" }).count(), 0, "no way back to a result this page never had");
   await page.getByTestId("done-home").click();
   await view_is(page, "welcome");
   await page.getByRole("button", { name: "شروع بررسی" }).waitFor();
+  equal(await page.getByTestId("restart-note").count(), 0, "the note of the outcome left behind");
 }, {
   hash: "#restarted",
   host: {
     history_list: [{ ok: [] }],
     send_outcome: [{ ok: { running: false, outcome: { ok: true, answer: SUBMITTED } } }],
     send_shown: [{ ok: null }],
+    poll_status: [{ ok: WAITING }],
+  },
+});
+
+// The request that starts a send went out whole and its answer was lost: no claim code came, so
+// the report was not sent; it is not said as a connection that failed, and trying again starts
+// afresh.
+test("a send whose first request reached the server but lost its answer says so, and «تلاش دوباره» starts afresh", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "failure");
+  const failure = page.getByTestId("failure");
+  equal(await failure.getAttribute("data-answer-lost"), "true", "marked as an answer lost");
+  const said = await failure.innerText();
+  assert(!said.includes("اتصال به سرور برقرار نشد") && !said.includes("فیلترشکن"), `said as no connection: ${said}`);
+  assert(said.includes("به سرور رسید") && said.includes("کد گواهی تازه‌ای"), `what happened and what trying again does: ${said}`);
+  await page.getByRole("button", { name: "تلاش دوباره" }).click();
+  await view_is(page, "sending");
+  await page.clock.runFor(1800);
+  await view_is(page, "done");
+  equal((await invoked(page, "submit")).length, 2, "one send a click");
+}, {
+  clock: true,
+  host: {
+    scan: [{ ok: scan() }],
+    storage_access: [{ ok: "open" }],
+    submit: [{ err: { kind: "network", detail: "connection reset after the whole request", report: null, answerLost: true } }, { ok: SUBMITTED }],
     poll_status: [{ ok: WAITING }],
   },
 });

@@ -11,6 +11,7 @@ import { bus_label, unread_drives_are_sata } from "../../screens/scan/drive_bus"
 import { scan_progress, unread_parts } from "../../screens/scan/scan_parts";
 import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
 import { check_line, type CheckState } from "../../screens/send/MaybeSentScreen";
+import { not_kept_cause } from "../../screens/send/not_kept_cause";
 import { final_poll } from "../../screens/send/publication";
 import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
 import { UiText } from "../../texts";
@@ -166,6 +167,21 @@ describe("pickup check", () => {
 
   // Pairing sends no problem report and its code comes from the phone: no word of a reference to
   // send, nor of a retry that makes a new code.
+  // A code that reached the server with its answer lost may have been used up: said so, and the
+  // same code refused right after is said as most likely used up by that try, not as wrong.
+  it("a pairing whose answer was lost, and the refusal of the same code after it", () => {
+    for (const kind of ["network", "badAnswer", "server"]) {
+      const lost = pairing_message({ ...failed(kind), answerLost: true });
+      expect(lost, kind).toEqual(UiText.check.pairLost);
+      expect(lost.body).not.toContain("اینترنت");
+      expect(lost.body).toContain("گرفتن کد تازه");
+    }
+    expect(pairing_message(failed("badCode"), true)).toEqual({ title: UiText.failure.badCode.title, body: UiText.check.codeUsedUp });
+    expect(pairing_message(failed("expired"), true).body).toBe(UiText.check.codeUsedUp);
+    expect(UiText.check.codeUsedUp).not.toContain("اشتباه");
+    expect(pairing_message(failed("badCode"), false).body).toBe(UiText.check.badCode);
+  });
+
   it.each(["server", "teapot", "expired"])("pairing kind %s says nothing untrue of references or new codes", (kind) => {
     const message = pairing_message({ kind, detail: "", report: null });
     expect(message.body).not.toContain("پیگیری");
@@ -262,6 +278,8 @@ describe("battery care", () => {
   });
 });
 
+const failed = (kind: string, answerLost?: boolean) => ({ kind, detail: "", report: null, ...(answerLost ? { answerLost } : {}) });
+
 describe("failure screen", () => {
   it("shows the first 8 characters of a reference, none without one", () => {
     expect(short_reference("a1b2c3d4e5f6")).toBe("a1b2c3d4");
@@ -272,36 +290,64 @@ describe("failure screen", () => {
 
   it("asks for a reference only on its own line, which shows only with a reference", () => {
     for (const kind of ["server", "expired", "rejected", "badAnswer", "network"]) {
-      expect(failure_words(kind, undefined).body, kind).not.toContain("پیگیری");
+      expect(failure_words(failed(kind), undefined).body, kind).not.toContain("پیگیری");
     }
     expect(UiText.failure.reported).toContain("کد پیگیری");
   });
 
   it("in the pickup check an expired check and a refused code lead to a new code from the phone", () => {
-    expect(failure_words("expired", "check")).toEqual({ title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode });
-    expect(failure_words("badCode", "check")).toEqual({ ...UiText.failure.badCode, retry: UiText.check.newCode });
-    expect(failure_words("server", "check")).toEqual({ ...UiText.failure.server, retry: UiText.failure.retry });
-    expect(failure_words("expired", undefined)).toEqual({ ...UiText.failure.expired, retry: UiText.failure.retry });
+    expect(failure_words(failed("expired"), "check")).toEqual({ title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode });
+    expect(failure_words(failed("badCode"), "check")).toEqual({ ...UiText.failure.badCode, retry: UiText.check.newCode });
+    expect(failure_words(failed("server"), "check")).toEqual({ ...UiText.failure.server, retry: UiText.failure.retry });
+    expect(failure_words(failed("expired"), undefined)).toEqual({ ...UiText.failure.expired, retry: UiText.failure.retry });
     // An answer the program refused is the server's, not the connection's.
-    expect(failure_words("badAnswer", undefined).title).toBe(UiText.failure.badAnswer.title);
-    expect(failure_words("badAnswer", undefined).body).not.toContain("فیلترشکن");
+    expect(failure_words(failed("badAnswer"), undefined).title).toBe(UiText.failure.badAnswer.title);
+    expect(failure_words(failed("badAnswer"), undefined).body).not.toContain("فیلترشکن");
+  });
+
+  // A request that went out whole reached the server, whatever the kind of the failure after it:
+  // never "no connection", and trying again is said for what it does.
+  it.each([
+    ["network", "check"],
+    ["badAnswer", "check"],
+    ["network", undefined],
+    ["server", undefined],
+  ] as const)("an answer lost after a whole %s request in flow %s says the server may have acted", (kind, flow) => {
+    const words = failure_words(failed(kind, true), flow);
+    expect(words.title).not.toBe(UiText.failure.network.title);
+    expect(words.body).not.toContain("فیلترشکن");
+    expect(words.retry).toBe(UiText.failure.retry);
+    expect(words.body).toContain(`«${UiText.failure.retry}»`);
+    if (flow === "check") {
+      expect(words.body).toContain("اسکن این لپ‌تاپ به سرور رسید");
+      expect(words.body).toContain("نتیجه در گوشی خریدار");
+      expect(words.body).toContain("ممکن است آن را نپذیرد");
+    } else {
+      expect(words.body).toContain("به سرور رسید");
+      expect(words.body).toContain("کد گواهی تازه‌ای");
+    }
+    expect(failure_icon(failed(kind, true))).toBe("question-circle-linear");
   });
 
   it("picks the icon by kind, the server icon for unknown kinds", () => {
-    expect(failure_icon("network")).toBe("cloud-cross-linear");
-    expect(failure_icon("toString")).toBe("server-2-linear");
+    expect(failure_icon(failed("network"))).toBe("cloud-cross-linear");
+    expect(failure_icon(failed("toString"))).toBe("server-2-linear");
   });
 });
 
 describe("the maybe-sent screen's check line", () => {
   const at = Date.parse("2025-03-01T09:15:00Z");
-  // A failed command is never said as an answer of the server; every answer says when it was asked.
+  const why = UiText.maybeSent.checkFailedWhy;
+  // A failed command is never said as an answer of the server, but as asking that failed and why;
+  // every answer says when it was asked.
   it.each([
     [{ state: "idle" }, null, []],
     [{ state: "checking", again: true }, UiText.maybeSent.checking, []],
-    [{ state: "failed", at, again: false }, "پرسیده شد، ساعت", [UiText.maybeSent.checkFailed]],
+    [{ state: "failed", at, again: false, failure: failed("network") }, "پرسیده شد، ساعت", [UiText.maybeSent.checkFailed, why.network]],
     [{ state: "unknown", at, again: false }, "پرسیده شد، ساعت", [UiText.maybeSent.stillUnknown]],
-    [{ state: "failed", at, again: true }, "دوباره پرسیده شد، ساعت", [UiText.maybeSent.checkFailed]],
+    [{ state: "failed", at, again: true, failure: failed("server") }, "دوباره پرسیده شد، ساعت", [UiText.maybeSent.checkFailed, why.server]],
+    [{ state: "failed", at, again: true, failure: failed("badAnswer") }, "دوباره پرسیده شد، ساعت", [why.server]],
+    [{ state: "failed", at, again: false, failure: failed("rateLimited") }, "پرسیده شد، ساعت", [UiText.maybeSent.checkFailed, why.other]],
     [{ state: "unknown", at, again: true }, "دوباره پرسیده شد، ساعت", [UiText.maybeSent.stillUnknown]],
   ] as [CheckState, string | null, string[]][])("%o", (check, start, holds) => {
     const line = check_line(check);
@@ -311,5 +357,27 @@ describe("the maybe-sent screen's check line", () => {
     const other = check.state === "failed" ? UiText.maybeSent.stillUnknown : UiText.maybeSent.checkFailed;
     expect(line).not.toContain(other);
     if (check.state !== "checking") expect(line).toMatch(/[۰-۹]{2}:[۰-۹]{2}/);
+  });
+});
+
+describe("the done screen's notes", () => {
+  // The grade's note names the button that stands on the same face, and no other.
+  it("says where the grade is seen by the button each face has", () => {
+    const where = UiText.done.gradeUnknownWhere;
+    expect(where.waiting).toContain(`«${UiText.done.open}»`);
+    expect(where.published).toContain(`«${UiText.done.view}»`);
+    expect(where.expired).not.toMatch(/«/);
+    for (const text of [UiText.done.gradeUnknownBody, ...Object.values(where)]) expect(text).not.toContain("«لینک گواهی»");
+  });
+
+  it.each([
+    ["No space left on device (os error 28)", "diskFull"],
+    ["history.json.tmp could not be written: No space left on device (os error 28)", "diskFull"],
+    ["history.json.tmp could not be written: the system does not let this user write there (os error 13); the folder is at /d", "writeRefused"],
+    ["history.json is locked by another process (another copy of the program, or another program holding history.json.lock)", "inUse"],
+    ["No such device (os error 19)", "other"],
+    ["(os error 280)", "other"],
+  ])("a record not kept for %j is said as %s", (reason, cause) => {
+    expect(not_kept_cause(reason)).toBe(cause);
   });
 });

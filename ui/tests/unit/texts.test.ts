@@ -23,11 +23,12 @@ const UI_KEYS: Record<string, string> = {
     "tips.replace.title tips.replace.body again back",
   check:
     "eyebrow title body steps codeLabel submit pairing badCode network server expiredTitle expired goneTitle gone newCode privacy " +
-    "back target driveTitle driveBody tested comparing " +
+    "back target driveTitle driveBody tested comparing pairLost.title pairLost.body codeUsedUp scanLost.title scanLost.body " +
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
   maybeSent:
-    "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed sendAgain sendAgainWarning " +
+    "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed checkFailedWhy.network checkFailedWhy.server " +
+    "checkFailedWhy.other checkFailedDetail sendAgain sendAgainWarning " +
     "sendAgainConfirm cancel notKeptBody askedAt askedAgainAt",
   scanning: "title subtitle reading waiting done failed absent",
   summary:
@@ -37,12 +38,12 @@ const UI_KEYS: Record<string, string> = {
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
     "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission lockedTitle",
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
-  sending: "title steps",
+  sending: "title steps answerLost.title answerLost.body",
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
-    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptDeniedWayOn notKeptWriteRefusedWayOn notKeptFolder keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptWhy.diskFull notKeptDiskFullWayOn notKeptDeniedWayOn notKeptWriteRefusedWayOn notKeptFolder keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy " +
-    "gradeUnknownTitle gradeUnknownBody recordNotSettled recordNotSettledWhy",
+    "gradeUnknownTitle gradeUnknownBody gradeUnknownWhere.waiting gradeUnknownWhere.published gradeUnknownWhere.expired recordNotSettled recordNotSettledWhy",
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
