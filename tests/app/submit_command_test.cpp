@@ -154,7 +154,10 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         ASSERT_FALSE(reply.ok);
         const nlohmann::json failure = value_of(reply.json);
         EXPECT_EQ(failure["kind"], c.kind);
-        EXPECT_EQ(failure.size(), 3u);
+        // Only the server's page after the whole upload leaves its answer lost; a refusal does not.
+        const bool lost = std::string(c.name) == "upload html 503";
+        EXPECT_EQ(failure.size(), lost ? 4u : 3u);
+        EXPECT_EQ(failure.contains("answerLost"), lost);
 
         const bool upload = std::string(c.method) == "PUT";
         std::vector<std::string> lines{"connecting to " + stand_in.url()};

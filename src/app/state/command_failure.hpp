@@ -18,6 +18,9 @@ struct CommandFailure {
                                         // "rejected", "upgrade" or "badAnswer"
     std::string detail;                 // the text shown to the user
     std::optional<std::string> report;  // reference of a problem report, if one was sent
+    // The request went out whole and no usable answer came back: the server may have acted on
+    // it (made the session, kept the verdict), so the page must not say it never got there.
+    bool answer_lost = false;
 
     bool operator==(const CommandFailure&) const = default;
 };
@@ -27,13 +30,15 @@ void describe(R& r, F&& f) {
     f("kind", r.kind);
     f("detail", r.detail);
     f("report", r.report);
+    f("answerLost", r.answer_lost, base::FieldRule::OnlyWhenSet);
 }
 
 // The failure for a state lock left poisoned by a failed task.
 CommandFailure poisoned_lock_failure();
 
-// A generic JSON object with the keys kind, detail and report (null when absent); written as
-// text its keys come out sorted: detail, kind, report.
+// A generic JSON object with the keys kind, detail and report (null when absent), and
+// answerLost only when true; written as text its keys come out sorted: answerLost, detail,
+// kind, report.
 nlohmann::json failure_to_value(CommandFailure failure);
 
 }  // namespace zorvan::app

@@ -2,9 +2,23 @@
 
 namespace zorvan::app {
 
+namespace {
+
+// The body went out whole and what came back cannot be used: nothing (reset, closed, timed out,
+// unreadable), or an answer that is not a refusal (a redirect, a page, a 5xx, a 2xx that is not
+// the record). A 4xx and the API's own refusals say the request was not acted on.
+bool answer_lost(const api::ApiError& error) {
+    if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) return e->body_sent;
+    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value))
+        return e->body_sent && (e->status < 400 || e->status > 499);
+    return false;
+}
+
+}  // namespace
+
 CommandFailure failure_of(const api::ApiError& error) {
     api::ClassifiedFailure c = api::classify_api_error(error);
-    return CommandFailure{c.kind_name(), std::move(c.detail), std::move(c.report)};
+    return CommandFailure{c.kind_name(), std::move(c.detail), std::move(c.report), answer_lost(error)};
 }
 
 bool calls_for_problem_report(api::FailureKind kind) {

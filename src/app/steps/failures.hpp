@@ -6,7 +6,8 @@
 
 namespace zorvan::app {
 
-// classify_api_error as the page's CommandFailure: kind, the display text, no report.
+// classify_api_error as the page's CommandFailure: kind, the display text, no report, and
+// whether the request's body reached the server whole with no usable answer back (answer_lost).
 CommandFailure failure_of(const api::ApiError& error);
 
 // False for RateLimited, Network, Upgrade and BadCode.
