@@ -4,6 +4,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/history/history_store.hpp"
+#include "app/upload/upload_answer.hpp"
 #include "app/upload/upload_step.hpp"
 #include "upload_fixture.hpp"
 
@@ -30,7 +33,52 @@ protected:
         for (const auto& r : stand_in.requests()) n += r.method == "PUT" && r.target.ends_with("/scan");
         return n;
     }
+    // The session status questions the server got: a GET of a session itself.
+    std::size_t status_questions() const {
+        std::size_t n = 0;
+        const std::string prefix = "/api/v1/sessions/";
+        for (const auto& r : stand_in.requests()) {
+            n += r.method == "GET" && r.target.starts_with(prefix) &&
+                 r.target.find('/', prefix.size()) == std::string::npos;
+        }
+        return n;
+    }
     std::shared_ptr<const api::UploadSession> current_session() { return *state->session.lock(); }
+    // Holds every session status question until let_go() (the server's answer then follows), and
+    // says when one has come.
+    void hold_status_questions() {
+        {
+            std::lock_guard lock(hold_mutex_);
+            asked_ = let_go_ = false;
+        }
+        const std::string base = stand_in.url();
+        stand_in.server().answer_with([this, base](const RecordedRequest& request) -> std::optional<ScriptedAnswer> {
+            if (request.method == "GET" && request.target.starts_with("/api/v1/sessions/")) {
+                std::unique_lock lock(hold_mutex_);
+                asked_ = true;
+                hold_changed_.notify_all();
+                hold_changed_.wait(lock, [&] { return let_go_; });
+            }
+            return stand_in.model().answer(request, base);
+        });
+    }
+    bool wait_until_asked() {
+        std::unique_lock lock(hold_mutex_);
+        return hold_changed_.wait_for(lock, std::chrono::seconds(60), [&] { return asked_; });
+    }
+    void let_go() {
+        std::lock_guard lock(hold_mutex_);
+        let_go_ = true;
+        hold_changed_.notify_all();
+    }
+    // Takes the history's lock as another program does, until the returned descriptor is closed.
+    int hold_history_lock() {
+        std::filesystem::create_directories(history_file().parent_path());
+        const int holder = ::open((history_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_GE(holder, 0);
+        EXPECT_EQ(::flock(holder, LOCK_EX), 0);
+        return holder;
+    }
     // A folder where the history's lock file should be: no record can be kept.
     void make_history_unsavable() {
         const std::filesystem::path lock = history_file().string() + ".lock";
@@ -46,6 +94,11 @@ protected:
         EXPECT_TRUE(r.ok) << r.json;
         return r.json;
     }
+
+private:
+    std::mutex hold_mutex_;
+    std::condition_variable hold_changed_;
+    bool asked_ = false, let_go_ = false;
 };
 
 // Every way the answer to a taken upload can be lost or garbled: asked, the server says it holds
@@ -67,9 +120,14 @@ TEST_F(UnansweredUpload, EveryUnusableAnswerToAKeptUploadEndsAsOneSentReportWhos
         SCOPED_TRACE(c.what);
         stand_in.model().take_next_scan_upload_answering(c.answer);
         const std::size_t uploads_before = scan_uploads();
+        const std::size_t questions_before = status_questions();
         const Reply reply = call("submit");
         ASSERT_TRUE(reply.ok) << reply.json;
         EXPECT_EQ(scan_uploads(), uploads_before + 1);
+        // Asked once, and a send settled at once is answered as settled without asking again.
+        EXPECT_EQ(status_questions(), questions_before + 1);
+        EXPECT_EQ(value_of(check(value_of(reply.json)["sessionId"])), value_of(reply.json));
+        EXPECT_EQ(status_questions(), questions_before + 1);
         const StandInSession s = stand_in.model().sessions().back();
         const nlohmann::json answer = value_of(reply.json);
         EXPECT_EQ(answer["unconfirmed"], false);
@@ -97,21 +155,6 @@ TEST_F(UnansweredUpload, EveryUnusableAnswerToAKeptUploadEndsAsOneSentReportWhos
     EXPECT_EQ(value_of(garbled.json)["claimCode"], stand_in.model().sessions().back().claim_code);
     EXPECT_TRUE(history().at(0).unconfirmed);
 
-    // The server's own error to an upload it did not keep: asked, it still has the session as
-    // "created", so the failure stands and nothing is recorded.
-    stand_in.model().fail_next("PUT", "/api/v1/sessions/", html_answer(500, "<h1>Internal error</h1>"));
-    const std::size_t listed = history().size();
-    const Reply failed = call("submit");
-    ASSERT_FALSE(failed.ok);
-    EXPECT_EQ(value_of(failed.json)["kind"], "server");
-    EXPECT_EQ(history().size(), listed);
-
-    // The server's readable refusal is a refusal: no record, a failure to show.
-    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(422, "invalid", "bad report"));
-    const std::size_t kept = history().size();
-    const Reply refused = call("submit");
-    ASSERT_FALSE(refused.ok);
-    EXPECT_EQ(history().size(), kept);
 }
 
 // A session already published when its upload's answer is lost: the record carries the
@@ -134,44 +177,75 @@ TEST_F(UnansweredUpload, ARecordSettledByTheStatusTakesItsCertificate) {
     EXPECT_NE(entries[0].certificate_url->find(id), std::string::npos) << *entries[0].certificate_url;
 }
 
-// The claim code is written before the server is asked: the question may take the request's
-// whole limit, and the program may be killed meanwhile.
-TEST_F(UnansweredUpload, TheRecordIsKeptBeforeTheServerIsAsked) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool asked = false, answer = false;
-    const std::string base = stand_in.url();
-    stand_in.server().answer_with([&, base](const RecordedRequest& request) -> std::optional<ScriptedAnswer> {
-        if (request.method == "GET" && request.target.starts_with("/api/v1/sessions/")) {
-            std::unique_lock lock(mutex);
-            asked = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return answer; });
+// The claim code is written before the server is asked, on every road: the question may take the
+// request's whole limit, and the program may be killed meanwhile. After a server error a session
+// still "created" then fails the send, and the record written goes again.
+TEST_F(UnansweredUpload, TheRecordIsOnDiskWhileTheServerIsAsked) {
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        bool taken;  // the server keeps the report (else its session stays "created")
+        bool sent;   // the send ends as a sent report (else as a failure, its record gone)
+    } cases[] = {
+        {"connection dropped, report kept", dropped_connection(), true, true},
+        {"the server's error body with 500, report kept", error_envelope(500, "internal", "boom"), true, true},
+        {"the server's error body with 500, report not kept", error_envelope(500, "internal", "boom"), false, false},
+        {"an HTML 500, report not kept", html_answer(500, "<h1>Internal error</h1>"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false, answer = false;
+        const std::string base = stand_in.url();
+        stand_in.server().answer_with([&, base](const RecordedRequest& request) -> std::optional<ScriptedAnswer> {
+            if (request.method == "GET" && request.target.starts_with("/api/v1/sessions/")) {
+                std::unique_lock lock(mutex);
+                asked = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return answer; });
+            }
+            return stand_in.model().answer(request, base);
+        });
+        if (c.taken) {
+            stand_in.model().take_next_scan_upload_answering(c.answer);
+        } else {
+            stand_in.model().fail_next("PUT", "/api/v1/sessions/", c.answer);
         }
-        return stand_in.model().answer(request, base);
-    });
-    stand_in.model().take_next_scan_upload_answering(dropped_connection());
-    Reply reply;
-    std::thread send([&] { reply = call("submit"); });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return asked; }));
+        const std::size_t questions_before = status_questions();
+        Reply reply;
+        std::thread send([&] { reply = call("submit"); });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return asked; }));
+        }
+        const auto while_asking = history();
+        {
+            std::lock_guard lock(mutex);
+            answer = true;
+            changed.notify_all();
+        }
+        send.join();
+        const StandInSession s = stand_in.model().sessions().back();
+        ASSERT_FALSE(while_asking.empty());
+        EXPECT_EQ(while_asking[0].session_id, s.id);
+        EXPECT_TRUE(while_asking[0].unconfirmed);
+        EXPECT_EQ(while_asking[0].claim_code, s.claim_code);
+        EXPECT_EQ(status_questions(), questions_before + 1);
+        const auto after = history();
+        if (c.sent) {
+            ASSERT_TRUE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["unconfirmed"], false);
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after[0].session_id, s.id);
+            EXPECT_FALSE(after[0].unconfirmed);
+        } else {
+            ASSERT_FALSE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["kind"], "server");
+            EXPECT_EQ(after.size(), while_asking.size() - 1);
+            for (const Entry& e : after) EXPECT_NE(e.session_id, s.id);
+        }
     }
-    const auto while_asking = history();
-    {
-        std::lock_guard lock(mutex);
-        answer = true;
-        changed.notify_all();
-    }
-    send.join();
-    const StandInSession s = stand_in.model().sessions().at(0);
-    ASSERT_EQ(while_asking.size(), 1u);
-    EXPECT_TRUE(while_asking[0].unconfirmed);
-    EXPECT_EQ(while_asking[0].claim_code, s.claim_code);
-    // The answer settles it.
-    ASSERT_TRUE(reply.ok) << reply.json;
-    EXPECT_EQ(value_of(reply.json)["unconfirmed"], false);
-    EXPECT_FALSE(history().at(0).unconfirmed);
 }
 
 // Asking again settles only that send's record, answers the settled outcome to every later
@@ -221,17 +295,25 @@ TEST_F(UnansweredUpload, ASettledAnswerSaysWhatBecameOfItsRecord) {
     ASSERT_TRUE(kept.ok) << kept.json;
     const std::string kept_id = stand_in.model().sessions().back().id;
     ASSERT_TRUE(stand_in.model().set_session_status(kept_id, "uploaded"));
-    // Another program holds the history's lock while the check settles the record.
-    const int holder = ::open((history_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // Another program holds the history's lock while the check settles the record. Each later
+    // check tries the save again, without asking the server again, and says how it went.
+    const int holder = hold_history_lock();
     const nlohmann::json busy = value_of(check(kept_id));
+    const std::size_t questions = status_questions();
+    const nlohmann::json still_busy = value_of(check(kept_id));
     ::close(holder);
     EXPECT_EQ(busy["unconfirmed"], false);
     EXPECT_TRUE(busy["historyError"].is_null());
     ASSERT_TRUE(busy["recordNotSettled"].is_string());
     EXPECT_NE(busy["recordNotSettled"].get<std::string>().find("lock"), std::string::npos) << busy;
+    EXPECT_EQ(still_busy, busy);
     EXPECT_TRUE(history().at(0).unconfirmed);
+    const nlohmann::json saved = value_of(check(kept_id));
+    EXPECT_EQ(saved["unconfirmed"], false);
+    EXPECT_TRUE(saved["recordNotSettled"].is_null()) << saved;
+    EXPECT_FALSE(history().at(0).unconfirmed);
+    EXPECT_EQ(value_of(check(kept_id)), saved);
+    EXPECT_EQ(status_questions(), questions);
 
     make_history_unsavable();
     drop_next_upload_untaken();
@@ -246,20 +328,228 @@ TEST_F(UnansweredUpload, ASettledAnswerSaysWhatBecameOfItsRecord) {
     EXPECT_TRUE(settled["recordNotSettled"].is_null());
 }
 
-// Once the window is gone, a report the server holds whose record could not be kept is told as
-// sent and not recorded, never as one that may have reached the server.
-TEST_F(UnansweredUpload, AHeldReportWhoseRecordWasLostIsToldAsSent) {
+// One rule says what a failed upload's answer means: a refusal (4xx, whoever gave it) or a body
+// that did not go out whole fails; a 5xx other than 502 and 504 is a server error; anything else
+// after a whole body is an unusable answer, whichever error kind carries it.
+TEST(UploadAnswerMeaning, EachAnswerToAFailedUploadHasOneMeaning) {
+    using app::UploadAnswer;
+    const auto api_error = [](std::uint16_t status, bool sent) {
+        return api::ApiError{api::ApiError::Api{"code", "message", std::nullopt, status, sent}};
+    };
+    const struct {
+        const char* what;
+        api::ApiError error;
+        UploadAnswer meaning;
+    } cases[] = {
+        {"no connection", api::network_error("refused", false), UploadAnswer::Failed},
+        {"reset after the whole body", api::network_error("reset", true), UploadAnswer::Unanswered},
+        {"the server's refusal", api_error(422, true), UploadAnswer::Failed},
+        {"a proxy's login page", api::unexpected_answer(407, "proxy", true), UploadAnswer::Failed},
+        {"the server's error body with 500", api_error(500, true), UploadAnswer::ServerError},
+        {"the server's error body with 503", api_error(503, true), UploadAnswer::ServerError},
+        {"an HTML 500", api::unexpected_answer(500, "page", true), UploadAnswer::ServerError},
+        {"an error body with 500 before the whole body went", api_error(500, false), UploadAnswer::Failed},
+        {"an HTML 503 before the whole body went", api::unexpected_answer(503, "page", false), UploadAnswer::Failed},
+        {"a gateway's 502", api::unexpected_answer(502, "page", true), UploadAnswer::Unanswered},
+        {"a gateway's 504", api::unexpected_answer(504, "page", true), UploadAnswer::Unanswered},
+        {"an error body with 504", api_error(504, true), UploadAnswer::Unanswered},
+        {"a redirect", api::unexpected_answer(307, "", true), UploadAnswer::Unanswered},
+        {"a redirect with an error body", api_error(308, true), UploadAnswer::Unanswered},
+        {"a 2xx that is not the record", api::refused_record(200, "bad grade", true), UploadAnswer::Unanswered},
+        {"an HTML 200", api::unexpected_answer(200, "page", true), UploadAnswer::Unanswered},
+        {"a body that could not be encoded", api::encode_failure("bad"), UploadAnswer::Failed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::upload_answer_meaning(c.error), c.meaning) << c.what;
+}
+
+// An upload the server did not keep (its session still "created" when asked): a gateway's 502
+// or 504 and every other unusable answer leave the send not confirmed with its record, since
+// the server may still take the report; only a server error fails it (its record taken out
+// again), and a refusal fails it without a record or a question.
+TEST_F(UnansweredUpload, WithTheSessionStillCreatedOnlyAServerErrorFailsTheSend) {
+    enum class End { KeptUnconfirmed, FailedAfterAsking, Refused };
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        End end;
+    } cases[] = {
+        {"a gateway's 502", html_answer(502, "<h1>Bad gateway</h1>"), End::KeptUnconfirmed},
+        {"a gateway's 504", html_answer(504, "<h1>Gateway timeout</h1>"), End::KeptUnconfirmed},
+        {"connection dropped", dropped_connection(), End::KeptUnconfirmed},
+        {"200 with an HTML page", html_answer(200, "<html>portal</html>"), End::KeptUnconfirmed},
+        {"the server's error body with 503", error_envelope(503, "maintenance", "down"), End::FailedAfterAsking},
+        {"an HTML 500", html_answer(500, "<h1>Internal error</h1>"), End::FailedAfterAsking},
+        {"the server's refusal", error_envelope(422, "invalid_payload", "bad"), End::Refused},
+        {"a proxy's 407", html_answer(407, "proxy login"), End::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_in.model().fail_next("PUT", "/api/v1/sessions/", c.answer);
+        const std::size_t questions_before = status_questions();
+        const std::size_t listed = history().size();
+        const Reply reply = call("submit");
+        const StandInSession s = stand_in.model().sessions().back();
+        EXPECT_EQ(s.status, "created");
+        EXPECT_EQ(status_questions(), questions_before + (c.end == End::Refused ? 0 : 1));
+        if (c.end == End::KeptUnconfirmed) {
+            ASSERT_TRUE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["unconfirmed"], true);
+            EXPECT_EQ(value_of(reply.json)["claimCode"], s.claim_code);
+            ASSERT_EQ(history().size(), listed + 1);
+            EXPECT_EQ(history()[0].session_id, s.id);
+            EXPECT_TRUE(history()[0].unconfirmed);
+        } else {
+            ASSERT_FALSE(reply.ok) << reply.json;
+            EXPECT_EQ(history().size(), listed);
+        }
+    }
+}
+
+// After a server error whose session is still "created", the record written is taken out only
+// while it is still that very record; a removal that cannot be done is said, and the record
+// stays whole.
+TEST_F(UnansweredUpload, ARecordIsTakenOutOnlyAsItWasWrittenAndAFailedRemovalIsSaid) {
+    // Another program changes the record (here its claim code) while the server is asked.
+    hold_status_questions();
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
+    Reply changed;
+    std::thread first([&] { changed = call("submit"); });
+    ASSERT_TRUE(wait_until_asked());
+    {
+        std::ifstream in(history_file());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string code = stand_in.model().sessions().back().claim_code;
+        for (auto at = text.find(code); at != std::string::npos; at = text.find(code, at))
+            text.replace(at, code.size(), "ZZ9PLZ");
+        std::ofstream(history_file(), std::ios::trunc) << text;
+    }
+    let_go();
+    first.join();
+    ASSERT_FALSE(changed.ok) << changed.json;
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_EQ(history()[0].claim_code, "ZZ9PLZ");
+
+    // Another program holds the history's lock past the removal's wait.
+    hold_status_questions();
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
+    Reply locked;
+    std::thread second([&] { locked = call("submit"); });
+    ASSERT_TRUE(wait_until_asked());
+    const int holder = hold_history_lock();
+    let_go();
+    second.join();
+    ::close(holder);
+    ASSERT_FALSE(locked.ok) << locked.json;
+    const std::string detail = value_of(locked.json)["detail"];
+    EXPECT_NE(detail.find("could not be taken out of the list of sent reports"), std::string::npos) << detail;
+    const StandInSession s = stand_in.model().sessions().back();
+    ASSERT_EQ(history().size(), 2u);
+    EXPECT_EQ(history()[0].session_id, s.id);
+    EXPECT_EQ(history()[0].claim_code, s.claim_code);
+    EXPECT_TRUE(history()[0].unconfirmed);
+}
+
+// A send settled by the status takes the claim expiry that status gives, the server's latest
+// word, in the answer and the record: at once, or when checked again.
+TEST_F(UnansweredUpload, ASettledSendTakesTheStatussClaimExpiry) {
+    const std::string later = "2031-02-03T04:05:06Z";
+    const auto held_until_later = [&] {
+        stand_in.model().fail_next(
+            "GET", "/api/v1/sessions/",
+            json_answer(200, R"({"status":"uploaded","claimExpiresAt":")" + later + R"(","certificate":null})"));
+    };
+    stand_in.model().take_next_scan_upload_answering(dropped_connection());
+    held_until_later();
+    const Reply at_once = call("submit");
+    ASSERT_TRUE(at_once.ok) << at_once.json;
+    EXPECT_EQ(value_of(at_once.json)["claimExpiresAt"], later);
+    EXPECT_EQ(history().at(0).claim_expires_at, later);
+
+    drop_next_upload_untaken();
+    const Reply unconfirmed = call("submit");
+    ASSERT_TRUE(unconfirmed.ok) << unconfirmed.json;
+    const std::string id = value_of(unconfirmed.json)["sessionId"];
+    EXPECT_NE(value_of(unconfirmed.json)["claimExpiresAt"], later);
+    held_until_later();
+    EXPECT_EQ(value_of(check(id))["claimExpiresAt"], later);
+    EXPECT_EQ(history().at(0).session_id, id);
+    EXPECT_EQ(history().at(0).claim_expires_at, later);
+}
+
+// Checking again when the question gets no usable answer is not answered as if the server had
+// spoken: it fails with why, and the send's outcome for a page loaded again stays as it was.
+TEST_F(UnansweredUpload, CheckingAgainWithoutAnAnswerSaysThatAskingFailed) {
+    drop_next_upload_untaken();
+    const Reply sent = call("submit");
+    ASSERT_TRUE(sent.ok) << sent.json;
+    const std::string id = value_of(sent.json)["sessionId"];
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        const char* kind;
+    } cases[] = {
+        {"an answer that is not UTF-8", json_answer(200, "{\"status\":\"\xff\"}"), "network"},
+        {"a gateway's 502", html_answer(502, "<h1>Bad gateway</h1>"), "server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_in.model().fail_next("GET", "/api/v1/sessions/" + id, c.answer);
+        const Reply asked = call("check_send", R"({"sessionId":")" + id + R"("})");
+        ASSERT_FALSE(asked.ok) << asked.json;
+        const nlohmann::json failure = value_of(asked.json);
+        EXPECT_EQ(failure["kind"], c.kind);
+        EXPECT_EQ(failure["detail"].get<std::string>().rfind("the server could not be asked whether it holds the "
+                                                             "report: ",
+                                                             0),
+                  0u)
+            << failure;
+    }
+    const nlohmann::json outcome = value_of(call("send_outcome", R"({"wait":false})").json)["outcome"];
+    EXPECT_EQ(outcome["answer"], value_of(sent.json));
+    EXPECT_EQ(value_of(check(id))["unconfirmed"], true);  // the server answers again: still "created"
+}
+
+// Once the window is gone, the end says what became of a send whose upload got no usable answer,
+// as the real send left it: kept in the list not confirmed, or (its record lost) that it may have
+// reached the server, or, held by the server, sent and not recorded; after a server error whose
+// session was still "created", not sent.
+TEST_F(UnansweredUpload, TheEndTellsWhatBecameOfASendAskedAbout) {
+    using Kind = app::SendLoss::Kind;
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        bool taken;
+        bool unsavable;
+        Kind told;
+    } cases[] = {
+        {"dropped, not kept by the server", dropped_connection(), false, false, Kind::KeptUnconfirmed},
+        {"a gateway's 504, not kept by the server", html_answer(504, "<h1>Gateway timeout</h1>"), false, false,
+         Kind::KeptUnconfirmed},
+        {"a server error, not kept by the server", error_envelope(500, "internal", "boom"), false, false,
+         Kind::NotSent},
+        // From here on no record can be kept.
+        {"dropped, not kept, no record", dropped_connection(), false, true, Kind::MaybeSent},
+        {"a gateway's 502, kept by the server, no record", html_answer(502, "<h1>Bad gateway</h1>"), true, true,
+         Kind::NotRecorded},
+    };
     state->sends.begin_ending();
-    make_history_unsavable();
-    stand_in.model().take_next_scan_upload_answering(html_answer(502, "<h1>Bad gateway</h1>"));
-    ASSERT_TRUE(call("submit").ok);
-    const auto losses = state->sends.losses_to_tell();
-    ASSERT_EQ(losses.size(), 1u);
-    EXPECT_EQ(losses[0].kind, app::SendLoss::Kind::NotRecorded);
-    ASSERT_TRUE(losses[0].claim);
-    EXPECT_EQ(losses[0].claim->claim_code, stand_in.model().sessions().at(0).claim_code);
-    EXPECT_EQ(app::send_loss_line(losses[0]).find("may have reached"), std::string::npos)
-        << app::send_loss_line(losses[0]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unsavable) make_history_unsavable();
+        if (c.taken) {
+            stand_in.model().take_next_scan_upload_answering(c.answer);
+        } else {
+            stand_in.model().fail_next("PUT", "/api/v1/sessions/", c.answer);
+        }
+        const std::size_t told_before = state->sends.losses_to_tell().size();
+        (void)call("submit");
+        const auto losses = state->sends.losses_to_tell();
+        ASSERT_EQ(losses.size(), told_before + 1);
+        const app::SendLoss& loss = losses.back();
+        EXPECT_EQ(loss.kind, c.told) << app::send_loss_line(loss);
+        ASSERT_TRUE(loss.claim);
+        EXPECT_EQ(loss.claim->claim_code, stand_in.model().sessions().back().claim_code);
+    }
 }
 
 }  // namespace unanswered_upload
