@@ -144,6 +144,20 @@ async function tour(page, visit) {
     await view_is(page, "checkResult");
     await visit(`check-result-${name}`);
   }
+  // The comparison, then the pairing, each reaching the server and losing its answer.
+  await page.evaluate(() => window.__answer("check_submit", [{ err: { kind: "network", detail: "reset", report: null, answerLost: true } }]));
+  await page.getByRole("button", { name: "بررسی دوباره" }).click();
+  await type_code(page, "123456");
+  await advance(page, SCAN_MS);
+  await advance(page, SENDING_MS);
+  await view_is(page, "failure");
+  await visit("check-answer-lost");
+  await home();
+  await page.evaluate(() => window.__answer("check_pair", [{ err: { kind: "network", detail: "reset", report: null, answerLost: true } }]));
+  await open_pickup(page);
+  await type_code(page, "123456");
+  await page.locator("[data-testid=check-error][data-answer-lost]").waitFor();
+  await visit("check-code-answer-lost");
   await home();
 
   await page.getByRole("button", { name: /مراقبت از باتری/ }).click();
