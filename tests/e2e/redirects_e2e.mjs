@@ -178,10 +178,14 @@ export const redirect_tests = [
           .catch(() => { throw new Error("the pairing ended in nothing shown"); });
         const pairings = (await synced_lines(run.server, seen)).filter((l) => l === "POST /api/v1/verifications");
         if (pairings.length !== 1) throw new Error(`${pairings.length} pairing requests reached the server`);
-        // No pairing was taken: the code screen stays, with what happened said, not a wrong code.
+        // No pairing was taken: the code screen stays, and says the code reached the server and
+        // its answer was lost (the server may have taken it), not that the code is wrong.
         await view_is(d, "checkCode");
-        const kind = await d.run(`return document.querySelector("[data-testid=check-error]")?.dataset.kind ?? null`);
-        if (kind === "badCode" || kind === "expired") throw new Error(`the right code was said to be ${kind}`);
+        const said = await d.run(`const e = document.querySelector("[data-testid=check-error]");
+          return e ? { kind: e.dataset.kind, lost: e.dataset.answerLost ?? null, text: e.innerText } : null`);
+        if (!said || said.kind === "badCode" || said.kind === "expired" || said.lost !== "true") {
+          throw new Error(`the code screen does not say the code reached the server and its answer was lost: ${JSON.stringify(said)}`);
+        }
       } finally {
         await tell_server(run.server, "redirect-off", "redirects off");
       }
