@@ -417,7 +417,6 @@ export const UiText = {
     notKeptWriteRefusedWayOn:
       "به حساب کاربری\u200Cای که زوروان با آن باز است اجازه\u200Cی نوشتن در این پوشه را بدهید (در ویژگی\u200Cهای پوشه، بخش امنیت)؛ گزارش\u200Cهایی که بعد از آن بفرستید در فهرست نگه داشته می\u200Cشوند.",
     notKeptDiskFullWayOn: "کمی فضا روی دیسک آزاد کنید؛ گزارش‌هایی که بعد از آن بفرستید در فهرست نگه داشته می‌شوند.",
-    notKeptFolder: "پوشه:",
     // A file in the list's place that was not a list, set aside by this report's record.
     keptAside:
       "فایل فهرست گزارش‌های ارسال‌شده به شکل فهرست خوانده نمی‌شد؛ برنامه آن را پاک نکرد و با این نام در همان پوشه نگه داشت، و فهرست تازه‌ای را با همین گزارش شروع کرد:",
@@ -578,10 +577,33 @@ export const UiText = {
       n === 1
         ? "سرور این گزارش را دارد و دیگر تأییدنشده نیست:"
         : `سرور این ${fa(n)} گزارش را دارد و دیگر تأییدنشده نیستند:`,
-    refreshStillUnconfirmed: (n: number) =>
-      n === 1
-        ? "یک گزارش هنوز تأییدنشده است: سرور نگفت که آن را دارد، یا به سرور دسترسی نبود. کد گواهی‌اش را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید."
-        : `${fa(n)} گزارش هنوز تأییدنشده‌اند: سرور نگفت که آن‌ها را دارد، یا به سرور دسترسی نبود. کد گواهی‌شان را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید.`,
+    // The records the list marks not confirmed, each once: those whose claim holds are worth
+    // keeping the code for and asking again; those whose claim ran out never will be published.
+    refreshStillUnconfirmed: (n: number, lapsed: number) => {
+      const head = n === 1 ? "یک گزارش هنوز تأییدنشده است" : `${fa(n)} گزارش هنوز تأییدنشده‌اند`;
+      const waiting = n - lapsed;
+      const keep =
+        waiting === n
+          ? n === 1
+            ? ": سرور نگفته که آن را دارد. کد گواهی‌اش را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید."
+            : ": سرور نگفته که آن‌ها را دارد. کد گواهی‌شان را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید."
+          : lapsed === n
+            ? n === 1
+              ? " و مهلت کد گواهی‌اش تمام شده است؛ دیگر منتشر نمی‌شود."
+              : " و مهلت کد گواهی‌شان تمام شده است؛ دیگر منتشر نمی‌شوند."
+            : `: مهلت کد گواهی ${fa(lapsed)} گزارش از آن‌ها تمام شده و دیگر منتشر نمی‌شوند؛ کد گواهی ${fa(waiting)} گزارش دیگر را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید.`;
+      return head + keep;
+    },
+    // Questions of a refresh that got no answer the program could use: the records they were
+    // about stand as they were, so the list is not said as brought up to date.
+    refreshUnanswered: (time: string) =>
+      `از سرور پرسیده نشد (ساعت ${isolate(time)}): سرور در دسترس نبود یا پاسخی نداد که برنامه بتواند به آن تکیه کند؛ گزارش‌ها همان‌طور که بودند مانده‌اند.`,
+    refreshPartly: (time: string, unanswered: number, asked: number) =>
+      `فهرست فقط تا جایی به‌روز شد که سرور پاسخ داد (ساعت ${isolate(time)}): درباره‌ی ${fa(unanswered)} گزارش از ${fa(asked)} گزارش پاسخی از سرور نرسید و آن‌ها همان‌طور که بودند مانده‌اند.`,
+    refreshUnansweredWayOn:
+      "اینترنت یا فیلترشکن را بررسی کنید و کمی بعد دوباره «به‌روزرسانی فهرست» را بزنید. تا آن وقت کد گواهی گزارش‌های تأییدنشده را نگه دارید.",
+    // A settled record from a machine that gave no model name, named by its code instead.
+    namedByCode: "گزارش با کد",
     refreshFailed: (time: string) => `فهرست به‌روز نشد (ساعت ${isolate(time)})؛ گزارش‌ها همان‌طور که بودند مانده‌اند.`,
     refreshWayOn: "چند لحظه بعد دوباره «به‌روزرسانی فهرست» را بزنید.",
     refreshDeniedWayOn:

@@ -9,7 +9,12 @@ bool is_retriable(const ApiError& error) {
     // A body that went out whole may have been acted on (a session made, a pairing code used up):
     // sending it again by another route would do it twice.
     if (const auto* e = std::get_if<ApiError::Network>(&error.value)) return !e->body_sent;
-    if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) return e->status <= 499;
+    if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) {
+        // A success declared as the API's JSON that does not read as its record came from the
+        // server, not from a portal: after a whole body it may have acted on it, as above.
+        if (e->record_refused && e->body_sent) return false;
+        return e->status <= 499;
+    }
     return false;
 }
 

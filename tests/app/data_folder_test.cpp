@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -446,6 +447,184 @@ TEST(DataFolder, ALeaseOnTheHistoryOrItsLockFailsTheChangeAtOnceAndLosesNothing)
         // Once the holder let go, the change is made.
         EXPECT_EQ(c.change(program), "");
         EXPECT_NE(read_file(program.path).find("s-"), std::string::npos);
+    }
+}
+
+// A file that is not a history is moved aside under a name no entry holds: when the highest number
+// a name can hold is taken (a copy named by hand, or by a tool), another free name, never a failed
+// save that would lose the report's record.
+TEST(DataFolder, ACopyUnderTheHighestNumberStillLeavesAFreeNameForTheNext) {
+    constexpr const char* kMost = "history.json.invalid.18446744073709551615";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;    // plain files there before the record
+        std::vector<std::string> folders;  // folders there: a name taken all the same
+        std::string kept_as;
+    };
+    const Case cases[] = {
+        {"the highest alone", {kMost}, {}, "history.json.invalid.1"},
+        {"the highest and the lowest",
+         {kMost, "history.json.invalid.1"},
+         {"history.json.invalid.2"},
+         "history.json.invalid.3"},
+        {"one below the highest", {"history.json.invalid.18446744073709551614"}, {}, kMost},
+        {"zero", {"history.json.invalid.0"}, {}, "history.json.invalid.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::TempDir dir;
+        Program program(dir.path());
+        fs::create_directories(program.folder);
+        for (const auto& f : c.files) write_file(program.folder / f, "an earlier copy");
+        for (const auto& f : c.folders) fs::create_directory(program.folder / f);
+        write_file(program.path, "not a history");
+        // Judged only once it has stood still: seen now, then again once the wait is over.
+        EXPECT_TRUE(program.load().empty());
+        program.fake.clock.advance_ms(10'500);
+        const auto saved = za::record_sent_report(program.app, entry("s-1"));
+        ASSERT_TRUE(saved.ok()) << saved.error().describe();
+        EXPECT_EQ(saved.value().kept_as, c.kept_as);
+        EXPECT_EQ(read_file(program.folder / c.kept_as), "not a history");
+        EXPECT_EQ(program.load(), std::vector<za::Entry>{entry("s-1")});
+        for (const auto& f : c.files) EXPECT_EQ(read_file(program.folder / f), "an earlier copy") << f;
+    }
+}
+
+// The set-aside moves only the very file that was judged: a stamp that differs in any one field
+// (another file, or the same one written, cut or changed since) is never moved, not even for a
+// moment. The move's own look afterwards would put such a file back, so the test watches for the
+// move itself.
+TEST(DataFolder, KeepAsideIfSameNeverMovesAFileWhoseStampDiffersInAnyField) {
+    zt::TempDir dir;
+    auto folder = za::DataFolder::open(dir.path(), true);
+    ASSERT_TRUE(folder.ok());
+    write_file(dir.path() / "history.json", "not a history");
+    const auto read = folder.value().read_file("history.json", 1024);
+    ASSERT_TRUE(read.ok());
+    const za::FileStamp judged = read.value().stamp;
+    using Field = std::function<void(za::FileStamp&)>;
+    const std::pair<const char*, Field> differences[] = {
+        {"device", [](za::FileStamp& s) { ++s.device; }},
+        {"inode", [](za::FileStamp& s) { ++s.inode; }},
+        {"size", [](za::FileStamp& s) { ++s.size; }},
+        {"change time", [](za::FileStamp& s) { ++s.changed_s; }},
+        {"change time's nanoseconds", [](za::FileStamp& s) { s.changed_ns = (s.changed_ns + 1) % 1'000'000'000; }},
+        {"write time", [](za::FileStamp& s) { ++s.modified_s; }},
+        {"write time's nanoseconds", [](za::FileStamp& s) { s.modified_ns = (s.modified_ns + 1) % 1'000'000'000; }},
+    };
+    for (const auto& [field, differ] : differences) {
+        SCOPED_TRACE(field);
+        za::FileStamp other = judged;
+        differ(other);
+        bool moved = false;
+        za::plant_file_fault({"history.json", za::PlantedFileFault::At::AfterMove, 0, 1, 0, [&] { moved = true; }});
+        const auto kept = folder.value().keep_aside_if_same("history.json", other);
+        za::clear_planted_file_faults();
+        ASSERT_TRUE(kept.ok());
+        EXPECT_EQ(kept.value().kind, za::KeptAside::Kind::Replaced);
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"history.json"});
+    }
+    // The very file, unchanged: moved.
+    const auto kept = folder.value().keep_aside_if_same("history.json", judged);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.value().kind, za::KeptAside::Kind::Moved);
+    EXPECT_EQ(read_file(dir.path() / "history.json.invalid.1"), "not a history");
+}
+
+// What another program does to the judged file in the moments before the move: a change of its
+// permissions alone (seen only by its change time, which the move itself would reset) stops the
+// move before it; a write that keeps the size and the second of its write time, caught after the
+// move by the nanoseconds, sends it back where it stood.
+TEST(DataFolder, AChangeToTheJudgedFileJustBeforeTheMoveLeavesItInPlace) {
+    struct Case {
+        const char* name;
+        za::PlantedFileFault::At at;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"permissions changed before the look", za::PlantedFileFault::At::BeforeKeep,
+         [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }},
+        {"written in the same second before the move", za::PlantedFileFault::At::BeforeMove,
+         [](const fs::path& file) {
+             struct stat st {};
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             { std::ofstream(file, std::ios::binary | std::ios::in) << "NOT"; }
+             timespec times[2] = {st.st_atim, st.st_mtim};
+             times[1].tv_nsec = (st.st_mtim.tv_nsec + 1) % 1'000'000'000;
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::TempDir dir;
+        auto folder = za::DataFolder::open(dir.path(), true);
+        ASSERT_TRUE(folder.ok());
+        const fs::path file = dir.path() / "history.json";
+        write_file(file, "not a history");
+        const auto read = folder.value().read_file("history.json", 1024);
+        ASSERT_TRUE(read.ok());
+        za::plant_file_fault({"history.json", c.at, 0, 1, 0, [&] { c.change(file); }});
+        const auto kept = folder.value().keep_aside_if_same("history.json", read.value().stamp);
+        za::clear_planted_file_faults();
+        ASSERT_TRUE(kept.ok());
+        EXPECT_EQ(kept.value().kind, za::KeptAside::Kind::Replaced);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"history.json"});
+    }
+}
+
+// The clear deletes the list it read, and only that: a file put in its place, or the same file
+// written or changed after the read, is left as it stands and the clear says so.
+TEST(DataFolder, TheClearDeletesOnlyTheFileItRead) {
+    const std::vector<za::Entry> restored{entry("restored")};
+    const std::pair<const char*, std::function<void(const fs::path&)>> changes[] = {
+        {"another list renamed over it",
+         [&](const fs::path& file) {
+             write_file(file.parent_path() / "restored.json", za::write_history_text(restored));
+             fs::rename(file.parent_path() / "restored.json", file);
+         }},
+        {"written over", [&](const fs::path& file) { write_file(file, za::write_history_text(restored)); }},
+        {"permissions changed", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        zt::TempDir dir;
+        Program program(dir.path());
+        ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+        za::plant_file_fault(
+            {"history.json", za::PlantedFileFault::At::BeforeRemove, 0, 1, 0, [&] { change(program.path); }});
+        const auto cleared = za::clear_history(program.app);
+        za::clear_planted_file_faults();
+        ASSERT_FALSE(cleared.ok());
+        EXPECT_EQ(cleared.error(), "history.json changed while it was read");
+        EXPECT_TRUE(fs::exists(program.path));
+    }
+    zt::TempDir dir;
+    Program program(dir.path());
+    ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+    ASSERT_TRUE(za::clear_history(program.app).ok());
+    EXPECT_FALSE(fs::exists(program.path));
+}
+
+// A lock file the system does not let this user make or open is named as itself, the lock file,
+// with the folder where it is: the person's way on is that folder's permissions. (The tests run
+// as root, whom nothing is refused: the refusal is planted.)
+TEST(DataFolder, ARefusedLockFileIsNamedAsTheLockFile) {
+    for (const int error : {EACCES, EPERM}) {
+        SCOPED_TRACE(error);
+        zt::TempDir dir;
+        Program program(dir.path());
+        ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
+        const std::string before = read_file(program.path);
+        za::plant_file_fault({"history.json.lock", za::PlantedFileFault::At::Open, error, 1, 0});
+        const auto removed = za::remove_history(program.app, "s-1");
+        za::clear_planted_file_faults();
+        ASSERT_FALSE(removed.ok());
+        EXPECT_EQ(removed.error(),
+                  "history.json.lock could not be written: the system does not let this user write "
+                  "there: " +
+                      za::IoError::from_errno(error).describe() + "; the folder is at " + program.folder.string());
+        EXPECT_EQ(read_file(program.path), before);
     }
 }
 

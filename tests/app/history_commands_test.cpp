@@ -58,7 +58,7 @@ TEST_F(HistoryCommands, WithoutADataFolderTheListIsEmptyAndTheOthersRefuse) {
 
 TEST_F(HistoryCommands, WithoutTheFileListAndRefreshAreEmptyRemoveWritesAnEmptyListClearAnswersNull) {
     EXPECT_EQ(call("history_list").json, "[]");
-    EXPECT_EQ(call("history_refresh").json, "[]");
+    EXPECT_EQ(call("history_refresh").json, R"({"list":[],"asked":0,"unanswered":0})");
     EXPECT_FALSE(std::filesystem::exists(history_file()));
     EXPECT_EQ(call("history_clear").json, "null");
     EXPECT_EQ(call("history_clear").json, "null");
@@ -367,18 +367,21 @@ TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {
         {"a link", {"history.json.invalid.1"}, {"history.json.invalid.2.link"}, {"history.json.invalid.1"}},
         {"a folder and a pipe", {}, {"history.json.invalid.3.dir", "history.json.invalid.4.fifo"}, {}},
         {"not a number",
-         {"history.json.invalid.0", "history.json.invalid.x", "history.json.invalid.2b", "history.json.invalid.-1",
-          "history.json.invalid.", "history.json.invalid.5.tmp", "other.json.invalid.1", "history.json.invalid.7"},
+         {"history.json.invalid.x", "history.json.invalid.2b", "history.json.invalid.-1", "history.json.invalid.",
+          "history.json.invalid.5.tmp", "other.json.invalid.1", "history.json.invalid.7"},
          {},
          {"history.json.invalid.7"}},
         // The bare copy of older builds first; then any number an unsigned 64-bit integer holds,
-        // ten digits and more among them, and none past it.
+        // 0 (never made by the program, but a copy all the same) and ten digits and more among
+        // them, and none past it: not even one whose digits would wrap around to a small number.
         {"the bare copy and long numbers",
          {"history.json.invalid.18446744073709551616", "history.json.invalid.18446744073709551615",
-          "history.json.invalid.1000000000", "history.json.invalid.999999999", "history.json.invalid"},
+          "history.json.invalid.18446744073709551617", "history.json.invalid.99999999999999999999",
+          "history.json.invalid.36893488147419103233", "history.json.invalid.1000000000",
+          "history.json.invalid.999999999", "history.json.invalid", "history.json.invalid.0"},
          {},
-         {"history.json.invalid", "history.json.invalid.999999999", "history.json.invalid.1000000000",
-          "history.json.invalid.18446744073709551615"}},
+         {"history.json.invalid", "history.json.invalid.0", "history.json.invalid.999999999",
+          "history.json.invalid.1000000000", "history.json.invalid.18446744073709551615"}},
     };
     { std::ofstream(outside, std::ios::binary) << "[]"; }
     for (const Case& c : cases) {

@@ -62,6 +62,8 @@ const char* at_name(PlantedFileFault::At at) {
         case PlantedFileFault::At::BeforeRead: return "before-read";
         case PlantedFileFault::At::BeforeKeep: return "before-keep";
         case PlantedFileFault::At::BeforeMove: return "before-move";
+        case PlantedFileFault::At::AfterMove: return "after-move";
+        case PlantedFileFault::At::BeforeRemove: return "before-remove";
     }
     return "";
 }

@@ -161,14 +161,17 @@ TEST_F(Publication, RefreshAsksOnlyPendingRecordsAndAnswersTheWholeHistory) {
     const auto requests = stand_in.requests();
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().target, "/api/v1/sessions/" + s.id);
-    const auto items = value_of(reply.json);
+    const auto answer = value_of(reply.json);
+    EXPECT_EQ(answer["asked"], 1);
+    EXPECT_EQ(answer["unanswered"], 0);
+    const auto& items = answer["list"];
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]["certificateUrl"], stand_in.url() + "/c/ZV-" + s.id);
     EXPECT_EQ(items[1]["certificateUrl"], "https://c/old");
     EXPECT_EQ(items[2]["expired"], true);
     EXPECT_FALSE(items[0].contains("uploadToken"));
     EXPECT_EQ(history().at(0).public_id, s.id);
-    EXPECT_EQ(call("history_list").json, reply.json);
+    EXPECT_EQ(value_of(call("history_list").json), items);
 }
 
 TEST_F(Publication, RefreshWithOneReachableAndTwoUnreachableRecordsOfOneServer) {
@@ -186,7 +189,12 @@ TEST_F(Publication, RefreshWithOneReachableAndTwoUnreachableRecordsOfOneServer) 
     // The server that gave no answer was tried once; its second record waits for the next
     // refresh, as a failed one does.
     EXPECT_EQ(unreachable.connections(), 1u);
-    const auto items = value_of(reply.json);
+    // Both records of the server that gave no answer are said as unanswered, the one not asked
+    // in this run too: the list is not up to date for them.
+    const auto answer = value_of(reply.json);
+    EXPECT_EQ(answer["asked"], 3);
+    EXPECT_EQ(answer["unanswered"], 2);
+    const auto& items = answer["list"];
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]["sessionId"], "gone-1");
     EXPECT_TRUE(items[0]["certificateUrl"].is_null());
@@ -194,6 +202,29 @@ TEST_F(Publication, RefreshWithOneReachableAndTwoUnreachableRecordsOfOneServer) 
     EXPECT_EQ(items[2]["sessionId"], "gone-2");
     EXPECT_TRUE(items[2]["certificateUrl"].is_null());
     EXPECT_FALSE(items[2]["expired"].get<bool>());
+}
+
+// An answer that is not the status (a gateway's page, the API's refusal) leaves the record as it
+// was, and the refresh says the question went unanswered: the list is not brought up to date.
+TEST_F(Publication, RefreshCountsEveryQuestionWithoutAUsableAnswer) {
+    const std::pair<const char*, ScriptedAnswer> answers[] = {
+        {"a gateway's page", html_answer(502, "<html>bad gateway</html>")},
+        {"the API's refusal", error_envelope(404, "not_found", "no such session")},
+        {"the status", json_answer(200, R"({"status":"uploaded","claimExpiresAt":"e","certificate":null})")},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        ReferenceServer server;
+        server.answer_always(answer);
+        write_history({record("a", server.url())});
+        const Reply reply = call("history_refresh");
+        ASSERT_TRUE(reply.ok) << reply.json;
+        const auto said = value_of(reply.json);
+        EXPECT_EQ(said["asked"], 1);
+        EXPECT_EQ(said["unanswered"], std::string(name) == "the status" ? 0 : 1);
+        ASSERT_EQ(said["list"].size(), 1u);
+        EXPECT_TRUE(said["list"][0]["certificateUrl"].is_null());
+    }
 }
 
 TEST_F(Publication, RefreshOfTwoRecordsWithOneIdAsksBothAndUpdatesTheFirst) {
@@ -222,7 +253,7 @@ TEST_F(Publication, ARecordRemovedWhileTheRefreshWaitsIsNotWrittenBack) {
     write_history({record("a", server.url())});
     const Reply reply = call("history_refresh");
     ASSERT_TRUE(reply.ok) << reply.json;
-    const auto items = value_of(reply.json);
+    const auto items = value_of(reply.json)["list"];
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["sessionId"], "b");
     EXPECT_EQ(history().size(), 1u);

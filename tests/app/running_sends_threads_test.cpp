@@ -30,6 +30,43 @@ void run_one_send(za::RunningSends& sends, const std::string& id) {
 
 }  // namespace
 
+// The record's step, with the set-aside it may name, taken on the sends' threads while the end
+// reads what they left: sends kept only as not confirmed, and the copies their records set aside.
+TEST(RunningSendsThreads, RecordsKeptOnTheirThreadsWhileTheEndReadsThem) {
+    za::RunningSends sends;
+    sends.begin_ending();
+    constexpr int kSenders = 4;
+    constexpr int kSendsPerThread = 2000;
+    std::atomic<bool> sending{true};
+    std::thread reader([&] {
+        while (sending.load()) {
+            // A send still running is told as such until its record is kept; then as kept.
+            for (const auto& loss : sends.losses_to_tell()) {
+                EXPECT_EQ(loss.claim.value_or(za::SendClaim{"", "K7M2QX", ""}).claim_code, "K7M2QX");
+            }
+            for (const auto& name : sends.set_asides_to_tell()) EXPECT_EQ(name, "history.json.invalid.1");
+        }
+    });
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kSenders; ++t) {
+        senders.emplace_back([&sends, t] {
+            for (int i = 0; i < kSendsPerThread; ++i) {
+                za::RunningSends::Guard send(sends);
+                send.claimed({"s-" + std::to_string(t) + "-" + std::to_string(i), "K7M2QX", ""});
+                send.upload_begun();
+                send.upload_unanswered();
+                send.recorded(i % 2 ? std::optional<std::string>("history.json.invalid.1") : std::nullopt);
+            }
+        });
+    }
+    for (auto& sender : senders) sender.join();
+    sending.store(false);
+    reader.join();
+    // Every send ended kept in the list as not confirmed, and every other one set a file aside.
+    EXPECT_EQ(sends.losses_to_tell().size(), std::size_t{kSenders * kSendsPerThread});
+    EXPECT_EQ(sends.set_asides_to_tell().size(), std::size_t{kSenders * kSendsPerThread / 2});
+}
+
 TEST(RunningSendsThreads, GuardsAnsweringOnTheirThreadsWhileTheEndReadsWhatToTell) {
     za::RunningSends sends;
     constexpr int kSenders = 4;

@@ -35,6 +35,17 @@ TEST(ApplySessionStatus, CertificateThenExpiryElseNothing) {
         EXPECT_EQ(e.expired, c.expired);
         EXPECT_EQ(e.claim_expires_at, base.claim_expires_at);
     }
+    // A record kept as not confirmed, settled by a status that says the server holds the report,
+    // takes that status's claim expiry; any other status leaves it not confirmed with its own.
+    for (const auto state : {api::SessionState::Uploaded, api::SessionState::Published, api::SessionState::Created,
+                             api::SessionState::Expired}) {
+        za::Entry e = base;
+        e.unconfirmed = true;
+        za::apply_session_status(e, {state, "2031-02-03T04:05:06Z", std::nullopt});
+        const bool held = state == api::SessionState::Uploaded || state == api::SessionState::Published;
+        EXPECT_EQ(e.unconfirmed, !held);
+        EXPECT_EQ(e.claim_expires_at, held ? "2031-02-03T04:05:06Z" : base.claim_expires_at);
+    }
     za::Entry already;
     already.expired = true;
     za::apply_session_status(already, {api::SessionState::Published, "x", cert});

@@ -154,7 +154,6 @@ TEST_F(UnansweredUpload, EveryUnusableAnswerToAKeptUploadEndsAsOneSentReportWhos
     EXPECT_EQ(value_of(garbled.json)["unconfirmed"], true);
     EXPECT_EQ(value_of(garbled.json)["claimCode"], stand_in.model().sessions().back().claim_code);
     EXPECT_TRUE(history().at(0).unconfirmed);
-
 }
 
 // A session already published when its upload's answer is lost: the record carries the

@@ -211,6 +211,7 @@ TEST(ErrorKinds, KindAndRetriableByError) {
         {unexpected_answer(200, "portal", true), "network", true},
         {unexpected_answer(200, "x"), "network", true},
         {refused_record(200, "x"), "badAnswer", true},
+        {refused_record(200, "x", true), "badAnswer", false},
         {unexpected_answer(499, "x"), "network", true},
         {unexpected_answer(500, "x"), "server", false},
         {unexpected_answer(503, "x"), "server", false},

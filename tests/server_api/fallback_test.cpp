@@ -156,19 +156,31 @@ TEST_F(Fallback, AnAnswerThatIsNotTheServersGoesOnToTheProxies) {
     }
 }
 
-// The direct route took the whole POST and broke off without an answer: the server may have
-// made the session, so no proxy sends it again; the error says the body went out.
-TEST_F(Fallback, ABodyTakenWholeWithoutAnAnswerStopsTheFallback) {
+// The direct route took the whole POST and broke off without an answer, or answered a success in
+// the API's JSON that does not read as the record: the server may have made the session, so no
+// proxy sends it again; the error says the body went out.
+TEST_F(Fallback, ABodyTakenWholeWithoutAUsableAnswerStopsTheFallback) {
     testing::TinyProxy proxy({server.port()});
     env.set("HTTPS_PROXY", proxy.url());
-    server.answer_next(testing::dropped_connection());
-    server.answer_always(testing::json_answer(200, R"({"name":"second"})"));
-    const auto r = run({proxy.url()});
-    ASSERT_FALSE(r.ok());
-    ASSERT_TRUE(r.error().is<ApiError::Network>()) << format_api_error(r.error());
-    EXPECT_TRUE(r.error().as<ApiError::Network>().body_sent);
-    EXPECT_EQ(routes_tried.size(), 1u);
-    EXPECT_EQ(server.requests().size(), 1u);
+    const testing::ScriptedAnswer taken[] = {testing::dropped_connection(),
+                                             testing::json_answer(200, R"({"nom":"first"})")};
+    for (const auto& answer : taken) {
+        SCOPED_TRACE(answer.status);
+        routes_tried.clear();
+        const std::size_t before = server.requests().size();
+        server.answer_next(answer);
+        const auto r = run({proxy.url()});
+        ASSERT_FALSE(r.ok());
+        if (r.error().is<ApiError::Network>()) {
+            EXPECT_TRUE(r.error().as<ApiError::Network>().body_sent);
+        } else {
+            ASSERT_TRUE(r.error().is<ApiError::Unexpected>()) << format_api_error(r.error());
+            EXPECT_TRUE(r.error().as<ApiError::Unexpected>().record_refused);
+            EXPECT_TRUE(r.error().as<ApiError::Unexpected>().body_sent);
+        }
+        EXPECT_EQ(routes_tried.size(), 1u);
+        EXPECT_EQ(server.requests().size() - before, 1u);
+    }
 }
 
 TEST_F(Fallback, AProxyRouteThatGetsAServerErrorStopsTheFallback) {

@@ -9,6 +9,7 @@ import type {
   HistoryChangeAnswer,
   HistoryCopies,
   HistoryItem,
+  HistoryRefreshAnswer,
   HistorySetAsideAnswer,
   PairedTarget,
   PollResult,
@@ -184,7 +185,7 @@ export const CommandBridge = {
   history: () => invoke<HistoryItem[]>("history_list"),
   /** The copies of the list's file set aside in the data folder, and where that folder is. */
   historyCopies: () => invoke<HistoryCopies>("history_copies"),
-  refreshHistory: () => invoke<HistoryItem[]>("history_refresh"),
+  refreshHistory: () => invoke<HistoryRefreshAnswer>("history_refresh"),
   removeHistory: (sessionId: string) => invoke<HistoryChangeAnswer>("history_remove", { sessionId }),
   /**
    * `sessionIds`: every record of the list the person agreed to clear; when the file holds a

@@ -138,6 +138,18 @@ export interface HistoryCopies {
  */
 export type HistorySetAsideAnswer = { keptAs: string } | { list: HistoryItem[]; absent?: boolean };
 
+/**
+ * What a refresh of the history answers: the list after it, how many records it asked the server
+ * about, and how many of those questions got no answer it could use (no server reached, a refused
+ * or unusable answer, or a record not asked once the refresh's time was up). Those records stand
+ * as they were: the list is brought up to date only when `unanswered` is 0.
+ */
+export interface HistoryRefreshAnswer {
+  list: HistoryItem[];
+  asked: number;
+  unanswered: number;
+}
+
 export type StorageAccess = "open" | "locked";
 export type UnlockAnswer = "granted" | "unreadable" | "declined" | "failed";
 

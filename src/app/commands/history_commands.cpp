@@ -1,3 +1,5 @@
+#include <string>
+
 #include "app/commands/command_registry.hpp"
 #include "app/history/history_actions.hpp"
 #include "app/history/history_items.hpp"
@@ -39,10 +41,14 @@ void register_history_commands(CommandTable& table) {
         }
         return answer + "]}";
     });
+    // The list after the refresh, with how many records were asked about and how many of those
+    // questions got no usable answer: an unchanged list is then not one brought up to date.
     table.add("history_refresh", CommandMode::Task, [](Invocation& call) -> Answer {
-        auto entries = refresh_history(call.app());
-        if (!entries) return base::make_err(reject_text(entries.error()));
-        return write_history_items(to_history_items(entries.value()));
+        auto refreshed = refresh_history(call.app());
+        if (!refreshed) return base::make_err(reject_text(refreshed.error()));
+        return "{\"list\":" + write_history_items(to_history_items(refreshed.value().entries)) +
+               ",\"asked\":" + std::to_string(refreshed.value().asked) +
+               ",\"unanswered\":" + std::to_string(refreshed.value().unanswered) + "}";
     });
     table.add("history_remove", CommandMode::Inline, [](Invocation& call) -> Answer {
         auto session_id = call.text_arg("sessionId");

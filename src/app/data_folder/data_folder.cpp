@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -75,8 +76,9 @@ std::vector<std::string> list_names(int folder_fd) {
     return names;
 }
 
-// n for "{name}.invalid.{n}", any number an unsigned 64-bit integer holds past 0; 0 for the bare
-// "{name}.invalid" older builds kept.
+// n for "{name}.invalid.{n}", any number an unsigned 64-bit integer holds (0 included: the program
+// never makes that name, but a copy under it may hold claim codes as well as any other); 0 for the
+// bare "{name}.invalid" older builds kept. Digits past what the number holds are no such name.
 std::optional<std::uint64_t> aside_number(std::string_view entry, std::string_view prefix) {
     if (!entry.starts_with(prefix)) return std::nullopt;
     std::string_view rest = entry.substr(prefix.size());
@@ -91,7 +93,23 @@ std::optional<std::uint64_t> aside_number(std::string_view entry, std::string_vi
         if (n > (kMost - digit) / 10) return std::nullopt;  // past what the number holds: not one
         n = n * 10 + digit;
     }
-    return n == 0 ? std::nullopt : std::optional<std::uint64_t>(n);
+    return n;
+}
+
+// The first copy number from `from` up that is not taken; 0 when the numbers run out first (a
+// copy's number is never 0: the program starts at 1).
+std::uint64_t free_number_from(const std::set<std::uint64_t>& taken, std::uint64_t from) {
+    for (std::uint64_t n = from; n != 0; ++n) {
+        if (!taken.contains(n)) return n;
+    }
+    return 0;
+}
+
+// Moves `from` to `to` only while nothing is named `to`: a taken name fails with EEXIST and the
+// entry there stays whole. A file system that cannot promise that fails the move (EINVAL) rather
+// than risk a plain rename over another copy; what was to be moved stays where it is.
+int move_no_replace(int folder_fd, const std::string& from, const std::string& to) {
+    return ::renameat2(folder_fd, from.c_str(), folder_fd, to.c_str(), RENAME_NOREPLACE);
 }
 
 // Faults tests have asked for (plant_file_fault); `armed` keeps the lock off every other read.
@@ -349,26 +367,30 @@ void DataFolder::remove_stale_temporaries(std::string_view name) const {
 
 base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name) const {
     const std::string prefix = std::string(name) + ".invalid";
-    std::uint64_t highest = 0;
+    std::set<std::uint64_t> taken;
     for (const std::string& entry : list_names(fd_.get())) {
-        if (const auto n = aside_number(entry, prefix)) highest = std::max(highest, *n);
+        if (const auto n = aside_number(entry, prefix)) taken.insert(*n);
     }
+    // One above the highest copy, so that numbers follow the order copies were made in; when the
+    // highest number a name can hold is taken (a copy named by hand or by a tool), the lowest free
+    // one: a copy that cannot be made would fail the save, and with it a report's record.
+    const std::uint64_t highest = taken.empty() ? 0 : *taken.rbegin();
+    std::uint64_t next = free_number_from(taken, highest + 1);
+    if (next == 0) next = free_number_from(taken, 1);
     const std::string source(name);
-    std::uint64_t next = highest;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        // Past the highest number a name can hold there is no free name left to take.
-        if (next == std::numeric_limits<std::uint64_t>::max()) break;
-        const std::string aside = prefix + "." + std::to_string(++next);
+    for (int attempt = 0; attempt < 64 && next != 0; ++attempt) {
+        const std::string aside = prefix + "." + std::to_string(next);
         // Never over an entry already there: each copy keeps its own name.
-        if (::renameat2(fd_.get(), source.c_str(), fd_.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+        if (move_no_replace(fd_.get(), source, aside) == 0) {
             ::fsync(fd_.get());
             return aside;
         }
-        if (errno == EINVAL || errno == ENOSYS) {
-            // A file system without RENAME_NOREPLACE: the listing above chose a free name.
-            if (::renameat(fd_.get(), source.c_str(), fd_.get(), aside.c_str()) == 0) return aside;
-        }
         if (errno != EEXIST) return base::make_err(last_error());
+        // Taken since the listing (another program, or a name the listing could not number): the
+        // next free one.
+        taken.insert(next);
+        const std::uint64_t after = free_number_from(taken, next + 1);
+        next = after != 0 ? after : free_number_from(taken, 1);
     }
     return base::make_err(IoError::from_errno(EEXIST));
 }
@@ -381,7 +403,9 @@ base::Result<KeptAside, IoError> DataFolder::keep_aside_if_same(std::string_view
         if (errno == ENOENT) return KeptAside{KeptAside::Kind::Gone, {}};
         return base::make_err(last_error());
     }
-    // Another entry, or the same file written or changed since: not what was judged.
+    // Another entry, or the same file written or changed since (its permissions too, which the
+    // check after the move cannot see, since the move itself sets a new change time): not what
+    // was judged, and never moved.
     if (stamp_of(st) != judged) return KeptAside{KeptAside::Kind::Replaced, {}};
     run_planted_act(n, PlantedFileFault::At::BeforeMove);
     auto aside = keep_aside(name);
@@ -389,16 +413,35 @@ base::Result<KeptAside, IoError> DataFolder::keep_aside_if_same(std::string_view
         if (aside.error().code == ENOENT) return KeptAside{KeptAside::Kind::Gone, {}};
         return base::make_err(std::move(aside).error());
     }
+    run_planted_act(n, PlantedFileFault::At::AfterMove);
     // Between the look and the rename another program may still have put its file in the name's
     // place: such a file goes back where it stood, unless yet another took the place meanwhile.
     // Then it stays kept under the new name, which the caller is given.
     if (::fstatat(fd_.get(), aside.value().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !same_file_moved(stamp_of(st), judged) &&
-        ::renameat2(fd_.get(), aside.value().c_str(), fd_.get(), n.c_str(), RENAME_NOREPLACE) == 0) {
+        !same_file_moved(stamp_of(st), judged) && move_no_replace(fd_.get(), aside.value(), n) == 0) {
         ::fsync(fd_.get());
         return KeptAside{KeptAside::Kind::Replaced, {}};
     }
     return KeptAside{KeptAside::Kind::Moved, std::move(aside).value()};
+}
+
+base::Result<Removal, IoError> DataFolder::remove_if_same(std::string_view name, const FileStamp& read) const {
+    const std::string n(name);
+    run_planted_act(n, PlantedFileFault::At::BeforeRemove);
+    struct stat st {};
+    if (::fstatat(fd_.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Removal::Gone;
+        return base::make_err(last_error());
+    }
+    // Written, replaced or changed since the read: what stands there now was never judged.
+    if (stamp_of(st) != read) return Removal::Replaced;
+    // unlinkat removes the name itself, never what a link there points to.
+    if (::unlinkat(fd_.get(), n.c_str(), 0) != 0) {
+        if (errno == ENOENT) return Removal::Gone;
+        return base::make_err(last_error());
+    }
+    ::fsync(fd_.get());
+    return Removal::Removed;
 }
 
 std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) const {
@@ -422,7 +465,7 @@ std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) co
 void plant_file_fault(PlantedFileFault fault) {
     using At = PlantedFileFault::At;
     const bool acts = fault.at == At::BeforeOpen || fault.at == At::BeforeRead || fault.at == At::BeforeKeep ||
-                      fault.at == At::BeforeMove;
+                      fault.at == At::BeforeMove || fault.at == At::AfterMove || fault.at == At::BeforeRemove;
     if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != PlantedFileFault::At::Cut)) return;
     if (fault.count <= 0) return;
     auto& faults = planted_file_faults();
@@ -446,8 +489,10 @@ base::Result<FolderLock, LockFault> FolderLock::take(const DataFolder& folder, s
     for (int attempt = 0; attempt < 2; ++attempt) {
         // O_NONBLOCK: another program's lease on the lock file fails the open at once instead of
         // holding the caller until the kernel breaks the lease (45 s by default).
-        UniqueFd fd(
-            ::openat(folder.fd(), n.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+        UniqueFd fd(or_planted(n, PlantedFileFault::At::Open, [&] {
+            return ::openat(folder.fd(), n.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                            0600);
+        }));
         if (!fd) {
             if (errno == ELOOP && attempt == 0) {
                 ::unlinkat(folder.fd(), n.c_str(), 0);

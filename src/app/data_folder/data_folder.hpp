@@ -4,7 +4,8 @@
 // is reached through the open folder (openat and friends) with links refused, a new file is
 // written under a unique temporary name created exclusively (0600) and then renamed over its
 // target, and whatever stands in a target's place that is not a plain file (a link, a pipe)
-// is kept aside under a numbered name instead of being opened, followed or lost.
+// is kept aside under a numbered name instead of being opened, followed or lost. A move into a
+// kept copy's name never replaces what is there.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,10 @@ struct KeptAside {
     std::string name;  // for Moved
 };
 
+// What remove_if_same did: deleted the file read, found nothing there, or found another entry (or
+// the same file changed) and left it.
+enum class Removal { Removed, Gone, Replaced };
+
 class DataFolder {
 public:
     // Opens the folder; with create, makes it and every missing folder above it first (each
@@ -109,19 +114,27 @@ public:
     // "{name}.tmp" of older builds). Only call it while no other writer can be mid-write.
     void remove_stale_temporaries(std::string_view name) const;
 
-    // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far, and gives
-    // the new name. No copy kept aside is ever deleted: each may hold the only record of something
-    // (a claim code), and a rename costs no space; the person deletes them.
+    // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far (or, when
+    // the highest number a name can hold is taken, the lowest free one), and gives the new name.
+    // The move never replaces an entry: a name taken meanwhile means the next free one, and a file
+    // system that cannot move without replacing fails the move, leaving `name` where it is. No
+    // copy kept aside is ever deleted: each may hold the only record of something (a claim code),
+    // and a rename costs no space; the person deletes them.
     base::Result<std::string, IoError> keep_aside(std::string_view name) const;
     // Moves `name` aside as keep_aside does, but only while it is still the entry a read judged:
-    // the same file, unchanged since its stamp was taken. Another program may put a file in its
-    // place at any moment (a list restored by hand); that file is never moved (Replaced), and
-    // nothing there is nothing to keep (Gone).
+    // the same file, unchanged since its stamp was taken (every field of it, before the move;
+    // after it, all but the change time the move sets). Another program may put a file in its
+    // place at any moment (a list restored by hand); that file is never moved (Replaced: one that
+    // landed between the look and the move goes back), and nothing there is nothing to keep (Gone).
     base::Result<KeptAside, IoError> keep_aside_if_same(std::string_view name, const FileStamp& judged) const;
+    // Deletes `name` only while it is still the file a read found, unchanged since (its whole
+    // stamp); what stands there otherwise is left as it is.
+    base::Result<Removal, IoError> remove_if_same(std::string_view name, const FileStamp& read) const;
     // The copies of `name` kept aside that stand in the folder now: the plain files named
-    // "{name}.invalid.{n}" with n a positive number an unsigned 64-bit integer holds, in number
-    // order, after the bare "{name}.invalid" older builds kept. Each entry is only looked at
-    // (never opened, never followed): a link, a folder or a pipe under such a name is left out.
+    // "{name}.invalid.{n}" with n any number an unsigned 64-bit integer holds (0 too, which the
+    // program never makes but a person or a tool may), in number order, after the bare
+    // "{name}.invalid" older builds kept. Each entry is only looked at (never opened, never
+    // followed): a link, a folder or a pipe under such a name is left out.
     std::vector<std::string> kept_aside_copies(std::string_view name) const;
 
 private:
@@ -156,13 +169,16 @@ private:
 // lease or a read that ends early cannot be made on demand, so a test can ask that the next
 // `count` calls of read_file for a file called `name` fail with the error number `error`, at the
 // open or at the first read, or (Cut) that their reads end after `error` bytes, once `after` such
-// calls have gone through unharmed. Write: the next writes of a temporary of `name` fail with
-// `error` (a full disk, say). Another program's change at a chosen moment cannot be timed from
-// outside either: BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and
-// looked at, before its bytes are read; BeforeKeep as keep_aside_if_same starts, before it looks
-// at the entry, BeforeMove once it has found the judged entry still there, before it moves it.
+// calls have gone through unharmed; Open also fails the open of a lock file of that name
+// (FolderLock::take). Write: the next writes of a temporary of `name` fail with `error` (a full
+// disk, say). Another program's change at a chosen moment cannot be timed from outside either:
+// BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and looked at,
+// before its bytes are read; BeforeKeep as keep_aside_if_same starts, before it looks at the
+// entry, BeforeMove once it has found the judged entry still there, before it moves it, AfterMove
+// once it moved it, before it looks at the moved file again; BeforeRemove as remove_if_same
+// starts.
 struct PlantedFileFault {
-    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead, BeforeKeep, BeforeMove };
+    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead, BeforeKeep, BeforeMove, AfterMove, BeforeRemove };
     std::string name;
     At at = At::Open;
     int error = 0;

@@ -126,7 +126,7 @@ base::Result<LoadedHistory, IoError> read_found(const DataFolder& folder, const 
         return base::make_err(IoError{0, name + " could not be read: " + fault.error.describe()});
     }
     auto parsed = read_history_text(read.value().bytes);
-    if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}}};
+    if (parsed.ok()) return LoadedHistory{std::move(parsed.value()), {Kind::History, {}, read.value().stamp}};
     const Sighting seen = quiet_watch().look(watch_key(folder, name), read.value().stamp, clock.monotonic_ns());
     if (seen.still_ns < static_cast<std::uint64_t>(std::chrono::nanoseconds(kSettledAge).count()))
         return base::make_err(IoError{0, name + std::string(seen.changed ? kChangedMomentsAgo : kNotAHistoryYet)});
@@ -345,9 +345,13 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
     const std::string name = path.filename().string();
     // What is deleted is what was read: a file that could not be read is left as it is, and one
     // that is not a history is kept aside, as a save keeps it, since its records were never shown.
-    auto loaded = load_in(folder.value(), path, clock, log, LockNeed::Required);
+    // Read as it stands, with no claim expiry write-back: that would only be deleted.
+    if (auto held = hold_folder_lock(folder.value(), name, LockNeed::Required); !held.ok())
+        return base::make_err(std::move(held).error().error);
+    auto loaded = read_found(folder.value(), name, clock);
     if (!loaded.ok()) return base::make_err(std::move(loaded).error());
     const LoadedHistory& found = loaded.value();
+    if (found.found.kind == FoundFile::Kind::Missing) return ChangeOutcome{};
     if (found.found.kind == FoundFile::Kind::NotAHistory) {
         auto kept = keep_invalid_file(folder.value(), name, found.found, log);
         if (!kept.ok()) return base::make_err(std::move(kept).error());
@@ -359,11 +363,12 @@ base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held,
                 return base::make_err(IoError{0, std::string(kUnshownReportText)});
         }
     }
-    // unlinkat removes the name itself, never what a link there points to. A folder in the file's
-    // place reads as not a history and was kept aside above, so it never reaches this point.
-    if (::unlinkat(folder.value().fd(), name.c_str(), 0) != 0 && errno != ENOENT)
-        return base::make_err(write_failure(folder.value().path(), name, IoError::from_errno(errno)));
-    ::fsync(folder.value().fd());
+    // The locks keep out other copies, not a person or another program: a file put in the list's
+    // place since the read (a list restored by hand), or the same file written since, was never
+    // looked at and is left as it stands.
+    auto removed = folder.value().remove_if_same(name, found.found.stamp);
+    if (!removed.ok()) return base::make_err(write_failure(folder.value().path(), name, removed.error()));
+    if (removed.value() == Removal::Replaced) return base::make_err(changed_while_read(name));
     return ChangeOutcome{};
 }
 

@@ -142,7 +142,8 @@ struct FoundFile {
     };
     Kind kind = Kind::Missing;
     std::string fault;  // for NotAHistory: "is a link", "is not valid", ...
-    // For NotAHistory: the entry as it stood when judged. Only that entry is ever moved aside.
+    // For NotAHistory and History: the entry as it stood when judged. Only that entry is ever
+    // moved aside, and only that file is deleted by a clear.
     FileStamp stamp;
 };
 
@@ -188,16 +189,18 @@ base::Result<ChangeOutcome, IoError> save_history(const std::filesystem::path& p
 // list restored, after the person saw the list): then it fails with kUnshownReportText and
 // nothing is deleted, since the person never saw what would go. A file that does not read
 // as a history is not deleted but kept aside as a save keeps it (its name in the outcome); one
-// that could not be read fails with the read's text and stays. A file or folder that is not there
-// counts as cleared.
+// that could not be read fails with the read's text and stays. Only the file that was read is
+// deleted: one put in its place since, or written since, fails the clear with kChangedWhileRead
+// and stays. A file or folder that is not there counts as cleared.
 base::Result<ChangeOutcome, IoError> clear_history_file(const HistoryLock& held, const std::filesystem::path& path,
                                                         win::Clock& clock,
                                                         const std::optional<std::vector<std::string>>& shown,
                                                         const LogSink& log = {});
 
 // What the set-aside button found: the name the file was kept under when it did not read as a
-// history, or else the records it holds now (none for a missing file), which the screen shows;
-// `absent` when nothing stood in the file's place at all (nor when it was to be moved).
+// history, or else the records it holds now (none for a missing file), which the screen shows.
+// `absent`: no list stands in the file's place now, because there was no data folder or no file
+// when it was read, or the file judged not a history was gone by the time it was to be moved.
 struct SetAsideOutcome {
     std::optional<std::string> kept_as;
     std::vector<Entry> entries;

@@ -1,5 +1,6 @@
 #include "app/publication/publication_steps.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "app/history/history_actions.hpp"
@@ -87,7 +88,7 @@ std::vector<Entry> pending_entries(const std::vector<Entry>& entries) {
     return pending;
 }
 
-base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& app) {
+base::Result<RefreshedHistory, std::string> refresh_history(const AppHandle& app) {
     using base::make_err;
     const auto path = history_path(app);
     if (!path) return make_err(std::string(kNoDataFolderText));
@@ -102,11 +103,14 @@ base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& a
     }
     // No history lock across the queries: other commands may change the file meanwhile, and
     // each answer is applied to the file as it is then.
+    const std::size_t queries_count = queries.size();
     auto task = run_blocking_step([&platform, queries = std::move(queries)]() mutable {
         return api::run_session_status_with_proxy(platform.environment, platform.user_proxy, platform.clock,
                                                   std::move(queries));
     });
     if (!task) return make_err(std::move(task).error().detail);
+    const std::size_t asked = queries_count;
+    const std::size_t answered_count = std::min(task.value().size(), asked);
 
     for (const api::EntryStatus& answered : task.value()) {
         auto saved = apply_status_to_history(app, *path, answered.session_id, answered.status);
@@ -114,7 +118,7 @@ base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& a
     }
     auto refreshed = read_history(*path, platform.clock, state_log_sink(app));
     if (!refreshed) return make_err(refreshed.error().describe());
-    return std::move(refreshed).value();
+    return RefreshedHistory{std::move(refreshed).value(), asked, asked - answered_count};
 }
 
 }  // namespace zorvan::app

@@ -58,9 +58,20 @@ base::Result<PollResult, std::string> poll_status(const AppHandle& app);
 // Records neither published nor known to be expired, in file order.
 std::vector<Entry> pending_entries(const std::vector<Entry>& entries);
 
+// What a refresh did: the whole history after it, how many records it asked the server about,
+// and how many of those questions got no answer it could use (no server reached, a refused or
+// unusable answer, a record not asked once the run's time was up). A list that comes back
+// unchanged is not a list brought up to date when a question went unanswered: the page says so.
+struct RefreshedHistory {
+    std::vector<Entry> entries;
+    std::size_t asked = 0;
+    std::size_t unanswered = 0;
+};
+
 // history_refresh: asks about every pending record, applies each answer to a fresh load of the
-// file (so a record removed meanwhile stays removed) and answers the whole history. Fails with
-// "no data folder", a save's text or a failed task's text.
-base::Result<std::vector<Entry>, std::string> refresh_history(const AppHandle& app);
+// file (so a record removed meanwhile stays removed) and answers the whole history with the
+// count of questions and of those unanswered. Fails with "no data folder", a save's text or a
+// failed task's text.
+base::Result<RefreshedHistory, std::string> refresh_history(const AppHandle& app);
 
 }  // namespace zorvan::app

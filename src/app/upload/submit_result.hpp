@@ -12,8 +12,8 @@
 namespace zorvan::app {
 
 struct SubmitResult {
-    std::string claim_code;        // the upload answer's code when it has one, else the session's
-    std::string claim_url;         // the session's
+    std::string claim_code;  // the upload answer's code when it has one, else the session's
+    std::string claim_url;   // the session's
     // The upload answer's; when that answer was lost, the session's, until a status that says the
     // server holds the report gives its own (the server's latest word).
     std::string claim_expires_at;

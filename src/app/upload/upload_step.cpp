@@ -164,9 +164,8 @@ CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
     // Without a data folder no record was written (nor any when its keeping failed).
     const auto path = history_path(app);
     if (path && !kept.history_error) {
-        auto withdrawn = run_blocking_step([&app, &path, &kept] {
-            return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code);
-        });
+        auto withdrawn = run_blocking_step(
+            [&app, &path, &kept] { return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code); });
         if (!withdrawn) {
             not_removed = withdrawn.error().detail;
         } else if (const auto& done = withdrawn.value(); !done) {
@@ -177,13 +176,14 @@ CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
         } else {
             append_log(state, "the record kept as not confirmed was changed meanwhile and stays as it is");
         }
-        if (not_removed) append_log(state, "history not saved: the record kept as not confirmed stays: " + *not_removed);
+        if (not_removed)
+            append_log(state, "history not saved: the record kept as not confirmed stays: " + *not_removed);
     }
     if (send) send->not_held(removed);
     CommandFailure failure = failed_server_step(app, "upload failed: ", "upload", error, session, &report);
     if (not_removed) {
-        failure.detail += "; the report's record could not be taken out of the list of sent reports (" +
-                          *not_removed + "): it stays there marked not confirmed";
+        failure.detail += "; the report's record could not be taken out of the list of sent reports (" + *not_removed +
+                          "): it stays there marked not confirmed";
     }
     return failure;
 }
@@ -290,11 +290,10 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
         // The report went out whole and no usable answer came back, or a server error: the
         // server may have taken it. Not a failure to connect: the claim code is kept, and the
         // server is asked.
-        append_log(state,
-                   std::string(meaning == UploadAnswer::ServerError ? "upload answered with a server error: "
-                                                                     : "upload unanswered: ") +
-                       api::summarize_api_error(uploaded.error()) +
-                       "; keeping its record as not confirmed and asking the server for the session's status");
+        append_log(state, std::string(meaning == UploadAnswer::ServerError ? "upload answered with a server error: "
+                                                                           : "upload unanswered: ") +
+                              api::summarize_api_error(uploaded.error()) +
+                              "; keeping its record as not confirmed and asking the server for the session's status");
         return settle_unanswered(app, state, session, base_text, report, via_proxy, send, uploaded.error(), meaning);
     }
     const api::UploadResult& answer = uploaded.value();

@@ -15,8 +15,8 @@ base::Result<Withdrawal, IoError> withdraw_unconfirmed_record(const AppHandle& a
     auto loaded = load_history_to_change(lock.value(), path, app.platform().clock, log);
     if (!loaded) return base::make_err(std::move(loaded).error());
     std::vector<Entry>& entries = loaded.value().entries;
-    const auto written = std::find_if(entries.begin(), entries.end(),
-                                      [&](const Entry& e) { return e.session_id == session_id; });
+    const auto written =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.session_id == session_id; });
     if (written == entries.end() || !written->unconfirmed || written->claim_code != claim_code) {
         return Withdrawal::ChangedMeanwhile;
     }

@@ -16,8 +16,8 @@
 // aside rather than delete it: the list is shown empty, with the name the file is kept under.
 //
 // The list is asked of the server on entering when a record waits, and whenever the person asks:
-// the result is said (which records kept as not confirmed the server now holds, or why asking
-// failed), never only drawn.
+// the result is said (which records kept as not confirmed the server now holds, that some or all
+// questions got no answer, or why the refresh failed), never only drawn.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
 import { error_text } from "../../bridge/failure";
@@ -31,7 +31,7 @@ import { UiText } from "../../texts";
 import { ClearHistoryBar } from "./ClearHistoryBar";
 import { HistoryEntry } from "./HistoryEntry";
 import { history_entry_state, needs_refresh, waiting_count } from "./history_entry";
-import { refresh_outcome } from "./history_refresh";
+import { read_refresh_answer, refresh_outcome } from "./history_refresh";
 import { history_failure_cause, shown_session_ids, type HistoryFailureCause } from "./history_failure";
 import type { QuestionView } from "./QuestionParts";
 import { NO_COPIES, history_copies } from "./history_copies";
@@ -157,11 +157,14 @@ export function HistoryScreen({ onBack, onChange }: HistoryScreenProps) {
         if (result !== null) setRefreshResult(result);
       });
     CommandBridge.refreshHistory().then(
-      (fresh) => {
+      (answer) => {
         const at = Date.now();
-        if (!Array.isArray(fresh)) return end(null, { kind: "failed", at, reason: `unexpected answer: ${JSON.stringify(fresh)}` });
-        const outcome = refresh_outcome(before, fresh, at);
-        return end(fresh, asked || outcome.settled.length > 0 ? { kind: "done", at, ...outcome } : null);
+        const read = read_refresh_answer(answer);
+        if (read === null) return end(null, { kind: "failed", at, reason: `unexpected answer: ${JSON.stringify(answer)}` });
+        const outcome = refresh_outcome(before, read.list, at);
+        // Questions that got no answer are said even on entering: the list was not brought up to date.
+        const tell = asked || outcome.settled.length > 0 || read.unanswered > 0;
+        return end(read.list, tell ? { kind: "done", at, asked: read.asked, unanswered: read.unanswered, ...outcome } : null);
       },
       (error) => end(null, { kind: "failed", at: Date.now(), reason: error_text(error) }),
     );

@@ -75,7 +75,7 @@ export function UnreadableList({ reason, loading, triedAt, onReload, onSetAside 
       {denied && (
         <>
           <p className="flex max-w-full flex-wrap items-center justify-center gap-2 text-sm">
-            {refused_place(reason)?.folder ? UiText.history.deniedFolder : UiText.history.deniedFile}
+            <span data-testid="history-unreadable-place">{refused_place(reason)?.folder ? UiText.history.deniedFolder : UiText.history.deniedFile}</span>
             <span dir="ltr" className="selectable max-w-full break-all font-mono text-xs" data-testid="history-unreadable-file">
               {refused_place(reason)?.path ?? refused_file_name(reason)}
             </span>

@@ -84,11 +84,6 @@ export function refused_place(reason: string): { path: string; folder: boolean }
   return null;
 }
 
-/** The full path a `denied` reason gives for the file (or its folder), or null when it gives none. */
-export function refused_file_path(reason: string): string | null {
-  return refused_place(reason)?.path ?? null;
-}
-
 /**
  * The causes about the list's file itself that can stop a read or a change for a while: said in
  * Persian wherever the history is refused or a report's record was not kept. (`notAList` stops

@@ -48,7 +48,7 @@ export function NotKeptNote({ reason, advice }: { reason: string; advice: string
         <p className="mt-0.5">{advice}</p>
         {refusal && place !== null && (
           <p className="mt-1 flex max-w-full flex-wrap items-center gap-2">
-            {place.folder ? UiText.done.notKeptFolder : UiText.history.deniedFile}
+            {place.folder ? UiText.history.deniedFolder : UiText.history.deniedFile}
             <span dir="ltr" className="selectable max-w-full break-all font-mono text-xs" data-testid="history-not-kept-file">
               {place.path}
             </span>

@@ -143,7 +143,7 @@ for (const scheme of ["dark", "light"]) {
       submit: [{ ok: MAYBE }],
       check_send: [{ err: "cannot reach the server: connection reset" }],
       history_list: [{ ok: [UNCONFIRMED_ENTRY] }],
-      history_refresh: [{ ok: [UNCONFIRMED_ENTRY] }],
+      history_refresh: [{ ok: { list: [UNCONFIRMED_ENTRY], asked: 1, unanswered: 0 } }],
     },
   });
 }

@@ -57,7 +57,7 @@ test("history: every state of an entry, one refresh on entering, copying and ope
 
   // The refresh answers the waiting entry as published: the list is replaced.
   equal((await invoked(page, "history_refresh")).length, 1, "one refresh");
-  await page.evaluate(() => window.__release("history_refresh", { ok: window.__refreshed }));
+  await page.evaluate(() => window.__release("history_refresh", { ok: { list: window.__refreshed, asked: 1, unanswered: 0 } }));
   await page.getByTestId("history-refreshing").waitFor({ state: "detached" });
   equal(await states(page), ["published:published", "waiting:published", "expired:expired", "lapsed:expired"], "states after the refresh");
 
@@ -115,6 +115,7 @@ test("history: a waiting claim is copied and published on the site; only settled
 
 const UNCONFIRMED = entry("maybe", { unconfirmed: true, gradeLetter: null, gradeScore: null, model: "ThinkPad X1 Carbon" });
 const UNCONFIRMED_LAPSED = entry("maybe-lapsed", { unconfirmed: true, claimExpiresAt: PAST, claimCode: null, claimUrl: null, gradeLetter: null });
+const NAMELESS = entry("nameless", { unconfirmed: true, manufacturer: null, model: null, claimCode: "N4M3L5" });
 const TIP_WAITING =
   "پاسخ سرور به ارسال این گزارش نرسید؛ شاید سرور آن را داشته باشد. کد گواهی را نگه دارید؛ «به‌روزرسانی فهرست» از سرور می‌پرسد و اگر گزارش را داشته باشد، تأییدش می‌کند.";
 const TIP_LAPSED =
@@ -136,7 +137,7 @@ test("history: a not-confirmed record says what holds for it; the refresh button
   equal(await button.getAttribute("aria-disabled"), "true", "busy while the refresh on entering is out");
   await button.click({ force: true });
   // The refresh on entering settled nothing: nothing is said of it.
-  await page.evaluate((list) => window.__release("history_refresh", { ok: list }), [UNCONFIRMED, UNCONFIRMED_LAPSED, PUBLISHED]);
+  await page.evaluate((list) => window.__release("history_refresh", { ok: { list, asked: 2, unanswered: 0 } }), [UNCONFIRMED, UNCONFIRMED_LAPSED, PUBLISHED]);
   await page.getByTestId("history-refreshing").waitFor({ state: "detached" });
   equal(await page.getByTestId("history-refreshed").count(), 0, "no word on a refresh on entering that changed nothing");
 
@@ -144,7 +145,7 @@ test("history: a not-confirmed record says what holds for it; the refresh button
   // by name, its chip goes, and the one whose claim ran out keeps its tip.
   await button.click();
   equal(await button.getAttribute("aria-disabled"), "true", "busy");
-  await page.evaluate((list) => window.__release("history_refresh", { ok: list }), [{ ...UNCONFIRMED, unconfirmed: false }, UNCONFIRMED_LAPSED, PUBLISHED]);
+  await page.evaluate((list) => window.__release("history_refresh", { ok: { list, asked: 2, unanswered: 0 } }), [{ ...UNCONFIRMED, unconfirmed: false }, UNCONFIRMED_LAPSED, PUBLISHED]);
   await advance(page, 600);
   const done = page.getByTestId("history-refreshed");
   await done.waitFor();
@@ -152,7 +153,13 @@ test("history: a not-confirmed record says what holds for it; the refresh button
   equal(await page.getByTestId("history-settled").locator("p").innerText(), "سرور این گزارش را دارد و دیگر تأییدنشده نیست:", "settled line");
   const named = await page.getByTestId("history-settled-entry").innerText();
   assert(named.includes("LENOVO ThinkPad X1 Carbon"), `the settled record named: ${named}`);
-  equal(await page.getByTestId("history-still-unconfirmed").count(), 0, "none still waits for the server's word");
+  // The count agrees with the marks: the record whose claim ran out is still marked, and said as
+  // one that can no longer be published, with no code to keep.
+  equal(
+    await page.getByTestId("history-still-unconfirmed").innerText(),
+    "یک گزارش هنوز تأییدنشده است و مهلت کد گواهی‌اش تمام شده است؛ دیگر منتشر نمی‌شود.",
+    "the one still marked",
+  );
   equal(await notes(page), [["maybe", null, null], ["maybe-lapsed", "تأییدنشده", TIP_LAPSED], ["published", null, null]], "chips after");
   equal((await invoked(page, "history_refresh")).length, 2, "a click while busy asked nothing");
 
@@ -172,7 +179,7 @@ test("history: a not-confirmed record says what holds for it; the refresh button
   equal(await notes(page), [["maybe", null, null], ["maybe-lapsed", "تأییدنشده", TIP_LAPSED], ["published", null, null]], "the list kept");
 
   // Still not confirmed, the claim holding: said, with what to do.
-  await page.evaluate((list) => window.__answer("history_refresh", [{ ok: list }]), [UNCONFIRMED, PUBLISHED]);
+  await page.evaluate((list) => window.__answer("history_refresh", [{ ok: { list, asked: 1, unanswered: 0 } }]), [UNCONFIRMED, PUBLISHED]);
   await button.click();
   await advance(page, 600);
   await page.getByTestId("history-still-unconfirmed").waitFor();
@@ -183,6 +190,43 @@ test("history: a not-confirmed record says what holds for it; the refresh button
   host: {
     history_list: [{ ok: [UNCONFIRMED, UNCONFIRMED_LAPSED, PUBLISHED] }],
     history_refresh: [{ hold: true }, { hold: true }, { err: "history.json is busy with another change; try again in a moment" }, { err: "no data folder" }],
+  },
+});
+
+test("history: a refresh whose questions got no answer says so, for all or for some, and never that the list was brought up to date", async (page) => {
+  await open_history(page);
+  // On entering: nothing answered, said at once, with the way on.
+  const unanswered = page.getByTestId("history-refresh-unanswered");
+  await unanswered.waitFor();
+  equal(await unanswered.getAttribute("data-all"), "true", "all unanswered");
+  assert((await unanswered.innerText()).startsWith("از سرور پرسیده نشد"), `said: ${await unanswered.innerText()}`);
+  equal(
+    await page.getByTestId("history-refresh-unanswered-way-on").innerText(),
+    "اینترنت یا فیلترشکن را بررسی کنید و کمی بعد دوباره «به‌روزرسانی فهرست» را بزنید. تا آن وقت کد گواهی گزارش‌های تأییدنشده را نگه دارید.",
+    "the way on",
+  );
+  equal(await page.getByTestId("history-refreshed-at").count(), 0, "not said as brought up to date");
+  equal(await notes(page), [["maybe", "تأییدنشده", TIP_WAITING], ["nameless", "تأییدنشده", TIP_WAITING]], "the list as it was");
+
+  // Asked again: one of two answered, and settled; it came from a machine with no model name and
+  // is named by its claim code.
+  await page.getByTestId("history-refresh").click();
+  await advance(page, 600);
+  await wait_for(page, () => document.querySelector("[data-testid=history-refresh-unanswered]")?.dataset.all === "false", null, "the partial answer");
+  const partly = await unanswered.innerText();
+  assert(partly.startsWith("فهرست فقط تا جایی به‌روز شد که سرور پاسخ داد") && partly.includes("درباره‌ی ۱ گزارش از ۲ گزارش"), `partly: ${partly}`);
+  equal(await page.getByTestId("history-refreshed-at").count(), 0, "still not said as brought up to date");
+  const named = await page.getByTestId("history-settled-entry").innerText();
+  assert(named.startsWith("گزارش با کد") && named.includes("N4M3L5") && !named.includes("—"), `named by its code: ${named}`);
+  assert((await page.getByTestId("history-still-unconfirmed").innerText()).startsWith("یک گزارش هنوز تأییدنشده است"), "one still marked");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [UNCONFIRMED, NAMELESS] }],
+    history_refresh: [
+      { ok: { list: [UNCONFIRMED, NAMELESS], asked: 2, unanswered: 2 } },
+      { ok: { list: [UNCONFIRMED, { ...NAMELESS, unconfirmed: false }], asked: 2, unanswered: 1 } },
+    ],
   },
 });
 
@@ -604,6 +648,23 @@ test("history: a file the program may not read is said as such, with where it is
   host: {
     history_list: [{ err: DENIED }, { err: DENIED }, { err: DENIED }, { err: "history.json is locked by another process (another copy of the program, or another program holding history.json.lock)" }],
   },
+});
+
+const FOLDER_DENIED = "app.zorvan.desktop could not be opened: Permission denied (os error 13); the folder is at /home/seller/.local/share/app.zorvan.desktop";
+
+test("history: a refused folder is labelled as the folder and a refused file as the file, each with its path", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-unreadable").waitFor();
+  equal(await page.getByTestId("history-unreadable-place").innerText(), "پوشه:", "the folder's label");
+  equal(await page.getByTestId("history-unreadable-file").innerText(), "/home/seller/.local/share/app.zorvan.desktop", "the folder's path");
+  await page.getByTestId("history-reload").click();
+  await advance(page, 600);
+  await wait_for(page, () => document.querySelector("[data-testid=history-unreadable-place]")?.textContent === "فایل:", null, "the file's label");
+  equal(await page.getByTestId("history-unreadable-file").innerText(), "/home/seller/.local/share/app.zorvan.desktop/history.json", "the file's path");
+}, {
+  clock: true,
+  // The start screen reads the list first.
+  host: { history_list: [{ err: FOLDER_DENIED }, { err: FOLDER_DENIED }, { err: DENIED }] },
 });
 
 test("history: a removal that found the list's file was no list shows the new, empty list and names the file kept", async (page) => {

@@ -57,7 +57,7 @@ const TOUR_HOST = {
   submit: [{ ok: SUBMITTED }, { err: { kind: "network", detail: "connect: timed out", report: "7d1e9a20c4f3" } }],
   poll_status: [{ ok: WAITING }, { ok: PUBLISHED }, { ok: { state: "expired", certificateUrl: null, publicId: null } }],
   history_list: [{ ok: [] }, { ok: HISTORY }],
-  history_refresh: [{ ok: HISTORY }],
+  history_refresh: [{ ok: { list: HISTORY, asked: 1, unanswered: 0 } }],
   check_pair: [{ ok: TARGET }],
   check_scan: [{ ok: scan() }],
   check_submit: [{ ok: CHECK_RESULTS.changed }, { ok: CHECK_RESULTS.different_device }, { ok: CHECK_RESULTS.match }],

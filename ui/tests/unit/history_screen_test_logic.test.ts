@@ -9,7 +9,9 @@ import {
   without_scheme,
 } from "../../screens/history/history_entry";
 import { NEW_REPORT_REFUSAL, history_failure_cause, shown_session_ids } from "../../screens/history/history_failure";
-import { refresh_outcome } from "../../screens/history/history_refresh";
+import { read_refresh_answer, refresh_outcome } from "../../screens/history/history_refresh";
+import { refresh_way_on } from "../../screens/history/RefreshNote";
+import { UiText } from "../../texts";
 import {
   MAX_MARKS,
   add_mark,
@@ -99,11 +101,14 @@ describe("history refresh outcome", () => {
       still: 0,
     },
     {
-      what: "one still not confirmed while its claim holds is counted; one whose claim ran out is not",
+      // The count is of the records the list marks not confirmed: the one whose claim ran out
+      // is marked too, and counted apart as one that can no longer be published.
+      what: "every record still marked not confirmed is counted, one whose claim ran out as lapsed",
       before: [item({ sessionId: "a", unconfirmed: true }), item({ sessionId: "b", unconfirmed: true, claimExpiresAt: PAST })],
       after: [item({ sessionId: "a", unconfirmed: true }), item({ sessionId: "b", unconfirmed: true, claimExpiresAt: PAST })],
       settled: [],
-      still: 1,
+      still: 2,
+      lapsed: 1,
     },
     {
       what: "a record removed meanwhile is not said as settled; one listed twice is said once",
@@ -119,10 +124,57 @@ describe("history refresh outcome", () => {
       settled: [],
       still: 1,
     },
-  ])("$what", ({ before, after, settled, still }) => {
+  ])("$what", ({ before, after, settled, still, lapsed = 0 }) => {
     const outcome = refresh_outcome(before, after, NOW);
     expect(ids(outcome.settled)).toEqual(settled);
     expect(outcome.stillUnconfirmed).toBe(still);
+    expect(outcome.lapsed).toBe(lapsed);
+  });
+
+  it("counts as many records as the list marks not confirmed, and says them so", () => {
+    const after = [
+      item({ sessionId: "a", unconfirmed: true }),
+      item({ sessionId: "b", unconfirmed: true, claimExpiresAt: PAST, claimCode: null }),
+      item({ sessionId: "c" }),
+    ];
+    const outcome = refresh_outcome(after, after, NOW);
+    expect(outcome.stillUnconfirmed).toBe(after.filter((i) => i.unconfirmed).length);
+    const said = UiText.history.refreshStillUnconfirmed(outcome.stillUnconfirmed, outcome.lapsed);
+    expect(said).toMatch(/^۲ گزارش هنوز تأییدنشده‌اند: مهلت کد گواهی ۱ گزارش از آن‌ها تمام شده .*کد گواهی ۱ گزارش دیگر را نگه دارید/);
+    expect(UiText.history.refreshStillUnconfirmed(1, 0)).toMatch(/^یک گزارش هنوز تأییدنشده است: .*نگه دارید/);
+    expect(UiText.history.refreshStillUnconfirmed(1, 1)).not.toContain("نگه دارید");
+  });
+});
+
+describe("refresh answer", () => {
+  const list = [item()];
+  it.each([
+    ["the list with its counts", { list, asked: 1, unanswered: 0 }, { list, asked: 1, unanswered: 0 }],
+    ["every question unanswered", { list, asked: 3, unanswered: 3 }, { list, asked: 3, unanswered: 3 }],
+    // The shape of before: a bare list would pass off a refresh that asked nothing as done.
+    ["a bare list", list, null],
+    ["no counts", { list }, null],
+    ["more unanswered than asked", { list, asked: 1, unanswered: 2 }, null],
+    ["a count that is not a whole number", { list, asked: 1.5, unanswered: 0 }, null],
+    ["a negative count", { list, asked: -1, unanswered: -1 }, null],
+    ["null", null, null],
+  ] as const)("%s", (_, answer, read) => {
+    expect(read_refresh_answer(answer)).toEqual(read);
+  });
+});
+
+describe("a failed refresh's way on", () => {
+  const at = "/home/seller/.local/share/app.zorvan.desktop";
+  it.each([
+    // A read refused to this user: reading again cannot help; the way on is the file's permissions.
+    [`history.json could not be read: Permission denied (os error 13); the file is at ${at}/history.json`, `${UiText.history.denied} ${UiText.history.refreshDeniedWayOn}`],
+    [`app.zorvan.desktop could not be opened: Operation not permitted (os error 1); the folder is at ${at}`, `${UiText.history.denied} ${UiText.history.refreshDeniedWayOn}`],
+    // A write refused: the way on is the folder's permissions, not the file's.
+    [`history.json could not be written: the system does not let this user write there: Permission denied (os error 13); the folder is at ${at}`, UiText.history.writeRefused],
+    ["history.json is busy with another change; try again in a moment", UiText.history.busy],
+    ["no data folder", UiText.history.refreshWayOn],
+  ])("%s", (reason, wayOn) => {
+    expect(refresh_way_on(reason)).toBe(wayOn);
   });
 });
 

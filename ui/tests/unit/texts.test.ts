@@ -41,7 +41,7 @@ const UI_KEYS: Record<string, string> = {
   sending: "title steps answerLost.title answerLost.body",
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
-    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptWhy.diskFull notKeptDiskFullWayOn notKeptDeniedWayOn notKeptWriteRefusedWayOn notKeptFolder keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
+    "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptWhy.diskFull notKeptDiskFullWayOn notKeptDeniedWayOn notKeptWriteRefusedWayOn keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
     "view copyLink linkCopied expired expiredEyebrow expiredTitle expiredCode unknown openFailed closeApp backToResult newCheck viaProxy " +
     "gradeUnknownTitle gradeUnknownBody gradeUnknownWhere.waiting gradeUnknownWhere.published gradeUnknownWhere.expired recordNotSettled recordNotSettledWhy",
   screenTest:
@@ -54,7 +54,7 @@ const UI_KEYS: Record<string, string> = {
     "retry back home rescan download",
   history:
     "open eyebrow title body refreshing unconfirmed unconfirmedTip unconfirmedExpiredTip refresh refreshed refreshSettled " +
-    "refreshStillUnconfirmed refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile deniedFolder writeRefused notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "refreshStillUnconfirmed refreshUnanswered refreshPartly refreshUnansweredWayOn namedByCode refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile deniedFolder writeRefused notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
@@ -75,7 +75,7 @@ const SITE_KEYS =
 const FUNCTIONS = new Set([
   "cooling.remaining", "cooling.ofBase", "cooling.stats.powerIdle", "check.tested", "check.unknownParts", "done.expires",
   "screenTest.ready", "screenTest.step", "screenTest.marks", "screenTest.found", "history.sent", "history.expires", "history.clearWaiting",
-  "history.triedAt", "history.refreshed", "history.refreshSettled", "history.refreshStillUnconfirmed", "history.refreshFailed",
+  "history.triedAt", "history.refreshed", "history.refreshSettled", "history.refreshStillUnconfirmed", "history.refreshUnanswered", "history.refreshPartly", "history.refreshFailed",
   "history.clearCopies", "maybeSent.askedAt", "maybeSent.askedAgainAt",
   "footer.version",
 ]);
