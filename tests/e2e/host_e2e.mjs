@@ -8,15 +8,17 @@ import os from "node:os";
 import path from "node:path";
 import { loadLaptop } from "../guest/machine.mjs";
 import {
-  CLAIM_CODE, click_button, click_on, go_home, hold_history_lock, publish, send_report, shown_view, text_of, uploaded_session,
-  view_is, with_attached_program, with_program,
+  CLAIM_CODE, Skipped, click_button, click_on, go_home, hold_history_lock, publish, scan_to_summary, send_report, shown_view, text_of,
+  uploaded_session, view_is, with_attached_program, with_program,
 } from "./program.mjs";
 import { BUSY_MACHINE_MS, wait_for } from "./webdriver.mjs";
 import { start_accessibility_bus } from "./accessibility.mjs";
+import { direct_route_tests } from "./direct_route_e2e.mjs";
 import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { history_file_tests } from "./history_files_e2e.mjs";
+import { redirect_tests } from "./redirects_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, held_history_restart_tests, restart_tests } from "./restart_e2e.mjs";
 import { unanswered_send_tests } from "./unanswered_send_e2e.mjs";
 import { start_desktop_settings, window_tests } from "./window_e2e.mjs";
@@ -491,9 +493,6 @@ test("a raw call cut by a lone surrogate or naming a key twice is refused and th
   assert_equal(await ids(), before, "the history");
 });
 
-// A test that cannot run on this machine says why instead of passing or failing.
-class Skipped extends Error {}
-
 const firmware_staged = process.env.ZORVAN_E2E_FIRMWARE === "1";
 
 // This machine's scan report as the scan tool built beside the stand-in server prints it.
@@ -504,12 +503,6 @@ function this_machine() {
 
 // From the welcome screen, by the start dial, through the progress dial of a real scan to the
 // summary.
-async function scan_to_summary(d) {
-  await wait_for(() => click_button(d, "شروع بررسی"));
-  await view_is(d, "scanning");
-  await wait_for(() => text_of(d, "[data-testid=scan-percent]"));
-  await view_is(d, "summary", 60000);
-}
 
 // Runs the screen test from its introduction: full screen above other windows, one mark on the
 // first colour, Enter through the six colours, out of full screen, saved.
@@ -632,6 +625,8 @@ for (const [kept, how] of [["drop", "drops the connection without a word"], ["ht
     await go_home(d);
   });
 }
+
+for (const t of redirect_tests) test(t.name, t.fn);
 
 test("pickup check: the server's pairing code typed in, the drive step when the drives are locked, and the server's comparison laid out", async (d, run) => {
   await wait_for(() => click_button(d, "بررسی هنگام تحویل"));
@@ -781,17 +776,22 @@ for (const rendering of ["software", "hardware"]) {
 
 // The program's end during a send, on a program each (each ends it): the signals, and the
 // display going away, on an X server of its own so the rest of the suite keeps its display; the
-// ends that cannot keep what a send had to keep (their box read on the accessibility bus); and
-// the web engine's fatal error.
-for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests])) {
+// ends that cannot keep what a send had to keep (their box read on the accessibility bus); the
+// web engine's fatal error; and the send whose direct route resets, on a program started in a
+// namespace of its own (the test's `launch`).
+for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests, ...direct_route_tests])) {
   let display = null;
+  if (t.needs_root && process.getuid() !== 0) {
+    console.log(`skip - ${t.name} (needs root for a mount namespace of its own)`);
+    continue;
+  }
   await part(t.name, async () => {
     try {
       if (t.own_display) display = await start_own_display();
       const on_bus = t.a11y && a11y ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
       await with_attached_program(binary, reference_server,
         (run) => run_tests([t], { ...run, display, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y?.address }),
-        { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) });
+        { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) }, t.launch ?? null);
     } finally {
       display?.stop();
     }

@@ -62,11 +62,41 @@ export async function with_program(binary, reference_server, body, extra_env = {
   }
 }
 
+// A test that cannot run on this machine says why by throwing this; the runner counts it apart.
+export class Skipped extends Error {}
+
+// Writes a command to the stand-in server and waits for it to say it took it.
+export async function tell_server(server, command, said) {
+  server.proc.stdin.write(`${command}\n`);
+  await wait_for(() => server.lines.includes(said));
+}
+
+// The lines the stand-in server printed after the first `seen`, once it has printed every request
+// it took so far: a count of them misses none that came before.
+export async function synced_lines(server, seen) {
+  const synced = server.lines.filter((l) => l.startsWith("synced ")).length;
+  server.proc.stdin.write("sync\n");
+  await wait_for(() => server.lines.filter((l) => l.startsWith("synced ")).length > synced);
+  return server.lines.slice(seen);
+}
+
+// From the welcome screen through the scan to the summary of this machine.
+export async function scan_to_summary(d) {
+  await wait_for(() => click_button(d, "شروع بررسی"));
+  await view_is(d, "scanning");
+  await wait_for(() => text_of(d, "[data-testid=scan-percent]"));
+  await view_is(d, "summary", 60000);
+}
+
 // As with_program, but the test starts the program itself, with the web engine's remote inspector
 // on a loopback port, and the driver attaches to it: a driver session ends when the page's
 // process ends, and `run.driver.attach()` then drives the same program again. `run.program` is
 // the program's process and `run.log()` what it wrote to its error output so far.
-export async function with_attached_program(binary, reference_server, body, extra_env = {}) {
+// `launch(server)`, when given, is awaited once the server runs and before the program starts:
+// it answers `{ argv, env, stop }`, the command that runs the program (ending in exec of its
+// last word, so that `run.program` is the program), variables for the program alone, and what
+// to stop once the test is over.
+export async function with_attached_program(binary, reference_server, body, extra_env = {}, launch = null) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zorvan-e2e-"));
   const server = await start_server(reference_server, ["--claim-code", CLAIM_CODE, "--verdict", JSON.stringify(CHANGED_VERDICT)]);
   const data = path.join(home, "data");
@@ -75,7 +105,16 @@ export async function with_attached_program(binary, reference_server, body, extr
     ...process.env, ZORVAN_AUTOMATION: "1", XDG_DATA_HOME: data, ZORVAN_SERVER: server.url, WEBKIT_INSPECTOR_SERVER: inspector,
     ...extra_env,
   };
-  const program = spawn(binary, [], { env, stdio: ["ignore", "inherit", "pipe"] });
+  let launched = { argv: [], env: {}, stop: () => {} };
+  try {
+    if (launch) launched = await launch(server);
+  } catch (e) {
+    server.proc.kill();
+    fs.rmSync(home, { recursive: true, force: true });
+    throw e;
+  }
+  const [command, ...args] = [...launched.argv, binary];
+  const program = spawn(command, args, { env: { ...env, ...launched.env }, stdio: ["ignore", "inherit", "pipe"] });
   let log = "";
   program.stderr.on("data", (chunk) => {
     log += chunk.toString();
@@ -103,6 +142,7 @@ export async function with_attached_program(binary, reference_server, body, extr
     await driver.close();
     program.kill();
     server.proc.kill();
+    await launched.stop();
     fs.rmSync(home, { recursive: true, force: true });
   }
 }

@@ -14,7 +14,12 @@
 // "hold-next-upload SECONDS", after which the next scan upload is read whole and answered only
 // that much later; "hold-next-status SECONDS", the same for the next session status request;
 // "keep-next-upload drop|html200|html500", after which the next scan upload is taken and its
-// connection dropped without an answer, or answered with an HTML page of that status.
+// connection dropped without an answer, or answered with an HTML page of that status;
+// "redirect-next METHOD PATH-PREFIX STATUS self|URL", after which the next such request is
+// answered with that redirect to itself or to the address, unread; "redirect-next-kept ..." the
+// same for a request taken first (an upload stored, a pairing made); "redirect-every ..." for
+// every such request until "redirect-off"; "sync", answered "synced N" once every request taken
+// so far is printed.
 #include <poll.h>
 
 #include <chrono>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +46,35 @@ int usage(const char* self) {
               << " [--port N] [--grade-letter L] [--grade-score S] [--partial] [--claim-code C]"
                  " [--pickup-code NNNNNN] [--publish | --expire] [--publish-after N] [--verdict JSON]\n";
     return 2;
+}
+
+// "redirect-next METHOD PATH-PREFIX STATUS self|URL" and its kin (see the top of the file);
+// false when the verb is none of them. Answers on standard output.
+bool run_redirect_command(zorvan::testing::ServerModel& model, const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "redirect-off") {
+        model.stop_redirects();
+        std::cout << "redirects off" << std::endl;
+        return true;
+    }
+    if (verb != "redirect-next" && verb != "redirect-next-kept" && verb != "redirect-every") return false;
+    zorvan::testing::StandInRedirect redirect;
+    std::string target;
+    std::string rest;
+    words >> redirect.method >> redirect.prefix >> redirect.status >> target;
+    const bool complete = !words.fail() && !(words >> rest);
+    if (!complete || redirect.status < 300 || redirect.status > 399 || !redirect.prefix.starts_with('/')) {
+        std::cout << "? " << line << " (" << verb << " METHOD PATH-PREFIX 3XX self|URL)" << std::endl;
+        return true;
+    }
+    if (target != "self") redirect.location = target;
+    redirect.keep = verb == "redirect-next-kept";
+    redirect.every = verb == "redirect-every";
+    model.redirect_requests(std::move(redirect));
+    std::cout << "redirect set: " << line << std::endl;
+    return true;
 }
 
 // "publish ID" and the like: sets that session's stage; "long-claim-url BYTES" pads the next
@@ -184,6 +219,7 @@ int main(int argc, char** argv) {
         std::size_t shown = 0;
         unsigned held = 0;
         unsigned held_statuses = 0;
+        unsigned syncs = 0;
         bool input_open = true;
         std::string pending;
         while (!g_stop) {
@@ -193,7 +229,22 @@ int main(int argc, char** argv) {
             } else {
                 ::usleep(100 * 1000);
             }
-            for (const auto& line : lines) run_session_command(stand_in.model(), line);
+            const auto print_requests = [&] {
+                const auto requests = stand_in.requests();
+                for (; shown < requests.size(); ++shown) {
+                    std::cout << requests[shown].method << " " << requests[shown].target << std::endl;
+                }
+            };
+            for (const auto& line : lines) {
+                // Every request taken before "sync" is printed before its answer, so that a test
+                // that waits for the answer counts them all.
+                if (line == "sync") {
+                    print_requests();
+                    std::cout << "synced " << ++syncs << std::endl;
+                } else if (!run_redirect_command(stand_in.model(), line)) {
+                    run_session_command(stand_in.model(), line);
+                }
+            }
             // A held upload is printed only once answered: its hold is said as it begins.
             for (const unsigned now = stand_in.model().held_scan_uploads(); held < now; ++held) {
                 std::cout << "a scan upload is held" << std::endl;
@@ -201,10 +252,7 @@ int main(int argc, char** argv) {
             for (const unsigned now = stand_in.model().held_statuses(); held_statuses < now; ++held_statuses) {
                 std::cout << "a session status is held" << std::endl;
             }
-            const auto requests = stand_in.requests();
-            for (; shown < requests.size(); ++shown) {
-                std::cout << requests[shown].method << " " << requests[shown].target << std::endl;
-            }
+            print_requests();
         }
     } catch (const std::exception& e) {
         std::cerr << "zorvan-reference-server: " << e.what() << "\n";

@@ -1,5 +1,6 @@
 #include "support/server_stand_in.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -111,6 +112,7 @@ ScriptedAnswer ServerModel::answer(const RecordedRequest& request, std::string_v
         std::this_thread::sleep_for(hold);
         lock.lock();
     }
+    if (auto redirected = redirect_for(request, base_url)) return *std::move(redirected);
     if (taken_upload_answer_ && request.method == "PUT" && path.starts_with("/api/v1/sessions/") &&
         path.ends_with("/scan")) {
         (void)route(request, base_url);
@@ -317,6 +319,29 @@ ScriptedAnswer ServerModel::route(const RecordedRequest& request, std::string_vi
         return json_answer(200, "{\"result\":" + settings_.verdict_json + "}");
     }
     return not_found();
+}
+
+std::optional<ScriptedAnswer> ServerModel::redirect_for(const RecordedRequest& request, std::string_view base_url) {
+    const std::string_view path = path_of(request);
+    const auto it = std::find_if(redirects_.begin(), redirects_.end(), [&](const StandInRedirect& r) {
+        return r.method == request.method && path.starts_with(r.prefix);
+    });
+    if (it == redirects_.end()) return std::nullopt;
+    const StandInRedirect redirect = *it;
+    if (!redirect.every) redirects_.erase(it);
+    if (redirect.keep) (void)route(request, base_url);
+    return redirect_answer(redirect.status,
+                           redirect.location.empty() ? std::string(base_url) + request.target : redirect.location);
+}
+
+void ServerModel::redirect_requests(StandInRedirect redirect) {
+    std::lock_guard lock(mutex_);
+    redirects_.push_back(std::move(redirect));
+}
+
+void ServerModel::stop_redirects() {
+    std::lock_guard lock(mutex_);
+    redirects_.clear();
 }
 
 void ServerModel::fail_next(std::string method, std::string path_prefix, ScriptedAnswer answer) {

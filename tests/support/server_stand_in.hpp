@@ -48,6 +48,20 @@ struct StandInSettings {
     std::optional<unsigned> publish_after_reads;
 };
 
+// Requests that a test has answered with a redirect: those with this method whose path starts
+// with the prefix get this status and a Location of the given address (empty: the request's own
+// address at this server). A kept one is taken as usual first (a session's upload is stored),
+// and only its answer replaced: how a test plays a server or gateway that answers a redirect
+// after it took the body.
+struct StandInRedirect {
+    std::string method;
+    std::string prefix;
+    int status = 307;
+    std::string location;
+    bool keep = false;
+    bool every = false;  // every match until redirects are stopped; else the next one only
+};
+
 struct StandInSession {
     std::string id;
     std::string token;
@@ -101,6 +115,10 @@ public:
     void hold_next_status(std::chrono::milliseconds hold);
     unsigned held_statuses() const;
 
+    // Redirects the matching requests (see StandInRedirect); stop_redirects drops every one set.
+    void redirect_requests(StandInRedirect redirect);
+    void stop_redirects();
+
     // Sets one session's stage ("created", "uploaded", "published" or "expired"); false for an
     // unknown session or word.
     bool set_session_status(const std::string& session_id, const std::string& status);
@@ -120,6 +138,8 @@ private:
         ScriptedAnswer answer;
     };
     ScriptedAnswer route(const RecordedRequest& request, std::string_view base_url);
+    // The redirect set for this request, if any (the mutex held).
+    std::optional<ScriptedAnswer> redirect_for(const RecordedRequest& request, std::string_view base_url);
     std::string fresh_id(std::string_view prefix);
     std::string random_hex(std::size_t bytes);
 
@@ -131,6 +151,7 @@ private:
     std::chrono::milliseconds status_hold_{0};
     unsigned held_statuses_ = 0;
     std::optional<ScriptedAnswer> taken_upload_answer_;
+    std::vector<StandInRedirect> redirects_;
     std::map<std::string, StandInSession> sessions_;
     std::vector<std::string> session_order_;
     std::map<std::string, StandInVerification> verifications_;
