@@ -1,6 +1,7 @@
 #include "server_api/http_agent.hpp"
 
 #include <array>
+#include <chrono>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -298,9 +299,18 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     // An https address never leads to http this way: that is another origin.
     const bool may_follow = request.method == "GET" && !request.body;
     std::string url = request.url;
+    // The request's limit holds for all its hops together, as it would for one request.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     for (int redirects = 0;; ++redirects) {
         transfer = Transfer{};
         error_text[0] = '\0';
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return make_err(SendFailure{std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": more than " +
+                                        std::to_string(kRequestTimeoutMs) + " ms over its redirects"});
+        }
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         const CURLcode rc = curl_easy_perform(c);
         // Whether the body went out whole, as libcurl counted it. A request without a body

@@ -4,6 +4,9 @@
 // other origin, and its answers are never taken.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "named_record.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
@@ -115,6 +118,24 @@ TEST(Redirects, TenAreFollowedWithinTheOriginAndAnEleventhIsASendFailure) {
     ASSERT_TRUE(refused.error().is<ApiError::Network>()) << format_api_error(refused.error());
     EXPECT_FALSE(refused.error().as<ApiError::Network>().body_sent);
     EXPECT_EQ(eleven.requests().size(), 11u);
+}
+
+// The 30-second request limit holds for a GET and all its hops together: four slow hops within
+// the origin, each well inside the limit, add up past it and end as a send failure before the
+// fifth answers.
+TEST(Redirects, TheRequestLimitHoldsForAllHopsTogether) {
+    ReferenceServer slow;
+    slow.answer_with([](const RecordedRequest& r) -> std::optional<ScriptedAnswer> {
+        const int n = std::stoi(r.target.substr(1));
+        if (n == 4) return testing::json_answer(200, R"({"name":"end"})");
+        std::this_thread::sleep_for(std::chrono::seconds(11));
+        return testing::redirect_answer(307, "/" + std::to_string(n + 1));
+    });
+    const auto r = call_api<Named>(build_api_client(slow.url(), "0.3.4", std::nullopt),
+                                   ApiRequest{"GET", "/0", std::nullopt, std::nullopt});
+    ASSERT_FALSE(r.ok()) << "followed past the request's limit";
+    ASSERT_TRUE(r.error().is<ApiError::Network>()) << format_api_error(r.error());
+    EXPECT_LE(slow.requests().size(), 3u);
 }
 
 TEST(Redirects, OriginsCompareAsTheClientConnects) {
