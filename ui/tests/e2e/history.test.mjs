@@ -117,9 +117,9 @@ const UNCONFIRMED = entry("maybe", { unconfirmed: true, gradeLetter: null, grade
 const UNCONFIRMED_LAPSED = entry("maybe-lapsed", { unconfirmed: true, claimExpiresAt: PAST, claimCode: null, claimUrl: null, gradeLetter: null });
 const NAMELESS = entry("nameless", { unconfirmed: true, manufacturer: null, model: null, claimCode: "N4M3L5" });
 const TIP_WAITING =
-  "پاسخ سرور به ارسال این گزارش نرسید؛ شاید سرور آن را داشته باشد. کد گواهی را نگه دارید؛ «به‌روزرسانی فهرست» از سرور می‌پرسد و اگر گزارش را داشته باشد، تأییدش می‌کند.";
+  "پاسخ قابل استفاده‌ای از سرور به ارسال این گزارش نرسید؛ شاید سرور آن را داشته باشد. کد گواهی را نگه دارید؛ «به‌روزرسانی فهرست» از سرور می‌پرسد و اگر گزارش را داشته باشد، تأییدش می‌کند.";
 const TIP_LAPSED =
-  "پاسخ سرور به ارسال این گزارش نرسید و مهلت کد گواهی‌اش هم تمام شده است؛ حتی اگر گزارش به سرور رسیده باشد، دیگر منتشر نمی‌شود. برای گواهی، لپ‌تاپ را دوباره بررسی کنید و گزارش تازه‌ای بفرستید.";
+  "پاسخ قابل استفاده‌ای از سرور به ارسال این گزارش نرسید و مهلت کد گواهی‌اش هم تمام شده است؛ حتی اگر گزارش به سرور رسیده باشد، دیگر منتشر نمی‌شود. برای گواهی، لپ‌تاپ را دوباره بررسی کنید و گزارش تازه‌ای بفرستید.";
 const notes = (page) =>
   page.getByTestId("history-entry").evaluateAll((els) =>
     els.map((e) => [e.dataset.session, e.querySelector("[data-testid=history-unconfirmed]")?.textContent ?? null, e.querySelector("[data-testid=history-unconfirmed-note]")?.textContent ?? null]),
