@@ -586,8 +586,9 @@ TEST(DataFolder, TheClearDeletesOnlyTheFileItRead) {
         {"written over", [&](const fs::path& file) { write_file(file, za::write_history_text(restored)); }},
         {"permissions changed", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }},
     };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.first);
+        const auto& change = c.second;  // a lambda may not capture a structured binding (clang 14)
         zt::TempDir dir;
         Program program(dir.path());
         ASSERT_TRUE(za::record_sent_report(program.app, entry("s-1")).ok());
