@@ -13,6 +13,9 @@ bool is_retriable(const ApiError& error) {
         // A success declared as the API's JSON that does not read as its record came from the
         // server, not from a portal: after a whole body it may have acted on it, as above.
         if (e->record_refused && e->body_sent) return false;
+        // Likewise a redirect answered to a whole body: over https no portal can answer at all,
+        // so whoever answered took the body at the server's own address.
+        if (e->body_sent && e->status >= 300 && e->status <= 399) return false;
         return e->status <= 499;
     }
     return false;

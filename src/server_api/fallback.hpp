@@ -19,8 +19,8 @@ namespace zorvan::api {
 // never reached the server (no connection, name lookup, TLS, a proxy's refusal, cut off before
 // its body went out whole), or an answer below 500 that is not the API's (a captive portal, a
 // proxy's refusal page, a redirect not followed). A Network failure after the whole body is
-// not, nor a success in the API's JSON that does not read as its record after the whole body:
-// the server may have acted on it.
+// not, nor a success in the API's JSON that does not read as its record, nor a redirect, after
+// the whole body: the server may have acted on it.
 bool is_retriable(const ApiError& error);
 
 // True for a base address on this machine (::1, localhost in any case, 127.x.x.x): another

@@ -100,6 +100,7 @@ struct Origin {
     std::string scheme;
     std::string host;
     std::string port;
+    std::string zone;  // an IPv6 link-local address's interface: another one may be another machine
     bool operator==(const Origin&) const = default;
 };
 
@@ -125,7 +126,9 @@ std::optional<Origin> origin_of(const std::string& url) {
     auto host = part(CURLUPART_HOST, 0);
     auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || !port) return std::nullopt;
-    return Origin{lower_ascii(std::move(*scheme)), lower_ascii(std::move(*host)), std::move(*port)};
+    auto zone = part(CURLUPART_ZONEID, 0);
+    return Origin{lower_ascii(std::move(*scheme)), lower_ascii(std::move(*host)), std::move(*port),
+                  zone ? std::move(*zone) : std::string()};
 }
 
 // The statuses that send the client elsewhere by their Location.

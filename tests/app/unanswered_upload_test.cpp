@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/history/history_file.hpp"
 #include "app/history/history_store.hpp"
 #include "app/upload/upload_answer.hpp"
 #include "app/upload/upload_step.hpp"
@@ -446,6 +447,45 @@ TEST_F(UnansweredUpload, ARecordIsTakenOutOnlyAsItWasWrittenAndAFailedRemovalIsS
     EXPECT_EQ(history()[0].session_id, s.id);
     EXPECT_EQ(history()[0].claim_code, s.claim_code);
     EXPECT_TRUE(history()[0].unconfirmed);
+}
+
+// A full list: the record written before the question pushes the oldest one out; when the
+// server error then fails the send and its record is taken out again, the oldest is back, so the
+// failed send cost no other report its claim code.
+TEST_F(UnansweredUpload, ARecordTakenOutAgainGivesBackTheOneItPushedOut) {
+    std::vector<Entry> full;
+    for (std::size_t i = 0; i < app::kHistoryLimit; ++i) {
+        Entry e;
+        e.session_id = "earlier-" + std::to_string(i);
+        e.server = stand_in.url();
+        e.upload_token = "tok";
+        e.sent_at = 1714550000000 - i;
+        e.claim_code = "CODE" + std::to_string(i);
+        e.claim_url = "https://z.test/c/CODE" + std::to_string(i);
+        e.claim_expires_at = "2030-01-01T00:00:00Z";
+        full.push_back(e);
+    }
+    std::filesystem::create_directories(history_file().parent_path());
+    std::ofstream(history_file(), std::ios::trunc) << app::write_history_text(full);
+
+    hold_status_questions();
+    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
+    Reply reply;
+    std::thread send([&] { reply = call("submit"); });
+    ASSERT_TRUE(wait_until_asked());
+    const std::vector<Entry> meanwhile = history();
+    ASSERT_EQ(meanwhile.size(), app::kHistoryLimit);
+    EXPECT_TRUE(meanwhile.front().unconfirmed);
+    EXPECT_EQ(meanwhile.back().session_id, "earlier-" + std::to_string(app::kHistoryLimit - 2));
+    let_go();
+    send.join();
+    ASSERT_FALSE(reply.ok) << reply.json;
+    const std::vector<Entry> after = history();
+    ASSERT_EQ(after.size(), full.size());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(after[i].session_id, full[i].session_id);
+        EXPECT_EQ(after[i].claim_code, full[i].claim_code);
+    }
 }
 
 // A send settled by the status takes the claim expiry that status gives, the server's latest

@@ -207,7 +207,8 @@ TEST(ErrorKinds, KindAndRetriableByError) {
         // The server may have acted on a body it took whole: no other route sends it again.
         {network_error("x", true), "network", false},
         {unexpected_answer(0, "x"), "network", true},
-        {unexpected_answer(307, "x", true), "network", true},
+        {unexpected_answer(307, "x"), "network", true},
+        {unexpected_answer(307, "x", true), "network", false},
         {unexpected_answer(200, "portal", true), "network", true},
         {unexpected_answer(200, "x"), "network", true},
         {refused_record(200, "x"), "badAnswer", true},

@@ -153,6 +153,9 @@ TEST(Redirects, OriginsCompareAsTheClientConnects) {
         {"http://zorvan.test", "http://zorvan.test.evil/", false},
         {"http://zorvan.test", "http://zorvan.test@evil.test/", false},
         {"http://zorvan.test", "not an address", false},
+        {"http://[fe80::1%25eth0]:80/", "http://[fe80::1%25eth0]/x", true},
+        {"http://[fe80::1%25eth0]:80/", "http://[fe80::1%25eth1]:80/", false},
+        {"http://[fe80::1]/", "http://[fe80::1%25eth1]/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(same_origin(c.a, c.b), c.same) << c.a << " / " << c.b;
 }

@@ -435,9 +435,14 @@ RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock
     std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
     entries.insert(entries.begin(), entry);
-    if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
+    std::vector<Entry> cut;
+    if (entries.size() > kHistoryLimit) {
+        cut.assign(std::make_move_iterator(entries.begin() + kHistoryLimit), std::make_move_iterator(entries.end()));
+        entries.resize(kHistoryLimit);
+    }
     // A file put in the history's place after the load judged it is read again by the next try.
     ChangeResult saved = save_history(path, entries, loaded.value().found, log);
+    if (saved.ok()) saved.value().cut = std::move(cut);
     const bool again = !saved.ok() && is_changed_while_read(saved.error(), path.filename().string());
     return {std::move(saved), again};
 }

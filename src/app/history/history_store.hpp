@@ -175,6 +175,9 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
 // when the change set one aside. The person is told once, by the screen that follows.
 struct ChangeOutcome {
     std::optional<std::string> kept_as;
+    // The oldest records a new record pushed past kHistoryLimit, as they were: a record taken out
+    // again (withdraw_unconfirmed_record) puts them back, so a withdrawn send costs no other record.
+    std::vector<Entry> cut;
 };
 
 // Writes the list (see history_file.hpp for the bytes) in place of what the sequence's load

@@ -70,8 +70,10 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
     return e;
 }
 
-// Keeps the send's record; a record that cannot be kept is said in the answer and the log.
-void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send, SubmitResult& result) {
+// Keeps the send's record; a record that cannot be kept is said in the answer and the log. Gives
+// back the oldest records it cut past the list's limit, for a withdrawal to put back.
+std::vector<Entry> keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send,
+                               SubmitResult& result) {
     auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
         return record_sent_report(app, std::move(entry), [send](const std::string& why) {
             if (send) send->record_waits(why);
@@ -86,7 +88,9 @@ void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSend
     } else {
         result.history_kept_as = saved.value().kept_as;
         if (send) send->recorded(result.history_kept_as);
+        return saved.value().cut;
     }
+    return {};
 }
 
 // The session's status through its own client, or why no usable answer came (the failure of the
@@ -158,14 +162,16 @@ SubmitResult settle_held(const AppHandle& app, AppState& state, SubmitResult unc
 CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
                                      const std::shared_ptr<const api::UploadSession>& session,
                                      const scanner::ScanReport& report, const api::ApiError& error,
-                                     const SubmitResult& kept, RunningSends::Guard* send) {
+                                     const SubmitResult& kept, const std::vector<Entry>& cut,
+                                     RunningSends::Guard* send) {
     std::optional<std::string> not_removed;
     bool removed = false;
     // Without a data folder no record was written (nor any when its keeping failed).
     const auto path = history_path(app);
     if (path && !kept.history_error) {
-        auto withdrawn = run_blocking_step(
-            [&app, &path, &kept] { return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code); });
+        auto withdrawn = run_blocking_step([&app, &path, &kept, &cut] {
+            return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code, cut);
+        });
         if (!withdrawn) {
             not_removed = withdrawn.error().detail;
         } else if (const auto& done = withdrawn.value(); !done) {
@@ -204,12 +210,13 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
     const api::CreatedSession& c = session->created;
     if (send) send->upload_unanswered();
     SubmitResult result = unanswered_result(c, via_proxy);
-    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(app.platform().clock)),
-                send, result);
+    const std::vector<Entry> cut =
+        keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(app.platform().clock)),
+                    send, result);
 
     const auto status = ask_status(state, session);
     if (meaning == UploadAnswer::ServerError && status && status.value().status == api::SessionState::Created) {
-        return base::make_err(server_error_not_held(app, state, session, report, error, result, send));
+        return base::make_err(server_error_not_held(app, state, session, report, error, result, cut, send));
     }
     std::optional<api::SessionStatus> settled_by;
     if (status && server_holds_report(status.value())) {
@@ -317,8 +324,8 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     // busy history, so it waits on the blocking pool, not in a task worker's place. The report is
     // sent all the same when its record cannot be kept; the answer says so, since the claim code
     // then lives only on the screen.
-    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(platform.clock)), send,
-                result);
+    (void)keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(platform.clock)),
+                      send, result);
 
     // The session becomes the current one.
     {
