@@ -50,6 +50,16 @@ struct ApiError {
     const V& as() const {
         return std::get<V>(value);
     }
+    // Whether the request's body had gone out whole, whatever the kind.
+    bool body_sent() const {
+        return std::visit([](const auto& e) { return e.body_sent; }, value);
+    }
+    // The answer's status; 0 for Network, which has no answer.
+    std::uint16_t status() const {
+        if (const auto* e = std::get_if<Api>(&value)) return e->status;
+        if (const auto* e = std::get_if<Unexpected>(&value)) return e->status;
+        return 0;
+    }
     bool operator==(const ApiError&) const = default;
 };
 

@@ -8,14 +8,12 @@ namespace zorvan::api {
 bool is_retriable(const ApiError& error) {
     // A body that went out whole may have been acted on (a session made, a pairing code used up):
     // sending it again by another route would do it twice.
-    if (const auto* e = std::get_if<ApiError::Network>(&error.value)) return !e->body_sent;
+    if (error.is<ApiError::Network>()) return !error.body_sent();
     if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) {
-        // A success declared as the API's JSON that does not read as its record came from the
-        // server, not from a portal: after a whole body it may have acted on it, as above.
-        if (e->record_refused && e->body_sent) return false;
-        // Likewise a redirect answered to a whole body: over https no portal can answer at all,
-        // so whoever answered took the body at the server's own address.
-        if (e->body_sent && e->status >= 300 && e->status <= 399) return false;
+        // After a whole body, a success declared as the API's JSON that does not read as its
+        // record came from the server, not from a portal; and so did a redirect (over https no
+        // portal can answer at all): either way the server may have acted on it, as above.
+        if (e->body_sent && (e->record_refused || (e->status >= 300 && e->status <= 399))) return false;
         return e->status <= 499;
     }
     return false;

@@ -96,11 +96,13 @@ std::optional<std::uint64_t> aside_number(std::string_view entry, std::string_vi
     return n;
 }
 
-// The first copy number from `from` up that is not taken; 0 when the numbers run out first (a
-// copy's number is never 0: the program starts at 1).
+// The first copy number from `from` up that is not taken, else the lowest free one from 1 (a
+// copy's number is never 0: the program starts at 1); 0 when every number is taken.
 std::uint64_t free_number_from(const std::set<std::uint64_t>& taken, std::uint64_t from) {
-    for (std::uint64_t n = from; n != 0; ++n) {
-        if (!taken.contains(n)) return n;
+    for (const std::uint64_t start : {from, std::uint64_t{1}}) {
+        for (std::uint64_t n = start; n != 0; ++n) {
+            if (!taken.contains(n)) return n;
+        }
     }
     return 0;
 }
@@ -376,7 +378,6 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
     // one: a copy that cannot be made would fail the save, and with it a report's record.
     const std::uint64_t highest = taken.empty() ? 0 : *taken.rbegin();
     std::uint64_t next = free_number_from(taken, highest + 1);
-    if (next == 0) next = free_number_from(taken, 1);
     const std::string source(name);
     for (int attempt = 0; attempt < 64 && next != 0; ++attempt) {
         const std::string aside = prefix + "." + std::to_string(next);
@@ -389,8 +390,7 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
         // Taken since the listing (another program, or a name the listing could not number): the
         // next free one.
         taken.insert(next);
-        const std::uint64_t after = free_number_from(taken, next + 1);
-        next = after != 0 ? after : free_number_from(taken, 1);
+        next = free_number_from(taken, next + 1);
     }
     return base::make_err(IoError::from_errno(EEXIST));
 }

@@ -103,13 +103,12 @@ base::Result<RefreshedHistory, std::string> refresh_history(const AppHandle& app
     }
     // No history lock across the queries: other commands may change the file meanwhile, and
     // each answer is applied to the file as it is then.
-    const std::size_t queries_count = queries.size();
+    const std::size_t asked = queries.size();
     auto task = run_blocking_step([&platform, queries = std::move(queries)]() mutable {
         return api::run_session_status_with_proxy(platform.environment, platform.user_proxy, platform.clock,
                                                   std::move(queries));
     });
     if (!task) return make_err(std::move(task).error().detail);
-    const std::size_t asked = queries_count;
     const std::size_t answered_count = std::min(task.value().size(), asked);
 
     for (const api::EntryStatus& answered : task.value()) {

@@ -8,10 +8,8 @@ namespace {
 // unreadable), or an answer that is not a refusal (a redirect, a page, a 5xx, a 2xx that is not
 // the record). A 4xx and the API's own refusals say the request was not acted on.
 bool answer_lost(const api::ApiError& error) {
-    if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) return e->body_sent;
-    if (const auto* e = std::get_if<api::ApiError::Unexpected>(&error.value))
-        return e->body_sent && (e->status < 400 || e->status > 499);
-    return false;
+    const std::uint16_t status = error.status();
+    return error.body_sent() && !error.is<api::ApiError::Api>() && (status < 400 || status > 499);
 }
 
 }  // namespace

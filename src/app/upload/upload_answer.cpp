@@ -1,7 +1,5 @@
 #include "app/upload/upload_answer.hpp"
 
-#include <variant>
-
 namespace zorvan::app {
 
 namespace {
@@ -16,15 +14,10 @@ UploadAnswer by_status(std::uint16_t status) {
 }  // namespace
 
 UploadAnswer upload_answer_meaning(const api::ApiError& error) {
-    if (const auto* e = std::get_if<api::ApiError::Network>(&error.value)) {
-        return e->body_sent ? UploadAnswer::Unanswered : UploadAnswer::Failed;
-    }
     // An answer that came before the body went out whole was to a report the server never had.
-    if (const auto* e = std::get_if<api::ApiError::Api>(&error.value)) {
-        return e->body_sent ? by_status(e->status) : UploadAnswer::Failed;
-    }
-    const auto& e = std::get<api::ApiError::Unexpected>(error.value);
-    return e.body_sent ? by_status(e.status) : UploadAnswer::Failed;
+    if (!error.body_sent()) return UploadAnswer::Failed;
+    // No answer at all (status 0) reads as one that could not be used.
+    return by_status(error.status());
 }
 
 }  // namespace zorvan::app

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/history/entry.hpp"
-
 #include "app/app_handle.hpp"
 #include "app/files/io_error.hpp"
+#include "app/history/entry.hpp"
 #include "base/result.hpp"
 
 namespace zorvan::app {
