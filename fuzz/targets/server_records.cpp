@@ -14,6 +14,7 @@
 #include "server_api/api_record_reader.hpp"
 #include "server_api/diagnostics.hpp"
 #include "server_api/error_body.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
 #include "server_api/verifications.hpp"
@@ -29,7 +30,15 @@ void check_error(const api::ApiError& error, const api::ExcerptRule& rule) {
     FUZZ_CHECK(zorvan::base::is_valid_utf8(display));
     FUZZ_CHECK(log.find('\n') == std::string::npos && log.find('\r') == std::string::npos);
     if (rule.secret) FUZZ_CHECK(display.find(*rule.secret) == std::string::npos);
-    (void)api::classify_api_error(error);
+    // The words a person reads: valid UTF-8, never the token, never a page's markup quoted.
+    const std::string words = api::failure_words(error);
+    FUZZ_CHECK(zorvan::base::is_valid_utf8(words));
+    if (rule.secret) FUZZ_CHECK(words.find(*rule.secret) == std::string::npos);
+    const auto* other = std::get_if<api::ApiError::Unexpected>(&error.value);
+    if (other && other->came != api::ApiError::Unexpected::Came::BadRecord) {
+        FUZZ_CHECK(words.find('<') == std::string::npos);
+    }
+    (void)api::failure_meaning(error);
 }
 
 template <class T>

@@ -45,8 +45,9 @@ concept FieldsOf = std::same_as<std::remove_const_t<R>, T>;
 struct FieldRule {
     bool may_be_absent = false;  // absent: the field's default
     std::size_t max_bytes = 0;   // a text longer than this many bytes is refused; 0: no bound
-    // A flag the writers leave out while it is false (it may be absent, and then reads as false),
-    // so that records without it keep the bytes they always had.
+    // A flag the writers leave out while it is false, or an optional value while it is none (it
+    // may be absent, and then reads as false or none), so that records without it keep the bytes
+    // they always had.
     bool only_when_set = false;
     static const FieldRule Plain;
     static const FieldRule MayBeAbsent;

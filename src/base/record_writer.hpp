@@ -20,6 +20,8 @@ template <class V>
 bool is_unset(const V& v) {
     if constexpr (std::is_same_v<V, bool>) {
         return !v;
+    } else if constexpr (is_optional<V>::value) {
+        return !v.has_value();
     } else {
         return false;
     }

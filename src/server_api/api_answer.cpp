@@ -42,40 +42,41 @@ std::string answer_excerpt(std::string_view body, std::size_t chars, const Excer
 
 base::Result<JsonAnswer, ApiError> screen_answer(base::Result<HttpAnswer, SendFailure> sent, const ExcerptRule& rule) {
     using base::make_err;
+    using Came = ApiError::Unexpected::Came;
     if (!sent) {
         SendFailure failure = std::move(sent).error();
-        return make_err(network_error(std::move(failure.text), failure.body_sent));
+        return make_err(ApiError{ApiError::Network{std::move(failure.text), failure.body_sent, failure.stage,
+                                                   failure.status, failure.proxy_refused, failure.secure}});
     }
     HttpAnswer answer = std::move(sent).value();
+    const Wire wire{answer.body_sent, answer.secure};
     // Only 2xx, 4xx and 5xx are the API's. A redirect reaching this point was not followed (it
     // led elsewhere, or its request carried a body): whatever it holds, it is not the server's
     // word. Its Location may hold a token and is not shown.
+    if (answer.status >= 300 && answer.status <= 399)
+        return make_err(redirect_answer(answer.status, wire, answer.elsewhere));
     const bool api_status =
         (answer.status >= 200 && answer.status <= 299) || (answer.status >= 400 && answer.status <= 599);
-    if (!api_status) {
-        return make_err(unexpected_answer(answer.status,
-                                          answer.status >= 300 && answer.status <= 399
-                                              ? std::string(kRedirectNotFollowed)
-                                              : std::string(kStatusNotTheApis),
-                                          answer.body_sent));
-    }
+    if (!api_status)
+        return make_err(unexpected_answer(answer.status, std::string(kStatusNotTheApis), Came::OddStatus, wire));
     const bool json = declares_json(answer.header("content-type"));
     // The body is checked before the content type is looked at: a bad body is no answer at all.
     if (!base::is_valid_utf8(answer.body)) {
-        return make_err(network_error("the answer's body is not valid UTF-8", answer.body_sent));
+        return make_err(ApiError{ApiError::Network{"the answer's body is not valid UTF-8", answer.body_sent,
+                                                   SendStage::Connected, answer.status, false, answer.secure}});
     }
     if (!json) {
         return make_err(unexpected_answer(
             answer.status, "not a Zorvan API response: " + answer_excerpt(answer.body, kNotJsonExcerptChars, rule),
-            answer.body_sent));
+            Came::Page, wire));
     }
     if (answer.status >= 200 && answer.status <= 299) {
-        return JsonAnswer{answer.status, std::move(answer.body), answer.body_sent};
+        return JsonAnswer{answer.status, std::move(answer.body), wire};
     }
     auto envelope = read_server_record<ErrorBody>(answer.body);
     if (!envelope) {
         return make_err(unexpected_answer(answer.status, answer_excerpt(answer.body, kBadEnvelopeExcerptChars, rule),
-                                          answer.body_sent));
+                                          Came::BadEnvelope, wire));
     }
     ErrorDetail& e = envelope.value().error;
     // The server's own message is shown like an excerpt: an echoed token goes no further. It is

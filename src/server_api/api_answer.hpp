@@ -15,9 +15,6 @@ namespace zorvan::api {
 
 inline constexpr std::size_t kNotJsonExcerptChars = 120;
 inline constexpr std::size_t kBadEnvelopeExcerptChars = 200;
-// The body of the Unexpected error for an answer whose status is not the API's.
-inline constexpr std::string_view kRedirectNotFollowed = "not a Zorvan API response: a redirect, not followed";
-inline constexpr std::string_view kStatusNotTheApis = "not a Zorvan API response: a status the API never answers";
 
 // What the texts made of an answer may show of its body. An excerpt goes to the page, into a
 // problem report and (through the display text) anywhere an error is shown, so no secret may
@@ -35,7 +32,7 @@ std::string answer_excerpt(std::string_view body, std::size_t chars, const Excer
 struct JsonAnswer {
     std::uint16_t status = 0;
     std::string body;
-    bool body_sent = false;  // the request's body had gone out whole
+    Wire wire;  // how the request went: a record that does not read is judged by it
 };
 
 // True when the content-type value is printable ASCII (and TAB) and names application/json.
@@ -56,7 +53,7 @@ base::Result<T, ApiError> read_api_answer(base::Result<HttpAnswer, SendFailure> 
     if (!screened) return base::make_err(std::move(screened).error());
     const JsonAnswer& answer = screened.value();
     base::Result<T, base::JsonError> record = decode(std::string_view(answer.body));
-    if (!record) return base::make_err(refused_record(answer.status, record.error().describe(), answer.body_sent));
+    if (!record) return base::make_err(refused_record(answer.status, record.error().describe(), answer.wire));
     return std::move(record).value();
 }
 

@@ -4,20 +4,29 @@
 
 namespace zorvan::api {
 
-ApiError network_error(std::string text, bool body_sent) {
-    return ApiError{ApiError::Network{std::move(text), body_sent}};
+ApiError network_error(std::string text, Wire wire) {
+    ApiError::Network e;
+    e.text = std::move(text);
+    e.body_sent = wire.body_sent;
+    e.secure = wire.secure;
+    return ApiError{std::move(e)};
 }
 
-ApiError unexpected_answer(std::uint16_t status, std::string body, bool body_sent) {
-    return ApiError{ApiError::Unexpected{std::move(body), status, false, body_sent}};
+ApiError unexpected_answer(std::uint16_t status, std::string body, ApiError::Unexpected::Came came, Wire wire) {
+    return ApiError{ApiError::Unexpected{std::move(body), status, came, wire.body_sent, wire.secure, false}};
 }
 
-ApiError refused_record(std::uint16_t status, std::string description, bool body_sent) {
-    return ApiError{ApiError::Unexpected{std::move(description), status, true, body_sent}};
+ApiError redirect_answer(std::uint16_t status, Wire wire, bool elsewhere) {
+    return ApiError{ApiError::Unexpected{std::string(kRedirectNotFollowed), status,
+                                         ApiError::Unexpected::Came::Redirect, wire.body_sent, wire.secure, elsewhere}};
+}
+
+ApiError refused_record(std::uint16_t status, std::string description, Wire wire) {
+    return unexpected_answer(status, std::move(description), ApiError::Unexpected::Came::BadRecord, wire);
 }
 
 ApiError encode_failure(const std::string& description) {
-    return unexpected_answer(0, "cannot encode request: " + description);
+    return unexpected_answer(0, "cannot encode request: " + description, ApiError::Unexpected::Came::NotEncoded);
 }
 
 std::string format_api_error(const ApiError& error) {
@@ -49,27 +58,6 @@ const char* failure_kind_name(FailureKind kind) {
         case FailureKind::BadAnswer: return "badAnswer";
     }
     return "server";
-}
-
-FailureKind failure_kind_of(const ApiError& error) {
-    if (error.is<ApiError::Network>()) return FailureKind::Network;
-    if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) {
-        // A refused record reached us whole from the server itself: the connection is not at fault.
-        if (e->record_refused) return FailureKind::BadAnswer;
-        return e->status >= 500 ? FailureKind::Server : FailureKind::Network;
-    }
-    // The code decides; the status of the refusal plays no part.
-    const std::string& code = error.as<ApiError::Api>().code;
-    if (code == "expired") return FailureKind::Expired;
-    if (code == "rate_limited") return FailureKind::RateLimited;
-    if (code == "invalid_code") return FailureKind::BadCode;
-    if (code == "invalid_payload" || code == "no_device_identity") return FailureKind::Rejected;
-    if (code == "upgrade_required") return FailureKind::Upgrade;
-    return FailureKind::Server;
-}
-
-ClassifiedFailure classify_api_error(const ApiError& error) {
-    return ClassifiedFailure{failure_kind_of(error), format_api_error(error), std::nullopt};
 }
 
 }  // namespace zorvan::api

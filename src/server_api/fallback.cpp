@@ -1,39 +1,16 @@
 #include "server_api/fallback.hpp"
 
-#include "base/text.hpp"
+#include "server_api/failure_meaning.hpp"
+#include "server_api/origin.hpp"
 #include "server_api/proxy_sources.hpp"
 
 namespace zorvan::api {
 
-bool is_retriable(const ApiError& error) {
-    // A body that went out whole may have been acted on (a session made, a pairing code used up):
-    // sending it again by another route would do it twice.
-    if (error.is<ApiError::Network>()) return !error.body_sent();
-    if (const auto* e = std::get_if<ApiError::Unexpected>(&error.value)) {
-        // After a whole body, a success declared as the API's JSON that does not read as its
-        // record came from the server, not from a portal; and so did a redirect (over https no
-        // portal can answer at all): either way the server may have acted on it, as above.
-        if (e->body_sent && (e->record_refused || (e->status >= 300 && e->status <= 399))) return false;
-        return e->status <= 499;
-    }
-    return false;
-}
+bool is_retriable(const ApiError& error) { return failure_meaning(error).another_route; }
 
 bool is_loopback_server(std::string_view base) {
-    std::string_view rest = base;
-    if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
-        rest = rest.substr(scheme_end + 3);
-    }
-    const std::string_view authority = rest.substr(0, rest.find('/'));
-    std::string_view host;
-    if (authority.starts_with('[')) {
-        const std::string_view inner = authority.substr(1);
-        host = inner.substr(0, inner.find(']'));
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    if (host == "::1" || host.starts_with("127.")) return true;
-    return base::ascii_iequal(host, "localhost");
+    const auto origin = origin_of(std::string(base));
+    return origin && is_loopback_host(*origin);
 }
 
 base::Result<ApiClient, ApiError> run_with_fallback(win::Environment& env, std::string_view base,
@@ -50,13 +27,18 @@ base::Result<ApiClient, ApiError> run_with_fallback(win::Environment& env, std::
     for (const auto& entry : system_proxies) {
         if (auto address = parse_proxy_address(entry)) routes.push_back(Proxy{std::move(*address), {}});
     }
+    // The direct route's failure is the one reported, unless a proxy refused: on a network that
+    // only a proxy gets through, a proxy that wants its login is what the person can cure.
+    std::optional<ApiError> proxy_refusal;
     for (auto& route : routes) {
         ApiClient client = build(base, version, std::move(route));
         auto error = attempt(client);
         if (!error) return client;
-        if (!is_retriable(*error)) return base::make_err(std::move(*error));
+        const FailureMeaning meaning = failure_meaning(*error);
+        if (!meaning.another_route) return base::make_err(std::move(*error));
+        if (meaning.reach == Reach::ProxyRefused && !proxy_refusal) proxy_refusal = std::move(*error);
     }
-    return base::make_err(std::move(*first_error));
+    return base::make_err(std::move(proxy_refusal ? *proxy_refusal : *first_error));
 }
 
 }  // namespace zorvan::api

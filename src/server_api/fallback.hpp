@@ -15,16 +15,12 @@
 
 namespace zorvan::api {
 
-// True when another route might cure the failure without doing anything twice: the request
-// never reached the server (no connection, name lookup, TLS, a proxy's refusal, cut off before
-// its body went out whole), or an answer below 500 that is not the API's (a captive portal, a
-// proxy's refusal page, a redirect not followed). A Network failure after the whole body is
-// not, nor a success in the API's JSON that does not read as its record, nor a redirect, after
-// the whole body: the server may have acted on it.
+// True when another route might cure the failure without doing anything twice, as
+// failure_meaning decides it.
 bool is_retriable(const ApiError& error);
 
-// True for a base address on this machine (::1, localhost in any case, 127.x.x.x): another
-// route cannot reach it better.
+// True for a base address on this machine (localhost, 127.0.0.0/8, ::1 in any spelling), its
+// host read as the client reads it: another route cannot reach it better.
 bool is_loopback_server(std::string_view base);
 
 template <class T>

@@ -96,39 +96,32 @@ std::optional<std::string> unusable_url(const std::string& url) {
     return std::nullopt;
 }
 
-struct Origin {
-    std::string scheme;
-    std::string host;
-    std::string port;
-    std::string zone;  // an IPv6 link-local address's interface: another one may be another machine
-    bool operator==(const Origin&) const = default;
+// What libcurl counted of one transfer, read once after it ended, answered or not.
+struct ExchangeFacts {
+    bool body_sent = false;          // the request's body went out whole (never without a body)
+    bool connected = false;          // a connection stood (through any proxy's tunnel, TLS done)
+    std::uint16_t status = 0;        // the answer's status, also of one cut off after its head
+    std::uint16_t proxy_status = 0;  // the proxy's answer to the tunnel's CONNECT, 0 without one
 };
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
+std::uint16_t as_status(long code) { return code > 0 && code < 1000 ? static_cast<std::uint16_t>(code) : 0; }
 
-std::optional<Origin> origin_of(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
-    const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-        std::string out(text);
-        curl_free(text);
-        return out;
-    };
-    auto scheme = part(CURLUPART_SCHEME, 0);
-    auto host = part(CURLUPART_HOST, 0);
-    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!scheme || !host || !port) return std::nullopt;
-    auto zone = part(CURLUPART_ZONEID, 0);
-    return Origin{lower_ascii(std::move(*scheme)), lower_ascii(std::move(*host)), std::move(*port),
-                  zone ? std::move(*zone) : std::string()};
+ExchangeFacts read_exchange(CURL* c, const std::string& body) {
+    ExchangeFacts facts;
+    curl_off_t uploaded = 0;
+    facts.body_sent = !body.empty() && curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
+                      uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
+    long code = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) facts.status = as_status(code);
+    long connect_code = 0;
+    if (curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK)
+        facts.proxy_status = as_status(connect_code);
+    // libcurl takes the time "pre-transfer" only once the connection stood, TLS and any tunnel
+    // included, and the request was about to go out.
+    curl_off_t pretransfer = 0;
+    const bool began = curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
+    facts.connected = began || facts.status != 0 || facts.body_sent;
+    return facts;
 }
 
 // The statuses that send the client elsewhere by their Location.
@@ -143,11 +136,6 @@ const std::string* HttpAnswer::header(std::string_view name) const {
         if (base::ascii_iequal(h.name, name)) return &h.value;
     }
     return nullptr;
-}
-
-bool same_origin(const std::string& a, const std::string& b) {
-    const auto first = origin_of(a);
-    return first && first == origin_of(b);
 }
 
 bool is_valid_header_value(std::string_view value) {
@@ -301,50 +289,63 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
     // hops stay within its own origin, so a token goes nowhere else and no other address answers.
     // An https address never leads to http this way: that is another origin.
     const bool may_follow = request.method == "GET" && !request.body;
+    const std::optional<Origin> own_origin = origin_of(request.url);
+    const bool secure = own_origin && own_origin->scheme == "https";
     std::string url = request.url;
     // The request's limit holds for all its hops together, as it would for one request.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+    const std::string over_the_limit = std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) +
+                                       ": the request's limit of " + std::to_string(kRequestTimeoutMs) +
+                                       " ms passed over its redirects";
     for (int redirects = 0;; ++redirects) {
+        // Each hop starts afresh: a followed redirect's body and headers are not the answer's.
         transfer = Transfer{};
         error_text[0] = '\0';
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return make_err(SendFailure{std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": more than " +
-                                        std::to_string(kRequestTimeoutMs) + " ms over its redirects"});
-        }
+        if (left.count() <= 0)
+            return make_err(SendFailure{over_the_limit, false, SendStage::Connected, 0, false, secure});
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         const CURLcode rc = curl_easy_perform(c);
-        // Whether the body went out whole, as libcurl counted it. A request without a body
-        // never counts as sent.
-        const auto body_sent = [&] {
-            if (body.empty()) return false;
-            curl_off_t uploaded = 0;
-            if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK) return false;
-            return uploaded >= 0 && static_cast<std::uint64_t>(uploaded) >= body.size();
-        };
+        const ExchangeFacts facts = read_exchange(c, body);
         if (transfer.too_large) {
             return make_err(SendFailure{"the answer's body is larger than " + std::to_string(kMaxAnswerBody) + " bytes",
-                                        body_sent()});
+                                        facts.body_sent, SendStage::Connected, facts.status, false, secure});
         }
         if (rc != CURLE_OK) {
             std::string text = curl_easy_strerror(rc);
-            if (error_text[0] != '\0') text += std::string(": ") + error_text;
-            return make_err(SendFailure{std::move(text), body_sent()});
+            // A later hop's own limit is what was left of the request's: name the request's whole limit.
+            if (rc == CURLE_OPERATION_TIMEDOUT && redirects > 0) {
+                text = over_the_limit;
+            } else if (error_text[0] != '\0') {
+                text += std::string(": ") + error_text;
+            }
+            const bool tunnel_refused =
+                facts.proxy_status != 0 && (facts.proxy_status < 200 || facts.proxy_status > 299);
+            SendFailure failure{std::move(text),
+                                facts.body_sent,
+                                facts.connected ? SendStage::Connected : SendStage::NoConnection,
+                                tunnel_refused ? facts.proxy_status : facts.status,
+                                tunnel_refused,
+                                secure};
+            return make_err(std::move(failure));
         }
-        long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        transfer.answer.status = static_cast<std::uint16_t>(status);
-        transfer.answer.body_sent = body_sent();
+        transfer.answer.status = facts.status;
+        transfer.answer.body_sent = facts.body_sent;
+        transfer.answer.secure = secure;
 
+        if (!is_redirect(facts.status)) return std::move(transfer.answer);
         // libcurl resolves the Location against the address just asked, without following it.
         char* location = nullptr;
-        if (may_follow && is_redirect(status)) curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
-        if (location == nullptr || !same_origin(request.url, location)) return std::move(transfer.answer);
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        const bool within = location != nullptr && own_origin && origin_of(location) == own_origin;
+        transfer.answer.elsewhere = location != nullptr && !within;
+        if (!may_follow || !within) return std::move(transfer.answer);
         if (redirects == kMaxRedirects) {
             return make_err(SendFailure{std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
-                                        std::to_string(kMaxRedirects) + " redirects"});
+                                            std::to_string(kMaxRedirects) + " redirects",
+                                        false, SendStage::Connected, facts.status, false, secure});
         }
         url = location;
     }

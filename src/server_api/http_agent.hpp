@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "server_api/origin.hpp"
 #include "server_api/proxy.hpp"
+#include "server_api/send_stage.hpp"
 
 namespace zorvan::api {
 
@@ -41,6 +43,8 @@ struct HttpAnswer {
     // The request's body had gone out whole before the answer came (false without a body): an
     // answer that cannot be used then leaves open whether the server acted on the request.
     bool body_sent = false;
+    bool secure = false;     // the address was https
+    bool elsewhere = false;  // a redirect whose Location leads to another origin
 
     // Value of the first header with that name (names compared without ASCII case).
     const std::string* header(std::string_view name) const;
@@ -59,20 +63,22 @@ struct AgentTestRouting {
     std::optional<std::string> trusted_roots_pem;
 };
 
-// Why a request got no answer: the client's description, and whether the request's body had
-// gone out whole before the failure. Only such a request may have reached the server's handler:
-// a refused connection, or one broken before or while the body was sent, never did.
+// Why a request got no answer that could be read: the client's description, and how far the
+// request got. Only a request whose body had gone out whole may have reached the server's
+// handler: a refused connection, or one broken before or while the body was sent, never did.
 struct SendFailure {
     std::string text;
     bool body_sent = false;
+    SendStage stage = SendStage::NotMade;
+    // The status of an answer that began before the failure (its head was read), or, with
+    // proxy_refused, the proxy's answer to the tunnel it was asked for; 0 when none came.
+    std::uint16_t status = 0;
+    bool proxy_refused = false;
+    bool secure = false;  // the address was https
 };
 
 // True when every byte may stand in a header value: 0x20 to 0x7E, TAB, and 0x80 upward.
 bool is_valid_header_value(std::string_view value);
-
-// True when both absolute addresses parse and share scheme, host and port, compared as the
-// client connects: scheme and host without ASCII case, a missing port as its scheme's default.
-bool same_origin(const std::string& a, const std::string& b);
 
 class HttpAgent {
 public:
@@ -90,9 +96,10 @@ public:
     // large, too many redirects) and whether the body had gone out.
     //
     // Only a GET without a body follows a redirect, and only within the origin (scheme, host
-    // and port) of its address, at most kMaxRedirects times. A redirect to another origin, or
-    // any redirect of a request with a body, is itself the answer: a body goes to one address
-    // once, and no answer from elsewhere stands in for the server's.
+    // and port) of its address, at most kMaxRedirects times, all hops within the one request
+    // limit. A redirect to another origin, or any redirect of a request with a body, is itself the
+    // answer: a body goes to one address once, and no answer from elsewhere stands in for the
+    // server's. A followed redirect's own body and headers are dropped with it.
     base::Result<HttpAnswer, SendFailure> send(const HttpRequest& request) const;
 
 private:

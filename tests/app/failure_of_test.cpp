@@ -1,5 +1,5 @@
-// The page's failure for a server error: whether the request reached the server whole and its
-// answer was lost, and how that reaches the page.
+// The page's failure for a server error: its kind, the words a person reads, whether the request
+// reached the server whole and its answer was lost, how far it got, and how that reaches the page.
 #include "app/steps/failures.hpp"
 
 #include <gtest/gtest.h>
@@ -11,39 +11,65 @@ namespace api = zorvan::api;
 
 namespace {
 
-TEST(FailureOf, TheAnswerIsLostOnlyAfterAWholeBodyWithoutAUsableAnswer) {
-    const auto refusal = [](std::uint16_t status, bool body_sent) {
-        return api::ApiError{api::ApiError::Api{"invalid_code", "m", std::nullopt, status, body_sent}};
-    };
+using Came = api::ApiError::Unexpected::Came;
+
+api::ApiError after(api::SendStage stage, api::Wire wire, std::uint16_t status = 0) {
+    api::ApiError::Network e;
+    e.text = "Server returned nothing (no headers, no data)";
+    e.stage = stage;
+    e.body_sent = wire.body_sent;
+    e.secure = wire.secure;
+    e.status = status;
+    return api::ApiError{e};
+}
+
+TEST(FailureOf, ThePageIsToldWhatTheAnswerMeant) {
     struct Case {
         const char* what;
         api::ApiError error;
+        const char* kind;
+        const char* reach;
         bool answer_lost;
     };
+    const api::Wire https_whole{true, true};
     const Case cases[] = {
-        {"reset after the body", api::network_error("reset", true), true},
-        {"refused before the body", api::network_error("refused", false), false},
-        {"redirect after the body", api::unexpected_answer(307, "x", true), true},
-        {"portal page after the body", api::unexpected_answer(200, "x", true), true},
-        {"server page after the body", api::unexpected_answer(502, "x", true), true},
-        {"record refused after the body", api::refused_record(200, "x", true), true},
-        {"4xx page after the body", api::unexpected_answer(404, "x", true), false},
-        {"page without a body sent", api::unexpected_answer(502, "x", false), false},
-        {"body never encoded", api::encode_failure("x"), false},
-        {"the API's refusal", refusal(400, true), false},
-        {"the API's 5xx", refusal(503, true), false},
+        {"reset after the body", after(api::SendStage::Connected, https_whole), "network", "lost", true},
+        {"no connection", after(api::SendStage::NoConnection, {}), "network", "notConnected", false},
+        {"a page after the body, https", api::unexpected_answer(200, "x", Came::Page, https_whole), "network", "lost",
+         true},
+        {"a portal's page after the body, http", api::unexpected_answer(200, "x", Came::Page, {true, false}), "network",
+         "unusable", false},
+        {"a gateway's 503 page after the body", api::unexpected_answer(503, "x", Came::Page, https_whole), "server",
+         "lost", true},
+        {"the API's 500", api::ApiError{api::ApiError::Api{"internal", "m", std::nullopt, 500, true}}, "server",
+         "serverError", false},
+        {"the API's refusal", api::ApiError{api::ApiError::Api{"invalid_code", "m", std::nullopt, 400, true}},
+         "badCode", "refused", false},
+        {"a proxy's 407 before a reset", after(api::SendStage::Connected, {true, false}, 407), "network",
+         "proxyRefused", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(za::failure_of(c.error).answer_lost, c.answer_lost) << c.what;
+    for (const Case& c : cases) {
+        const za::CommandFailure f = za::failure_of(c.error);
+        EXPECT_EQ(f.kind, c.kind) << c.what;
+        EXPECT_EQ(f.reach, std::optional<std::string>(c.reach)) << c.what;
+        EXPECT_EQ(f.answer_lost, c.answer_lost) << c.what;
+        EXPECT_FALSE(f.send_ended) << c.what;
+    }
 }
 
 TEST(FailureOf, ThePageReadsAnswerLostOnlyWhenItIsSet) {
-    const auto lost = za::failure_of(api::network_error("Server returned nothing", true));
+    const auto lost = za::failure_of(after(api::SendStage::Connected, {true, true}));
     EXPECT_EQ(zorvan::base::write_value(za::failure_to_value(lost)),
-              R"({"answerLost":true,"detail":"cannot reach the server: Server returned nothing","kind":"network",)"
-              R"("report":null})");
-    const auto not_sent = za::failure_of(api::network_error("refused"));
-    EXPECT_EQ(zorvan::base::write_value(za::failure_to_value(not_sent)),
-              R"({"detail":"cannot reach the server: refused","kind":"network","report":null})");
+              R"x({"answerLost":true,"detail":"the request went out whole and no usable answer came: Server returned )x"
+              R"x(nothing (no headers, no data)","kind":"network","reach":"lost","report":null})x");
+    const auto not_sent = za::failure_of(after(api::SendStage::NoConnection, {}));
+    EXPECT_EQ(
+        zorvan::base::write_value(za::failure_to_value(not_sent)),
+        R"x({"detail":"cannot reach the server: Server returned nothing (no headers, no data)","kind":"network",)x"
+        R"x("reach":"notConnected","report":null})x");
+    // A failure of no request says nothing of one.
+    EXPECT_EQ(zorvan::base::write_value(za::failure_to_value(za::task_failure("task 3 panicked"))),
+              R"({"detail":"task 3 panicked","kind":"server","report":null})");
 }
 
 }  // namespace

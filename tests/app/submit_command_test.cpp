@@ -128,8 +128,8 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
          "API error upgrade_required (HTTP 426)", false, false},
         {"upload too large", "PUT", "/api/v1/sessions/", error_envelope(413, "payload_too_large", "big"), "server",
          "API error payload_too_large (HTTP 413)", true, false},
-        {"upload html 503", "PUT", "/api/v1/sessions/", html_answer(503, "<h1>down</h1>"), "server",
-         "non-API response (HTTP 503)", true, true},
+        {"upload server error", "PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"), "server",
+         "API error internal (HTTP 500)", true, true},
         {"upload rejected", "PUT", "/api/v1/sessions/", error_envelope(422, "invalid_payload", "bad"), "rejected",
          "API error invalid_payload (HTTP 422)", true, true},
         // A message past its bound is cut; the code still decides the kind and the report.
@@ -154,10 +154,11 @@ TEST_F(Submit, EachFailingStageGivesItsKindItsLogAndItsProblemReport) {
         ASSERT_FALSE(reply.ok);
         const nlohmann::json failure = value_of(reply.json);
         EXPECT_EQ(failure["kind"], c.kind);
-        // Only the server's page after the whole upload leaves its answer lost; a refusal does not.
-        const bool lost = std::string(c.name) == "upload html 503";
-        EXPECT_EQ(failure.size(), lost ? 4u : 3u);
-        EXPECT_EQ(failure.contains("answerLost"), lost);
+        // Each is an answer that came (a refusal, the server's error, a proxy's refusal): none
+        // is an answer lost.
+        EXPECT_EQ(failure.size(), 4u);
+        EXPECT_FALSE(failure.contains("answerLost"));
+        EXPECT_TRUE(failure["reach"].is_string());
 
         const bool upload = std::string(c.method) == "PUT";
         std::vector<std::string> lines{"connecting to " + stand_in.url()};
@@ -225,7 +226,8 @@ TEST_F(Submit, AProblemReportThatFailsLeavesTheReferenceNull) {
     stand_in.model().fail_next("POST", "/api/v1/diagnostics", html_answer(502, "bad gateway"));
     const Reply reply = call("submit");
     ASSERT_FALSE(reply.ok);
-    EXPECT_EQ(reply.json, R"x({"detail":"x (internal, HTTP 500)","kind":"server","report":null})x");
+    EXPECT_EQ(reply.json,
+              R"x({"detail":"x (internal, HTTP 500)","kind":"server","reach":"serverError","report":null})x");
     EXPECT_EQ(log_lines().back(), "problem report failed: non-API response (HTTP 502)");
 }
 
@@ -262,7 +264,7 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
     struct Case {
         const char* what;
         ScriptedAnswer answer;
-        std::string detail;   // the page's failure text
+        std::string detail;   // the page's failure text; empty: the send is not a failure
         nlohmann::json code;  // the problem report's error code
     };
     const Case cases[] = {
@@ -270,10 +272,9 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
          "token [upload token] is not [upload token]! (invalid_payload, HTTP 422)", "invalid_payload"},
         {"side by side in the code and the message", error_envelope(500, token + token, token),
          "[upload token] ([upload token][upload token], HTTP 500)", "[upload token][upload token]"},
+        // A page may be a gateway's in front of a server that kept the report: not confirmed, no failure.
         {"twice in a page that is no API answer", html_answer(503, "<p>" + token + "</p><p>Bearer " + token + "</p>"),
-         "unexpected server response (HTTP 503): not a Zorvan API response: <p>[upload token]</p><p>Bearer [upload "
-         "token]</p>",
-         nullptr},
+         "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,16 +286,21 @@ TEST_F(Submit, ATokenTheServerEchoesTwiceIsWithheldEverywhereItWouldLeave) {
             json_answer(200, R"({"status":"created","claimExpiresAt":"2030-01-01T00:00:00Z","certificate":null})"));
         const std::size_t reports_before = stand_in.model().diagnostics().size();
         const Reply reply = call("submit");
-        ASSERT_FALSE(reply.ok);
-        const nlohmann::json failure = value_of(reply.json);
-        EXPECT_EQ(failure["detail"], c.detail);
         const auto reports = stand_in.model().diagnostics();
-        ASSERT_EQ(reports.size(), reports_before + 1);
-        const nlohmann::json report = value_of(reports.back());
-        EXPECT_EQ(report["error"]["message"], c.detail);
-        EXPECT_EQ(report["error"]["code"], c.code);
-        // No piece of the token anywhere: not on the page, not in the report, not in the log.
-        for (const std::string& where : {reply.json, reports.back(), log()}) {
+        if (c.detail.empty()) {
+            ASSERT_TRUE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["unconfirmed"], true);
+            EXPECT_EQ(reports.size(), reports_before);
+        } else {
+            ASSERT_FALSE(reply.ok);
+            EXPECT_EQ(value_of(reply.json)["detail"], c.detail);
+            ASSERT_EQ(reports.size(), reports_before + 1);
+            const nlohmann::json report = value_of(reports.back());
+            EXPECT_EQ(report["error"]["message"], c.detail);
+            EXPECT_EQ(report["error"]["code"], c.code);
+        }
+        // No piece of the token anywhere: not on the page, not in a report, not in the log.
+        for (const std::string& where : {reply.json, reports.empty() ? std::string() : reports.back(), log()}) {
             EXPECT_EQ(where.find("tok-echo"), std::string::npos) << where;
             EXPECT_EQ(where.find("5d81c7e2a9"), std::string::npos) << where;
         }
@@ -329,9 +335,14 @@ TEST_F(Submit, ASessionAnswerThatIsNoApiAnswerKeepsItsTokenOffThePageAndTheRepor
     ASSERT_FALSE(reply.ok);
     const nlohmann::json failure = value_of(reply.json);
     EXPECT_EQ(failure["kind"], "server");
-    EXPECT_EQ(failure["detail"], "unexpected server response (HTTP 503): not a Zorvan API response: (" +
-                                     std::to_string(page.size()) + " bytes, not shown: the answer may hold a token)");
+    EXPECT_EQ(failure["detail"],
+              "the request went out whole and no usable answer came: a web page or other text (HTTP 503), not the "
+              "Zorvan API's answer");
     ASSERT_EQ(stand_in.model().diagnostics().size(), 1u);
+    // The report for the team says what the page held as far as it may: its length only.
+    EXPECT_EQ(value_of(stand_in.model().diagnostics()[0])["error"]["message"],
+              "unexpected server response (HTTP 503): not a Zorvan API response: (" + std::to_string(page.size()) +
+                  " bytes, not shown: the answer may hold a token)");
     for (const std::string& where : {reply.json, stand_in.model().diagnostics()[0], log()})
         EXPECT_EQ(where.find("tok-leaked"), std::string::npos) << where;
 }
@@ -349,8 +360,9 @@ TEST_F(Submit, AClaimLinkLongerThanAnyRealOneFailsTheSendAndKeepsTheHistory) {
     ASSERT_TRUE(failure["report"].is_string());
     EXPECT_EQ(value_of(stand_in.model().diagnostics().back())["stage"], "connect");
     EXPECT_EQ(failure["detail"].get<std::string>().rfind(
-                  "unexpected server response (HTTP 201): invalid length 5000000 for `claimUrl`, expected a string "
-                  "of at most 2048 bytes at line 1 column ",
+                  "the request went out whole and no usable answer came: the server's answer (HTTP 201) does not "
+                  "read: invalid length 5000000 for `claimUrl`, expected a string of at most 2048 bytes at line 1 "
+                  "column ",
                   0),
               0u)
         << failure["detail"];

@@ -178,19 +178,22 @@ TEST_F(UnansweredUpload, ARecordSettledByTheStatusTakesItsCertificate) {
 }
 
 // The claim code is written before the server is asked, on every road: the question may take the
-// request's whole limit, and the program may be killed meanwhile. After a server error a session
-// still "created" then fails the send, and the record written goes again.
+// request's whole limit, and the program may be killed meanwhile. After the server's own error a
+// session still "created" then fails the send, and the record written goes again; after a 5xx
+// page it stays, not confirmed.
 TEST_F(UnansweredUpload, TheRecordIsOnDiskWhileTheServerIsAsked) {
+    enum class End { Sent, Failed, NotConfirmed };
     const struct {
         const char* what;
         ScriptedAnswer answer;
         bool taken;  // the server keeps the report (else its session stays "created")
-        bool sent;   // the send ends as a sent report (else as a failure, its record gone)
+        End end;
     } cases[] = {
-        {"connection dropped, report kept", dropped_connection(), true, true},
-        {"the server's error body with 500, report kept", error_envelope(500, "internal", "boom"), true, true},
-        {"the server's error body with 500, report not kept", error_envelope(500, "internal", "boom"), false, false},
-        {"an HTML 500, report not kept", html_answer(500, "<h1>Internal error</h1>"), false, false},
+        {"connection dropped, report kept", dropped_connection(), true, End::Sent},
+        {"the server's error body with 500, report kept", error_envelope(500, "internal", "boom"), true, End::Sent},
+        {"the server's error body with 500, report not kept", error_envelope(500, "internal", "boom"), false,
+         End::Failed},
+        {"an HTML 500, report not kept", html_answer(500, "<h1>Internal error</h1>"), false, End::NotConfirmed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,17 +236,21 @@ TEST_F(UnansweredUpload, TheRecordIsOnDiskWhileTheServerIsAsked) {
         EXPECT_EQ(while_asking[0].claim_code, s.claim_code);
         EXPECT_EQ(status_questions(), questions_before + 1);
         const auto after = history();
-        if (c.sent) {
-            ASSERT_TRUE(reply.ok) << reply.json;
-            EXPECT_EQ(value_of(reply.json)["unconfirmed"], false);
-            ASSERT_FALSE(after.empty());
-            EXPECT_EQ(after[0].session_id, s.id);
-            EXPECT_FALSE(after[0].unconfirmed);
-        } else {
+        if (c.end == End::Failed) {
             ASSERT_FALSE(reply.ok) << reply.json;
             EXPECT_EQ(value_of(reply.json)["kind"], "server");
+            // The server's answer came: said as its error, not as an answer lost.
+            EXPECT_EQ(value_of(reply.json)["reach"], "serverError");
+            EXPECT_FALSE(value_of(reply.json).contains("answerLost"));
             EXPECT_EQ(after.size(), while_asking.size() - 1);
             for (const Entry& e : after) EXPECT_NE(e.session_id, s.id);
+        } else {
+            ASSERT_TRUE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["unconfirmed"], c.end == End::NotConfirmed);
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after[0].session_id, s.id);
+            EXPECT_EQ(after[0].claim_code, s.claim_code);
+            EXPECT_EQ(after[0].unconfirmed, c.end == End::NotConfirmed);
         }
     }
 }
@@ -328,44 +335,11 @@ TEST_F(UnansweredUpload, ASettledAnswerSaysWhatBecameOfItsRecord) {
     EXPECT_TRUE(settled["recordNotSettled"].is_null());
 }
 
-// One rule says what a failed upload's answer means: a refusal (4xx, whoever gave it) or a body
-// that did not go out whole fails; a 5xx other than 502 and 504 is a server error; anything else
-// after a whole body is an unusable answer, whichever error kind carries it.
-TEST(UploadAnswerMeaning, EachAnswerToAFailedUploadHasOneMeaning) {
-    using app::UploadAnswer;
-    const auto api_error = [](std::uint16_t status, bool sent) {
-        return api::ApiError{api::ApiError::Api{"code", "message", std::nullopt, status, sent}};
-    };
-    const struct {
-        const char* what;
-        api::ApiError error;
-        UploadAnswer meaning;
-    } cases[] = {
-        {"no connection", api::network_error("refused", false), UploadAnswer::Failed},
-        {"reset after the whole body", api::network_error("reset", true), UploadAnswer::Unanswered},
-        {"the server's refusal", api_error(422, true), UploadAnswer::Failed},
-        {"a proxy's login page", api::unexpected_answer(407, "proxy", true), UploadAnswer::Failed},
-        {"the server's error body with 500", api_error(500, true), UploadAnswer::ServerError},
-        {"the server's error body with 503", api_error(503, true), UploadAnswer::ServerError},
-        {"an HTML 500", api::unexpected_answer(500, "page", true), UploadAnswer::ServerError},
-        {"an error body with 500 before the whole body went", api_error(500, false), UploadAnswer::Failed},
-        {"an HTML 503 before the whole body went", api::unexpected_answer(503, "page", false), UploadAnswer::Failed},
-        {"a gateway's 502", api::unexpected_answer(502, "page", true), UploadAnswer::Unanswered},
-        {"a gateway's 504", api::unexpected_answer(504, "page", true), UploadAnswer::Unanswered},
-        {"an error body with 504", api_error(504, true), UploadAnswer::Unanswered},
-        {"a redirect", api::unexpected_answer(307, "", true), UploadAnswer::Unanswered},
-        {"a redirect with an error body", api_error(308, true), UploadAnswer::Unanswered},
-        {"a 2xx that is not the record", api::refused_record(200, "bad grade", true), UploadAnswer::Unanswered},
-        {"an HTML 200", api::unexpected_answer(200, "page", true), UploadAnswer::Unanswered},
-        {"a body that could not be encoded", api::encode_failure("bad"), UploadAnswer::Failed},
-    };
-    for (const auto& c : cases) EXPECT_EQ(app::upload_answer_meaning(c.error), c.meaning) << c.what;
-}
-
 // An upload the server did not keep (its session still "created" when asked): a gateway's 502
-// or 504 and every other unusable answer leave the send not confirmed with its record, since
-// the server may still take the report; only a server error fails it (its record taken out
-// again), and a refusal fails it without a record or a question.
+// or 504, a 5xx page (a gateway's in front of a server that may still take the report) and every
+// other unusable answer leave the send not confirmed with its record; only the server's own error
+// body fails it (its record taken out again), and a refusal fails it without a record or a
+// question.
 TEST_F(UnansweredUpload, WithTheSessionStillCreatedOnlyAServerErrorFailsTheSend) {
     enum class End { KeptUnconfirmed, FailedAfterAsking, Refused };
     const struct {
@@ -378,7 +352,8 @@ TEST_F(UnansweredUpload, WithTheSessionStillCreatedOnlyAServerErrorFailsTheSend)
         {"connection dropped", dropped_connection(), End::KeptUnconfirmed},
         {"200 with an HTML page", html_answer(200, "<html>portal</html>"), End::KeptUnconfirmed},
         {"the server's error body with 503", error_envelope(503, "maintenance", "down"), End::FailedAfterAsking},
-        {"an HTML 500", html_answer(500, "<h1>Internal error</h1>"), End::FailedAfterAsking},
+        {"an HTML 500", html_answer(500, "<h1>Internal error</h1>"), End::KeptUnconfirmed},
+        {"an HTML 503 of a content network", html_answer(503, "<h1>Service unavailable</h1>"), End::KeptUnconfirmed},
         {"the server's refusal", error_envelope(422, "invalid_payload", "bad"), End::Refused},
         {"a proxy's 407", html_answer(407, "proxy login"), End::Refused},
     };
@@ -546,6 +521,53 @@ TEST_F(UnansweredUpload, CheckingAgainWithoutAnAnswerSaysThatAskingFailed) {
     const nlohmann::json outcome = value_of(call("send_outcome", R"({"wait":false})").json)["outcome"];
     EXPECT_EQ(outcome["answer"], value_of(sent.json));
     EXPECT_EQ(value_of(check(id))["unconfirmed"], true);  // the server answers again: still "created"
+}
+
+// The upload's answer keeps its meaning past a question that went unanswered: after the server's
+// own error, a later "created" ends the send as that error would have (its record taken out again,
+// its problem report sent, the send no longer waited on), while after a gateway's 5xx page it stays
+// not confirmed, since the server may still take the report.
+TEST_F(UnansweredUpload, AServerErrorsMeaningOutlivesAnUnansweredQuestion) {
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        bool ends;
+    } cases[] = {
+        {"the server's error body with 500", error_envelope(500, "internal", "boom"), true},
+        {"a 503 page", html_answer(503, "<h1>Service unavailable</h1>"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_in.model().fail_next("PUT", "/api/v1/sessions/", c.answer);
+        stand_in.model().fail_next("GET", "/api/v1/sessions/", html_answer(502, "<h1>Bad gateway</h1>"));
+        const Reply sent = call("submit");
+        ASSERT_TRUE(sent.ok) << sent.json;
+        EXPECT_EQ(value_of(sent.json)["unconfirmed"], true);
+        const std::string id = value_of(sent.json)["sessionId"];
+        ASSERT_EQ(history().at(0).session_id, id);
+        const std::size_t reports = stand_in.model().diagnostics().size();
+
+        const Reply asked = call("check_send", R"({"sessionId":")" + id + R"("})");
+        if (!c.ends) {
+            ASSERT_TRUE(asked.ok) << asked.json;
+            EXPECT_EQ(value_of(asked.json)["unconfirmed"], true);
+            EXPECT_EQ(history().at(0).session_id, id);
+            continue;
+        }
+        ASSERT_FALSE(asked.ok) << asked.json;
+        const nlohmann::json failure = value_of(asked.json);
+        EXPECT_EQ(failure["kind"], "server");
+        EXPECT_EQ(failure["reach"], "serverError");
+        EXPECT_EQ(failure["sendEnded"], true);
+        EXPECT_EQ(failure["detail"], "boom (internal, HTTP 500)");
+        EXPECT_TRUE(failure["report"].is_string());
+        EXPECT_EQ(stand_in.model().diagnostics().size(), reports + 1);
+        for (const Entry& e : history()) EXPECT_NE(e.session_id, id);
+        // Ended: no longer a send of this run that waits for the server.
+        const Reply again = call("check_send", R"({"sessionId":")" + id + R"("})");
+        ASSERT_FALSE(again.ok);
+        EXPECT_FALSE(value_of(again.json).contains("sendEnded")) << again.json;
+    }
 }
 
 // Once the window is gone, the end says what became of a send whose upload got no usable answer,

@@ -1,5 +1,6 @@
 #pragma once
-// The application on the fake platform, pointed at the stand-in server on 127.0.0.1 with its
+// The application on the fake platform, pointed at the stand-in server on 127.0.0.1 (over plain
+// http, or over https with the tests' certificate, which this suite's clients alone trust) with its
 // data folder in a temporary directory, and a way to call a command as the page does.
 #include <memory>
 #include <string>
@@ -18,8 +19,16 @@
 
 namespace zorvan::testing {
 
+// The tests' own certificate and key (made by the build), for an https stand-in.
+inline TlsFiles test_tls_files() {
+    return TlsFiles{std::string(ZORVAN_TEST_TLS) + "/cert.pem", std::string(ZORVAN_TEST_TLS) + "/key.pem"};
+}
+
 class UploadFixture : public ::testing::Test {
 protected:
+    UploadFixture() = default;
+    explicit UploadFixture(std::optional<TlsFiles> tls) : stand_in({}, 0, std::move(tls)) {}
+
     win::fake::FakePlatform fake;
     win::Platform platform = fake.platform();
     TempDir data;
@@ -62,6 +71,12 @@ protected:
         EXPECT_TRUE(v.ok()) << json;
         return v.ok() ? v.value() : nlohmann::json();
     }
+};
+
+// The same over https: once the handshake has checked the stand-in's certificate, only it can answer.
+class SecureUploadFixture : public UploadFixture {
+protected:
+    SecureUploadFixture() : UploadFixture(test_tls_files()) {}
 };
 
 }  // namespace zorvan::testing

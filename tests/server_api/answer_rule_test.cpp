@@ -1,11 +1,11 @@
-// The answer rule over every kind of outcome, the error texts and kinds, and the retriable rule.
+// The answer rule over every kind of outcome, and the error texts.
 #include <gtest/gtest.h>
 
 #include "named_record.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
 #include "server_api/error_body.hpp"
-#include "server_api/fallback.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
 
@@ -25,6 +25,19 @@ base::Result<Named, ApiError> rule(base::Result<HttpAnswer, SendFailure> sent) {
 }
 
 const std::string kJson = "application/json";
+using Came = ApiError::Unexpected::Came;
+
+ApiError page(std::uint16_t status, std::string body) { return unexpected_answer(status, std::move(body), Came::Page); }
+ApiError bad_envelope(std::uint16_t status, std::string body) {
+    return unexpected_answer(status, std::move(body), Came::BadEnvelope);
+}
+ApiError utf8_failure(std::uint16_t status) {
+    ApiError::Network e;
+    e.text = "the answer's body is not valid UTF-8";
+    e.stage = SendStage::Connected;
+    e.status = status;
+    return ApiError{e};
+}
 
 TEST(AnswerRule, CasesEndAsRecordOrError) {
     const std::string a150 = "\xc3\xa9" + std::string(149, 'x');  // first character takes two bytes
@@ -48,19 +61,18 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
         {"json with charset, 201", answer(201, "application/json; charset=utf-8", R"({"name":"n"})"), std::nullopt},
         {"json anywhere in the value", answer(200, "text/plain+application/json", R"({"name":"n"})"), std::nullopt},
         {"200 html", answer(200, "text/html", "<html>portal</html>"),
-         unexpected_answer(200, "not a Zorvan API response: <html>portal</html>"), FailureKind::Network},
-        {"502 html", answer(502, "text/html", "bad gateway"),
-         unexpected_answer(502, "not a Zorvan API response: bad gateway"), FailureKind::Server},
-        {"407 html", answer(407, "text/html", "auth"), unexpected_answer(407, "not a Zorvan API response: auth"),
+         page(200, "not a Zorvan API response: <html>portal</html>"), FailureKind::Network},
+        {"502 html", answer(502, "text/html", "bad gateway"), page(502, "not a Zorvan API response: bad gateway"),
+         FailureKind::Server},
+        {"407 html", answer(407, "text/html", "auth"), page(407, "not a Zorvan API response: auth"),
          FailureKind::Network},
         {"no content type", answer(200, std::nullopt, R"({"name":"n"})"),
-         unexpected_answer(200, R"(not a Zorvan API response: {"name":"n"})")},
-        {"media type in other case", answer(200, "Application/JSON", "{}"),
-         unexpected_answer(200, "not a Zorvan API response: {}")},
+         page(200, R"(not a Zorvan API response: {"name":"n"})")},
+        {"media type in other case", answer(200, "Application/JSON", "{}"), page(200, "not a Zorvan API response: {}")},
         {"high byte in content type", answer(200, "application/json; x=\xc3\xa9", "{}"),
-         unexpected_answer(200, "not a Zorvan API response: {}")},
+         page(200, "not a Zorvan API response: {}")},
         {"150 characters cut to 120", answer(200, "text/plain", a150),
-         unexpected_answer(200, "not a Zorvan API response: " + a150.substr(0, 121))},
+         page(200, "not a Zorvan API response: " + a150.substr(0, 121))},
         // A 2xx JSON answer that is not the record came from the server itself, not from the way.
         {"empty json body", answer(200, kJson, ""), refused_record(200, "EOF while parsing a value at line 1 column 0"),
          FailureKind::BadAnswer},
@@ -70,11 +82,11 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
          refused_record(200, "duplicate field `name` at line 1 column 22"), FailureKind::BadAnswer},
         {"410 envelope", answer(410, kJson, R"({"error":{"code":"expired","message":"M"}})"),
          ApiError{ApiError::Api{"expired", "M", std::nullopt, 410}}, FailureKind::Expired},
-        {"envelope without error", answer(400, kJson, R"({"code":"x"})"), unexpected_answer(400, R"({"code":"x"})"),
+        {"envelope without error", answer(400, kJson, R"({"code":"x"})"), bad_envelope(400, R"({"code":"x"})"),
          FailureKind::Network},
         {"envelope without message", answer(400, kJson, R"({"error":{"code":"x"}})"),
-         unexpected_answer(400, R"({"error":{"code":"x"}})")},
-        {"bad envelope cut to 200", answer(500, kJson, b250), unexpected_answer(500, b250.substr(0, 200)),
+         bad_envelope(400, R"({"error":{"code":"x"}})")},
+        {"bad envelope cut to 200", answer(500, kJson, b250), bad_envelope(500, b250.substr(0, 200)),
          FailureKind::Server},
         {"503 rate limited", answer(503, kJson, R"({"error":{"code":"rate_limited","message":"slow"}})"),
          ApiError{ApiError::Api{"rate_limited", "slow", std::nullopt, 503}}, FailureKind::RateLimited},
@@ -87,24 +99,21 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
          ApiError{ApiError::Api{"expired", std::string(8192, 'm'), std::nullopt, 410}}, FailureKind::Expired},
         {"message cut before a character", answer(400, kJson, envelope("invalid_code", e4500)),
          ApiError{ApiError::Api{"invalid_code", e4500.substr(0, 8188) + "…", std::nullopt, 400}}, FailureKind::BadCode},
-        {"code over its bound refused", answer(422, kJson, long_code), unexpected_answer(422, long_code)},
-        {"body not utf-8", answer(200, kJson, "{\"name\":\"\xff\"}"),
-         network_error("the answer's body is not valid UTF-8")},
-        {"body not utf-8 on error status", answer(500, "text/html", "\xc3"),
-         network_error("the answer's body is not valid UTF-8")},
+        {"code over its bound refused", answer(422, kJson, long_code), bad_envelope(422, long_code)},
+        {"body not utf-8", answer(200, kJson, "{\"name\":\"\xff\"}"), utf8_failure(200)},
+        {"body not utf-8 on error status", answer(500, "text/html", "\xc3"), utf8_failure(500)},
         // A redirect that reached the rule was not followed: JSON or not, an envelope or not,
         // it is not the API's answer, and its Location (which may carry a token) is not shown.
         {"307 with an envelope", answer(307, kJson, R"({"error":{"code":"moved","message":"M"}})"),
-         unexpected_answer(307, std::string(kRedirectNotFollowed))},
-        {"308 html", answer(308, "text/html", "<a href=/x?t=secret>moved</a>"),
-         unexpected_answer(308, std::string(kRedirectNotFollowed))},
-        {"302 with a record", answer(302, kJson, R"({"name":"n"})"),
-         unexpected_answer(302, std::string(kRedirectNotFollowed))},
-        {"300 json", answer(300, kJson, "{}"), unexpected_answer(300, std::string(kRedirectNotFollowed))},
-        {"304 empty", answer(304, std::nullopt, ""), unexpected_answer(304, std::string(kRedirectNotFollowed))},
-        {"101 json", answer(101, kJson, R"({"name":"n"})"), unexpected_answer(101, std::string(kStatusNotTheApis))},
+         redirect_answer(307)},
+        {"308 html", answer(308, "text/html", "<a href=/x?t=secret>moved</a>"), redirect_answer(308)},
+        {"302 with a record", answer(302, kJson, R"({"name":"n"})"), redirect_answer(302)},
+        {"300 json", answer(300, kJson, "{}"), redirect_answer(300)},
+        {"304 empty", answer(304, std::nullopt, ""), redirect_answer(304)},
+        {"101 json", answer(101, kJson, R"({"name":"n"})"),
+         unexpected_answer(101, std::string(kStatusNotTheApis), Came::OddStatus)},
         {"600 envelope", answer(600, kJson, R"({"error":{"code":"x","message":"M"}})"),
-         unexpected_answer(600, std::string(kStatusNotTheApis)), FailureKind::Server},
+         unexpected_answer(600, std::string(kStatusNotTheApis), Came::OddStatus), FailureKind::Server},
     };
     for (const auto& c : cases) {
         const auto r = rule(c.in);
@@ -115,7 +124,7 @@ TEST(AnswerRule, CasesEndAsRecordOrError) {
         }
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.error(), *c.expected) << c.what << ": " << format_api_error(r.error());
-        EXPECT_EQ(failure_kind_of(r.error()), c.kind) << c.what;
+        EXPECT_EQ(failure_meaning(r.error()).kind, c.kind) << c.what;
     }
 }
 
@@ -145,7 +154,10 @@ TEST(AnswerRule, AMessageCutAcrossTheTokenKeepsNoPieceOfIt) {
 TEST(AnswerRule, SendFailureIsNetworkWithTheClientsDescription) {
     const auto r = rule(base::make_err(SendFailure{"Couldn't connect to server"}));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), network_error("Couldn't connect to server"));
+    ApiError::Network expected;
+    expected.text = "Couldn't connect to server";
+    expected.stage = SendStage::NotMade;
+    EXPECT_EQ(r.error(), ApiError{expected});
 }
 
 TEST(AnswerRule, BodiesOverTenMebibytesAreNetworkFailuresOnTheWire) {
@@ -160,7 +172,11 @@ TEST(AnswerRule, BodiesOverTenMebibytesAreNetworkFailuresOnTheWire) {
     EXPECT_EQ(at_limit.error().as<ApiError::Unexpected>().body, "not a Zorvan API response: " + limit.substr(0, 120));
     const auto over = call_api_ignoring_answer(client, ApiRequest{"GET", "/b", std::nullopt, {}});
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error(), network_error("the answer's body is larger than 10485760 bytes"));
+    ASSERT_TRUE(over.error().is<ApiError::Network>());
+    const auto& cut = over.error().as<ApiError::Network>();
+    EXPECT_EQ(cut.text, "the answer's body is larger than 10485760 bytes");
+    EXPECT_EQ(cut.status, 404);  // its head came: an answer that could not be read, not no connection
+    EXPECT_EQ(cut.stage, SendStage::Connected);
 }
 
 TEST(AnswerRule, ContentTypeIsJudgedAsItArrivesOnTheWire) {
@@ -178,57 +194,14 @@ TEST(AnswerRule, ContentTypeIsJudgedAsItArrivesOnTheWire) {
 TEST(ErrorTexts, DisplayAndLogTexts) {
     const ApiError net = network_error("timed out");
     const ApiError api{ApiError::Api{"expired", "M", std::nullopt, 410}};
-    const ApiError odd = unexpected_answer(502, "oops");
+    const ApiError odd = page(502, "oops");
     EXPECT_EQ(format_api_error(net), "cannot reach the server: timed out");
     EXPECT_EQ(format_api_error(api), "M (expired, HTTP 410)");
     EXPECT_EQ(format_api_error(odd), "unexpected server response (HTTP 502): oops");
     EXPECT_EQ(summarize_api_error(net), "network error");
     EXPECT_EQ(summarize_api_error(api), "API error expired (HTTP 410)");
     EXPECT_EQ(summarize_api_error(odd), "non-API response (HTTP 502)");
-    EXPECT_EQ(encode_failure("bad float"), unexpected_answer(0, "cannot encode request: bad float"));
-
-    const auto classified = classify_api_error(api);
-    EXPECT_EQ(classified.kind_name(), "expired");
-    EXPECT_EQ(classified.detail, "M (expired, HTTP 410)");
-    EXPECT_FALSE(classified.report);
-}
-
-TEST(ErrorKinds, KindAndRetriableByError) {
-    const auto api = [](std::string code, std::uint16_t status) {
-        return ApiError{ApiError::Api{std::move(code), "m", std::nullopt, status}};
-    };
-    struct Case {
-        ApiError error;
-        const char* kind;
-        bool retriable;
-    };
-    const Case cases[] = {
-        {network_error("x"), "network", true},
-        // The server may have acted on a body it took whole: no other route sends it again.
-        {network_error("x", true), "network", false},
-        {unexpected_answer(0, "x"), "network", true},
-        {unexpected_answer(307, "x"), "network", true},
-        {unexpected_answer(307, "x", true), "network", false},
-        {unexpected_answer(200, "portal", true), "network", true},
-        {unexpected_answer(200, "x"), "network", true},
-        {refused_record(200, "x"), "badAnswer", true},
-        {refused_record(200, "x", true), "badAnswer", false},
-        {unexpected_answer(499, "x"), "network", true},
-        {unexpected_answer(500, "x"), "server", false},
-        {unexpected_answer(503, "x"), "server", false},
-        {api("expired", 410), "expired", false},
-        {api("rate_limited", 200), "rateLimited", false},
-        {api("invalid_code", 400), "badCode", false},
-        {api("invalid_payload", 422), "rejected", false},
-        {api("no_device_identity", 422), "rejected", false},
-        {api("upgrade_required", 426), "upgrade", false},
-        {api("Expired", 410), "server", false},
-        {api("anything", 404), "server", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(failure_kind_name(failure_kind_of(c.error)), c.kind) << format_api_error(c.error);
-        EXPECT_EQ(is_retriable(c.error), c.retriable) << format_api_error(c.error);
-    }
+    EXPECT_EQ(encode_failure("bad float"), unexpected_answer(0, "cannot encode request: bad float", Came::NotEncoded));
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ TEST(ClientWire, ErrorStatusesAreAnswersNotSendFailures) {
     EXPECT_EQ(a.error(), (ApiError{ApiError::Api{"not_found", "no such session", std::nullopt, 404}}));
     const auto b = call_api<Named>(client, ApiRequest{"GET", "/b", std::nullopt, {}});
     ASSERT_FALSE(b.ok());
-    EXPECT_EQ(b.error(), unexpected_answer(500, "not a Zorvan API response: <h1>boom</h1>"));
+    EXPECT_EQ(b.error(),
+              unexpected_answer(500, "not a Zorvan API response: <h1>boom</h1>", ApiError::Unexpected::Came::Page));
 }
 
 TEST(ClientWire, UnusableBaseAddressesFailAtTheSend) {

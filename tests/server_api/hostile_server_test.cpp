@@ -12,6 +12,7 @@
 #include "named_record.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
 #include "support/dropping_listener.hpp"
@@ -104,7 +105,7 @@ TEST(HostileServer, DrippedAnswersAreReadWholeAndCutOrSilentOnesFail) {
         const auto r = get_named(server->url());
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().is<ApiError::Network>()) << format_api_error(r.error());
-        EXPECT_EQ(failure_kind_of(r.error()), FailureKind::Network);
+        EXPECT_EQ(failure_meaning(r.error()).kind, FailureKind::Network);
     }
 }
 
@@ -187,8 +188,9 @@ TEST(HostileServer, NoRedirectLeadsFromHttpsDownToPlainHttp) {
                 method == std::string("PUT") ? std::optional(R"({"report":1})") : std::nullopt;
             const auto r = call_api<UploadResult>(s.client, ApiRequest{method, "/api/v1/sessions/s/scan", "tok", body});
             ASSERT_FALSE(r.ok());
-            EXPECT_EQ(r.error(),
-                      unexpected_answer(status ? status : 307, std::string(kRedirectNotFollowed), body.has_value()));
+            // Another origin whatever its Location says; over https, after a whole body, the server's own answer.
+            EXPECT_EQ(r.error(), redirect_answer(status ? status : 307, Wire{body.has_value(), true}, true));
+            EXPECT_EQ(failure_meaning(r.error()).reach, body ? Reach::Lost : Reach::Unusable);
             EXPECT_EQ(format_api_error(r.error()).find("other.test"), std::string::npos);
             EXPECT_TRUE(s.other.requests().empty()) << "the request went out in clear text";
             EXPECT_EQ(s.origin.requests().size(), 1u);
@@ -209,7 +211,7 @@ TEST(HostileServer, NoRedirectLeadsFromHttpsDownToPlainHttp) {
     EXPECT_EQ(r->name, "moved");
     const auto elsewhere = call_api<Named>(s.client, ApiRequest{"GET", "/elsewhere", "tok", std::nullopt});
     ASSERT_FALSE(elsewhere.ok());
-    EXPECT_EQ(elsewhere.error(), unexpected_answer(308, std::string(kRedirectNotFollowed)));
+    EXPECT_EQ(elsewhere.error(), redirect_answer(308, Wire{false, true}, true));
     EXPECT_EQ(s.origin.requests().size(), 3u);
 }
 
@@ -222,7 +224,7 @@ TEST(HostileServer, ARateLimitWithRetryAfterIsReportedNotWaitedFor) {
     ASSERT_FALSE(r.ok());
     ASSERT_TRUE(r.error().is<ApiError::Api>());
     EXPECT_EQ(format_api_error(r.error()), "slow down (rate_limited, HTTP 429)");
-    EXPECT_EQ(classify_api_error(r.error()).kind_name(), "rateLimited");
+    EXPECT_EQ(failure_meaning(r.error()).kind, FailureKind::RateLimited);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

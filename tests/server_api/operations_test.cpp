@@ -13,6 +13,7 @@
 #include "scanner/collector.hpp"
 #include "scanner/model/report_json.hpp"
 #include "server_api/diagnostics.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "server_api/first_run.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/sessions.hpp"
@@ -239,11 +240,11 @@ TEST_F(Operations, PairingAndPickupUploadRelayTheVerdict) {
 
     const auto refused = create_verification(client, "000000");
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(failure_kind_of(refused.error()), FailureKind::BadCode);
+    EXPECT_EQ(failure_meaning(refused.error()).kind, FailureKind::BadCode);
 }
 
 TEST_F(Operations, ProblemReportGoesDirectlyWithoutASessionAndThroughItsClientWithOne) {
-    const ApiError error{ApiError::Unexpected{"oops", 502}};
+    const ApiError error = unexpected_answer(502, "oops", ApiError::Unexpected::Came::Page);
     auto direct = run_diagnostics_report(
         build_diagnostic_report("0.3.4", "d6ca4aa3d3cc", false, "connect", error, std::nullopt, "log", nullptr),
         stand_in.url() + "/", nullptr);

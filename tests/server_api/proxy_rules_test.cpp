@@ -114,6 +114,10 @@ TEST(EnvironmentProxy, FirstUsableVariableInOrderWithTheExclusions) {
     }
 }
 
+// The host is read as the client reads it when it connects: user information, the many spellings
+// of an IPv6 address and libcurl's own readings of an IPv4 address count as what they reach. An
+// address the client would not send (no scheme, or one that does not parse) is no loopback server:
+// nothing is sent to it on any route.
 TEST(Loopback, OnlyThisMachinesNames) {
     struct Case {
         const char* base;
@@ -125,15 +129,23 @@ TEST(Loopback, OnlyThisMachinesNames) {
         {"http://127.0.0.1:5000/x", true},
         {"http://127.9.8.7", true},
         {"http://[::1]:9000/api", true},
-        {"[::1", true},
-        {"localhost:80/path", true},
-        {"127.0.0.1", true},
+        {"http://user@localhost:8080", true},
+        {"http://user:pw@127.0.0.1/", true},
+        {"http://[0:0:0:0:0:0:0:1]:8080", true},
+        {"http://[::ffff:127.0.0.1]", true},
+        {"http://127.1", true},
+        {"http://2130706433/", true},
+        {"HTTP://LocalHost", true},
+        {"http://[::2]", false},
+        {"http://[fe80::1%25lo]/", false},
+        {"[::1", false},
+        {"localhost:80/path", false},
+        {"127.0.0.1", false},
         {"https://api.zorvan.app", false},
         {"http://localhost.example", false},
         {"http://127example.com", false},
-        {"http://[::ffff:127.0.0.1]", false},
         {"http://0.0.0.0:80", false},
-        {"http://user@localhost", false},
+        {"http://localhost@zorvan.test", false},
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_loopback_server(c.base), c.loopback) << c.base;

@@ -10,6 +10,7 @@
 #include "named_record.hpp"
 #include "server_api/api_answer.hpp"
 #include "server_api/api_client.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "support/print.hpp"
 #include "support/reference_server.hpp"
 
@@ -44,7 +45,8 @@ TEST(Redirects, ARequestWithABodyFollowsNoneAndTheRedirectIsItsAnswer) {
                 const auto r =
                     call_api<Named>(o.client, ApiRequest{method, "/api/v1/sessions", "tok", R"({"report":1})"});
                 ASSERT_FALSE(r.ok());
-                EXPECT_EQ(r.error(), unexpected_answer(status, std::string(kRedirectNotFollowed), true));
+                // Over plain http a redirect elsewhere may be a portal's; one within the origin is the server's.
+                EXPECT_EQ(r.error(), redirect_answer(status, Wire{true, false}, location == elsewhere));
                 EXPECT_EQ(format_api_error(r.error()).find("localhost"), std::string::npos);
                 EXPECT_EQ(o.own.requests().size(), ++own_seen) << "the body went out again";
             }
@@ -61,6 +63,7 @@ TEST(Redirects, AGetFollowsWithinItsOriginOnly) {
         if (r.target == "/absolute") return testing::redirect_answer(301, o.own.url() + "/moved");
         if (r.target == "/relative") return testing::redirect_answer(302, "moved");
         if (r.target == "/letter-case") return testing::redirect_answer(307, "HTTP://127.0.0.1:" + port + "/moved");
+        if (r.target == "/permanent") return testing::redirect_answer(308, "/moved");
         if (r.target == "/other-host") return testing::redirect_answer(308, o.other_origin() + "/moved");
         if (r.target == "/other-port")
             return testing::redirect_answer(307, "http://127.0.0.1:" + std::to_string(o.other.port()) + "/moved");
@@ -74,8 +77,9 @@ TEST(Redirects, AGetFollowsWithinItsOriginOnly) {
         std::size_t requests;
     };
     const Case cases[] = {
-        {"/absolute", 0, 2},     {"/relative", 0, 2},       {"/letter-case", 0, 2}, {"/other-host", 308, 1},
-        {"/other-port", 307, 1}, {"/other-scheme", 302, 1}, {"/then-away", 308, 2},  // followed within the origin, then not out of it
+        {"/absolute", 0, 2},       {"/relative", 0, 2},     {"/letter-case", 0, 2},
+        {"/permanent", 0, 2},      {"/other-host", 308, 1}, {"/other-port", 307, 1},
+        {"/other-scheme", 302, 1}, {"/then-away", 308, 2},  // followed within the origin, then not out of it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -86,8 +90,10 @@ TEST(Redirects, AGetFollowsWithinItsOriginOnly) {
             EXPECT_EQ(r->name, "moved");
         } else {
             ASSERT_FALSE(r.ok());
-            EXPECT_EQ(r.error(), unexpected_answer(c.redirect_status, std::string(kRedirectNotFollowed)));
-            EXPECT_EQ(failure_kind_of(r.error()), FailureKind::Network);
+            EXPECT_EQ(r.error(), redirect_answer(c.redirect_status, {}, true));
+            // Nothing was acted on: another route may try it.
+            EXPECT_EQ(failure_meaning(r.error()).reach, Reach::Unusable);
+            EXPECT_TRUE(failure_meaning(r.error()).another_route);
         }
         EXPECT_EQ(o.own.requests().size() - before, c.requests);
     }
@@ -120,22 +126,39 @@ TEST(Redirects, TenAreFollowedWithinTheOriginAndAnEleventhIsASendFailure) {
     EXPECT_EQ(eleven.requests().size(), 11u);
 }
 
-// The 30-second request limit holds for a GET and all its hops together: four slow hops within
-// the origin, each well inside the limit, add up past it and end as a send failure before the
-// fifth answers.
+// The 30-second request limit holds for a GET and all its hops together: two hops within the
+// origin, each well inside the limit, add up past it, and the request fails at the limit with
+// words that name it, instead of the second hop's own answer taking what a fresh limit allows.
 TEST(Redirects, TheRequestLimitHoldsForAllHopsTogether) {
     ReferenceServer slow;
     slow.answer_with([](const RecordedRequest& r) -> std::optional<ScriptedAnswer> {
-        const int n = std::stoi(r.target.substr(1));
-        if (n == 4) return testing::json_answer(200, R"({"name":"end"})");
-        std::this_thread::sleep_for(std::chrono::seconds(11));
-        return testing::redirect_answer(307, "/" + std::to_string(n + 1));
+        std::this_thread::sleep_for(std::chrono::seconds(16));
+        if (r.target == "/1") return testing::json_answer(200, R"({"name":"end"})");
+        return testing::redirect_answer(307, "/1");
     });
     const auto r = call_api<Named>(build_api_client(slow.url(), "0.3.4", std::nullopt),
                                    ApiRequest{"GET", "/0", std::nullopt, std::nullopt});
-    ASSERT_FALSE(r.ok()) << "followed past the request's limit";
+    ASSERT_FALSE(r.ok()) << "the second hop had a limit of its own";
     ASSERT_TRUE(r.error().is<ApiError::Network>()) << format_api_error(r.error());
-    EXPECT_LE(slow.requests().size(), 3u);
+    EXPECT_EQ(r.error().as<ApiError::Network>().text,
+              "Timeout was reached: the request's limit of 30000 ms passed over its redirects");
+}
+
+// A followed redirect's own body and headers stay with it: the answer is the last hop's alone.
+TEST(Redirects, AFollowedRedirectsBodyIsNotTheAnswers) {
+    ReferenceServer own;
+    own.answer_with([](const RecordedRequest& r) -> std::optional<ScriptedAnswer> {
+        if (r.target == "/moved") return testing::ScriptedAnswer{200, "application/json", "", {}};
+        ScriptedAnswer moved = testing::redirect_answer(301, "/moved");
+        moved.content_type = "application/json";
+        moved.body = R"({"name":"from the redirect"})";
+        return moved;
+    });
+    const auto r = call_api<Named>(build_api_client(own.url(), "0.3.4", std::nullopt),
+                                   ApiRequest{"GET", "/x", std::nullopt, std::nullopt});
+    ASSERT_FALSE(r.ok()) << "the redirect's body was read as the answer";
+    EXPECT_EQ(r.error(), refused_record(200, "EOF while parsing a value at line 1 column 0"));
+    EXPECT_EQ(own.requests().size(), 2u);
 }
 
 TEST(Redirects, OriginsCompareAsTheClientConnects) {

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_user_proxy.hpp"
 #include "scanner/model/report_json.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "server_api/scan_upload.hpp"
 #include "server_api/screen_test.hpp"
 #include "server_api/session_status.hpp"
@@ -292,7 +293,7 @@ TEST(ScreenTestUpload, PutsTheBodyWithTheTokenAndOnlyNeedsAJsonAnswer) {
     server.answer_next(json_answer(410, R"({"error":{"code":"expired","message":"gone"}})"));
     const auto expired = run_screen_test_upload(session, test);
     ASSERT_FALSE(expired.ok());
-    EXPECT_EQ(failure_kind_of(expired.error()), FailureKind::Expired);
+    EXPECT_EQ(failure_meaning(expired.error()).kind, FailureKind::Expired);
 }
 
 }  // namespace

@@ -454,8 +454,8 @@ std::string ServerModel::random_hex(std::size_t bytes) {
     return out;
 }
 
-ServerStandIn::ServerStandIn(StandInSettings settings, std::uint16_t port)
-    : model_(std::move(settings)), server_(std::nullopt, port) {
+ServerStandIn::ServerStandIn(StandInSettings settings, std::uint16_t port, std::optional<TlsFiles> tls)
+    : model_(std::move(settings)), server_(std::move(tls), port) {
     const std::string base = server_.url();
     server_.answer_with([this, base](const RecordedRequest& request) -> std::optional<ScriptedAnswer> {
         return model_.answer(request, base);

@@ -169,7 +169,9 @@ ScriptedAnswer error_envelope(int status, std::string_view code, std::string_vie
 // The reference server answering from a ServerModel.
 class ServerStandIn {
 public:
-    explicit ServerStandIn(StandInSettings settings = {}, std::uint16_t port = 0);
+    // Over https when `tls` is given (its url then "https://127.0.0.1:{port}").
+    explicit ServerStandIn(StandInSettings settings = {}, std::uint16_t port = 0,
+                           std::optional<TlsFiles> tls = std::nullopt);
     ServerModel& model() { return model_; }
     ReferenceServer& server() { return server_; }
     std::string url() const { return server_.url(); }

@@ -21,6 +21,12 @@ struct CommandFailure {
     // The request went out whole and no usable answer came back: the server may have acted on
     // it (made the session, kept the verdict), so the page must not say it never got there.
     bool answer_lost = false;
+    // How far a server request got and what came back (api::reach_name: "notConnected",
+    // "proxyRefused", "lost", ...), for the page's words; none for a failure of no request.
+    std::optional<std::string> reach;
+    // Asking again about a send (`check_send`) found that the server does not hold its report:
+    // the send ended as this failure; it is not a question that could not be asked.
+    bool send_ended = false;
 
     bool operator==(const CommandFailure&) const = default;
 };
@@ -31,14 +37,16 @@ void describe(R& r, F&& f) {
     f("detail", r.detail);
     f("report", r.report);
     f("answerLost", r.answer_lost, base::FieldRule::OnlyWhenSet);
+    f("reach", r.reach, base::FieldRule::OnlyWhenSet);
+    f("sendEnded", r.send_ended, base::FieldRule::OnlyWhenSet);
 }
 
 // The failure for a state lock left poisoned by a failed task.
 CommandFailure poisoned_lock_failure();
 
-// A generic JSON object with the keys kind, detail and report (null when absent), and
-// answerLost only when true; written as text its keys come out sorted: answerLost, detail,
-// kind, report.
+// A generic JSON object with the keys kind, detail and report (null when absent), answerLost
+// and sendEnded only when true, and reach only when known; written as text its keys come out
+// sorted: answerLost, detail, kind, reach, report, sendEnded.
 nlohmann::json failure_to_value(CommandFailure failure);
 
 }  // namespace zorvan::app

@@ -1,22 +1,15 @@
 #include "app/steps/failures.hpp"
 
+#include "server_api/failure_meaning.hpp"
+
 namespace zorvan::app {
 
-namespace {
-
-// The body went out whole and what came back cannot be used: nothing (reset, closed, timed out,
-// unreadable), or an answer that is not a refusal (a redirect, a page, a 5xx, a 2xx that is not
-// the record). A 4xx and the API's own refusals say the request was not acted on.
-bool answer_lost(const api::ApiError& error) {
-    const std::uint16_t status = error.status();
-    return error.body_sent() && !error.is<api::ApiError::Api>() && (status < 400 || status > 499);
-}
-
-}  // namespace
-
 CommandFailure failure_of(const api::ApiError& error) {
-    api::ClassifiedFailure c = api::classify_api_error(error);
-    return CommandFailure{c.kind_name(), std::move(c.detail), std::move(c.report), answer_lost(error)};
+    const api::FailureMeaning meaning = api::failure_meaning(error);
+    CommandFailure failure{api::failure_kind_name(meaning.kind), api::failure_words(error), std::nullopt,
+                           meaning.answer_lost()};
+    failure.reach = api::reach_name(meaning.reach);
+    return failure;
 }
 
 bool calls_for_problem_report(api::FailureKind kind) {

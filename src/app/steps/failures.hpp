@@ -6,8 +6,9 @@
 
 namespace zorvan::app {
 
-// classify_api_error as the page's CommandFailure: kind, the display text, no report, and
-// whether the request's body reached the server whole with no usable answer back (answer_lost).
+// The page's CommandFailure of a server error, as api::failure_meaning reads it: the kind, the
+// words a person reads (never a page's markup), no report, whether the request went out whole and
+// its answer was lost, and how far it got (`reach`).
 CommandFailure failure_of(const api::ApiError& error);
 
 // False for RateLimited, Network, Upgrade and BadCode.

@@ -10,6 +10,7 @@
 #include "scanner/collector.hpp"
 #include "scanner/windows/elevation.hpp"
 #include "server_api/diagnostics.hpp"
+#include "server_api/failure_meaning.hpp"
 #include "server_api/server_address.hpp"
 
 namespace zorvan::app {
@@ -47,7 +48,7 @@ CommandFailure failed_server_step(const AppHandle& app, std::string_view log_pre
                                   const scanner::ScanReport* report) {
     append_log(app.state(), std::string(log_prefix) + api::summarize_api_error(error));
     CommandFailure failure = failure_of(error);
-    if (!calls_for_problem_report(api::failure_kind_of(error))) return failure;
+    if (!calls_for_problem_report(api::failure_meaning(error).kind)) return failure;
     std::optional<scanner::ScanReport> payload;
     if (report != nullptr && report_goes_with_problem_report(error)) payload = *report;
     failure.report = send_problem_report(app, std::move(stage), error, std::move(session), payload);

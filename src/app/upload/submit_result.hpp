@@ -4,8 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/history/entry.hpp"
 #include "base/record_fields.hpp"
+#include "scanner/model/report.hpp"
+#include "server_api/api_error.hpp"
 #include "server_api/session_status.hpp"
 #include "server_api/sessions.hpp"
 
@@ -69,6 +73,13 @@ struct UnconfirmedSend {
     std::shared_ptr<const api::UploadSession> session;
     SubmitResult result;
     std::optional<api::SessionStatus> settled_by;
+    // The upload was answered with the server's own error, and the server could not be asked yet:
+    // once it says the session is still "created", the send ends as that failure would have, with
+    // its record taken out of the list (the records its writing pushed past the limit given back)
+    // and its problem report (with the scan report).
+    std::optional<api::ApiError> server_error;
+    std::shared_ptr<const scanner::ScanReport> report;
+    std::vector<Entry> cut;
 };
 
 }  // namespace zorvan::app

@@ -225,7 +225,15 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
         settled_by = status.value();
     }
     if (auto waiting = lock_state(state.unconfirmed)) {
-        (*waiting.value())[c.session_id] = UnconfirmedSend{session, result, settled_by};
+        UnconfirmedSend kept{session, result, settled_by, std::nullopt, nullptr, {}};
+        // The server's own error whose question went unanswered: a later "created" still ends
+        // the send as that error would have.
+        if (meaning == UploadAnswer::ServerError && !status) {
+            kept.server_error = error;
+            kept.report = std::make_shared<const scanner::ScanReport>(report);
+            kept.cut = cut;
+        }
+        (*waiting.value())[c.session_id] = std::move(kept);
     }
     if (!result.unconfirmed) {
         auto current = lock_state(state.session);
@@ -368,6 +376,15 @@ base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandl
         // says that asking failed, and why.
         CommandFailure failure = std::move(status).error();
         failure.detail = "the server could not be asked whether it holds the report: " + failure.detail;
+        return base::make_err(std::move(failure));
+    }
+    if (send->server_error && status.value().status == api::SessionState::Created) {
+        // The upload's answer was the server's own error, and the session is still "created":
+        // the send ends as that answer would have ended it, and is no longer waited on.
+        CommandFailure failure = server_error_not_held(app, state, send->session, *send->report, *send->server_error,
+                                                       send->result, send->cut, nullptr);
+        failure.send_ended = true;
+        if (auto waiting = lock_state(state.unconfirmed)) waiting.value()->erase(session_id);
         return base::make_err(std::move(failure));
     }
     if (!server_holds_report(status.value())) return send->result;
