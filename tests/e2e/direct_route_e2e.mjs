@@ -14,13 +14,13 @@ import path from "node:path";
 import { Skipped, click_on, go_home, scan_to_summary, shown_view, synced_lines, text_of, view_is } from "./program.mjs";
 import { BUSY_MACHINE_MS, free_port, wait_for } from "./webdriver.mjs";
 
-const SERVER_NAME = "zorvan-server.test";
+export const SERVER_NAME = "zorvan-server.test";
 
 // Runs `argv` with /etc/hosts naming the server at `address`, in a mount namespace of its own;
 // `exec` keeps the process id the command's.
-const with_hosts = (hosts_file, argv) => ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"', hosts_file, ...argv];
+export const with_hosts = (hosts_file, argv) => ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"', hosts_file, ...argv];
 
-function hosts_file(dir, address) {
+export function hosts_file(dir, address) {
   const file = path.join(dir, `hosts-${address}`);
   fs.writeFileSync(file, `127.0.0.1 localhost\n${address} ${SERVER_NAME}\n`, { mode: 0o644 });
   return file;
@@ -66,11 +66,14 @@ const accepting = (port) => new Promise((resolve) => {
 });
 
 // tinyproxy on 127.0.0.1, naming the server as the stand-in's address; what it logs is kept.
-async function start_proxy(dir) {
+// `connect_port` lets its tunnels (https) reach that port; `login` makes it ask for a login it is
+// never given, as a proxy that wants its user's name and password does.
+export async function start_proxy(dir, { connect_port = null, login = false } = {}) {
   const port = await free_port();
   const conf = path.join(dir, "tinyproxy.conf");
   // Running as root, tinyproxy insists on dropping to an unprivileged user.
-  fs.writeFileSync(conf, `Port ${port}\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\nLogLevel Connect\nUser nobody\nGroup nogroup\n`);
+  fs.writeFileSync(conf, `Port ${port}\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\nLogLevel Connect\nUser nobody\nGroup nogroup\n` +
+    (connect_port ? `ConnectPort ${connect_port}\n` : "") + (login ? "BasicAuth zorvan secret\n" : ""));
   const [command, ...args] = with_hosts(hosts_file(dir, "127.0.0.1"), ["tinyproxy", "-d", "-c", conf]);
   const proc = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
   const proxy = { url: `http://127.0.0.1:${port}`, log: "" };

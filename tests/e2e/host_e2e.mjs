@@ -18,6 +18,7 @@ import { end_tests, start_own_display } from "./end_e2e.mjs";
 import { end_fatal_tests } from "./end_fatal_e2e.mjs";
 import { end_loss_tests, signal_while_starting } from "./end_losses_e2e.mjs";
 import { history_file_tests } from "./history_files_e2e.mjs";
+import { https_route_tests } from "./https_routes_e2e.mjs";
 import { redirect_tests } from "./redirects_e2e.mjs";
 import { fresh_program_restart_tests, give_up_tests, held_history_restart_tests, restart_tests } from "./restart_e2e.mjs";
 import { unanswered_send_tests } from "./unanswered_send_e2e.mjs";
@@ -777,9 +778,10 @@ for (const rendering of ["software", "hardware"]) {
 // The program's end during a send, on a program each (each ends it): the signals, and the
 // display going away, on an X server of its own so the rest of the suite keeps its display; the
 // ends that cannot keep what a send had to keep (their box read on the accessibility bus); the
-// web engine's fatal error; and the send whose direct route resets, on a program started in a
+// web engine's fatal error; and the sends whose routes misbehave (a direct route that resets, the
+// server over https answering with pages, a proxy that wants its login), on a program started in a
 // namespace of its own (the test's `launch`).
-for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests, ...direct_route_tests])) {
+for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...unanswered_send_tests, ...direct_route_tests, ...https_route_tests])) {
   let display = null;
   if (t.needs_root && process.getuid() !== 0) {
     console.log(`skip - ${t.name} (needs root for a mount namespace of its own)`);
@@ -789,7 +791,9 @@ for (const t of chosen([...end_tests, ...end_loss_tests, ...end_fatal_tests, ...
     try {
       if (t.own_display) display = await start_own_display();
       const on_bus = t.a11y && a11y ? { AT_SPI_BUS_ADDRESS: a11y.address } : {};
-      await with_attached_program(binary, reference_server,
+      // The tests over https run the build's copy of the program that trusts the tests' certificate.
+      const program = t.trusts_test_certificate ? path.join(tools, "zorvan-trusting-test-certificate") : binary;
+      await with_attached_program(program, reference_server,
         (run) => run_tests([t], { ...run, display, box_reader: path.join(tools, "zorvan-box-reader"), a11y_bus: a11y?.address }),
         { ZORVAN_RENDERING: "software", ...on_bus, ...(display ? { DISPLAY: display.name } : {}) }, t.launch ?? null);
     } finally {

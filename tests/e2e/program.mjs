@@ -28,7 +28,8 @@ export const CLAIM_CODE = "K7M2QX";
 export async function start_server(reference_server, args = []) {
   const port = await free_port();
   const proc = spawn(reference_server, ["--port", String(port), ...args], { stdio: ["pipe", "pipe", "inherit"] });
-  const server = { proc, url: `http://127.0.0.1:${port}`, lines: [] };
+  // `tools`: the build's test programs and files beside the stand-in (its certificate, test-tls/).
+  const server = { proc, url: `http://127.0.0.1:${port}`, lines: [], tools: path.dirname(reference_server) };
   let pending = "";
   proc.stdout.on("data", (chunk) => {
     pending += chunk.toString();

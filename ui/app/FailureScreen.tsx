@@ -1,6 +1,6 @@
 // Every failure of a flow: what went wrong by its kind, the problem report's reference when one
 // was sent, and the way forward (retry, rescan or the site) and back.
-import { answer_lost, type CommandFailure } from "../bridge/failure";
+import { answer_lost, what_came, type CameBack, type CommandFailure } from "../bridge/failure";
 import { Button } from "../kit/Button";
 import { Icon } from "../kit/Icon";
 import type { IconName } from "../kit/icon_names";
@@ -31,9 +31,19 @@ const failure_icons: Record<string, IconName> = {
   badCode: "key-linear",
 };
 
-export function failure_icon(failure: CommandFailure): IconName {
+/** The icon of what came back, where it is said instead of the kind. */
+const came_icons: Record<CameBack, IconName> = {
   // The connection held and the server may have acted: neither a lost connection nor its error.
-  if (answer_lost(failure)) return "question-circle-linear";
+  lost: "question-circle-linear",
+  cutOff: "cloud-cross-linear",
+  proxyRefused: "shield-cross-linear",
+  unusable: "question-circle-linear",
+  refused: "shield-cross-linear",
+};
+
+export function failure_icon(failure: CommandFailure): IconName {
+  const came = what_came(failure);
+  if (came !== null) return came_icons[came];
   const { kind } = failure;
   return Object.prototype.hasOwnProperty.call(failure_icons, kind) ? failure_icons[kind] : "server-2-linear";
 }
@@ -49,13 +59,21 @@ export interface FailureWords {
  * out, or the server no longer has it) and a refused code are cured only by a new code from the
  * buyer's phone, which is where their retry leads: the texts say so. A request that went out whole
  * and whose answer was lost did reach the server: it is never said as a connection that failed,
- * but as what the server may have done with it and what trying again does.
+ * but as what the server may have done with it and what trying again does. A connection that
+ * worked is never said as one that failed either: what came back is said (a connection broken
+ * off, a proxy's refusal, an answer that was not the server's). A send the server answered with
+ * its own error, and which it does not hold, is said as that, with what sending again does.
  */
 export function failure_words(failure: CommandFailure, flow: FailureFlow | undefined): FailureWords {
   const { kind } = failure;
-  if (answer_lost(failure)) {
+  const came = what_came(failure);
+  if (came === "lost") {
     const lost = flow === "check" ? UiText.check.scanLost : UiText.sending.answerLost;
     return { ...lost, retry: UiText.failure.retry };
+  }
+  if (came !== null) return { ...UiText.came[came], retry: UiText.failure.retry };
+  if (flow === undefined && failure.reach === "serverError" && kind === "server") {
+    return { ...UiText.sending.serverError, retry: UiText.failure.retry };
   }
   if (flow === "check" && kind === "expired") return { title: UiText.check.goneTitle, body: UiText.check.gone, retry: UiText.check.newCode };
   if (flow === "check" && kind === "badCode") return { ...failure_text(kind), retry: UiText.check.newCode };

@@ -1,7 +1,7 @@
 // The state that outlives a single screen, and every change of it as a pure function. The root
 // (AppShell) runs the commands and feeds their answers through these functions, so each step of
 // the four flows can be checked without a browser.
-import { error_text, is_command_failure, to_failure, type CommandFailure } from "../bridge/failure";
+import { answer_lost, error_text, is_command_failure, to_failure, type CommandFailure } from "../bridge/failure";
 import type {
   AppInfo,
   CheckResult,
@@ -19,12 +19,13 @@ export type DriveAccessState = "locked" | "asking" | "reading" | "granted" | "un
 
 /**
  * Where the kept screen test stands for the report it was sent for. Of the refused ones only
- * "failed" (the connection) and "serverFailed" (the server's own error) are offered again:
- * "closed" (the session takes no more tests), "rejected" (the server will not take this test)
- * and "upgrade" (this version of the program is no longer served) end it.
+ * "failed" (the connection), "lost" (it went out whole and the server's answer was lost) and
+ * "serverFailed" (the server's own error) are offered again: "closed" (the session takes no more
+ * tests), "rejected" (the server will not take this test) and "upgrade" (this version of the
+ * program is no longer served) end it.
  */
 export type ScreenTestSending = "pending" | "sending" | "sent" | ScreenTestRefusal;
-export type ScreenTestRefusal = "failed" | "serverFailed" | "closed" | "rejected" | "upgrade";
+export type ScreenTestRefusal = "failed" | "lost" | "serverFailed" | "closed" | "rejected" | "upgrade";
 
 /**
  * The kept screen test. It goes out with every report sent while it is kept, so `sent` and
@@ -237,12 +238,14 @@ export function screen_test_sending(s: ShellState, test: ScreenTestResult, repor
  * How a refused screen-test upload ends. A closed session (the server says "expired": its time
  * ran out or its test is already recorded), a test the server refused ("rejected") and a version
  * of the program it no longer serves ("upgrade") each end it with their own words: sending again
- * would change none of them. A connection that failed is offered again with a word on the
- * connection; anything else (the server's own error, an answer the program could not read, too
- * many tries, a failed task) is offered again without blaming the connection.
+ * would change none of them. A test that went out whole and whose answer was lost may be on the
+ * certificate: said so. A connection that failed is offered again with a word on the connection;
+ * anything else (the server's own error, an answer the program could not read, too many tries, a
+ * failed task) is offered again without blaming the connection.
  */
 export function screen_test_refusal(error: unknown): ScreenTestRefusal {
   if (!is_command_failure(error)) return "serverFailed";
+  if (answer_lost(error)) return "lost";
   switch (error.kind) {
     case "network":
       return "failed";

@@ -175,7 +175,9 @@ export function use_shell(restarted = false) {
 
     /**
      * Asks again about a send whose upload got no usable answer; the server holding it shows its
-     * done screen. A server that could not be asked is a failure with its reason, never an answer.
+     * done screen, and a send that ended (the server's own error, and the server does not hold
+     * the report) its failure. A server that could not be asked is a failure with its reason,
+     * never an answer.
      */
     const check_send = (sessionId: string): Promise<CheckOutcome> =>
       CommandBridge.checkSend(sessionId).then(
@@ -187,7 +189,15 @@ export function use_shell(restarted = false) {
           refresh_history_count();
           return { state: "sent" };
         },
-        (error): CheckOutcome => ({ state: "failed", failure: to_failure(error, "server") }),
+        (error): CheckOutcome => {
+          const failure = to_failure(error, "server");
+          if (failure.sendEnded !== true) return { state: "failed", failure };
+          // The server does not hold the report: the send ended as this failure, shown as any
+          // send's failure is.
+          update((s) => T.send_failed(s, failure));
+          refresh_history_count();
+          return { state: "ended" };
+        },
       );
 
     const start_pickup_check = () => update(T.start_pickup_check);

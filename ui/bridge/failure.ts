@@ -11,11 +11,45 @@ export interface CommandFailure {
    * when the server answered.
    */
   answerLost?: boolean;
+  /**
+   * How far the request got and what came back, as the program read it: "notSent",
+   * "notConnected", "cutOff", "proxyRefused", "unusable", "refused", "serverError" or "lost".
+   * Absent on a failure of no request (a failed task, a scan).
+   */
+  reach?: string;
+  /**
+   * Asking again about a send found that the server does not hold its report: the send ended as
+   * this failure (it is not a question that could not be asked).
+   */
+  sendEnded?: boolean;
 }
 
 /** Whether the server may have acted on the failed request: it went out whole and its answer was lost. */
 export function answer_lost(failure: CommandFailure): boolean {
   return failure.answerLost === true;
+}
+
+/**
+ * What came back, where it must be said instead of the failure's kind: its answer lost; a
+ * connection that broke off; a proxy's refusal; an answer that was not the server's; a refusal
+ * that was not the server's own (its kind is "network", whose words would say that no connection
+ * was made). Null where the kind says it truly: no connection, the server's own answer, or a
+ * failure of no request.
+ */
+export type CameBack = "lost" | "cutOff" | "proxyRefused" | "unusable" | "refused";
+
+export function what_came(failure: CommandFailure): CameBack | null {
+  if (answer_lost(failure)) return "lost";
+  switch (failure.reach) {
+    case "cutOff":
+    case "proxyRefused":
+    case "unusable":
+      return failure.reach;
+    case "refused":
+      return failure.kind === "network" ? "refused" : null;
+    default:
+      return null;
+  }
 }
 
 export function is_command_failure(value: unknown): value is CommandFailure {

@@ -2,7 +2,7 @@
 // typed (or pasted) and paired; six digits submit on their own.
 import { useEffect, useRef, useState } from "react";
 import { CommandBridge } from "../../bridge/command_bridge";
-import { answer_lost, to_failure, type CommandFailure } from "../../bridge/failure";
+import { answer_lost, to_failure, what_came, type CommandFailure } from "../../bridge/failure";
 import type { PairedTarget } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
@@ -27,10 +27,13 @@ export interface PairCodeScreenProps {
  *
  * A code that reached the server with its answer lost may have been taken, and a code works
  * once: that is said, and the same code refused right after such a try (`afterLost`) is said as
- * most likely used up by it, not as a wrong code.
+ * most likely used up by it, not as a wrong code. A connection that worked is not said as one that
+ * failed: what came back is said instead.
  */
 export function pairing_message(failure: CommandFailure, afterLost = false): { title: string; body: string } {
-  if (answer_lost(failure)) return UiText.check.pairLost;
+  const came = what_came(failure);
+  if (came === "lost") return UiText.check.pairLost;
+  if (came !== null) return UiText.came[came];
   switch (failure.kind) {
     case "badCode":
       return { title: UiText.failure.badCode.title, body: afterLost ? UiText.check.codeUsedUp : UiText.check.badCode };

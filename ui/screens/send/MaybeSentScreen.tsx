@@ -4,7 +4,7 @@
 // report unasked: check again asks the server about this session; send again only after saying
 // that it may make a second report.
 import { useRef, useState } from "react";
-import type { CommandFailure } from "../../bridge/failure";
+import { what_came, type CommandFailure } from "../../bridge/failure";
 import type { SubmitResult } from "../../bridge/types";
 import { Button } from "../../kit/Button";
 import { Icon } from "../../kit/Icon";
@@ -20,9 +20,10 @@ import { NotKeptNote } from "./NotKeptNote";
 
 /**
  * What asking the server again found: it holds the report ("sent": the done screen follows), it
- * answered without saying so ("unknown"), or it could not be asked, and why ("failed").
+ * does not and the send ended as a failure ("ended": the failure screen follows), it answered
+ * without saying so ("unknown"), or it could not be asked, and why ("failed").
  */
-export type CheckOutcome = { state: "sent" } | { state: "unknown" } | { state: "failed"; failure: CommandFailure };
+export type CheckOutcome = { state: "sent" } | { state: "ended" } | { state: "unknown" } | { state: "failed"; failure: CommandFailure };
 
 export interface MaybeSentScreenProps {
   submitted: SubmitResult;
@@ -42,9 +43,15 @@ export type CheckState =
   | { state: "unknown"; at: number; again: boolean }
   | { state: "failed"; at: number; again: boolean; failure: CommandFailure };
 
-/** Why asking failed, in Persian, by the failure's kind, with the way on. */
+/**
+ * Why asking failed, in Persian, with the way on: by what came back where a connection was made
+ * (never said as one that was not), else by the failure's kind.
+ */
 export function check_failed_why(failure: CommandFailure): string {
   const why = UiText.maybeSent.checkFailedWhy;
+  const came = what_came(failure);
+  if (came === "proxyRefused") return why.proxyRefused;
+  if (came !== null) return why.noAnswer;
   if (failure.kind === "network") return why.network;
   if (failure.kind === "server" || failure.kind === "badAnswer") return why.server;
   return why.other;

@@ -106,14 +106,15 @@ export function use_open_link(): [string | null, (url: string) => void] {
 /** What a screen test that ended without being added says, and whether it is offered again. */
 const REFUSAL_TEXT: Record<ScreenTestRefusal, string> = {
   failed: UiText.screenTest.failed,
+  lost: UiText.screenTest.lost,
   serverFailed: UiText.screenTest.serverFailed,
   closed: UiText.screenTest.closed,
   rejected: UiText.screenTest.rejected,
   upgrade: UiText.screenTest.upgrade,
 };
 
-/** Refusals that sending again may mend: the connection's, and the server's own errors. */
-const OFFERED_AGAIN: ReadonlySet<ScreenTestRefusal> = new Set<ScreenTestRefusal>(["failed", "serverFailed"]);
+/** Refusals that sending again may mend: the connection's, an answer lost, and the server's own errors. */
+const OFFERED_AGAIN: ReadonlySet<ScreenTestRefusal> = new Set<ScreenTestRefusal>(["failed", "lost", "serverFailed"]);
 
 /**
  * The screen-test line at the foot of the done screen. On a claim that expired nothing can be

@@ -10,7 +10,7 @@ import { split_brand_model, tidy_cpu_name, tidy_gpu_name } from "../../screens/s
 import { bus_label, unread_drives_are_sata } from "../../screens/scan/drive_bus";
 import { scan_progress, unread_parts } from "../../screens/scan/scan_parts";
 import { seal_label, seal_ring_text } from "../../screens/send/GradeSeal";
-import { check_line, type CheckState } from "../../screens/send/MaybeSentScreen";
+import { check_failed_why, check_line, type CheckState } from "../../screens/send/MaybeSentScreen";
 import { not_kept_cause } from "../../screens/send/not_kept_cause";
 import { final_poll } from "../../screens/send/publication";
 import { hash_public_id, lit_ticks, rosette_path, seal_rosettes } from "../../screens/send/seal_geometry";
@@ -327,6 +327,42 @@ describe("failure screen", () => {
       expect(words.body).toContain("کد گواهی تازه‌ای");
     }
     expect(failure_icon(failed(kind, true))).toBe("question-circle-linear");
+  });
+
+  // "No connection" only where no connection was made: a connection broken off, a proxy's refusal,
+  // an answer that was not the server's and a refusal that was not the server's own are each said
+  // as what came, on the failure screen, the pairing screen and the «بررسی دوباره» line alike.
+  const reached = (kind: string, reach: string) => ({ kind, detail: "", report: null, reach });
+  it.each([
+    ["network", "cutOff", UiText.came.cutOff, UiText.maybeSent.checkFailedWhy.noAnswer],
+    ["network", "proxyRefused", UiText.came.proxyRefused, UiText.maybeSent.checkFailedWhy.proxyRefused],
+    ["network", "unusable", UiText.came.unusable, UiText.maybeSent.checkFailedWhy.noAnswer],
+    ["server", "unusable", UiText.came.unusable, UiText.maybeSent.checkFailedWhy.noAnswer],
+    ["network", "refused", UiText.came.refused, UiText.maybeSent.checkFailedWhy.noAnswer],
+  ] as const)("a %s failure that reached %s is said as what came", (kind, reach, texts, why) => {
+    const failure = reached(kind, reach);
+    for (const flow of [undefined, "check"] as const) {
+      expect(failure_words(failure, flow)).toEqual({ ...texts, retry: UiText.failure.retry });
+    }
+    expect(pairing_message(failure)).toEqual(texts);
+    expect(check_failed_why(failure)).toBe(why);
+  });
+
+  it("says no connection only where none was made, and the server's own answers by their kind", () => {
+    const none = reached("network", "notConnected");
+    expect(failure_words(none, undefined).title).toBe(UiText.failure.network.title);
+    expect(pairing_message(none).body).toBe(UiText.check.network);
+    expect(check_failed_why(none)).toBe(UiText.maybeSent.checkFailedWhy.network);
+    // A refusal of the server's own is its kind's.
+    expect(pairing_message(reached("badCode", "refused")).body).toBe(UiText.check.badCode);
+    // The server's own error to a send it then did not hold: sending again makes no second report.
+    expect(failure_words(reached("server", "serverError"), undefined)).toEqual({ ...UiText.sending.serverError, retry: UiText.failure.retry });
+    expect(UiText.sending.serverError.body).toContain("گزارش دومی نمی‌سازد");
+    expect(failure_words(reached("server", "serverError"), "check")).toEqual({ ...UiText.failure.server, retry: UiText.failure.retry });
+    for (const texts of Object.values(UiText.came)) {
+      expect(texts.title).not.toBe(UiText.failure.network.title);
+      expect(texts.body).not.toContain("وصل نشد");
+    }
   });
 
   it("picks the icon by kind, the server icon for unknown kinds", () => {

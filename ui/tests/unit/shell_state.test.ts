@@ -196,6 +196,9 @@ describe("screen test hand-over", () => {
     [{ kind: "rejected", detail: "invalid screen test", report: "r-1" }, "rejected"],
     [{ kind: "upgrade", detail: "426", report: null }, "upgrade"],
     [{ kind: "network", detail: "", report: null }, "failed"],
+    // It went out whole and the answer was lost: it may be on the certificate.
+    [{ kind: "network", detail: "", report: null, answerLost: true }, "lost"],
+    [{ kind: "server", detail: "", report: null, answerLost: true }, "lost"],
     [{ kind: "server", detail: "boom (internal, HTTP 500)", report: null }, "serverFailed"],
     [{ kind: "server", detail: "unexpected server response (HTTP 500): <html>", report: null }, "serverFailed"],
     [{ kind: "badAnswer", detail: "unexpected server response (HTTP 200): trailing characters", report: null }, "serverFailed"],

@@ -27,7 +27,8 @@ const UI_KEYS: Record<string, string> = {
     "comparingSteps differences allSame unknownParts done again",
   parts: "identity cpu memory gpu display battery storage",
   maybeSent:
-    "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed checkFailedWhy.network checkFailedWhy.server " +
+    "eyebrow title body codeLabel linkLabel checkAgain checking stillUnknown checkFailed checkFailedWhy.network " +
+    "checkFailedWhy.proxyRefused checkFailedWhy.noAnswer checkFailedWhy.server " +
     "checkFailedWhy.other checkFailedDetail sendAgain sendAgainWarning " +
     "sendAgainConfirm cancel notKeptBody askedAt askedAgainAt",
   scanning: "title subtitle reading waiting done failed absent",
@@ -38,7 +39,7 @@ const UI_KEYS: Record<string, string> = {
     "badge locked.title locked.body asking.title asking.body reading.title reading.body granted.title granted.body declined.title " +
     "declined.body unreadable.title unreadable.body failed.title failed.body allow retry skip continue needsPermission lockedTitle",
   payload: "title body sentTitle sent notSentTitle notSent serialsNote showJson hideJson rawNote reportNote close",
-  sending: "title steps answerLost.title answerLost.body",
+  sending: "title steps answerLost.title answerLost.body serverError.title serverError.body",
   done:
     "eyebrow title steps openNote codeLabel codeHelp notKept notKeptBody notKeptLink notKeptExpired " +
     "notKeptWhy.inUse notKeptWhy.busy notKeptWhy.changing notKeptWhy.notReadYet notKeptWhy.readCut notKeptWhy.lease notKeptWhy.denied notKeptWhy.writeRefused notKeptWhy.diskFull notKeptDiskFullWayOn notKeptDeniedWayOn notKeptWriteRefusedWayOn keptAside copy copied open expires waiting publishedEyebrow publishedTitle publishedBody " +
@@ -47,7 +48,8 @@ const UI_KEYS: Record<string, string> = {
   screenTest:
     "offerTitle offerBody offerBadge offerStart offerLater ready readyNote remove added adding retry attached attachedLabel title body " +
     "rules keysTitle guideTitle guideClose step keys start back marks colors.black colors.white colors.red colors.green colors.blue " +
-    "colors.gray reviewTitle clean found honest save redo skip failed serverFailed closed rejected upgrade",
+    "colors.gray reviewTitle clean found honest save redo skip failed lost serverFailed closed rejected upgrade",
+  came: "cutOff.title cutOff.body proxyRefused.title proxyRefused.body unusable.title unusable.body refused.title refused.body",
   failure:
     "network.title network.body upgrade.title upgrade.body rateLimited.title rateLimited.body expired.title expired.body rejected.title " +
     "rejected.body scan.title scan.body server.title server.body badAnswer.title badAnswer.body badCode.title badCode.body reported reference " +
@@ -95,8 +97,8 @@ const at = (root: unknown, path: string) =>
 describe("UiText", () => {
   const expected = Object.entries(UI_KEYS).flatMap(([group, keys]) => keys.split(" ").map((k) => (group ? `${group}.${k}` : k)));
 
-  it("has exactly the keys the screens read, in 22 groups", () => {
-    expect(Object.keys(UiText)).toHaveLength(22);
+  it("has exactly the keys the screens read, in 23 groups", () => {
+    expect(Object.keys(UiText)).toHaveLength(23);
     expect(leaves(UiText).sort()).toEqual([...expected].sort());
   });
 
