@@ -199,7 +199,7 @@ test("history: a refresh whose questions got no answer says so, for all or for s
   const unanswered = page.getByTestId("history-refresh-unanswered");
   await unanswered.waitFor();
   equal(await unanswered.getAttribute("data-all"), "true", "all unanswered");
-  assert((await unanswered.innerText()).startsWith("از سرور پرسیده نشد"), `said: ${await unanswered.innerText()}`);
+  assert((await unanswered.innerText()).startsWith("پرسش از سرور بی‌پاسخ ماند"), `said: ${await unanswered.innerText()}`);
   equal(
     await page.getByTestId("history-refresh-unanswered-way-on").innerText(),
     "اینترنت یا فیلترشکن را بررسی کنید و کمی بعد دوباره «به‌روزرسانی فهرست» را بزنید. تا آن وقت کد گواهی گزارش‌های تأییدنشده را نگه دارید.",
