@@ -58,10 +58,12 @@ const char* at_name(PlantedFileFault::At at) {
         case PlantedFileFault::At::Read: return "read";
         case PlantedFileFault::At::Cut: return "cut";
         case PlantedFileFault::At::Write: return "write";
+        case PlantedFileFault::At::NoReplace: return "no-replace";
         case PlantedFileFault::At::BeforeOpen: return "before-open";
         case PlantedFileFault::At::BeforeRead: return "before-read";
         case PlantedFileFault::At::BeforeKeep: return "before-keep";
         case PlantedFileFault::At::BeforeMove: return "before-move";
+        case PlantedFileFault::At::Numbered: return "numbered";
         case PlantedFileFault::At::AfterMove: return "after-move";
         case PlantedFileFault::At::BeforeRemove: return "before-remove";
     }
