@@ -189,7 +189,9 @@ TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
     app::plant_file_fault({"history.json", PlantedFileFault::At::Write, ENOSPC, 1, 0});
     const Reply sent = call("submit");
     ASSERT_TRUE(sent.ok) << sent.json;
-    EXPECT_EQ(value_of(sent.json)["historyError"], std::string(std::strerror(ENOSPC)) + " (os error 28)");
+    // Ends with the code the done screen and the end's box read as a full disk.
+    EXPECT_EQ(value_of(sent.json)["historyError"],
+              std::string(std::strerror(ENOSPC)) + " " + std::string(app::kDiskFullErrorCode));
     EXPECT_FALSE(value_of(sent.json)["claimCode"].get<std::string>().empty());
     EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
     // Kept: no word of it.
