@@ -555,22 +555,86 @@ TEST(DataFolder, AChangeToTheJudgedFileJustBeforeTheMoveLeavesItInPlace) {
              ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
          }},
     };
+    // Also where the file system refuses a no-replace rename: the moves there and back are links
+    // and unlinks, and leave nothing behind.
+    for (const bool refuses_no_replace : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (refuses_no_replace ? ", no-replace renames refused" : ""));
+            zt::TempDir dir;
+            auto folder = za::DataFolder::open(dir.path(), true);
+            ASSERT_TRUE(folder.ok());
+            const fs::path file = dir.path() / "history.json";
+            write_file(file, "not a history");
+            const auto read = folder.value().read_file("history.json", 1024);
+            ASSERT_TRUE(read.ok());
+            if (refuses_no_replace)
+                za::plant_file_fault({"history.json", za::PlantedFileFault::At::NoReplace, EINVAL, 100, 0});
+            za::plant_file_fault({"history.json", c.at, 0, 1, 0, [&] { c.change(file); }});
+            const auto kept = folder.value().keep_aside_if_same("history.json", read.value().stamp);
+            za::clear_planted_file_faults();
+            ASSERT_TRUE(kept.ok());
+            EXPECT_EQ(kept.value().kind, za::KeptAside::Kind::Replaced);
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"history.json"});
+        }
+    }
+}
+
+// A file system that refuses a no-replace rename (EINVAL, as some network and FUSE file systems
+// answer) still lets a file that is not a history be set aside, so the record of a sent report
+// goes on. Whatever the file system, a copy another program puts under the chosen name between
+// the listing and the move stays whole: the file takes the next name. A folder, which cannot be
+// linked, stays where it is there, with what it holds, and the record fails.
+TEST(DataFolder, AFileIsSetAsideNeverOverACopyAlsoWhereNoReplaceRenamesAreRefused) {
+    struct Case {
+        const char* name;
+        bool refuses_no_replace;
+        bool copy_lands;
+    };
+    const Case cases[] = {
+        {"a copy lands at the chosen name", false, true},
+        {"no-replace renames refused", true, false},
+        {"no-replace renames refused, and a copy lands at the chosen name", true, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zt::TempDir dir;
-        auto folder = za::DataFolder::open(dir.path(), true);
-        ASSERT_TRUE(folder.ok());
-        const fs::path file = dir.path() / "history.json";
-        write_file(file, "not a history");
-        const auto read = folder.value().read_file("history.json", 1024);
-        ASSERT_TRUE(read.ok());
-        za::plant_file_fault({"history.json", c.at, 0, 1, 0, [&] { c.change(file); }});
-        const auto kept = folder.value().keep_aside_if_same("history.json", read.value().stamp);
+        Program program(dir.path());
+        fs::create_directories(program.folder);
+        write_file(program.path, "not a history");
+        EXPECT_TRUE(program.load().empty());
+        program.fake.clock.advance_ms(10'500);
+        if (c.refuses_no_replace)
+            za::plant_file_fault({"history.json", za::PlantedFileFault::At::NoReplace, EINVAL, 100, 0});
+        if (c.copy_lands) {
+            za::plant_file_fault({"history.json", za::PlantedFileFault::At::Numbered, 0, 1, 0,
+                                  [&] { write_file(program.folder / "history.json.invalid.1", "another copy"); }});
+        }
+        const auto saved = za::record_sent_report(program.app, entry("s-1"));
         za::clear_planted_file_faults();
-        ASSERT_TRUE(kept.ok());
-        EXPECT_EQ(kept.value().kind, za::KeptAside::Kind::Replaced);
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"history.json"});
+        ASSERT_TRUE(saved.ok()) << saved.error().describe();
+        const std::string kept_as = c.copy_lands ? "history.json.invalid.2" : "history.json.invalid.1";
+        EXPECT_EQ(saved.value().kept_as, kept_as);
+        EXPECT_EQ(read_file(program.folder / kept_as), "not a history");
+        if (c.copy_lands) {
+            EXPECT_EQ(read_file(program.folder / "history.json.invalid.1"), "another copy");
+        }
+        EXPECT_EQ(program.load(), std::vector<za::Entry>{entry("s-1")});
+        std::vector<std::string> names{"history.json", "history.json.invalid.1", "history.json.lock"};
+        if (c.copy_lands) names.insert(names.begin() + 2, "history.json.invalid.2");
+        EXPECT_EQ(names_in(program.folder), names);
     }
+
+    zt::TempDir dir;
+    Program program(dir.path());
+    fs::create_directories(program.path);
+    write_file(program.path / "kept.txt", "what the folder holds");
+    za::plant_file_fault({"history.json", za::PlantedFileFault::At::NoReplace, EINVAL, 100, 0});
+    const auto saved = za::record_sent_report(program.app, entry("s-1"));
+    za::clear_planted_file_faults();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code, EINVAL) << saved.error().describe();
+    EXPECT_EQ(read_file(program.path / "kept.txt"), "what the folder holds");
+    EXPECT_EQ(names_in(program.folder), (std::vector<std::string>{"history.json", "history.json.lock"}));
 }
 
 // The clear deletes the list it read, and only that: a file put in its place, or the same file

@@ -346,7 +346,8 @@ TEST_F(HistoryCommands, AHistoryTheUserMayNotReadIsRefusedWithWhereItIs) {
 }
 
 // The copies set aside that the page names: only plain files under the kept-aside name, bare or
-// with a positive number, in number order (9 after 2, not before), with the folder's full path. A
+// with any number an unsigned 64-bit integer holds (0 too), in number order (9 after 2, not
+// before), with the folder's full path. A
 // link, a folder or a pipe under such a name, and names that only look alike, are left out;
 // nothing listed is opened, and a link's target is never read.
 TEST_F(HistoryCommands, CopiesListsThePlainNumberedCopiesInNumberOrder) {

@@ -58,10 +58,12 @@ const char* at_name(PlantedFileFault::At at) {
         case PlantedFileFault::At::Read: return "read";
         case PlantedFileFault::At::Cut: return "cut";
         case PlantedFileFault::At::Write: return "write";
+        case PlantedFileFault::At::NoReplace: return "no-replace";
         case PlantedFileFault::At::BeforeOpen: return "before-open";
         case PlantedFileFault::At::BeforeRead: return "before-read";
         case PlantedFileFault::At::BeforeKeep: return "before-keep";
         case PlantedFileFault::At::BeforeMove: return "before-move";
+        case PlantedFileFault::At::Numbered: return "numbered";
         case PlantedFileFault::At::AfterMove: return "after-move";
         case PlantedFileFault::At::BeforeRemove: return "before-remove";
     }
@@ -187,7 +189,9 @@ TEST_F(UploadFixture, AReportWhoseRecordCannotBeWrittenSaysWhyInItsAnswer) {
     app::plant_file_fault({"history.json", PlantedFileFault::At::Write, ENOSPC, 1, 0});
     const Reply sent = call("submit");
     ASSERT_TRUE(sent.ok) << sent.json;
-    EXPECT_EQ(value_of(sent.json)["historyError"], std::string(std::strerror(ENOSPC)) + " (os error 28)");
+    // Ends with the code the done screen and the end's box read as a full disk.
+    EXPECT_EQ(value_of(sent.json)["historyError"],
+              std::string(std::strerror(ENOSPC)) + " " + std::string(app::kDiskFullErrorCode));
     EXPECT_FALSE(value_of(sent.json)["claimCode"].get<std::string>().empty());
     EXPECT_EQ(app::load_history(history_file(), fake.clock).size(), 1u);
     // Kept: no word of it.

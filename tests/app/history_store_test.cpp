@@ -327,6 +327,44 @@ TEST_F(HistoryFixture, RecordingPutsNewFirstAndKeepsFifty) {
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.session_id == "old-10"; }), 1);
 }
 
+// A record kept not confirmed takes no place among the 50 while its claim holds: it pushes no
+// record out, and a report recorded after it pushes out only what it would have without it. Once
+// its claim has run out (nothing can publish it then) it counts as any other.
+TEST_F(HistoryFixture, ANotConfirmedRecordTakesNoPlaceWhileItsClaimHolds) {
+    std::vector<za::Entry> fifty;
+    for (int i = 0; i < 50; ++i) fifty.push_back(entry("old-" + std::to_string(i)));
+    ASSERT_TRUE(za::save_history(path, fifty, {}).ok());
+    const auto unconfirmed = [](std::string id, std::string claim_expires_at) {
+        za::Entry e = entry(std::move(id));
+        e.unconfirmed = true;
+        e.claim_expires_at = std::move(claim_expires_at);
+        return e;
+    };
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        for (const za::Entry& e : load()) out.push_back(e.session_id);
+        return out;
+    };
+    const auto old_up_to = [](int last) {
+        std::vector<std::string> out;
+        for (int i = 0; i <= last; ++i) out.push_back("old-" + std::to_string(i));
+        return out;
+    };
+    const auto then = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+
+    ASSERT_TRUE(za::record_sent_report(app, unconfirmed("asking", "2030-01-01T00:00:00Z")).ok());
+    EXPECT_EQ(ids(), then({"asking"}, old_up_to(49)));
+    // Its claim runs out the moment it is recorded (the clock stands at 2024-05-01T10:00:00Z): it
+    // counts from the next load on, which clears its code.
+    ASSERT_TRUE(za::record_sent_report(app, unconfirmed("lapsed", "2024-05-01T10:00:00Z")).ok());
+    EXPECT_EQ(ids(), then({"lapsed", "asking"}, old_up_to(49)));
+    ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());
+    EXPECT_EQ(ids(), then({"new", "lapsed", "asking"}, old_up_to(47)));
+}
+
 TEST_F(HistoryFixture, InvalidFilesAreKeptAsideAndNoCopyIsEverDeleted) {
     write_file(path, "[{\"sessionId\": broken");
     ASSERT_TRUE(za::record_sent_report(app, entry("new")).ok());

@@ -1,12 +1,15 @@
 // An upload the server read whole whose answer could not be used: the program keeps the record
 // first, asks the server whether it holds the report, and never makes a second report of one
 // click. The real upload step against the stand-in server over HTTP.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 
 #include "app/history/history_file.hpp"
 #include "app/history/history_store.hpp"
+#include "app/publication/publication_steps.hpp"
 #include "app/upload/upload_answer.hpp"
 #include "app/upload/upload_step.hpp"
 #include "upload_fixture.hpp"
@@ -424,42 +428,149 @@ TEST_F(UnansweredUpload, ARecordIsTakenOutOnlyAsItWasWrittenAndAFailedRemovalIsS
     EXPECT_TRUE(history()[0].unconfirmed);
 }
 
-// A full list: the record written before the question pushes the oldest one out; when the
-// server error then fails the send and its record is taken out again, the oldest is back, so the
-// failed send cost no other report its claim code.
-TEST_F(UnansweredUpload, ARecordTakenOutAgainGivesBackTheOneItPushedOut) {
-    std::vector<Entry> full;
-    for (std::size_t i = 0; i < app::kHistoryLimit; ++i) {
-        Entry e;
-        e.session_id = "earlier-" + std::to_string(i);
-        e.server = stand_in.url();
-        e.upload_token = "tok";
-        e.sent_at = 1714550000000 - i;
-        e.claim_code = "CODE" + std::to_string(i);
-        e.claim_url = "https://z.test/c/CODE" + std::to_string(i);
-        e.claim_expires_at = "2030-01-01T00:00:00Z";
-        full.push_back(e);
-    }
-    std::filesystem::create_directories(history_file().parent_path());
-    std::ofstream(history_file(), std::ios::trunc) << app::write_history_text(full);
+// A record taken out again leaves the list as it would be had it never been written: it took
+// no place while the server was asked, so neither its own writing nor a report another copy of
+// the program recorded meanwhile pushed an older record out on its account. A list longer than
+// the limit (an older build's, or one written by hand) is cut to its 50 newest.
+TEST_F(UnansweredUpload, ARecordTakenOutAgainLeavesTheListAsIfItHadNeverBeenWritten) {
+    const auto records = [&](std::size_t n) {
+        std::vector<Entry> list;
+        for (std::size_t i = 0; i < n; ++i) {
+            Entry e;
+            e.session_id = "earlier-" + std::to_string(i);
+            e.server = stand_in.url();
+            e.upload_token = "tok";
+            e.sent_at = 1714550000000 - i;
+            e.claim_code = "CODE" + std::to_string(i);
+            e.claim_url = "https://z.test/c/CODE" + std::to_string(i);
+            e.claim_expires_at = "2030-01-01T00:00:00Z";
+            list.push_back(e);
+        }
+        return list;
+    };
+    const auto ids = [](const std::vector<Entry>& list) {
+        std::vector<std::string> out;
+        for (const Entry& e : list) out.push_back(e.session_id + " " + e.claim_code.value_or("-"));
+        return out;
+    };
+    const auto write = [&](const std::vector<Entry>& list) {
+        std::filesystem::create_directories(history_file().parent_path());
+        std::ofstream(history_file(), std::ios::trunc) << app::write_history_text(list);
+    };
+    // Another copy of the program on the same data folder.
+    app::AppHandle other_copy(platform, std::make_shared<app::AppState>(fake.clock));
+    Entry theirs = records(1)[0];
+    theirs.session_id = "another-copy";
+    theirs.claim_code = "OTHER1";
 
-    hold_status_questions();
-    stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
-    Reply reply;
-    std::thread send([&] { reply = call("submit"); });
-    ASSERT_TRUE(wait_until_asked());
-    const std::vector<Entry> meanwhile = history();
-    ASSERT_EQ(meanwhile.size(), app::kHistoryLimit);
-    EXPECT_TRUE(meanwhile.front().unconfirmed);
-    EXPECT_EQ(meanwhile.back().session_id, "earlier-" + std::to_string(app::kHistoryLimit - 2));
-    let_go();
-    send.join();
-    ASSERT_FALSE(reply.ok) << reply.json;
-    const std::vector<Entry> after = history();
-    ASSERT_EQ(after.size(), full.size());
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        EXPECT_EQ(after[i].session_id, full[i].session_id);
-        EXPECT_EQ(after[i].claim_code, full[i].claim_code);
+    const struct {
+        const char* what;
+        std::size_t listed;
+        std::function<void()> meanwhile;
+        std::vector<Entry> after;
+    } cases[] = {
+        {"a full list", 50, [] {}, records(50)},
+        {"another copy records a report meanwhile", 50,
+         [&] { ASSERT_TRUE(app::record_sent_report(other_copy, theirs).ok()); },
+         [&] {
+             std::vector<Entry> list = records(49);
+             list.insert(list.begin(), theirs);
+             return list;
+         }()},
+        {"a longer list", 60, [] {}, records(50)},
+        {"an older build writes a longer list meanwhile", 50,
+         [&] {
+             std::vector<Entry> list = records(60);
+             list.insert(list.begin(), history().front());
+             write(list);
+         },
+         records(50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(records(c.listed));
+        hold_status_questions();
+        stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
+        Reply reply;
+        std::thread send([&] { reply = call("submit"); });
+        ASSERT_TRUE(wait_until_asked());
+        // Written first, not confirmed, and pushing nothing out of a full list.
+        const std::vector<Entry> asking = history();
+        ASSERT_FALSE(asking.empty());
+        EXPECT_TRUE(asking.front().unconfirmed);
+        EXPECT_EQ(asking.size(), std::min<std::size_t>(c.listed, 50) + 1);
+        c.meanwhile();
+        let_go();
+        send.join();
+        ASSERT_FALSE(reply.ok) << reply.json;
+        EXPECT_EQ(ids(history()), ids(c.after));
+    }
+}
+
+// What became of the record while the server was asked decides what the send says and what the
+// program's end tells of it once the window is gone: a record a refresh confirmed meanwhile (the
+// server holds the report after all) stays, and the send is left not confirmed rather than failed
+// as safe to send again; one the person removed meanwhile is not said to be in the list.
+TEST_F(UnansweredUpload, ARecordChangedWhileTheServerIsAskedDecidesWhatTheSendAndTheEndSay) {
+    using Kind = app::SendLoss::Kind;
+    app::AppHandle other_copy(platform, std::make_shared<app::AppState>(fake.clock));
+    enum class Send { NotConfirmed, Failed };
+    const struct {
+        const char* what;
+        std::function<void(const std::string& id)> meanwhile;
+        Send send;
+        bool listed;
+        std::optional<Kind> told;
+    } cases[] = {
+        {"confirmed by another copy's refresh",
+         [&](const std::string& id) {
+             api::SessionStatus uploaded;
+             uploaded.status = api::SessionState::Uploaded;
+             uploaded.claim_expires_at = "2031-01-01T00:00:00Z";
+             ASSERT_TRUE(app::apply_status_to_history(other_copy, history_file(), id, uploaded).ok());
+         },
+         Send::NotConfirmed, true, std::nullopt},
+        {"removed by the person",
+         [&](const std::string& id) {
+             const Reply removed = call("history_remove", R"({"sessionId":")" + id + R"("})");
+             ASSERT_TRUE(removed.ok) << removed.json;
+         },
+         Send::Failed, false, Kind::NotSent},
+    };
+    state->sends.begin_ending();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hold_status_questions();
+        stand_in.model().fail_next("PUT", "/api/v1/sessions/", error_envelope(500, "internal", "boom"));
+        const std::size_t told_before = state->sends.losses_to_tell().size();
+        Reply reply;
+        std::thread send([&] { reply = call("submit"); });
+        ASSERT_TRUE(wait_until_asked());
+        const std::string id = stand_in.model().sessions().back().id;
+        c.meanwhile(id);
+        let_go();
+        send.join();
+        if (c.send == Send::NotConfirmed) {
+            ASSERT_TRUE(reply.ok) << reply.json;
+            EXPECT_EQ(value_of(reply.json)["unconfirmed"], true);
+            EXPECT_EQ(value_of(reply.json)["sessionId"], id);
+        } else {
+            ASSERT_FALSE(reply.ok) << reply.json;
+        }
+        const std::vector<Entry> listed = history();
+        const auto record =
+            std::find_if(listed.begin(), listed.end(), [&](const Entry& e) { return e.session_id == id; });
+        EXPECT_EQ(record != listed.end(), c.listed);
+        if (record != listed.end()) {
+            EXPECT_FALSE(record->unconfirmed);
+        }
+        const auto losses = state->sends.losses_to_tell();
+        if (!c.told) {
+            EXPECT_EQ(losses.size(), told_before);
+        } else {
+            ASSERT_EQ(losses.size(), told_before + 1);
+            EXPECT_EQ(losses.back().kind, *c.told) << app::send_loss_line(losses.back());
+        }
     }
 }
 

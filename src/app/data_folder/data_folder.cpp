@@ -107,13 +107,6 @@ std::uint64_t free_number_from(const std::set<std::uint64_t>& taken, std::uint64
     return 0;
 }
 
-// Moves `from` to `to` only while nothing is named `to`: a taken name fails with EEXIST and the
-// entry there stays whole. A file system that cannot promise that fails the move (EINVAL) rather
-// than risk a plain rename over another copy; what was to be moved stays where it is.
-int move_no_replace(int folder_fd, const std::string& from, const std::string& to) {
-    return ::renameat2(folder_fd, from.c_str(), folder_fd, to.c_str(), RENAME_NOREPLACE);
-}
-
 // Faults tests have asked for (plant_file_fault); `armed` keeps the lock off every other read.
 struct PlantedFileFaults {
     std::mutex mutex;
@@ -167,6 +160,52 @@ auto or_planted(const std::string& name, PlantedFileFault::At at, Call call) -> 
         return -1;
     }
     return call();
+}
+
+// Moves `from` to `to` by a link to the new name and an unlink of the old: a link, like a no-replace
+// rename, fails with EEXIST on a taken name and leaves the entry there whole. Only the moment
+// between the look at the old name and its unlink is left open, which only a no-replace rename
+// closes. A folder cannot be linked: it stays, and the move fails as the rename did.
+int link_then_unlink(int folder_fd, const std::string& from, const std::string& to, int rename_error) {
+    struct stat source {};
+    if (::fstatat(folder_fd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISDIR(source.st_mode)) {
+        errno = rename_error;
+        return -1;
+    }
+    // No AT_SYMLINK_FOLLOW: a link in the entry's place is itself what moves, never its target.
+    if (::linkat(folder_fd, from.c_str(), folder_fd, to.c_str(), 0) != 0) return -1;
+    // The entry is kept under the new name from here on. The old name goes only while a look finds
+    // it still naming that entry: another one put in its place since stays where it is.
+    struct stat linked {};
+    struct stat still {};
+    const bool same = ::fstatat(folder_fd, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      ::fstatat(folder_fd, from.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      still.st_dev == linked.st_dev && still.st_ino == linked.st_ino;
+    if (!same) return 0;
+    if (::unlinkat(folder_fd, from.c_str(), 0) != 0 && errno != ENOENT) {
+        // Not moved after all: the new name goes again, and the entry stays where it was.
+        const int unlink_error = errno;
+        ::unlinkat(folder_fd, to.c_str(), 0);
+        errno = unlink_error;
+        return -1;
+    }
+    return 0;
+}
+
+// Moves `from` to `to` only while nothing is named `to`: a taken name fails with EEXIST and the
+// entry there stays whole. Where the file system refuses the no-replace rename (EINVAL on some
+// network and FUSE file systems; ENOSYS where the call itself is missing) the move is a link and
+// an unlink instead, never a plain rename, which would replace another copy. `planted_as` is the
+// name under which a test may make the rename fail (PlantedFileFault::At::NoReplace).
+int move_no_replace(int folder_fd, const std::string& from, const std::string& to, const std::string& planted_as) {
+    if (or_planted(planted_as, PlantedFileFault::At::NoReplace, [&] {
+            return ::renameat2(folder_fd, from.c_str(), folder_fd, to.c_str(), RENAME_NOREPLACE);
+        }) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    return link_then_unlink(folder_fd, from, to, errno);
 }
 
 // The plain file behind an O_PATH descriptor, opened for reading, and checked to be the very file
@@ -379,10 +418,11 @@ base::Result<std::string, IoError> DataFolder::keep_aside(std::string_view name)
     const std::uint64_t highest = taken.empty() ? 0 : *taken.rbegin();
     std::uint64_t next = free_number_from(taken, highest + 1);
     const std::string source(name);
-    for (int attempt = 0; attempt < 64 && next != 0; ++attempt) {
+    run_planted_act(source, PlantedFileFault::At::Numbered);
+    for (int attempt = 0; attempt < kKeepAsideTries && next != 0; ++attempt) {
         const std::string aside = prefix + "." + std::to_string(next);
         // Never over an entry already there: each copy keeps its own name.
-        if (move_no_replace(fd_.get(), source, aside) == 0) {
+        if (move_no_replace(fd_.get(), source, aside, source) == 0) {
             ::fsync(fd_.get());
             return aside;
         }
@@ -418,7 +458,7 @@ base::Result<KeptAside, IoError> DataFolder::keep_aside_if_same(std::string_view
     // place: such a file goes back where it stood, unless yet another took the place meanwhile.
     // Then it stays kept under the new name, which the caller is given.
     if (::fstatat(fd_.get(), aside.value().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !same_file_moved(stamp_of(st), judged) && move_no_replace(fd_.get(), aside.value(), n) == 0) {
+        !same_file_moved(stamp_of(st), judged) && move_no_replace(fd_.get(), aside.value(), n, n) == 0) {
         ::fsync(fd_.get());
         return KeptAside{KeptAside::Kind::Replaced, {}};
     }
@@ -465,7 +505,8 @@ std::vector<std::string> DataFolder::kept_aside_copies(std::string_view name) co
 void plant_file_fault(PlantedFileFault fault) {
     using At = PlantedFileFault::At;
     const bool acts = fault.at == At::BeforeOpen || fault.at == At::BeforeRead || fault.at == At::BeforeKeep ||
-                      fault.at == At::BeforeMove || fault.at == At::AfterMove || fault.at == At::BeforeRemove;
+                      fault.at == At::BeforeMove || fault.at == At::Numbered || fault.at == At::AfterMove ||
+                      fault.at == At::BeforeRemove;
     if (acts ? !fault.act : fault.error < 0 || (fault.error == 0 && fault.at != PlantedFileFault::At::Cut)) return;
     if (fault.count <= 0) return;
     auto& faults = planted_file_faults();

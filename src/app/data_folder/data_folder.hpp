@@ -5,7 +5,8 @@
 // written under a unique temporary name created exclusively (0600) and then renamed over its
 // target, and whatever stands in a target's place that is not a plain file (a link, a pipe)
 // is kept aside under a numbered name instead of being opened, followed or lost. A move into a
-// kept copy's name never replaces what is there.
+// kept copy's name never replaces what is there, also on a file system that refuses a no-replace
+// rename (a link to the new name, then an unlink of the old, in its place).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,11 @@ struct KeptAside {
 // the same file changed) and left it.
 enum class Removal { Removed, Gone, Replaced };
 
+// How many names keep_aside tries: each name taken between its listing and its move (another
+// program making copies at the same moment) costs one. Past them the move fails (EEXIST) and the
+// entry stays where it is.
+inline constexpr int kKeepAsideTries = 64;
+
 class DataFolder {
 public:
     // Opens the folder; with create, makes it and every missing folder above it first (each
@@ -116,10 +122,12 @@ public:
 
     // Moves `name` aside as "{name}.invalid.{n}", n one above the highest kept so far (or, when
     // the highest number a name can hold is taken, the lowest free one), and gives the new name.
-    // The move never replaces an entry: a name taken meanwhile means the next free one, and a file
-    // system that cannot move without replacing fails the move, leaving `name` where it is. No
-    // copy kept aside is ever deleted: each may hold the only record of something (a claim code),
-    // and a rename costs no space; the person deletes them.
+    // The move never replaces an entry: a name taken meanwhile means the next free one (for at most
+    // kKeepAsideTries names). Where the file system refuses a no-replace rename, the entry is
+    // linked to the new name and then unlinked from the old (a folder, which cannot be linked,
+    // then stays where it is and the move fails). No copy kept aside is ever deleted: each may
+    // hold the only record of something (a claim code), and a move costs no space; the person
+    // deletes them.
     base::Result<std::string, IoError> keep_aside(std::string_view name) const;
     // Moves `name` aside as keep_aside does, but only while it is still the entry a read judged:
     // the same file, unchanged since its stamp was taken (every field of it, before the move;
@@ -174,11 +182,27 @@ private:
 // disk, say). Another program's change at a chosen moment cannot be timed from outside either:
 // BeforeOpen runs `act` as read_file starts, BeforeRead once the file is open and looked at,
 // before its bytes are read; BeforeKeep as keep_aside_if_same starts, before it looks at the
-// entry, BeforeMove once it has found the judged entry still there, before it moves it, AfterMove
-// once it moved it, before it looks at the moved file again; BeforeRemove as remove_if_same
-// starts.
+// entry, BeforeMove once it has found the judged entry still there, before it moves it, Numbered
+// once keep_aside has listed the copies and chosen the new one's number, before the move,
+// AfterMove once keep_aside_if_same moved the entry, before it looks at the moved file again;
+// BeforeRemove as remove_if_same starts. A file system that refuses a no-replace rename cannot be
+// had on demand either: NoReplace makes the next `count` such renames of `name` (the entry kept
+// aside, or put back) fail with `error` (EINVAL, as such a file system answers).
 struct PlantedFileFault {
-    enum class At { Open, Read, Cut, Write, BeforeOpen, BeforeRead, BeforeKeep, BeforeMove, AfterMove, BeforeRemove };
+    enum class At {
+        Open,
+        Read,
+        Cut,
+        Write,
+        NoReplace,
+        BeforeOpen,
+        BeforeRead,
+        BeforeKeep,
+        BeforeMove,
+        Numbered,
+        AfterMove,
+        BeforeRemove
+    };
     std::string name;
     At at = At::Open;
     int error = 0;

@@ -29,6 +29,10 @@ inline constexpr std::string_view kKeptAsItStands =
 // How a failure's text ends when another program holds a lease on the file (EWOULDBLOCK, as
 // IoError::describe writes it): the page says that another program holds the list's file.
 inline constexpr std::string_view kLeaseErrorCode = "(os error 11)";
+// How a failure's text ends when the disk is full (ENOSPC, as IoError::describe writes it): a
+// report's record that could not be kept for it is said as a full disk, by the done screen
+// (ui/screens/send/not_kept_cause.ts) and by the box at the program's end alike.
+inline constexpr std::string_view kDiskFullErrorCode = "(os error 28)";
 // How a failure's text ends when the system refuses this user the file (EACCES, EPERM): the page
 // says the program is not allowed to read it, and what the person can do.
 inline constexpr std::string_view kDeniedErrorCode = "(os error 13)";

@@ -13,6 +13,7 @@
 #include "app/data_folder/quiet_watch.hpp"
 #include "app/history/claim_expiry.hpp"
 #include "app/history/history_file.hpp"
+#include "app/history/history_limit.hpp"
 #include "app/history/history_refusal_texts.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/log.hpp"
@@ -435,14 +436,9 @@ RecordTry try_record(const fs::path& path, const Entry& entry, win::Clock& clock
     std::vector<Entry>& entries = loaded.value().entries;
     std::erase_if(entries, [&](const Entry& e) { return e.session_id == entry.session_id; });
     entries.insert(entries.begin(), entry);
-    std::vector<Entry> cut;
-    if (entries.size() > kHistoryLimit) {
-        cut.assign(std::make_move_iterator(entries.begin() + kHistoryLimit), std::make_move_iterator(entries.end()));
-        entries.resize(kHistoryLimit);
-    }
+    keep_within_limit(entries);
     // A file put in the history's place after the load judged it is read again by the next try.
     ChangeResult saved = save_history(path, entries, loaded.value().found, log);
-    if (saved.ok()) saved.value().cut = std::move(cut);
     const bool again = !saved.ok() && is_changed_while_read(saved.error(), path.filename().string());
     return {std::move(saved), again};
 }

@@ -61,6 +61,7 @@
 #include "app/data_folder/data_folder.hpp"
 #include "app/files/io_error.hpp"
 #include "app/history/entry.hpp"
+#include "app/history/history_limit.hpp"
 #include "app/history/history_refusals.hpp"
 #include "base/result.hpp"
 #include "platform/win.hpp"
@@ -69,9 +70,9 @@ namespace zorvan::app {
 
 class AppHandle;
 
-inline constexpr std::size_t kHistoryLimit = 50;
-// The most bytes history.json may hold. The store writes at most 50 records, far below this
-// (every text a server sends is bounded); a larger file is not a history and is never written.
+// The most bytes history.json may hold. The store keeps kHistoryLimit records besides the few kept
+// not confirmed while their claim holds (history_limit.hpp), far below this (every text a server
+// sends is bounded); a larger file is not a history and is never written.
 inline constexpr std::size_t kHistoryFileLimit = std::size_t{4} * 1024 * 1024;
 
 // How long a change on the window's thread waits for both locks in all before it fails.
@@ -175,9 +176,6 @@ base::Result<LoadedHistory, IoError> load_history_to_change(const HistoryLock& h
 // when the change set one aside. The person is told once, by the screen that follows.
 struct ChangeOutcome {
     std::optional<std::string> kept_as;
-    // The oldest records a new record pushed past kHistoryLimit, as they were: a record taken out
-    // again (withdraw_unconfirmed_record) puts them back, so a withdrawn send costs no other record.
-    std::vector<Entry> cut;
 };
 
 // Writes the list (see history_file.hpp for the bytes) in place of what the sequence's load
@@ -221,7 +219,9 @@ base::Result<SetAsideOutcome, IoError> set_aside_unless_history(const HistoryLoc
                                                                 const std::filesystem::path& path, win::Clock& clock,
                                                                 const LogSink& log = {});
 
-// Puts a new record first: drops records of the same session, keeps the first 50. Without a
+// Puts a new record first: drops records of the same session, then the oldest past the list's
+// limit (keep_within_limit: a record kept not confirmed takes no place while its claim holds,
+// the new one included). Without a
 // data folder nothing is written and the call succeeds. A busy history (another copy's lock, a
 // lease) or a read that failed or met a change is tried again for kRecordWait by the platform's
 // clock, or, while the program is ending, for as long as its end waits for running sends; then,

@@ -63,9 +63,6 @@ std::string bracketed(std::string_view text) { return own_direction("(" + std::s
 
 bool says(std::string_view reason, std::string_view part) { return reason.find(part) != std::string_view::npos; }
 
-// How a failure's text ends when the disk is full (ENOSPC, as IoError::describe writes it).
-constexpr std::string_view kNoSpaceErrorCode = "(os error 28)";
-
 // Why a send was lost, in Persian where the kind of reason is known; otherwise the reason as the
 // program gives it. Empty when there is none.
 std::string send_loss_reason(const SendLoss& loss) {
@@ -82,7 +79,7 @@ std::string send_loss_reason(const SendLoss& loss) {
     }
     // Where the system said why, the person is told what it means and what to do, beside the
     // system's own words for support.
-    if (says(reason, kNoSpaceErrorCode)) return "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. " + bracketed(reason);
+    if (says(reason, kDiskFullErrorCode)) return "دیسک این کامپیوتر پر است؛ کمی فضا آزاد کنید. " + bracketed(reason);
     if (says(reason, kDeniedErrorCode) || says(reason, kNotPermittedErrorCode))
         return "سیستم به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی داده\u200Cهایش را نداد. " + bracketed(reason);
     return "علت: " + own_direction(reason) + ".";

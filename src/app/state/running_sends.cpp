@@ -44,11 +44,11 @@ void RunningSends::Guard::upload_unanswered() {
     sends_->running_[id_].upload_unanswered = true;
 }
 
-void RunningSends::Guard::not_held(bool record_removed) {
+void RunningSends::Guard::not_held(bool record_listed) {
     std::lock_guard lock(sends_->mutex_);
     Send& send = sends_->running_[id_];
     send.upload_unanswered = false;
-    if (record_removed) {
+    if (!record_listed) {
         send.recorded = false;
         send.recorded_unconfirmed = false;
     }

@@ -101,10 +101,11 @@ public:
         // tells the person it may not have reached the server, and that the list holds its code.
         void recorded(std::optional<std::string> kept_as = std::nullopt);
         // After a server error to the upload, the server said it does not hold the report (its
-        // session still "created"): nothing of the send is at the server. `record_removed` says
-        // the record kept as not confirmed was taken out of the list again; else it stays there,
-        // not confirmed, and the end still tells of it as kept.
-        void not_held(bool record_removed);
+        // session still "created"): nothing of the send is at the server. `record_listed` says
+        // the record kept as not confirmed is still in the list (its removal failed, or it was
+        // changed meanwhile), and the end still tells of it as kept; else it was taken out again,
+        // or was no longer there, and the end tells of the send as not sent.
+        void not_held(bool record_listed);
         // The page's answer: kept until a page says it showed it.
         void answered(SendOutcome outcome);
         // The record waits for the history (held by another program, or a slow disk): why.

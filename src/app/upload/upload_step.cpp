@@ -70,10 +70,8 @@ Entry history_entry(const std::string& base_text, const api::CreatedSession& cre
     return e;
 }
 
-// Keeps the send's record; a record that cannot be kept is said in the answer and the log. Gives
-// back the oldest records it cut past the list's limit, for a withdrawal to put back.
-std::vector<Entry> keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send,
-                               SubmitResult& result) {
+// Keeps the send's record; a record that cannot be kept is said in the answer and the log.
+void keep_record(const AppHandle& app, AppState& state, Entry entry, RunningSends::Guard* send, SubmitResult& result) {
     auto recorded = run_blocking_step([&app, send, entry = std::move(entry)]() mutable {
         return record_sent_report(app, std::move(entry), [send](const std::string& why) {
             if (send) send->record_waits(why);
@@ -88,9 +86,7 @@ std::vector<Entry> keep_record(const AppHandle& app, AppState& state, Entry entr
     } else {
         result.history_kept_as = saved.value().kept_as;
         if (send) send->recorded(result.history_kept_as);
-        return saved.value().cut;
     }
-    return {};
 }
 
 // The session's status through its own client, or why no usable answer came (the failure of the
@@ -156,36 +152,52 @@ SubmitResult settle_held(const AppHandle& app, AppState& state, SubmitResult unc
 
 // A server error to the upload (a 5xx other than a gateway's 502 or 504), and the session still
 // "created": the report is not there, and the send is the failure it answered (sending again is
-// safe). The record kept as not
-// confirmed is taken out of the list again, if it is still the one written; a removal that fails
-// leaves it there (nothing else is lost) and the failure says so.
-CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
-                                     const std::shared_ptr<const api::UploadSession>& session,
-                                     const scanner::ScanReport& report, const api::ApiError& error,
-                                     const SubmitResult& kept, const std::vector<Entry>& cut,
-                                     RunningSends::Guard* send) {
+// safe). The record kept as not confirmed is taken out of the list again, if it is still the one
+// written; a removal that fails leaves it there (nothing else is lost) and the failure says so.
+// None when a status asked meanwhile (another copy's, or a refresh) confirmed the record: the
+// server holds the report after all, so the send is no failure that may be sent again; it stays
+// not confirmed, as after a lost answer, until asked again.
+std::optional<CommandFailure> server_error_not_held(const AppHandle& app, AppState& state,
+                                                    const std::shared_ptr<const api::UploadSession>& session,
+                                                    const scanner::ScanReport& report, const api::ApiError& error,
+                                                    const SubmitResult& kept, RunningSends::Guard* send) {
     std::optional<std::string> not_removed;
-    bool removed = false;
+    bool listed = false;
     // Without a data folder no record was written (nor any when its keeping failed).
     const auto path = history_path(app);
     if (path && !kept.history_error) {
-        auto withdrawn = run_blocking_step([&app, &path, &kept, &cut] {
-            return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code, cut);
-        });
+        auto withdrawn = run_blocking_step(
+            [&app, &path, &kept] { return withdraw_unconfirmed_record(app, *path, kept.session_id, kept.claim_code); });
         if (!withdrawn) {
             not_removed = withdrawn.error().detail;
         } else if (const auto& done = withdrawn.value(); !done) {
             not_removed = done.error().describe();
-        } else if (done.value() == Withdrawal::Removed) {
-            removed = true;
-            append_log(state, "the record kept as not confirmed was taken out of the history again");
         } else {
-            append_log(state, "the record kept as not confirmed was changed meanwhile and stays as it is");
+            switch (done.value()) {
+                case Withdrawal::Removed:
+                    append_log(state, "the record kept as not confirmed was taken out of the history again");
+                    break;
+                case Withdrawal::Confirmed:
+                    append_log(state,
+                               "the record kept as not confirmed was confirmed meanwhile: the server holds the "
+                               "report after all, and the record stays");
+                    if (send) send->uploaded({kept.session_id, kept.claim_code, kept.claim_url});
+                    return std::nullopt;
+                case Withdrawal::Gone:
+                    append_log(state, "the record kept as not confirmed was no longer in the history");
+                    break;
+                case Withdrawal::ChangedMeanwhile:
+                    listed = true;
+                    append_log(state, "the record kept as not confirmed was changed meanwhile and stays as it is");
+                    break;
+            }
         }
-        if (not_removed)
+        if (not_removed) {
+            listed = true;
             append_log(state, "history not saved: the record kept as not confirmed stays: " + *not_removed);
+        }
     }
-    if (send) send->not_held(removed);
+    if (send) send->not_held(listed);
     CommandFailure failure = failed_server_step(app, "upload failed: ", "upload", error, session, &report);
     if (not_removed) {
         failure.detail += "; the report's record could not be taken out of the list of sent reports (" + *not_removed +
@@ -199,8 +211,9 @@ CommandFailure server_error_not_held(const AppHandle& app, AppState& state,
 // while the server is asked (the question may take the request's whole limit, and the program
 // may be killed meanwhile). Then the server is asked, once, whether it holds the report: when it
 // does, the send ends as a sent report whose grade is not known and its record is settled; after
-// a server error a session still "created" makes the send that failure. Otherwise the
-// send stays not confirmed. Either way but the failure, the send is kept for `check_send`.
+// a server error a session still "created" makes the send that failure (unless a status asked
+// meanwhile confirmed its record). Otherwise the send stays not confirmed. Either way but the
+// failure, the send is kept for `check_send`.
 base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& app, AppState& state,
                                                              const std::shared_ptr<const api::UploadSession>& session,
                                                              const std::string& base_text,
@@ -210,13 +223,13 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
     const api::CreatedSession& c = session->created;
     if (send) send->upload_unanswered();
     SubmitResult result = unanswered_result(c, via_proxy);
-    const std::vector<Entry> cut =
-        keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(app.platform().clock)),
-                    send, result);
+    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(app.platform().clock)),
+                send, result);
 
     const auto status = ask_status(state, session);
     if (meaning == UploadAnswer::ServerError && status && status.value().status == api::SessionState::Created) {
-        return base::make_err(server_error_not_held(app, state, session, report, error, result, cut, send));
+        if (auto failed = server_error_not_held(app, state, session, report, error, result, send))
+            return base::make_err(std::move(*failed));
     }
     std::optional<api::SessionStatus> settled_by;
     if (status && server_holds_report(status.value())) {
@@ -328,12 +341,12 @@ base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, A
     result.session_id = c.session_id;
     if (send) send->uploaded({c.session_id, result.claim_code, result.claim_url});
 
-    // The history: same session replaced, newest first, at most 50. The record may wait for a
+    // The history: same session replaced, newest first, within its limit. The record may wait for a
     // busy history, so it waits on the blocking pool, not in a task worker's place. The report is
     // sent all the same when its record cannot be kept; the answer says so, since the claim code
     // then lives only on the screen.
-    (void)keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(platform.clock)),
-                      send, result);
+    keep_record(app, state, history_entry(base_text, c, result, report.identity, unix_ms_now(platform.clock)), send,
+                result);
 
     // The session becomes the current one.
     {

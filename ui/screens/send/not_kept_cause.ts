@@ -2,7 +2,10 @@
 // (their meaning is the history screen's), or a full disk, which the system says in its words.
 import { history_failure_cause, is_file_cause, type FileCause } from "../history/history_failure";
 
-/** How the system's error ends when the disk is full (ENOSPC), as the program writes it. */
+/**
+ * How the system's error ends when the disk is full (ENOSPC), as the program writes it: its
+ * `kDiskFullErrorCode` (src/app/history/history_refusals.hpp), which the unit suite holds this to.
+ */
 const DISK_FULL_CODE = "(os error 28)";
 
 export type NotKeptCause = FileCause | "diskFull" | "other";
