@@ -4,9 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "app/history/entry.hpp"
 #include "base/record_fields.hpp"
 #include "scanner/model/report.hpp"
 #include "server_api/api_error.hpp"
@@ -75,11 +73,9 @@ struct UnconfirmedSend {
     std::optional<api::SessionStatus> settled_by;
     // The upload was answered with the server's own error, and the server could not be asked yet:
     // once it says the session is still "created", the send ends as that failure would have, with
-    // its record taken out of the list (the records its writing pushed past the limit given back)
-    // and its problem report (with the scan report).
+    // its record taken out of the list and its problem report (with the scan report).
     std::optional<api::ApiError> server_error;
     std::shared_ptr<const scanner::ScanReport> report;
-    std::vector<Entry> cut;
 };
 
 }  // namespace zorvan::app

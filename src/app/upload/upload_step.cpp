@@ -238,13 +238,12 @@ base::Result<SubmitResult, CommandFailure> settle_unanswered(const AppHandle& ap
         settled_by = status.value();
     }
     if (auto waiting = lock_state(state.unconfirmed)) {
-        UnconfirmedSend kept{session, result, settled_by, std::nullopt, nullptr, {}};
+        UnconfirmedSend kept{session, result, settled_by, std::nullopt, nullptr};
         // The server's own error whose question went unanswered: a later "created" still ends
         // the send as that error would have.
         if (meaning == UploadAnswer::ServerError && !status) {
             kept.server_error = error;
             kept.report = std::make_shared<const scanner::ScanReport>(report);
-            kept.cut = cut;
         }
         (*waiting.value())[c.session_id] = std::move(kept);
     }
@@ -393,12 +392,14 @@ base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandl
     }
     if (send->server_error && status.value().status == api::SessionState::Created) {
         // The upload's answer was the server's own error, and the session is still "created":
-        // the send ends as that answer would have ended it, and is no longer waited on.
-        CommandFailure failure = server_error_not_held(app, state, send->session, *send->report, *send->server_error,
-                                                       send->result, send->cut, nullptr);
-        failure.send_ended = true;
-        if (auto waiting = lock_state(state.unconfirmed)) waiting.value()->erase(session_id);
-        return base::make_err(std::move(failure));
+        // the send ends as that answer would have ended it, and is no longer waited on (unless a
+        // status asked meanwhile confirmed its record: then it stays not confirmed).
+        if (auto failed = server_error_not_held(app, state, send->session, *send->report, *send->server_error,
+                                                send->result, nullptr)) {
+            failed->send_ended = true;
+            if (auto waiting = lock_state(state.unconfirmed)) waiting.value()->erase(session_id);
+            return base::make_err(std::move(*failed));
+        }
     }
     if (!server_holds_report(status.value())) return send->result;
 
