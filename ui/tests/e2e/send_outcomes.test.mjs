@@ -27,7 +27,7 @@ const MAYBE_HOST = (check_send) => ({
   poll_status: [{ ok: WAITING }],
 });
 
-test("check again: a server that could not be asked is said as asking failed and why, never as the server not having said; each answer says when it was asked, again from the second", async (page) => {
+test("check again: a server that could not be asked is said as asking failed and why, never as the server not having said, and a call the host refused never as the server's fault; each answer says when it was asked, again from the second", async (page) => {
   await scan_to_summary(page);
   await send(page, "maybeSent");
   const button = page.getByTestId("check-again");
@@ -54,6 +54,16 @@ test("check again: a server that could not be asked is said as asking failed and
   assert(!line.said.includes("فیلترشکن"), `a 502 blamed on the connection: ${line.said}`);
   equal(await detail.innerText(), "Bad Gateway (HTTP 502)", "the program's reason");
 
+  // The host refused the call itself (a plain text, no failure of the command): the server was
+  // not asked, so neither it nor the connection is blamed; the host's words are shown.
+  await page.clock.runFor(61_000);
+  await button.click();
+  line = await answered(page);
+  equal(line.state, "failed", "a refused call is no answer");
+  assert(line.said.includes(ASK_FAILED) && line.said.includes("چند لحظه بعد دوباره بپرسید"), `a refused call said as: ${line.said}`);
+  assert(!line.said.includes("پاسخ درستی نداد") && !line.said.includes("فیلترشکن"), `a refused call blamed on the server or the connection: ${line.said}`);
+  equal(await detail.innerText(), "check_send: another ask of this session is under way", "the host's words");
+
   await page.clock.runFor(61_000);
   await button.click();
   line = await answered(page);
@@ -70,12 +80,13 @@ test("check again: a server that could not be asked is said as asking failed and
   assert(line.said.startsWith("دوباره پرسیده شد") && line.said.includes(STILL_UNKNOWN), `third: ${line.said}`);
   assert(clock_in(line.said) !== second, `the third ask's time is the second's: ${line.said}`);
   equal(await detail.count(), 0, "no reason once the server answered");
-  equal((await invoked(page, "check_send")).length, 4, "one ask a click");
+  equal((await invoked(page, "check_send")).length, 5, "one ask a click");
 }, {
   clock: true,
   host: MAYBE_HOST([
     { err: { kind: "network", detail: "Could not connect to server: Connection refused", report: null } },
     { err: { kind: "server", detail: "Bad Gateway (HTTP 502)", report: null } },
+    { err: "check_send: another ask of this session is under way" },
     { ok: MAYBE },
   ]),
 });
