@@ -34,6 +34,17 @@ const HISTORY_CAUSES = {
   writeRefused: "ویندوز به زوروان اجازه\u200Cی نوشتن در پوشه\u200Cی فهرست گزارش\u200Cهای ارسال\u200Cشده را نمی\u200Cدهد",
 } as const;
 
+/**
+ * Of the records still marked not confirmed, those whose claim ran out and those still worth
+ * keeping the code for, each with its verb in agreement with its count ("یکی از آن‌ها … نمی‌شود",
+ * "۲ گزارش از آن‌ها … نمی‌شوند").
+ */
+const lapsedOf = (n: number) =>
+  n === 1
+    ? "مهلت کد گواهی یکی از آن‌ها تمام شده و دیگر منتشر نمی‌شود"
+    : `مهلت کد گواهی ${fa(n)} گزارش از آن‌ها تمام شده و دیگر منتشر نمی‌شوند`;
+const keepOf = (n: number) => (n === 1 ? "کد گواهی گزارش دیگر را نگه دارید" : `کد گواهی ${fa(n)} گزارش دیگر را نگه دارید`);
+
 export const UiText = {
   brandLatin: "zorvan",
   tagline: "گواهی سلامت سخت‌افزار لپ‌تاپ",
@@ -621,7 +632,7 @@ export const UiText = {
             ? n === 1
               ? " و مهلت کد گواهی‌اش تمام شده است؛ دیگر منتشر نمی‌شود."
               : " و مهلت کد گواهی‌شان تمام شده است؛ دیگر منتشر نمی‌شوند."
-            : `: مهلت کد گواهی ${fa(lapsed)} گزارش از آن‌ها تمام شده و دیگر منتشر نمی‌شوند؛ کد گواهی ${fa(waiting)} گزارش دیگر را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید.`;
+            : `: ${lapsedOf(lapsed)}؛ ${keepOf(waiting)} و کمی بعد دوباره به‌روزرسانی کنید.`;
       return head + keep;
     },
     // Questions of a refresh that got no answer the program could use: the records they were
@@ -632,8 +643,14 @@ export const UiText = {
       `فهرست فقط تا جایی به‌روز شد که سرور پاسخ داد (ساعت ${isolate(time)}): درباره‌ی ${fa(unanswered)} گزارش از ${fa(asked)} گزارش پاسخی از سرور نرسید و آن‌ها همان‌طور که بودند مانده‌اند.`,
     refreshUnansweredWayOn:
       "اینترنت یا فیلترشکن را بررسی کنید و کمی بعد دوباره «به‌روزرسانی فهرست» را بزنید. تا آن وقت کد گواهی گزارش‌های تأییدنشده را نگه دارید.",
-    // A settled record from a machine that gave no model name, named by its code instead.
+    // A settled record from a machine that gave no model name, named as the list shows it: by
+    // its certificate once published, else by its claim code; with neither (the claim ran out and
+    // its code was cleared), as a report without a name, beside its send date.
     namedByCode: "گزارش با کد",
+    namedByCertificate: "گزارش با گواهی",
+    unnamed: "گزارشی بدون نام دستگاه",
+    // A settled record whose claim ran out: the server holds it, but it will never be published.
+    settledLapsed: "مهلت کد گواهی‌اش تمام شده است؛ دیگر منتشر نمی‌شود.",
     refreshFailed: (time: string) => `فهرست به‌روز نشد (ساعت ${isolate(time)})؛ گزارش‌ها همان‌طور که بودند مانده‌اند.`,
     refreshWayOn: "چند لحظه بعد دوباره «به‌روزرسانی فهرست» را بزنید.",
     refreshDeniedWayOn:

@@ -3,7 +3,7 @@
 // an answer that arrives later is applied to the state as it is then, not as it was.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { CommandBridge } from "../bridge/command_bridge";
-import { to_failure } from "../bridge/failure";
+import { error_text, is_command_failure, to_failure, type CommandFailure } from "../bridge/failure";
 import type { PairedTarget, ScreenTestResult, SendOutcomeAnswer, SubmitResult } from "../bridge/types";
 import type { ScanReport } from "../scoring/scan_report";
 import { normalize_check_result } from "../screens/check/check_result";
@@ -35,6 +35,15 @@ export const RESTART_WATCH_MS = 5 * 60_000;
 /** Whether the start screen, shown at `now`, still watches for the record of a send cut by a reload. */
 export function watches_for_record(restarted: boolean, loadedAt: number, now: number, historyCount: number | null): boolean {
   return restarted && historyCount === 0 && now - loadedAt < RESTART_WATCH_MS;
+}
+
+/**
+ * Why asking the server again failed. A rejection that is no command failure is the host's own
+ * refusal of the call (a bad argument, a page outside its app): the server was never asked, so it
+ * is not said as the server's answer, nor as the connection's.
+ */
+function check_failure(error: unknown): CommandFailure {
+  return is_command_failure(error) ? error : { kind: "host", detail: error_text(error), report: null };
 }
 
 /** `restarted`: the program loaded the page again after the page's process ended. */
@@ -190,7 +199,7 @@ export function use_shell(restarted = false) {
           return { state: "sent" };
         },
         (error): CheckOutcome => {
-          const failure = to_failure(error, "server");
+          const failure = check_failure(error);
           if (failure.sendEnded !== true) return { state: "failed", failure };
           // The server does not hold the report: the send ended as this failure, shown as any
           // send's failure is.

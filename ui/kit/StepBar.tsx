@@ -21,8 +21,10 @@ export function StepBar({
           : passed
             ? "bg-accent text-accent-foreground"
             : "text-muted-foreground";
+        // The current step's number sits on a disc that sets it off from its pill: darker under the
+        // light theme's light ink, lighter under the dark theme's dark one, so it reads either way.
         const number = current
-          ? "bg-white/20"
+          ? "bg-black/15 dark:bg-white/20"
           : passed
             ? "bg-primary text-primary-foreground"
             : "bg-muted text-muted-foreground";

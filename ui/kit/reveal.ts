@@ -11,3 +11,17 @@ export function use_reveal(ref: RefObject<HTMLElement | null>, cause: unknown): 
     if (cause) ref.current?.scrollIntoView({ block: "nearest" });
   }, [ref, cause]);
 }
+
+/**
+ * Keeps an open question whole in view while `open`: when the window is made smaller under it, it
+ * is brought back whole, so its answers never end up below the fold. Only while it is open, and
+ * only on a resize: a person scrolling away from it is left alone.
+ */
+export function use_keep_in_view(ref: RefObject<HTMLElement | null>, open: boolean): void {
+  useEffect(() => {
+    if (!open) return;
+    const bring = () => ref.current?.scrollIntoView({ block: "nearest" });
+    window.addEventListener("resize", bring);
+    return () => window.removeEventListener("resize", bring);
+  }, [ref, open]);
+}

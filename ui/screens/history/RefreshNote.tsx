@@ -1,14 +1,15 @@
 // The result of asking the server about the list's records, said under the heading: while it
 // asks, that it asks; then when it was done, whether every question got the server's answer (a
 // list that comes back as it was because nothing answered is not said as brought up to date),
-// which records kept as not confirmed the server now holds, and how many are still marked not
-// confirmed; or, when the refresh failed, that the list stands as it was, why and what to do.
+// which records kept as not confirmed the server now holds (those whose claim ran out said as never
+// to be published), and how many are still marked not confirmed; or, when the refresh failed, that the list stands as it was, why and what to do.
 import type { HistoryItem } from "../../bridge/types";
 import { Icon } from "../../kit/Icon";
 import { LtrText } from "../../kit/LtrText";
+import { PublicId } from "../../kit/PublicId";
 import { format_clock_time, format_date } from "../../scoring/format";
 import { UiText } from "../../texts";
-import { history_device_name, is_filled } from "./history_entry";
+import { history_device_name, history_entry_state, is_filled, without_scheme, type HistoryEntryState } from "./history_entry";
 import { history_failure_cause, is_file_cause } from "./history_failure";
 
 export type RefreshResult =
@@ -25,19 +26,33 @@ export function refresh_way_on(reason: string): string {
 }
 
 /**
- * How a settled record is named: by its device, or where the machine gave no name, by its code
- * (the claim code the person kept, else the certificate's id), which tells it apart from the rest.
+ * How a settled record is named: by its device, or where the machine gave no name, as its entry
+ * in the list tells it apart: by its certificate once published, else by the claim code the person
+ * kept; with neither (the claim ran out and its code was cleared), as a report without a name,
+ * which its send date beside it tells apart.
  */
-function SettledName({ item }: { item: HistoryItem }) {
+function SettledName({ item, state }: { item: HistoryItem; state: HistoryEntryState }) {
   const device = history_device_name(item);
-  const code = [item.claimCode, item.publicId].find(is_filled);
-  if (device !== "—" || code === undefined) return <LtrText className="font-medium text-foreground">{device}</LtrText>;
-  return (
-    <>
-      {UiText.history.namedByCode}{" "}
-      <LtrText className="font-medium text-foreground">{code}</LtrText>
-    </>
-  );
+  if (device !== "—") return <LtrText className="font-medium text-foreground">{device}</LtrText>;
+  if (state === "published" && (is_filled(item.publicId) || is_filled(item.certificateUrl))) {
+    return (
+      <>
+        {UiText.history.namedByCertificate}{" "}
+        <span className="font-medium text-foreground" data-testid="history-settled-certificate">
+          {is_filled(item.publicId) ? <PublicId id={item.publicId} /> : <LtrText className="font-mono">{without_scheme(item.certificateUrl ?? "")}</LtrText>}
+        </span>
+      </>
+    );
+  }
+  if (is_filled(item.claimCode)) {
+    return (
+      <>
+        {UiText.history.namedByCode}{" "}
+        <LtrText className="font-medium text-foreground">{item.claimCode}</LtrText>
+      </>
+    );
+  }
+  return <span className="font-medium text-foreground">{UiText.history.unnamed}</span>;
 }
 
 /** That some or all of the questions got no answer the program could use, and what to do. */
@@ -99,13 +114,22 @@ export function RefreshNote({ refreshing, result }: { refreshing: boolean; resul
         <div data-testid="history-settled">
           <p>{UiText.history.refreshSettled(result.settled.length)}</p>
           <ul className="mt-0.5 flex flex-col text-muted-foreground">
-            {result.settled.map((item) => (
-              <li key={item.sessionId} data-testid="history-settled-entry">
-                <SettledName item={item} />
-                {" · "}
-                {UiText.history.sent(format_date(item.sentAt))}
-              </li>
-            ))}
+            {result.settled.map((item) => {
+              const state = history_entry_state(item, result.at);
+              return (
+                <li key={item.sessionId} data-testid="history-settled-entry" data-state={state}>
+                  <SettledName item={item} state={state} />
+                  {" · "}
+                  {UiText.history.sent(format_date(item.sentAt))}
+                  {state === "expired" && (
+                    <span className="text-copper" data-testid="history-settled-lapsed">
+                      {" · "}
+                      {UiText.history.settledLapsed}
+                    </span>
+                  )}
+                </li>
+              );
+            })}
           </ul>
         </div>
       )}

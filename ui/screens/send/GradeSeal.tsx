@@ -3,7 +3,7 @@
 import { useId } from "react";
 import { format_public_id } from "../../scoring/format";
 import { SiteText } from "../../texts";
-import { SEAL_CENTRE, grade_colour, is_grade_letter, lit_ticks, seal_point, seal_rosettes } from "./seal_geometry";
+import { SEAL_CENTRE, grade_colour, grade_ink, is_grade_letter, lit_ticks, seal_point, seal_rosettes } from "./seal_geometry";
 
 export interface GradeSealProps {
   letter: string | null;
@@ -36,9 +36,12 @@ export function GradeSeal({ letter, score, publicId = null, className }: GradeSe
   const c = SEAL_CENTRE;
 
   return (
+    // The face is white in both themes, so the seal takes the light theme's colours: the dark
+    // theme's lighter inks would not read on it.
     <svg
       viewBox="0 0 240 240"
       direction="ltr"
+      data-theme="light"
       role="img"
       aria-label={seal_label(letter, score)}
       data-testid="grade-seal"
@@ -68,7 +71,7 @@ export function GradeSeal({ letter, score, publicId = null, className }: GradeSe
       </g>
       <circle cx={c} cy={c} r="118.5" fill="none" stroke="var(--gold)" strokeOpacity="0.5" strokeWidth="0.75" />
       <circle cx={c} cy={c} r="97" fill={`url(#${ids.face})`} stroke="var(--gold)" strokeOpacity="0.6" strokeWidth="0.75" />
-      <text fill="var(--gold)" fillOpacity="0.9" fontSize="5.6" fontWeight="500" letterSpacing="1.4" style={{ fontFamily: "var(--font-brand)" }}>
+      <text fill="var(--gold-ink)" fontSize="5.6" fontWeight="500" letterSpacing="1.4" style={{ fontFamily: "var(--font-brand)" }}>
         <textPath href={`#${ids.ring}`} textLength={RING_LENGTH} lengthAdjust="spacing" data-testid="seal-ring-text">
           {seal_ring_text(publicId)}
         </textPath>
@@ -100,12 +103,12 @@ export function GradeSeal({ letter, score, publicId = null, className }: GradeSe
         fontSize={letter === "A+" ? 54 : 60}
         fontWeight="400"
         letterSpacing="-1.5"
-        fill={is_grade_letter(letter) ? colour : "#121b17"}
+        fill={is_grade_letter(letter) ? grade_ink(letter) : "var(--foreground)"}
         style={{ fontFamily: "var(--font-brand)" }}
       >
         {letter ?? "?"}
       </text>
-      <text x={c} y="153" textAnchor="middle" direction="rtl" fontSize="10.5" fontWeight="600" fill="#121b17" fillOpacity="0.7">
+      <text x={c} y="153" textAnchor="middle" direction="rtl" fontSize="10.5" fontWeight="600" fill="var(--foreground)" fillOpacity="0.8">
         {score !== null ? SiteText.grade.outOf(score) : SiteText.grade.none}
       </text>
     </svg>

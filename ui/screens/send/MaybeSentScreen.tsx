@@ -11,7 +11,7 @@ import { Icon } from "../../kit/Icon";
 import { use_escape_layer } from "../../kit/escape_layers";
 import { use_focus_return } from "../../kit/focus_return";
 import { LtrText } from "../../kit/LtrText";
-import { use_reveal } from "../../kit/reveal";
+import { use_keep_in_view, use_reveal } from "../../kit/reveal";
 import { format_clock_time } from "../../scoring/format";
 import { UiText } from "../../texts";
 import { CopyButton } from "./DoneScreen";
@@ -80,6 +80,8 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
   use_escape_layer(confirming, () => setConfirming(false));
   use_focus_return(confirming, sendAgainButton);
   use_reveal(confirmPanel, confirming);
+  use_keep_in_view(confirmPanel, confirming);
+  const ways = useRef<HTMLDivElement>(null);
   const T = UiText.maybeSent;
   const sessionId = submitted.sessionId ?? "";
 
@@ -93,6 +95,10 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
     });
   };
   const line = check_line(check);
+  // Each new word on the ask (asking, then its answer) brings it and the buttons under it whole
+  // into view: on a short window the line would push them, and the button just pressed, below
+  // the fold.
+  use_reveal(ways, check.state === "idle" ? null : check.state === "checking" ? "checking" : `${check.state}:${check.at}`);
 
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-4 p-6" data-testid="maybe-sent">
@@ -123,51 +129,53 @@ export function MaybeSentScreen({ submitted, onCheck, onSendAgain, onHome }: May
         )}
       </div>
 
-      {line && (
-        // Made anew for every answer, so a second one that says the same still rises in.
-        <p
-          key={check.state === "unknown" || check.state === "failed" ? check.at : "checking"}
-          role="status"
-          className={`animate-rise text-sm ${check.state === "failed" ? "text-warning-foreground" : ""}`}
-          data-testid="maybe-sent-check"
-          data-state={check.state}
-        >
-          {line}
-          {check.state === "failed" && check.failure.detail !== "" && (
-            // The program's own words, for support, set apart left to right.
-            <span className="mt-1 block text-xs text-muted-foreground">
-              {T.checkFailedDetail}{" "}
-              <bdi dir="ltr" className="selectable break-words" data-testid="maybe-sent-check-detail">
-                {check.failure.detail}
-              </bdi>
-            </span>
-          )}
-        </p>
-      )}
+      <div ref={ways} className="flex flex-col gap-4" data-testid="maybe-sent-ways">
+        {line && (
+          // Made anew for every answer, so a second one that says the same still rises in.
+          <p
+            key={check.state === "unknown" || check.state === "failed" ? check.at : "checking"}
+            role="status"
+            className={`animate-rise text-sm ${check.state === "failed" ? "text-warning-foreground" : ""}`}
+            data-testid="maybe-sent-check"
+            data-state={check.state}
+          >
+            {line}
+            {check.state === "failed" && check.failure.detail !== "" && (
+              // The program's own words, for support, set apart left to right.
+              <span className="mt-1 block text-xs text-muted-foreground">
+                {T.checkFailedDetail}{" "}
+                <bdi dir="ltr" className="selectable break-words" data-testid="maybe-sent-check-detail">
+                  {check.failure.detail}
+                </bdi>
+              </span>
+            )}
+          </p>
+        )}
 
-      {/* The buttons stay while the warning is open (their actions wait), so the focus has the
-          button that opened it to come back to; they look as out of reach as they are. */}
-      <div
-        className={`flex flex-wrap items-center gap-2 transition-opacity ${confirming ? "pointer-events-none opacity-45 saturate-50" : ""}`}
-        inert={confirming}
-        data-testid="maybe-sent-actions"
-      >
-        {/* Not disabled while it asks: a disabled button would drop the keyboard's focus. */}
-        <Button
-          onClick={check.state === "checking" ? undefined : ask}
-          aria-disabled={check.state === "checking"}
-          className="aria-disabled:cursor-default aria-disabled:opacity-70"
-          data-testid="check-again"
+        {/* The buttons stay while the warning is open (their actions wait), so the focus has the
+            button that opened it to come back to; they look as out of reach as they are. */}
+        <div
+          className={`flex flex-wrap items-center gap-2 transition-opacity ${confirming ? "pointer-events-none opacity-45 saturate-50" : ""}`}
+          inert={confirming}
+          data-testid="maybe-sent-actions"
         >
-          <Icon name="refresh-linear" className={check.state === "checking" ? "animate-spin" : ""} />
-          {T.checkAgain}
-        </Button>
-        <Button ref={sendAgainButton} variant="outline" onClick={() => setConfirming(true)} aria-expanded={confirming} data-testid="send-again">
-          {T.sendAgain}
-        </Button>
-        <Button variant="ghost" onClick={onHome}>
-          {UiText.home}
-        </Button>
+          {/* Not disabled while it asks: a disabled button would drop the keyboard's focus. */}
+          <Button
+            onClick={check.state === "checking" ? undefined : ask}
+            aria-disabled={check.state === "checking"}
+            className="aria-disabled:cursor-default aria-disabled:opacity-70"
+            data-testid="check-again"
+          >
+            <Icon name="refresh-linear" className={check.state === "checking" ? "animate-spin" : ""} />
+            {T.checkAgain}
+          </Button>
+          <Button ref={sendAgainButton} variant="outline" onClick={() => setConfirming(true)} aria-expanded={confirming} data-testid="send-again">
+            {T.sendAgain}
+          </Button>
+          <Button variant="ghost" onClick={onHome}>
+            {UiText.home}
+          </Button>
+        </div>
       </div>
       {confirming && (
         <div ref={confirmPanel} role="alertdialog" aria-label={T.sendAgain} className="rounded-2xl border border-copper/35 bg-copper/8 p-4" data-testid="send-again-confirm">

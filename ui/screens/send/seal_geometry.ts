@@ -80,3 +80,12 @@ export function is_grade_letter(letter: string | null): letter is "A+" | "A" | "
 export function grade_colour(letter: string | null): string {
   return is_grade_letter(letter) ? LETTER_COLOURS[letter] : "var(--muted-foreground)";
 }
+
+/**
+ * The letter's own ink: its grade's colour, but for "C", whose warning amber reads as a tick and
+ * not as a letter on the seal's white face: the warning's text colour, as the list's grade circle
+ * writes it.
+ */
+export function grade_ink(letter: string | null): string {
+  return letter === "C" ? "var(--warning-foreground)" : grade_colour(letter);
+}

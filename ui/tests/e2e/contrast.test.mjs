@@ -1,7 +1,9 @@
 // Text contrast in both themes; body-size text needs 4.5:1. First the controls a person reads
 // most, each text's colour against the colours behind it (composited up the tree, alpha
-// included); then every text on a coloured ground as the window draws it (drawn_contrast.mjs).
-import { SUBMITTED, scan } from "../fixtures/scan_report.mjs";
+// included); then every text of the screens walked as the window draws it (drawn_contrast.mjs):
+// the start screen, the summary, the done screen waiting with its notes and published, the
+// maybe-sent screen with its warning, and the list with a not-confirmed entry.
+import { PUBLISHED, SUBMITTED, scan } from "../fixtures/scan_report.mjs";
 import { low_contrast_texts } from "./drawn_contrast.mjs";
 import { WAITING, scan_to_summary, send } from "./flow_steps.mjs";
 import { assert, equal, test, view_is } from "./harness.mjs";
@@ -74,9 +76,10 @@ for (const scheme of ["dark", "light"]) {
   });
 }
 
-// Every text on a coloured ground, as drawn: the start screen's dial, the summary, the done screen
-// with each of its notes and the claim code's tiles, the maybe-sent screen with a failed ask and
-// the send-again warning, and a list entry marked as not confirmed.
+// Every text, as drawn: the start screen's dial and tools, the summary with its seal, the done
+// screen with each of its notes, the claim code's tiles and the numbered steps, then published
+// (the seal's face is white in both themes: its ring, letter and score), the maybe-sent screen with
+// a failed ask and the send-again warning, and a list entry marked as not confirmed.
 const MAYBE = { ...SUBMITTED, gradeLetter: null, gradeScore: null, unconfirmed: true, sessionId: "s-maybe" };
 const NOTED = {
   ...SUBMITTED,
@@ -103,7 +106,7 @@ const UNCONFIRMED_ENTRY = {
 };
 
 for (const scheme of ["dark", "light"]) {
-  test(`contrast (${scheme}): every text on a coloured ground of the start, summary and done screens reaches 4.5:1`, async (page) => {
+  test(`contrast (${scheme}): every text of the start, summary and done screens, waiting and published, reaches 4.5:1`, async (page) => {
     const low = [...(await low_contrast_texts(page, "start"))];
     await scan_to_summary(page);
     low.push(...(await low_contrast_texts(page, "summary")));
@@ -112,14 +115,37 @@ for (const scheme of ["dark", "light"]) {
     // The notes stand below the fold: measured again scrolled to the end.
     await page.getByTestId("screen").evaluate((screen) => screen.scrollTo(0, screen.scrollHeight));
     low.push(...(await low_contrast_texts(page, "done, scrolled")));
+    await page.evaluate(() => window.__answer("poll_status", [{ ok: window.__published }]));
+    await page.clock.runFor(3000);
+    await page.getByTestId("certificate-url").waitFor();
+    low.push(...(await low_contrast_texts(page, "published")));
     equal(low, [], "under 4.5:1");
   }, {
     clock: true,
     colorScheme: scheme,
     host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: NOTED }], poll_status: [{ ok: WAITING }] },
+    init: `window.__published = ${JSON.stringify(PUBLISHED)};`,
   });
 
-  test(`contrast (${scheme}): every text on a coloured ground of the maybe-sent screen and a not-confirmed list entry reaches 4.5:1`, async (page) => {
+  // The seal's letter and score on its white face, with the letter whose grade colour is the
+  // palest (C, amber), before and after publication turns its ring to the certificate's.
+  test(`contrast (${scheme}): the done screen's seal with a C, waiting and published, reaches 4.5:1`, async (page) => {
+    await scan_to_summary(page);
+    await send(page, "done");
+    const low = [...(await low_contrast_texts(page, "done"))];
+    await page.evaluate(() => window.__answer("poll_status", [{ ok: window.__published }]));
+    await page.clock.runFor(3000);
+    await page.getByTestId("certificate-url").waitFor();
+    low.push(...(await low_contrast_texts(page, "published")));
+    equal(low, [], "under 4.5:1");
+  }, {
+    clock: true,
+    colorScheme: scheme,
+    host: { scan: [{ ok: scan() }], storage_access: [{ ok: "open" }], submit: [{ ok: { ...SUBMITTED, gradeLetter: "C", gradeScore: 81 } }], poll_status: [{ ok: WAITING }] },
+    init: `window.__published = ${JSON.stringify(PUBLISHED)};`,
+  });
+
+  test(`contrast (${scheme}): every text of the maybe-sent screen with its warning and of a not-confirmed list entry reaches 4.5:1`, async (page) => {
     await scan_to_summary(page);
     await send(page, "maybeSent");
     await page.getByTestId("check-again").click();

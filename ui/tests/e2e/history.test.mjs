@@ -230,6 +230,42 @@ test("history: a refresh whose questions got no answer says so, for all or for s
   },
 });
 
+const NO_NAME = { manufacturer: null, model: null, gradeLetter: null };
+const NAMELESS_PUBLISHED = entry("n-published", { ...NO_NAME, claimCode: "P7B1S4", certificateUrl: "https://example.test/c/8F3KQ2WX9", publicId: "8F3KQ2WX9" });
+const NAMELESS_WAITING = entry("n-waiting", { ...NO_NAME, claimCode: "W4T9N2" });
+const NAMELESS_LAPSED = entry("n-lapsed", { ...NO_NAME, claimCode: null, claimUrl: null, claimExpiresAt: PAST });
+
+// Records from a machine that gave no model name, settled by a refresh: each named as its entry
+// in the list shows it, so the person can find it there: a published one by its certificate (its
+// claim code is kept but no longer what the list shows), a waiting one by its claim code, one whose
+// claim ran out and whose code was cleared as a report without a name, said as never to be
+// published although the server holds it.
+test("history: settled records without a model name are named as their entries show them; one whose claim ran out is said as never to be published", async (page) => {
+  await open_history(page);
+  await page.getByTestId("history-settled").waitFor();
+  equal(
+    await page.getByTestId("history-settled").locator("p").innerText(),
+    "سرور این ۳ گزارش را دارد و دیگر تأییدنشده نیستند:",
+    "settled line",
+  );
+  const named = await page.getByTestId("history-settled-entry").evaluateAll((els) =>
+    els.map((e) => [e.dataset.state, e.innerText.replace(/[\u2066-\u2069]/g, "")]),
+  );
+  equal(named.map(([state]) => state), ["published", "waiting", "expired"], "states");
+  assert(named[0][1].startsWith("گزارش با گواهی ZV-8F3KQ-2WX9") && !named[0][1].includes("P7B1S4"), `published named: ${named[0][1]}`);
+  assert(named[1][1].startsWith("گزارش با کد W4T9N2"), `waiting named: ${named[1][1]}`);
+  assert(named[2][1].startsWith("گزارشی بدون نام دستگاه · ارسال") && !named[2][1].includes("—"), `lapsed named: ${named[2][1]}`);
+  assert(named[2][1].endsWith("مهلت کد گواهی‌اش تمام شده است؛ دیگر منتشر نمی‌شود."), `lapsed said: ${named[2][1]}`);
+  equal(await page.getByTestId("history-settled-lapsed").count(), 1, "only the lapsed one said so");
+}, {
+  clock: true,
+  host: {
+    history_list: [{ ok: [NAMELESS_PUBLISHED, NAMELESS_WAITING, NAMELESS_LAPSED].map((e) => ({ ...e, unconfirmed: true, certificateUrl: null, publicId: null })) }],
+    // The refresh on entering settles all three; the last one's claim ran out and its code was cleared.
+    history_refresh: [{ ok: { list: [NAMELESS_PUBLISHED, NAMELESS_WAITING, NAMELESS_LAPSED], asked: 3, unanswered: 0 } }],
+  },
+});
+
 const entries = (page) => page.getByTestId("history-entry").count();
 const focused = (page) => page.evaluate(() => document.activeElement?.dataset.testid ?? document.activeElement?.tagName);
 

@@ -229,15 +229,23 @@ test("pickup: a scan upload whose answer was lost says it reached the server, an
 
 // A pairing code works once: one whose answer was lost may be used up, and the same code refused
 // right after is said as used up by that try, never as a wrong code.
-test("pickup code: a pairing whose answer was lost says the code may be used up; the same code refused after it is said so, a new code is not", async (page) => {
+test("pickup code: a pairing whose answer was lost says the code may be used up; the same code refused after it is said so, another code is not, right after it or later", async (page) => {
   await open_pickup(page);
   const error = page.getByTestId("check-error");
   const failed_with = async (kind) => {
     await wait_for(page, (k) => document.querySelector("[data-testid=check-error]")?.dataset.kind === k, kind, `${kind} failure`);
     return error.innerText();
   };
+  // A lost answer, then another code refused: that code was never tried, so it is wrong.
   await type_code(page, "123456");
   let said = await failed_with("network");
+  await type_code(page, "654321");
+  said = await failed_with("badCode");
+  assert(said.includes("کد اشتباه است") && !said.includes("پاسخش نرسید"), `another code refused after a lost answer: ${said}`);
+
+  await type_code(page, "123456");
+  await wait_for(page, () => document.querySelector("[data-testid=check-error]")?.dataset.answerLost === "true", null, "the second lost answer");
+  said = await error.innerText();
   equal(await error.getAttribute("data-answer-lost"), "true", "marked as an answer lost");
   assert(!said.includes("اینترنت") && !said.includes("اتصال به سرور برقرار نشد"), `said as no connection: ${said}`);
   assert(said.includes("کد به سرور رسید") && said.includes("گرفتن کد تازه"), `lost pairing: ${said}`);
@@ -249,11 +257,13 @@ test("pickup code: a pairing whose answer was lost says the code may be used up;
   await type_code(page, "654321");
   said = await failed_with("badCode");
   assert(said.includes("کد اشتباه است"), `another code refused: ${said}`);
-  equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456", "123456", "654321"], "one pairing a code typed");
+  equal((await invoked(page, "check_pair")).map((c) => c.args.code), ["123456", "654321", "123456", "123456", "654321"], "one pairing a code typed");
 }, {
   clock: true,
   host: {
     check_pair: [
+      { err: { kind: "network", detail: "timed out after the whole request", report: null, answerLost: true } },
+      { err: { kind: "badCode", detail: "400", report: null } },
       { err: { kind: "network", detail: "timed out after the whole request", report: null, answerLost: true } },
       { err: { kind: "badCode", detail: "400", report: null } },
       { err: { kind: "badCode", detail: "400", report: null } },

@@ -27,7 +27,7 @@ const MAYBE_HOST = (check_send) => ({
   poll_status: [{ ok: WAITING }],
 });
 
-test("check again: a server that could not be asked is said as asking failed and why, never as the server not having said; each answer says when it was asked, again from the second", async (page) => {
+test("check again: a server that could not be asked is said as asking failed and why, never as the server not having said, and a call the host refused never as the server's fault; each answer says when it was asked, again from the second", async (page) => {
   await scan_to_summary(page);
   await send(page, "maybeSent");
   const button = page.getByTestId("check-again");
@@ -54,6 +54,16 @@ test("check again: a server that could not be asked is said as asking failed and
   assert(!line.said.includes("فیلترشکن"), `a 502 blamed on the connection: ${line.said}`);
   equal(await detail.innerText(), "Bad Gateway (HTTP 502)", "the program's reason");
 
+  // The host refused the call itself (a plain text, no failure of the command): the server was
+  // not asked, so neither it nor the connection is blamed; the host's words are shown.
+  await page.clock.runFor(61_000);
+  await button.click();
+  line = await answered(page);
+  equal(line.state, "failed", "a refused call is no answer");
+  assert(line.said.includes(ASK_FAILED) && line.said.includes("چند لحظه بعد دوباره بپرسید"), `a refused call said as: ${line.said}`);
+  assert(!line.said.includes("پاسخ درستی نداد") && !line.said.includes("فیلترشکن"), `a refused call blamed on the server or the connection: ${line.said}`);
+  equal(await detail.innerText(), "check_send: another ask of this session is under way", "the host's words");
+
   await page.clock.runFor(61_000);
   await button.click();
   line = await answered(page);
@@ -70,12 +80,13 @@ test("check again: a server that could not be asked is said as asking failed and
   assert(line.said.startsWith("دوباره پرسیده شد") && line.said.includes(STILL_UNKNOWN), `third: ${line.said}`);
   assert(clock_in(line.said) !== second, `the third ask's time is the second's: ${line.said}`);
   equal(await detail.count(), 0, "no reason once the server answered");
-  equal((await invoked(page, "check_send")).length, 4, "one ask a click");
+  equal((await invoked(page, "check_send")).length, 5, "one ask a click");
 }, {
   clock: true,
   host: MAYBE_HOST([
     { err: { kind: "network", detail: "Could not connect to server: Connection refused", report: null } },
     { err: { kind: "server", detail: "Bad Gateway (HTTP 502)", report: null } },
+    { err: "check_send: another ask of this session is under way" },
     { ok: MAYBE },
   ]),
 });
@@ -127,6 +138,48 @@ for (const viewport of [{ width: 1120, height: 760 }, { width: 980, height: 700 
     await view_is(page, "maybeSent");
   }, { clock: true, viewport, host: MAYBE_HOST([{ ok: MAYBE }]) });
 }
+
+// At the least window size, with the note that the record was not kept making the screen taller
+// than the window: the line «بررسی دوباره» writes comes above the buttons, and with it the buttons
+// and the one just pressed stay whole in view; a warning opened on a larger window stays whole in
+// view when the window is made the least size.
+const in_view = (page, selector) =>
+  page.evaluate((sel) => {
+    const screen = document.querySelector("[data-testid=screen]").getBoundingClientRect();
+    return [...document.querySelectorAll(sel)].every((e) => {
+      const r = e.getBoundingClientRect();
+      return r.height > 0 && r.top >= screen.top - 0.5 && r.bottom <= screen.bottom + 0.5;
+    });
+  }, selector);
+
+test("at 980×700 the line «بررسی دوباره» writes and the buttons under it, the pressed one too, stand whole in view; a warning opened at 1120×760 stays whole in view when the window shrinks to 980×700", async (page) => {
+  await scan_to_summary(page);
+  await send(page, "maybeSent");
+  await page.getByTestId("maybe-sent").evaluate((e) => e.getAnimations({ subtree: true }).forEach((a) => a.finish()));
+  const overflow = await page.getByTestId("screen").evaluate((s) => s.scrollHeight - s.clientHeight);
+  assert(overflow > 0, "the screen fits the window: nothing to keep in view");
+  await page.getByTestId("check-again").click();
+  equal((await answered(page)).state, "failed", "the failed ask's line shown");
+  await whole_in_view(page, "[data-testid=maybe-sent-check]", "the line");
+  for (const selector of ["[data-testid=maybe-sent-actions] button", "[data-testid=check-again]"]) {
+    assert(await in_view(page, selector), `${selector} below the fold`);
+  }
+
+  // The warning, opened on the default window, then the window made its least size.
+  await page.setViewportSize({ width: 1120, height: 760 });
+  await page.getByTestId("send-again").click();
+  await whole_in_view(page, "[data-testid=send-again-confirm]", "the warning at 1120×760");
+  await page.setViewportSize({ width: 980, height: 700 });
+  await whole_in_view(page, "[data-testid=send-again-confirm]", "the warning after the window shrank");
+  assert(await in_view(page, "[data-testid=send-again-confirm] button"), "the warning's buttons below the fold");
+}, {
+  clock: true,
+  viewport: { width: 980, height: 700 },
+  host: {
+    ...MAYBE_HOST([{ err: { kind: "network", detail: "Could not connect to server: Connection refused", report: null } }]),
+    submit: [{ ok: { ...MAYBE, historyError: "No space left on device (os error 28)" } }],
+  },
+});
 
 test("a send the server holds whose answer never arrived: the grade is said unknown here and where it is seen, not as a «?» seal; a record not yet marked is said as in the list", async (page, errors) => {
   await scan_to_summary(page);

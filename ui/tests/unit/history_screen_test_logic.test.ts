@@ -140,9 +140,24 @@ describe("history refresh outcome", () => {
     const outcome = refresh_outcome(after, after, NOW);
     expect(outcome.stillUnconfirmed).toBe(after.filter((i) => i.unconfirmed).length);
     const said = UiText.history.refreshStillUnconfirmed(outcome.stillUnconfirmed, outcome.lapsed);
-    expect(said).toMatch(/^۲ گزارش هنوز تأییدنشده‌اند: مهلت کد گواهی ۱ گزارش از آن‌ها تمام شده .*کد گواهی ۱ گزارش دیگر را نگه دارید/);
+    expect(said).toBe(
+      "۲ گزارش هنوز تأییدنشده‌اند: مهلت کد گواهی یکی از آن‌ها تمام شده و دیگر منتشر نمی‌شود؛ کد گواهی گزارش دیگر را نگه دارید و کمی بعد دوباره به‌روزرسانی کنید.",
+    );
     expect(UiText.history.refreshStillUnconfirmed(1, 0)).toMatch(/^یک گزارش هنوز تأییدنشده است: .*نگه دارید/);
     expect(UiText.history.refreshStillUnconfirmed(1, 1)).not.toContain("نگه دارید");
+  });
+
+  // Each count's verb agrees with it: one report "نمی‌شود", more "نمی‌شوند"; one kept code is
+  // "the other report's", more are counted.
+  it.each([
+    [3, 1, "مهلت کد گواهی یکی از آن‌ها تمام شده و دیگر منتشر نمی‌شود؛ کد گواهی ۲ گزارش دیگر را نگه دارید"],
+    [3, 2, "مهلت کد گواهی ۲ گزارش از آن‌ها تمام شده و دیگر منتشر نمی‌شوند؛ کد گواهی گزارش دیگر را نگه دارید"],
+    [5, 2, "مهلت کد گواهی ۲ گزارش از آن‌ها تمام شده و دیگر منتشر نمی‌شوند؛ کد گواهی ۳ گزارش دیگر را نگه دارید"],
+    [2, 2, "و مهلت کد گواهی‌شان تمام شده است؛ دیگر منتشر نمی‌شوند."],
+  ])("%i still marked, %i of them lapsed: the verbs agree with their counts", (n, lapsed, part) => {
+    const said = UiText.history.refreshStillUnconfirmed(n, lapsed);
+    expect(said).toContain(part);
+    expect(said).not.toMatch(/۱ گزارش/);
   });
 });
 

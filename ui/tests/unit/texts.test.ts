@@ -56,7 +56,7 @@ const UI_KEYS: Record<string, string> = {
     "retry back home rescan download",
   history:
     "open eyebrow title body refreshing unconfirmed unconfirmedTip unconfirmedExpiredTip refresh refreshed refreshSettled " +
-    "refreshStillUnconfirmed refreshUnanswered refreshPartly refreshUnansweredWayOn namedByCode refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile deniedFolder writeRefused notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
+    "refreshStillUnconfirmed refreshUnanswered refreshPartly refreshUnansweredWayOn namedByCode namedByCertificate unnamed settledLapsed refreshFailed refreshWayOn refreshDeniedWayOn empty emptyNewList emptySinceStart emptyCopiesHint fileGone clearCopies unreadable unreadableBody reload reloading triedAt inUse busy changing notReadYet readCut lease denied deniedWayOn deniedFile deniedFolder writeRefused notAList notAListFile notAListWayOn setAside settingAside keptAside copiesTitle copiesBody copiesFolder stillAList sent published waiting expired code expires expiredNote view publish copyLink copyCode " +
     "copied remove clear clearConfirm clearWaiting clearYes cancel clearFailed clearChanged removeAsk removeWaiting removePublished removeYes removeFailed " +
     "sellerTip",
   footer: "privacy version privacyLink termsLink",
