@@ -204,7 +204,8 @@ SendLoss RunningSends::loss_of(const Send& send) {
     loss.upload_begun = send.upload_begun;
     loss.reason = send.end.reason;
     if (send.end.kind == SendEnd::Kind::NotRecorded && send.upload_unanswered && !send.uploaded) {
-        // Its upload got no answer and the record that would have kept its claim code was not made.
+        // Its upload got no usable answer (or the server's own error), and the record that would
+        // have kept its claim code was not made.
         loss.kind = SendLoss::Kind::MaybeSent;
     } else if (send.end.kind == SendEnd::Kind::NotRecorded) {
         loss.kind = SendLoss::Kind::NotRecorded;

@@ -91,8 +91,9 @@ public:
         void uploaded(SendClaim claim);
         // The report's upload begins (the scan is done).
         void upload_begun();
-        // The upload went out whole and no usable answer came (the connection broke, or the answer
-        // could not be read): the server may hold the report all the same.
+        // The upload went out whole and no answer came that says the server did not take it (none,
+        // one that could not be used, a gateway's 5xx page, or the server's own error before the
+        // server is asked): the server may hold the report all the same.
         void upload_unanswered();
         // The send's record was kept in the history; `kept_as` names the copy under which the
         // record set aside a file in the history's place that was not a history, if it did.

@@ -28,17 +28,19 @@ std::string optional_score_text(const std::optional<double>& score);
 base::Result<SubmitResult, CommandFailure> upload_report(const AppHandle& app, AppState& state,
                                                          RunningSends::Guard* send = nullptr);
 
-// What a failed upload means is decided by upload_answer_meaning (upload_answer.hpp). After an
-// upload that went out whole with no usable answer, or a server error, the record is kept marked
-// not confirmed before the server is asked about the session (once): a report the server holds
-// settles the send (with the status's claim expiry); after a server error a session still
-// "created" makes the send that failure and takes the record out of the list again.
+// What a failed upload means is decided by api::failure_meaning (upload_answer.hpp names its
+// roads). After an upload that went out whole with no usable answer, or the server's own error,
+// the record is kept marked not confirmed before the server is asked about the session (once): a
+// report the server holds settles the send (with the status's claim expiry); after the server's
+// own error a session still "created" makes the send that failure and takes the record out of the
+// list again (also when check_send finds it so later, the first question having gone unanswered).
 
 // Asks the server again about a send whose upload got no usable answer (`check_send`): the same
 // answer as the send's, settled when the server now holds the report. A send settled before is
 // answered as it was settled without asking again; when that settle could not be saved, the save
 // is tried again and the answer says its result. Fails when the session is not one of this run's
-// such sends, and when the question got no usable answer (kind and detail say why).
+// such sends, when the question got no usable answer (kind and detail say why), and, with
+// send_ended, when the server still has the session as "created" after its own error to the upload.
 base::Result<SubmitResult, CommandFailure> check_unconfirmed_send(const AppHandle& app, AppState& state,
                                                                   const std::string& session_id);
 
