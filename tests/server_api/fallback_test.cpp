@@ -197,6 +197,32 @@ TEST_F(Fallback, OverPlainHttpAPortalsAnswerGoesOnToTheProxies) {
     EXPECT_EQ(routes_tried.size(), 1u);
 }
 
+// A question without a body (a record's status, as the refresh asks it) answered by a portal's
+// redirect to its own address is not followed, and goes on to the next route, where the server
+// answers: nothing was sent that could be acted on twice.
+TEST_F(Fallback, AQuestionRedirectedByAPortalGoesOnToTheProxies) {
+    testing::MicroSocks socks;
+    env.set("ALL_PROXY", socks.url());
+    for (const std::string& base : {kBase, kPlainBase}) {
+        SCOPED_TRACE(base);
+        ReferenceServer& at = base == kBase ? server : plain;
+        at.answer_next(testing::redirect_answer(302, "http://portal.test/login?next=/api/v1/sessions/s"));
+        at.answer_next(testing::json_answer(200, R"({"name":"asked"})"));
+        routes_tried.clear();
+        const auto r = call_with_fallback<Named>(
+            env, base, "0.3.4", {},
+            [this](const ApiClient& client) {
+                routes_tried.push_back(client.has_proxy() ? std::optional(client.proxy()->address.url())
+                                                          : std::nullopt);
+                return call_api<Named>(client, ApiRequest{"GET", "/api/v1/sessions/s", "tok", std::nullopt});
+            },
+            builder());
+        ASSERT_TRUE(r.ok()) << format_api_error(r.error());
+        EXPECT_EQ(r->answer.name, "asked");
+        EXPECT_EQ(routes_tried.size(), 2u);
+    }
+}
+
 // A proxy that wants its login refuses the route: over https it refuses the tunnel, over plain
 // http it answers 407 and drops the connection with the request's body unread. Nothing reached the
 // server; the refusal, the one thing the person can cure, is what the fallback reports.

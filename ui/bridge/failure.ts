@@ -6,9 +6,10 @@ export interface CommandFailure {
   detail: string;
   report: string | null;
   /**
-   * The request went out whole and no usable answer came back (none, or one that was not the
-   * API's): the server may have acted on it. Absent when the request surely did not reach it, or
-   * when the server answered.
+   * The request went out whole and no usable answer came back (none; one that could not be read;
+   * over https a page or a redirect, which only the server's side can give; a gateway's 5xx): the
+   * server may have acted on it. Absent when the request did not reach it, or when the server (or
+   * a proxy, or a portal over plain http) answered.
    */
   answerLost?: boolean;
   /**
