@@ -81,21 +81,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     return out;
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-// libcurl on its own guesses "http://" for an address without a scheme, so a base address
-// such as "host:port" would quietly go out in plain HTTP with the bearer token. Only an
-// address that names its scheme is sent; this parse is libcurl's own minus that guess.
-std::optional<std::string> unusable_url(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed) return std::string("out of memory");
-    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    if (rc != CURLUE_OK) return std::string("URL rejected: ") + curl_url_strerror(rc);
-    return std::nullopt;
-}
-
 // What libcurl counted of one transfer, read once after it ended, answered or not.
 struct ExchangeFacts {
     bool body_sent = false;          // the request's body went out whole (never without a body)
@@ -189,7 +174,7 @@ base::Result<HttpAnswer, SendFailure> HttpAgent::send(const HttpRequest& request
             return make_err(SendFailure{"invalid value of the header `" + h.name + "`"});
     }
 
-    if (auto problem = unusable_url(request.url)) return make_err(SendFailure{std::move(*problem)});
+    if (auto problem = url_problem(request.url)) return make_err(SendFailure{std::move(*problem)});
 
     std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) return make_err(SendFailure{"cannot create an HTTP transfer"});

@@ -18,6 +18,14 @@ struct UrlDeleter {
 
 }  // namespace
 
+std::optional<std::string> url_problem(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed) return std::string("out of memory");
+    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (rc != CURLUE_OK) return std::string("URL rejected: ") + curl_url_strerror(rc);
+    return std::nullopt;
+}
+
 std::optional<Origin> origin_of(const std::string& url) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

@@ -15,6 +15,12 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
+// Why libcurl would not send to this address ("URL rejected: …"), or none. libcurl on its own
+// guesses "http://" for an address without a scheme, so a base address such as "host:port" would
+// quietly go out in plain HTTP with the bearer token: only an address that names its scheme is
+// sent, and this parse is libcurl's own minus that guess.
+std::optional<std::string> url_problem(const std::string& url);
+
 // None when the address does not parse as an absolute address libcurl would send to.
 std::optional<Origin> origin_of(const std::string& url);
 
