@@ -115,7 +115,7 @@ std::string http(std::uint16_t status) { return "HTTP " + std::to_string(status)
 // What came, in a few words, never quoting the body.
 std::string what_came(const ApiError::Unexpected& e) {
     switch (e.came) {
-        case Came::Page: return "a web page or other text (" + http(e.status) + "), not the Zorvan API's answer";
+        case Came::Page: return "a web page or other text (" + http(e.status) + ")";
         case Came::BadEnvelope: return "an error answer (" + http(e.status) + ") that is not the Zorvan API's";
         case Came::BadRecord: return "the server's answer (" + http(e.status) + ") does not read: " + e.body;
         case Came::Redirect:
@@ -141,7 +141,7 @@ std::string words_for(Reach reach, const E& e) {
         case Reach::ProxyRefused:
             return std::string("the proxy refused the request (") + http(e.status) +
                    (e.status == 407 ? ": it asks for a login" : "") + "); nothing reached the server";
-        case Reach::Unusable: return "an answer came that is not the server's word: " + what_came(e);
+        case Reach::Unusable: return "not the server's answer: " + what_came(e);
         case Reach::Refused: return "refused: " + what_came(e);
         case Reach::ServerError: return "the server answered with an error: " + what_came(e);
         case Reach::Lost: return "the request went out whole and no usable answer came: " + what_came(e);

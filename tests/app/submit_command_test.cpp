@@ -336,8 +336,7 @@ TEST_F(Submit, ASessionAnswerThatIsNoApiAnswerKeepsItsTokenOffThePageAndTheRepor
     const nlohmann::json failure = value_of(reply.json);
     EXPECT_EQ(failure["kind"], "server");
     EXPECT_EQ(failure["detail"],
-              "the request went out whole and no usable answer came: a web page or other text (HTTP 503), not the "
-              "Zorvan API's answer");
+              "the request went out whole and no usable answer came: a web page or other text (HTTP 503)");
     ASSERT_EQ(stand_in.model().diagnostics().size(), 1u);
     // The report for the team says what the page held as far as it may: its length only.
     EXPECT_EQ(value_of(stand_in.model().diagnostics()[0])["error"]["message"],
