@@ -2,27 +2,11 @@
 
 #include <cstdio>
 
+#include "host/content_paint_script.hpp"
+
 namespace zorvan::host {
 
 namespace {
-
-// Resolves with Date.now() at the moment described in the header. An engine without paint
-// timing entries falls back to the fonts and two frames alone.
-constexpr const char* kContentPaintScript = R"JS(
-const painted = new Promise((resolve) => {
-  if (!PerformanceObserver.supportedEntryTypes.includes("paint")) return resolve();
-  const seen = (list) => list.getEntriesByName("first-contentful-paint").length > 0;
-  if (seen(performance)) return resolve();
-  const observer = new PerformanceObserver((list) => {
-    if (seen(list)) { observer.disconnect(); resolve(); }
-  });
-  observer.observe({ type: "paint", buffered: true });
-});
-await painted;
-await document.fonts.ready;
-await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-return Date.now();
-)JS";
 
 void on_reported(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
@@ -38,8 +22,9 @@ void on_reported(GObject* view, GAsyncResult* result, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    webkit_web_view_call_async_javascript_function(view, kContentPaintScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                                   on_reported, nullptr);
+    webkit_web_view_call_async_javascript_function(view, kContentPaintScript.data(),
+                                                   static_cast<gssize>(kContentPaintScript.size()), nullptr, nullptr,
+                                                   nullptr, nullptr, on_reported, nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "base/json_writer.hpp"
 #include "build_info.hpp"
 #include "host/call_channel.hpp"
+#include "host/content_paint_script.hpp"
 #include "host/display_loss.hpp"
 #include "host/end_signals.hpp"
 #include "host/fatal_log.hpp"
@@ -63,8 +64,11 @@ struct WebHost::State {
     PageRestarts restarts;
     guint after_end_source = 0;    // the pending reload, or close, after the page's process ended
     std::string page_lost_detail;  // set when the host gave up loading the page again
-    // The window leaves full screen and the top once the reloaded page stands (see on_reloaded_page_loaded).
+    // The window leaves full screen and the top once the reloaded page stands painted (see
+    // on_reloaded_page_loaded); each end of the page's process counts, so that a moment awaited for
+    // a page whose process has ended since is let go.
     bool free_window_on_load = false;
+    unsigned page_process_ends = 0;
     // Held until the host goes, past the program's last task, so that no signal ends it sooner.
     std::unique_ptr<EndSignals> end_signals;
 };
@@ -383,6 +387,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     // The page's subscriptions ended with it; the new page makes its own.
     state.listened.clear();
     state.last_press.reset();
+    ++state.page_process_ends;
     if (state.restarts.on_end(PageRestarts::Clock::now()) == PageRestarts::Decision::Reload) {
         std::fprintf(stderr, "zorvan: the page's process ended (%s); loading the page again\n", reason_name.c_str());
         state.free_window_on_load = true;
@@ -397,14 +402,35 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 // A page that ended in the screen test leaves the window above the others in full screen, with
 // nothing on the first screen to take it out again. The window is freed once the reloaded page
-// stands: resized while the engine was still starting the page's new process, the composited
-// view could stay blank for good, which a resize of a running page never does.
-void on_reloaded_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// stands painted: resized while the engine was still starting the page's new process, or after
+// the new page had loaded but before its first frame had reached the window, the composited view
+// could stay one flat fill for good, which a resize of a page already on the screen never does.
+struct WindowToFree {
+    WebHost::State* state;
+    unsigned page_process_ends;  // the ends of the page's process when the page loaded
+};
+
+void free_window_once_painted(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<WindowToFree> to_free(static_cast<WindowToFree*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    // A page that could not say when it stands (its process ended meanwhile, or the script failed)
+    // still frees the window, unless another end of the page's process waits for a page of its own.
+    if (error) g_error_free(error);
+    WebHost::State& state = *to_free->state;
+    if (!state.window || state.page_process_ends != to_free->page_process_ends) return;
+    gtk_window_unfullscreen(GTK_WINDOW(state.window));
+    gtk_window_set_keep_above(GTK_WINDOW(state.window), FALSE);
+}
+
+void on_reloaded_page_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& state = *static_cast<WebHost::State*>(data);
     if (event != WEBKIT_LOAD_FINISHED || !state.free_window_on_load || !state.window) return;
     state.free_window_on_load = false;
-    gtk_window_unfullscreen(GTK_WINDOW(state.window));
-    gtk_window_set_keep_above(GTK_WINDOW(state.window), FALSE);
+    webkit_web_view_call_async_javascript_function(
+        view, kContentPaintScript.data(), static_cast<gssize>(kContentPaintScript.size()), nullptr, nullptr, nullptr,
+        nullptr, free_window_once_painted, new WindowToFree{&state, state.page_process_ends});
 }
 
 // ---- drawing without compositing ------------------------------------------------------------

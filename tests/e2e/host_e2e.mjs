@@ -163,13 +163,17 @@ function online_cpus() {
   });
 }
 
+// The program's file as the kernel names it in /proc/PID/exe: every symbolic link on the way
+// (a build folder, or the whole checkout, reached through one) resolved.
+const binary_file = fs.realpathSync(binary);
+
 // The load threads of this suite's program (the driver starts it, so it is found by its executable)
 // as the kernel sees them: name, nice value and processor time (user and system, in clock ticks of
 // 10 ms).
 function load_threads() {
   const ours = fs.readdirSync("/proc").filter((pid) => {
     try {
-      return /^\d+$/.test(pid) && fs.readlinkSync(`/proc/${pid}/exe`) === binary;
+      return /^\d+$/.test(pid) && fs.realpathSync(`/proc/${pid}/exe`) === binary_file;
     } catch {
       return false;
     }

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,10 @@ private:
     struct sigaction before_[kCount] {};
 };
 
+// A plain handler another part of the process set before the program watched the signal.
+volatile sig_atomic_t other_handler_ran = 0;
+void other_handler(int) { other_handler_ran = 1; }
+
 }  // namespace
 
 // A real signal to this process: the callback runs later from the main loop with its name, and
@@ -91,6 +98,24 @@ TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
     sigaction(SIGHUP, &before, &after);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+// A handler some library set before the program's own (a plain one, not an ignore) is no reason to
+// leave the signal alone: the end still comes through the main loop, and that handler never runs.
+TEST(EndSignals, ASignalWithAnotherHandlerAtStartIsWatchedAllTheSame) {
+    DefaultEndSignals defaults;
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        struct sigaction other {};
+        other.sa_handler = other_handler;
+        ASSERT_EQ(sigaction(number, &other, nullptr), 0);
+        other_handler_ran = 0;
+        std::vector<std::string> seen;
+        zh::EndSignals signals([&](const char* signal_name) { seen.emplace_back(signal_name); });
+        ASSERT_EQ(kill(getpid(), number), 0);
+        run_loop_until([&] { return !seen.empty() || other_handler_ran != 0; }, kBusyMachineWait);
+        EXPECT_EQ(seen, std::vector<std::string>{name});
+        EXPECT_EQ(other_handler_ran, 0) << name;
+    }
 }
 
 // Watched from the program's start: a signal that came before the window ran reached the first
