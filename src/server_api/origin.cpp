@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <memory>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -15,21 +16,24 @@ namespace {
 struct UrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
+using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
+
+// The address as libcurl reads it for a send, without its guess of a scheme; none and why not.
+std::pair<ParsedUrl, std::optional<std::string>> parse_url(const std::string& url) {
+    ParsedUrl parsed(curl_url());
+    if (!parsed) return {nullptr, std::string("out of memory")};
+    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (rc != CURLUE_OK) return {nullptr, std::string("URL rejected: ") + curl_url_strerror(rc)};
+    return {std::move(parsed), std::nullopt};
+}
 
 }  // namespace
 
-std::optional<std::string> url_problem(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed) return std::string("out of memory");
-    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    if (rc != CURLUE_OK) return std::string("URL rejected: ") + curl_url_strerror(rc);
-    return std::nullopt;
-}
+std::optional<std::string> url_problem(const std::string& url) { return parse_url(url).second; }
 
 std::optional<Origin> origin_of(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
+    const ParsedUrl parsed = parse_url(url).first;
+    if (!parsed) return std::nullopt;
     const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
         char* text = nullptr;
         if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
@@ -44,11 +48,6 @@ std::optional<Origin> origin_of(const std::string& url) {
     auto zone = part(CURLUPART_ZONEID, 0);
     return Origin{base::ascii_lower(*scheme), base::ascii_lower(*host), std::move(*port),
                   zone ? std::move(*zone) : std::string()};
-}
-
-bool same_origin(const std::string& a, const std::string& b) {
-    const auto first = origin_of(a);
-    return first && first == origin_of(b);
 }
 
 bool is_loopback_host(const Origin& origin) {

@@ -7,6 +7,8 @@
 
 namespace zorvan::api {
 
+// Two origins are the same when they are equal: scheme and host compared without ASCII case, a
+// missing port as its scheme's default, and an IPv6 address's zone, as the client connects.
 struct Origin {
     std::string scheme;  // lower case
     std::string host;    // lower case; an IPv6 address in brackets, as libcurl gives it
@@ -23,10 +25,6 @@ std::optional<std::string> url_problem(const std::string& url);
 
 // None when the address does not parse as an absolute address libcurl would send to.
 std::optional<Origin> origin_of(const std::string& url);
-
-// True when both absolute addresses parse and share scheme, host and port, compared as the
-// client connects: scheme and host without ASCII case, a missing port as its scheme's default.
-bool same_origin(const std::string& a, const std::string& b);
 
 // True for a host on this machine: localhost in any letter case, any address in 127.0.0.0/8, and
 // ::1 however it is written (also as an IPv4-mapped loopback address).

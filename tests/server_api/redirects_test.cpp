@@ -180,7 +180,10 @@ TEST(Redirects, OriginsCompareAsTheClientConnects) {
         {"http://[fe80::1%25eth0]:80/", "http://[fe80::1%25eth1]:80/", false},
         {"http://[fe80::1]/", "http://[fe80::1%25eth1]/", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(same_origin(c.a, c.b), c.same) << c.a << " / " << c.b;
+    for (const Case& c : cases) {
+        const auto first = origin_of(c.a);
+        EXPECT_EQ(first && first == origin_of(c.b), c.same) << c.a << " / " << c.b;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,15 @@ import { low_contrast_texts } from "./drawn_contrast.mjs";
 import { WAITING, scan_to_summary, send } from "./flow_steps.mjs";
 import { assert, equal, test, view_is } from "./harness.mjs";
 
+/** The server publishes the waiting report (window.__published): the texts under 4.5:1 once the
+ *  done screen shows the certificate. */
+async function published_low_contrast_texts(page) {
+  await page.evaluate(() => window.__answer("poll_status", [{ ok: window.__published }]));
+  await page.clock.runFor(3000);
+  await page.getByTestId("certificate-url").waitFor();
+  return low_contrast_texts(page, "published");
+}
+
 /** The contrast ratio of the text of the first element `selector` finds (with `text` when given). */
 function measure(page, selector, text) {
   return page.evaluate(
@@ -115,10 +124,7 @@ for (const scheme of ["dark", "light"]) {
     // The notes stand below the fold: measured again scrolled to the end.
     await page.getByTestId("screen").evaluate((screen) => screen.scrollTo(0, screen.scrollHeight));
     low.push(...(await low_contrast_texts(page, "done, scrolled")));
-    await page.evaluate(() => window.__answer("poll_status", [{ ok: window.__published }]));
-    await page.clock.runFor(3000);
-    await page.getByTestId("certificate-url").waitFor();
-    low.push(...(await low_contrast_texts(page, "published")));
+    low.push(...(await published_low_contrast_texts(page)));
     equal(low, [], "under 4.5:1");
   }, {
     clock: true,
@@ -133,10 +139,7 @@ for (const scheme of ["dark", "light"]) {
     await scan_to_summary(page);
     await send(page, "done");
     const low = [...(await low_contrast_texts(page, "done"))];
-    await page.evaluate(() => window.__answer("poll_status", [{ ok: window.__published }]));
-    await page.clock.runFor(3000);
-    await page.getByTestId("certificate-url").waitFor();
-    low.push(...(await low_contrast_texts(page, "published")));
+    low.push(...(await published_low_contrast_texts(page)));
     equal(low, [], "under 4.5:1");
   }, {
     clock: true,
